@@ -1,0 +1,26 @@
+// Every place where the engine asks for memory that depends on the input
+// passes through AllocationPoint(), so that tests can make any one of them fail
+// on purpose and check that the conversion then ends the way it should.
+#pragma once
+
+#include <cstdint>
+
+namespace kvconv {
+
+// Throws std::bad_alloc when the failure countdown set below reaches this point.
+void AllocationPoint();
+
+// Makes the allocation point reached after Skip further ones fail (once);
+// a negative value switches the injection off.
+void FailAllocationAfter(std::int64_t Skip);
+// Number of allocation points passed since the counter was last cleared.
+std::int64_t AllocationPointsPassed();
+void ClearAllocationPointCounter();
+
+// Memory the engine may still plan to use, in bytes; used to refuse work that
+// cannot fit before the system starts killing processes.
+std::uint64_t AvailableMemoryBytes();
+// Tests pin the figure; 0 restores the measurement.
+void OverrideAvailableMemoryBytes(std::uint64_t Bytes);
+
+} // namespace kvconv

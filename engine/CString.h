@@ -1,0 +1,13 @@
+// Fixed-width integer text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kvconv {
+
+// Number in decimal, filled on the left with Fill up to Width characters;
+// the fill goes in front of a minus sign, and nothing is ever cut.
+std::string IntToStrPad(std::int32_t Number, std::int32_t Width, char Fill);
+
+} // namespace kvconv

@@ -1,0 +1,64 @@
+// The engine's one layer over the file system. Paths are the caller's bytes,
+// used unchanged; on Windows they are UTF-8 and reach the wide-character API.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kvconv {
+
+// A source file open for reading. Opening fails with "Cannot open file %s",
+// reading with "Stream read error".
+class TSourceFile {
+public:
+    explicit TSourceFile(const std::string& Path);
+    ~TSourceFile();
+    TSourceFile(const TSourceFile&) = delete;
+    TSourceFile& operator=(const TSourceFile&) = delete;
+
+    // The size the file had when it was opened.
+    std::uint64_t Size() const { return FileSize; }
+    // Reads up to Count bytes; fewer only at the end of the file.
+    std::size_t Read(char* Buffer, std::size_t Count);
+
+private:
+#if defined(_WIN32)
+    void* Handle = nullptr;
+#else
+    int Descriptor = -1;
+#endif
+    std::uint64_t FileSize = 0;
+};
+
+// A target file that is written completely before it replaces what stands at
+// its path: the bytes go to a new file in the same folder, and Commit() moves
+// that file over the target in one step. Until then an existing target stays
+// as it was; without Commit() the new file is removed again.
+// Creating or replacing fails with "Cannot create file %s" naming the path as
+// given, writing with "Stream write error".
+class TTargetFile {
+public:
+    explicit TTargetFile(const std::string& Path);
+    ~TTargetFile();
+    TTargetFile(const TTargetFile&) = delete;
+    TTargetFile& operator=(const TTargetFile&) = delete;
+
+    void Write(const char* Data, std::size_t Count);
+    void Commit();
+
+private:
+    void Discard() noexcept;
+
+    std::string UserPath;      // as the user gave it, for the messages
+    std::string FinalPath;     // the file that is replaced (a link is followed)
+    std::string TemporaryPath; // where the bytes go until Commit()
+#if defined(_WIN32)
+    void* Handle = nullptr;
+#else
+    int Descriptor = -1;
+#endif
+    bool Committed = false;
+};
+
+} // namespace kvconv

@@ -1,0 +1,20 @@
+// The reader of the older source format: headerless 280-byte records.
+#pragma once
+
+#include "MemoryStream.h"
+#include "Store.h"
+
+#include <string>
+
+namespace kvconv {
+
+inline constexpr std::int64_t KLegacyRecordSize = 280;
+
+bool StreamAtEnd(const TMemoryStream& Stream);
+
+// Resets the store and reads every complete record of the file; true whenever it returns.
+bool LoadLegacyFile(TKVStore& Store, const std::string& Path);
+// The same for a file already in memory, read from its first byte.
+bool LoadLegacyFile(TKVStore& Store, TMemoryStream& Stream);
+
+} // namespace kvconv

@@ -1,0 +1,82 @@
+#include "MemoryStream.h"
+
+#include "AllocationHook.h"
+#include "FileAccess.h"
+#include "KVError.h"
+
+#include <new>
+
+namespace kvconv {
+
+void TMemoryStream::Reserve(std::int64_t Capacity) {
+    if (Capacity <= Capacity_)
+        return;
+    try {
+        AllocationPoint();
+        if (static_cast<std::uint64_t>(Capacity) > SIZE_MAX)
+            throw std::bad_alloc();
+        std::unique_ptr<char[]> Grown(new char[static_cast<std::size_t>(Capacity)]);
+        if (Size_ > 0)
+            std::memcpy(Grown.get(), Data_.get(), static_cast<std::size_t>(Size_));
+        Data_ = std::move(Grown);
+        Capacity_ = Capacity;
+    } catch (const std::bad_alloc&) {
+        throw TKVError(KTextOutOfMemoryExpanding);
+    }
+}
+
+void TMemoryStream::Clear() {
+    Data_.reset();
+    Size_ = Capacity_ = Position_ = 0;
+}
+
+void TMemoryStream::LoadFromFile(const std::string& Path) {
+    TSourceFile File(Path);
+    Clear();
+    std::uint64_t Expected = File.Size();
+    if (Expected > static_cast<std::uint64_t>(INT64_MAX))
+        throw TKVError(KTextOutOfMemoryExpanding);
+    Reserve(static_cast<std::int64_t>(Expected));
+    if (Expected > 0) {
+        Size_ = static_cast<std::int64_t>(File.Read(Data_.get(), static_cast<std::size_t>(Expected)));
+        // A file that shrinks while it is read cannot be read completely.
+        if (Size_ != static_cast<std::int64_t>(Expected))
+            throw TKVError(KTextStreamReadError);
+    }
+    // Whatever lies beyond the size seen at opening (a growing file, a pipe) is read too.
+    char Chunk[16384];
+    for (;;) {
+        const std::size_t Got = File.Read(Chunk, sizeof Chunk);
+        if (Got == 0)
+            break;
+        Position_ = Size_;
+        Write(Chunk, static_cast<std::int64_t>(Got));
+    }
+    Position_ = 0;
+}
+
+void TMemoryStream::LoadFromBytes(std::string_view Bytes) {
+    Clear();
+    Write(Bytes.data(), static_cast<std::int64_t>(Bytes.size()));
+    Position_ = 0;
+}
+
+void TMemoryStream::Write(const void* Buffer, std::int64_t Count) {
+    if (Count <= 0)
+        return;
+    const std::int64_t End = Position_ + Count;
+    if (End > Capacity_)
+        Reserve(End > Capacity_ * 2 ? End : Capacity_ * 2);
+    std::memcpy(Data_.get() + Position_, Buffer, static_cast<std::size_t>(Count));
+    Position_ = End;
+    if (End > Size_)
+        Size_ = End;
+}
+
+void TMemoryStream::SaveToFile(const std::string& Path) const {
+    TTargetFile File(Path);
+    File.Write(Data_.get(), static_cast<std::size_t>(Size_));
+    File.Commit();
+}
+
+} // namespace kvconv

@@ -1,0 +1,22 @@
+// The 14-digit timestamp text of a date-time value.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace kvconv {
+
+// Year, month, day, hour, minute and second as digits without separators
+// ("20040114120000"); years from 10000 on take as many digits as they need.
+// Raises TKVError for values that are not finite or reach 2^32 days.
+std::string FormatTimestamp(double Value);
+
+// The same text written to Out, which must hold KMaxTimestampLength bytes;
+// returns the number of bytes written.
+inline constexpr std::size_t KMaxTimestampLength = 24;
+std::size_t FormatTimestampTo(double Value, char* Out);
+
+// False where FormatTimestamp would raise.
+bool IsTimestampFormattable(double Value);
+
+} // namespace kvconv

@@ -1,0 +1,17 @@
+// The reader of the body of a signed file of format version 1.
+#pragma once
+
+#include "MemoryStream.h"
+#include "Notifier.h"
+#include "Store.h"
+
+namespace kvconv {
+
+// Reads entries, projects and the default project from the stream's position
+// into the (empty) store and adds a generated caption for every project number
+// that an entry uses beyond the stored projects. A failure part way is reported
+// once through the notifier and what was read is kept. Generating more captions
+// than memory can hold raises std::bad_alloc.
+void ReadVersion1Body(TKVStore& Store, TNotifier& Notifier, TMemoryStream& Stream);
+
+} // namespace kvconv
