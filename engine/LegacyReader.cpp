@@ -1,0 +1,44 @@
+#include "LegacyReader.h"
+
+#include "AllocationHook.h"
+#include "ByteOrder.h"
+
+#include <exception>
+
+namespace kvconv {
+
+bool StreamAtEnd(const TMemoryStream& Stream) { return Stream.Position() >= Stream.Size(); }
+
+bool LoadLegacyFile(TKVStore& Store, const std::string& Path) {
+    Store.Reset();
+    TMemoryStream Stream;
+    Stream.LoadFromFile(Path);
+    return LoadLegacyFile(Store, Stream);
+}
+
+bool LoadLegacyFile(TKVStore& Store, TMemoryStream& Stream) {
+    Store.Reset();
+    Stream.SetPosition(0);
+    try {
+        Store.ItemList.reserve(static_cast<std::size_t>(Stream.Size() / KLegacyRecordSize));
+    } catch (const std::exception&) {
+        // Only a head start; the list grows as usual without it.
+    }
+    while (!StreamAtEnd(Stream)) {
+        unsigned char Record[KLegacyRecordSize];
+        if (Stream.Read(Record, KLegacyRecordSize) < KLegacyRecordSize)
+            break;
+        TKVListItem Item;
+        Item.StartTime = DecodeDouble(Record);
+        Item.EndTime = DecodeDouble(Record + 8);
+        const unsigned CommentLength = Record[24];
+        if (CommentLength > 0) {
+            AllocationPoint();
+            Item.Comment.assign(reinterpret_cast<const char*>(Record + 25), CommentLength);
+        }
+        Store.AddListItem(std::move(Item));
+    }
+    return true;
+}
+
+} // namespace kvconv

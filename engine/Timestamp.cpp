@@ -1,0 +1,158 @@
+#include "Timestamp.h"
+
+#include "KVError.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace kvconv {
+
+namespace {
+
+__extension__ typedef unsigned __int128 uint128;
+
+constexpr std::uint64_t KMillisecondsPerDay = 86400000;
+// 2^32 whole days: from here on a value has no day number of its own.
+constexpr std::uint64_t KMillisecondLimit = KMillisecondsPerDay << 32;
+// Day number of 30 December 1899, the day of the value 0.
+constexpr std::int64_t KDayOfValueZero = 693594;
+// Day number of 1 January 1970, the epoch of the calendar conversion below.
+constexpr std::int64_t KDayOfUnixEpoch = 719163;
+
+// Shifts right by Shift (1..127) and rounds to nearest, ties to even.
+uint128 ShiftRightRoundingEven(uint128 Value, unsigned Shift) {
+    const uint128 Kept = Value >> Shift;
+    const uint128 Rest = Value & ((uint128(1) << Shift) - 1);
+    const uint128 Half = uint128(1) << (Shift - 1);
+    if (Rest > Half || (Rest == Half && (Kept & 1) != 0))
+        return Kept + 1;
+    return Kept;
+}
+
+unsigned BitLength(uint128 Value) {
+    const auto High = static_cast<std::uint64_t>(Value >> 64);
+    if (High != 0)
+        return 128 - static_cast<unsigned>(std::countl_zero(High));
+    return 64 - static_cast<unsigned>(std::countl_zero(static_cast<std::uint64_t>(Value)));
+}
+
+// The magnitude of Value in whole milliseconds: |Value| x 86400000, rounded
+// first to 64 significant bits and then to an integer, both to nearest with
+// ties to even. Computed on the double's own mantissa and exponent, so that it
+// is the same on every compiler and processor. False where there is no such
+// count below 2^32 days.
+bool MillisecondsOf(double Value, std::uint64_t& Milliseconds) {
+    if (!std::isfinite(Value))
+        return false;
+    const auto Bits = std::bit_cast<std::uint64_t>(Value);
+    const auto BiasedExponent = static_cast<int>((Bits >> 52) & 0x7FF);
+    const std::uint64_t Fraction = Bits & ((std::uint64_t(1) << 52) - 1);
+    const std::uint64_t Mantissa =
+        BiasedExponent == 0 ? Fraction : (Fraction | (std::uint64_t(1) << 52));
+    int Exponent = (BiasedExponent == 0 ? 1 : BiasedExponent) - 1075;
+
+    // Exact product: below 2^53 x 2^27.
+    uint128 Product = uint128(Mantissa) * KMillisecondsPerDay;
+    if (Product == 0) {
+        Milliseconds = 0;
+        return true;
+    }
+    const unsigned Length = BitLength(Product);
+    if (Length > 64) {
+        const unsigned Shift = Length - 64;
+        Product = ShiftRightRoundingEven(Product, Shift);
+        Exponent += static_cast<int>(Shift);
+    }
+    uint128 Whole;
+    if (Exponent >= 0) {
+        // Product has at most 65 bits here; anything shifted past 2^59 is out of range anyway.
+        if (Exponent > 60)
+            return false;
+        Whole = Product << Exponent;
+    } else if (-Exponent >= 128) {
+        Whole = 0;
+    } else {
+        Whole = ShiftRightRoundingEven(Product, static_cast<unsigned>(-Exponent));
+    }
+    if (Whole >= KMillisecondLimit)
+        return false;
+    Milliseconds = static_cast<std::uint64_t>(Whole);
+    return true;
+}
+
+// Proleptic Gregorian date of a day counted from 1 January 1970 (a well-known
+// era-based method that stays exact for any 64-bit day count we produce).
+void CivilFromDays(std::int64_t Days, std::int64_t& Year, unsigned& Month, unsigned& Day) {
+    Days += 719468;
+    const std::int64_t Era = (Days >= 0 ? Days : Days - 146096) / 146097;
+    const auto DayOfEra = static_cast<std::uint64_t>(Days - Era * 146097);
+    const std::uint64_t YearOfEra =
+        (DayOfEra - DayOfEra / 1460 + DayOfEra / 36524 - DayOfEra / 146096) / 365;
+    const std::uint64_t DayOfYear = DayOfEra - (365 * YearOfEra + YearOfEra / 4 - YearOfEra / 100);
+    const std::uint64_t MonthIndex = (5 * DayOfYear + 2) / 153;
+    Day = static_cast<unsigned>(DayOfYear - (153 * MonthIndex + 2) / 5 + 1);
+    Month = static_cast<unsigned>(MonthIndex < 10 ? MonthIndex + 3 : MonthIndex - 9);
+    Year = static_cast<std::int64_t>(YearOfEra) + Era * 400 + (Month <= 2 ? 1 : 0);
+}
+
+char* PutTwoDigits(char* Out, unsigned Value) {
+    Out[0] = static_cast<char>('0' + Value / 10);
+    Out[1] = static_cast<char>('0' + Value % 10);
+    return Out + 2;
+}
+
+// At least four digits, more when the year needs them.
+char* PutYear(char* Out, std::uint64_t Year) {
+    char Digits[20];
+    int Count = 0;
+    do {
+        Digits[Count++] = static_cast<char>('0' + Year % 10);
+        Year /= 10;
+    } while (Year != 0);
+    while (Count < 4)
+        Digits[Count++] = '0';
+    while (Count > 0)
+        *Out++ = Digits[--Count];
+    return Out;
+}
+
+} // namespace
+
+bool IsTimestampFormattable(double Value) {
+    std::uint64_t Milliseconds = 0;
+    return MillisecondsOf(Value, Milliseconds);
+}
+
+std::size_t FormatTimestampTo(double Value, char* Out) {
+    std::uint64_t Milliseconds = 0;
+    if (!MillisecondsOf(Value, Milliseconds))
+        throw TKVError(KTextInvalidFloat);
+    const auto WholeDays = static_cast<std::int64_t>(Milliseconds / KMillisecondsPerDay);
+    const auto TimeOfDay = static_cast<unsigned>(Milliseconds % KMillisecondsPerDay);
+    const std::int64_t DayNumber =
+        std::signbit(Value) ? KDayOfValueZero - WholeDays : KDayOfValueZero + WholeDays;
+
+    std::int64_t Year = 0;
+    unsigned Month = 0;
+    unsigned Day = 0;
+    if (DayNumber >= 1)
+        CivilFromDays(DayNumber - KDayOfUnixEpoch, Year, Month, Day);
+    // Days before 1 January of year 1 have no date: year, month and day stay 0.
+
+    char* Cursor = PutYear(Out, static_cast<std::uint64_t>(Year));
+    Cursor = PutTwoDigits(Cursor, Month);
+    Cursor = PutTwoDigits(Cursor, Day);
+    Cursor = PutTwoDigits(Cursor, TimeOfDay / 3600000);
+    Cursor = PutTwoDigits(Cursor, TimeOfDay / 60000 % 60);
+    Cursor = PutTwoDigits(Cursor, TimeOfDay / 1000 % 60);
+    return static_cast<std::size_t>(Cursor - Out);
+}
+
+std::string FormatTimestamp(double Value) {
+    char Text[KMaxTimestampLength];
+    return std::string(Text, FormatTimestampTo(Value, Text));
+}
+
+} // namespace kvconv

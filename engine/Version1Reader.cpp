@@ -1,0 +1,139 @@
+#include "Version1Reader.h"
+
+#include "AllocationHook.h"
+#include "ByteOrder.h"
+
+#include <algorithm>
+#include <exception>
+#include <new>
+
+namespace kvconv {
+
+namespace {
+
+constexpr std::int64_t KEntryFixedSize = 24;
+// What one generated caption may cost: its record and text in the project
+// list, its share of the writer's grouping and its element in the document.
+constexpr std::uint64_t KBytesPerGeneratedCaption = 128;
+
+bool ReadUInt32(TMemoryStream& Stream, std::uint32_t& Value) {
+    unsigned char Bytes[4];
+    if (Stream.Read(Bytes, 4) < 4)
+        return false;
+    Value = DecodeUInt32(Bytes);
+    return true;
+}
+
+bool ReadInt32(TMemoryStream& Stream, std::int32_t& Value) {
+    unsigned char Bytes[4];
+    if (Stream.Read(Bytes, 4) < 4)
+        return false;
+    Value = DecodeInt32(Bytes);
+    return true;
+}
+
+// Reads a text of Length bytes. A length that claims more than the data still
+// holds is cut-off data, not a reason to reserve it: the rest is consumed and
+// false tells that no text arrived.
+bool ReadText(TMemoryStream& Stream, std::int32_t Length, std::string& Text) {
+    if (Length > Stream.Remaining()) {
+        Stream.SetPosition(Stream.Size());
+        return false;
+    }
+    AllocationPoint();
+    Text.assign(Stream.View().substr(static_cast<std::size_t>(Stream.Position()),
+                                     static_cast<std::size_t>(Length)));
+    Stream.SetPosition(Stream.Position() + Length);
+    return true;
+}
+
+// Reserving ahead only saves copying; the counts are not trusted beyond what
+// the data can hold, and a failed reservation leaves the lists to grow as usual.
+template <typename TList>
+void ReserveFor(TList& List, std::uint64_t Count, std::int64_t Remaining,
+                std::int64_t SmallestRecord) {
+    const std::uint64_t Plausible =
+        std::min<std::uint64_t>(Count, static_cast<std::uint64_t>(Remaining / SmallestRecord));
+    try {
+        List.reserve(List.size() + Plausible);
+    } catch (const std::exception&) {
+    }
+}
+
+void ReadEntries(TKVStore& Store, TMemoryStream& Stream, std::int32_t& HighestProject) {
+    std::uint32_t EntryCount = 0;
+    if (!ReadUInt32(Stream, EntryCount))
+        return;
+    ReserveFor(Store.ItemList, EntryCount, Stream.Remaining(), KEntryFixedSize + 4);
+    for (std::uint64_t Index = 0; Index < EntryCount; ++Index) {
+        if (Stream.Remaining() == 0)
+            break;
+        unsigned char Fixed[KEntryFixedSize];
+        if (Stream.Read(Fixed, KEntryFixedSize) < KEntryFixedSize)
+            continue;
+        TKVListItem Item;
+        Item.StartTime = DecodeDouble(Fixed);
+        Item.EndTime = DecodeDouble(Fixed + 8);
+        Item.Project = DecodeInt32(Fixed + 16);
+        std::copy(Fixed + 20, Fixed + 24, Item.Extra.begin());
+        // Counted before the comment, so that an entry whose comment fails still gets its project.
+        HighestProject = std::max(HighestProject, Item.Project);
+        std::int32_t CommentLength = 0;
+        if (ReadInt32(Stream, CommentLength) && CommentLength > 0)
+            ReadText(Stream, CommentLength, Item.Comment);
+        Store.AddListItem(std::move(Item));
+    }
+}
+
+void ReadProjects(TKVStore& Store, TMemoryStream& Stream, std::int64_t& ProjectsRead) {
+    std::uint32_t ProjectCount = 0;
+    if (!ReadUInt32(Stream, ProjectCount))
+        return;
+    ReserveFor(Store.ProjectList, ProjectCount, Stream.Remaining(), 4);
+    for (std::uint64_t Index = 0; Index < ProjectCount; ++Index) {
+        if (Stream.Remaining() == 0)
+            break;
+        std::int32_t CaptionLength = 0;
+        if (!ReadInt32(Stream, CaptionLength) || CaptionLength < 0)
+            continue;
+        tprjItem Project;
+        if (CaptionLength > 0 && !ReadText(Stream, CaptionLength, Project.Caption))
+            continue;
+        Store.AddProject(std::move(Project));
+        ++ProjectsRead;
+    }
+}
+
+void GenerateCaptions(TKVStore& Store, std::int64_t ProjectsRead, std::int32_t HighestProject) {
+    if (HighestProject <= ProjectsRead)
+        return;
+    const auto Missing = static_cast<std::uint64_t>(HighestProject - ProjectsRead);
+    // Up to 2^31 captions may be asked for. Where they and the document made
+    // from them cannot fit, say so now rather than let the system kill the process.
+    if (Missing > AvailableMemoryBytes() / KBytesPerGeneratedCaption)
+        throw std::bad_alloc();
+    AllocationPoint();
+    Store.ProjectList.reserve(Store.ProjectList.size() + Missing);
+    for (std::int64_t Number = ProjectsRead + 1; Number <= HighestProject; ++Number)
+        Store.AddProject(tprjItem{"Project " + std::to_string(Number)});
+}
+
+} // namespace
+
+void ReadVersion1Body(TKVStore& Store, TNotifier& Notifier, TMemoryStream& Stream) {
+    std::int64_t ProjectsRead = 0;
+    std::int32_t HighestProject = 0;
+    try {
+        ReadEntries(Store, Stream, HighestProject);
+        ReadProjects(Store, Stream, ProjectsRead);
+        std::int32_t DefaultProject = 0;
+        if (ReadInt32(Stream, DefaultProject))
+            Store.DefaultProject = DefaultProject;
+    } catch (const std::exception&) {
+        // Only memory can fail here; what was read up to that point is kept and used.
+        Notifier.ShowMessage(TMessageKind::Recovery, KTextRecovery);
+    }
+    GenerateCaptions(Store, ProjectsRead, HighestProject);
+}
+
+} // namespace kvconv
