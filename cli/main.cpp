@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     kvconv::TKVStore Store;
     try {
         return kvconv::RunConversion(Store, Notifier, Paths[0], Paths[1]) ? KExitWritten
-                                                                           : KExitRefused;
+                                                                          : KExitRefused;
     } catch (const kvconv::TKVError& Error) {
         PrintLine(stderr, kvconv::ErrorBoxText(Error.what()));
     } catch (const std::bad_alloc&) {

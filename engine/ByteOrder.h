@@ -16,9 +16,8 @@ inline std::int32_t DecodeInt32(const unsigned char* Bytes) {
 }
 
 inline double DecodeDouble(const unsigned char* Bytes) {
-    const std::uint64_t Bits =
-        static_cast<std::uint64_t>(DecodeUInt32(Bytes)) |
-        static_cast<std::uint64_t>(DecodeUInt32(Bytes + 4)) << 32;
+    const std::uint64_t Bits = static_cast<std::uint64_t>(DecodeUInt32(Bytes)) |
+                               static_cast<std::uint64_t>(DecodeUInt32(Bytes + 4)) << 32;
     return std::bit_cast<double>(Bits);
 }
 

@@ -38,7 +38,8 @@ void TMemoryStream::LoadFromFile(const std::string& Path) {
         throw TKVError(KTextOutOfMemoryExpanding);
     Reserve(static_cast<std::int64_t>(Expected));
     if (Expected > 0) {
-        Size_ = static_cast<std::int64_t>(File.Read(Data_.get(), static_cast<std::size_t>(Expected)));
+        Size_ =
+            static_cast<std::int64_t>(File.Read(Data_.get(), static_cast<std::size_t>(Expected)));
         // A file that shrinks while it is read cannot be read completely.
         if (Size_ != static_cast<std::int64_t>(Expected))
             throw TKVError(KTextStreamReadError);

@@ -43,9 +43,7 @@ public:
     }
     std::int64_t Size() const { return Size_; }
     std::int64_t Remaining() const { return Position_ < Size_ ? Size_ - Position_ : 0; }
-    std::string_view View() const {
-        return {Data_.get(), static_cast<std::size_t>(Size_)};
-    }
+    std::string_view View() const { return {Data_.get(), static_cast<std::size_t>(Size_)}; }
     void Clear();
 
 private:

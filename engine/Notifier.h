@@ -20,8 +20,7 @@ public:
 };
 
 inline const char* const KTextConversionDone = "Konvertierung fertig";
-inline const char* const KTextRecovery =
-    "Fehler beim \xC3\x96"
-    "ffnen. Datei wurde bis zur fehlerhaften Stelle gelesen.";
+inline const char* const KTextRecovery = "Fehler beim \xC3\x96"
+                                         "ffnen. Datei wurde bis zur fehlerhaften Stelle gelesen.";
 
 } // namespace kvconv

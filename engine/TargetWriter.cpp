@@ -115,9 +115,9 @@ char* Put(char* Out, std::string_view Bytes) {
 }
 
 void PutItem(TDocumentOutput& Output, const TKVListItem& Item) {
-    constexpr std::size_t KHeadRoom = KItemStart.size() + KItemMiddle.size() +
-                                      KItemHeadEnd.size() + 2 * KMaxTimestampLength +
-                                      KCommentStart.size() + KEmptyComment.size() + KItemEnd.size();
+    constexpr std::size_t KHeadRoom = KItemStart.size() + KItemMiddle.size() + KItemHeadEnd.size() +
+                                      2 * KMaxTimestampLength + KCommentStart.size() +
+                                      KEmptyComment.size() + KItemEnd.size();
     char* const Start = Output.Room(KHeadRoom);
     char* Cursor = Put(Start, KItemStart);
     Cursor += FormatTimestampTo(Item.StartTime, Cursor);
@@ -187,8 +187,8 @@ void WriteDocument(const TKVStore& Store, const TProjectGroups& Groups, TDocumen
     for (std::size_t Number = 1; Number <= ProjectCount; ++Number) {
         Output.Append(KProjectStart);
         Output.Append(Store.ProjectList[Number - 1].Caption);
-        const bool IsDefault = Store.DefaultProject > 0 &&
-                               static_cast<std::size_t>(Store.DefaultProject) == Number;
+        const bool IsDefault =
+            Store.DefaultProject > 0 && static_cast<std::size_t>(Store.DefaultProject) == Number;
         Output.Append(IsDefault ? KProjectDefault : KProjectPlain);
         Groups.WriteGroup(Output, Number);
         Output.Append(KProjectEnd);

@@ -1,0 +1,260 @@
+// End-to-end: the built kvconv-cli on small source files made here.
+#include "RunProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string KCli = KVCONV_CLI_PATH;
+const std::string KEmptyDocument = "<kvx version=\"1.0\">\r\n<data>\r\n</data>\r\n</kvx>";
+
+void PutUInt32(std::string& Out, std::uint32_t Value) {
+    for (int Shift = 0; Shift < 32; Shift += 8)
+        Out.push_back(static_cast<char>((Value >> Shift) & 0xFF));
+}
+
+void PutDouble(std::string& Out, double Value) {
+    const auto Bits = std::bit_cast<std::uint64_t>(Value);
+    PutUInt32(Out, static_cast<std::uint32_t>(Bits));
+    PutUInt32(Out, static_cast<std::uint32_t>(Bits >> 32));
+}
+
+struct TEntry {
+    double Start;
+    double End;
+    std::int32_t Project;
+    std::string Comment;
+};
+
+std::string SignedFile(const std::vector<TEntry>& Entries, const std::vector<std::string>& Captions,
+                       std::int32_t DefaultProject) {
+    std::string File("\x03kvf\x01\x00", 6);
+    PutUInt32(File, static_cast<std::uint32_t>(Entries.size()));
+    for (const TEntry& Entry : Entries) {
+        PutDouble(File, Entry.Start);
+        PutDouble(File, Entry.End);
+        PutUInt32(File, static_cast<std::uint32_t>(Entry.Project));
+        File.append("\xAA\xBB\xCC\xDD", 4);
+        PutUInt32(File, static_cast<std::uint32_t>(Entry.Comment.size()));
+        File += Entry.Comment;
+    }
+    PutUInt32(File, static_cast<std::uint32_t>(Captions.size()));
+    for (const std::string& Caption : Captions) {
+        PutUInt32(File, static_cast<std::uint32_t>(Caption.size()));
+        File += Caption;
+    }
+    PutUInt32(File, static_cast<std::uint32_t>(DefaultProject));
+    return File;
+}
+
+std::string LegacyRecord(double Start, double End, const std::string& Comment) {
+    std::string Record;
+    PutDouble(Record, Start);
+    PutDouble(Record, End);
+    Record.append(8, '\x55');
+    Record.push_back(static_cast<char>(Comment.size()));
+    Record += Comment;
+    Record.resize(280, '\x77');
+    return Record;
+}
+
+std::string ExampleSource() {
+    return SignedFile({{38001.3125, 38001.5, 1, "Angebot geschrieben"},
+                       {38000.375, 38000.5, 0, ""},
+                       {38002.25, 38002.291666666664, 2, ""}},
+                      {"Intern", "Kunde", "Urlaub"}, 2);
+}
+
+const std::string KExampleDocument =
+    "<kvx version=\"1.0\">\r\n"
+    "<data>\r\n"
+    "<item starttime=\"20040114090000\" endtime=\"20040114120000\">\r\n"
+    "<comment/>\r\n"
+    "</item>\r\n"
+    "<project caption=\"Intern\">\r\n"
+    "<item starttime=\"20040115073000\" endtime=\"20040115120000\">\r\n"
+    "<comment><![CDATA[Angebot geschrieben]]></comment>\r\n"
+    "</item>\r\n"
+    "</project>\r\n"
+    "<project caption=\"Kunde\" default=\"1\">\r\n"
+    "<item starttime=\"20040116060000\" endtime=\"20040116070000\">\r\n"
+    "<comment/>\r\n"
+    "</item>\r\n"
+    "</project>\r\n"
+    "<project caption=\"Urlaub\">\r\n"
+    "</project>\r\n"
+    "</data>\r\n"
+    "</kvx>";
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string Template = (fs::temp_directory_path() / "kvconv-cli-XXXXXX").string();
+        ASSERT_NE(mkdtemp(Template.data()), nullptr);
+        Dir = Template;
+    }
+    void TearDown() override { fs::remove_all(Dir); }
+
+    std::string Path(const std::string& Name) const { return (Dir / Name).string(); }
+
+    static void Write(const std::string& File, const std::string& Bytes) {
+        std::ofstream(File, std::ios::binary) << Bytes;
+    }
+    static std::string Read(const std::string& File) {
+        std::ifstream Stream(File, std::ios::binary);
+        return {std::istreambuf_iterator<char>(Stream), std::istreambuf_iterator<char>()};
+    }
+    // Nothing but the expected files: no temporary file of a failed write stays behind.
+    std::vector<std::string> Listing() const {
+        std::vector<std::string> Names;
+        for (const auto& Entry : fs::directory_iterator(Dir))
+            Names.push_back(Entry.path().filename().string());
+        std::sort(Names.begin(), Names.end());
+        return Names;
+    }
+
+    fs::path Dir;
+};
+
+TEST_F(CliTest, ConvertsTheExampleByteForByte) {
+    Write(Path("zeit.kvf"), ExampleSource());
+    const TProcessResult Result = RunProcess(KCli, {Path("zeit.kvf"), Path("zeit.kvx")});
+    EXPECT_EQ(Result.ExitCode, 0);
+    EXPECT_EQ(Result.Out, "Konvertierung fertig\n");
+    EXPECT_EQ(Result.Err, "");
+    EXPECT_EQ(Read(Path("zeit.kvx")), KExampleDocument);
+}
+
+TEST_F(CliTest, ConvertsALegacyFileIgnoringAnIncompleteLastRecord) {
+    Write(Path("alt.kvf"), LegacyRecord(38000.375, 38000.5, "Besprechung") +
+                               LegacyRecord(38001.25, 38001.75, "") + std::string(100, '\x01'));
+    const TProcessResult Result = RunProcess(KCli, {Path("alt.kvf"), Path("alt.kvx")});
+    EXPECT_EQ(Result.ExitCode, 0);
+    EXPECT_EQ(Result.Out, "Konvertierung fertig\n");
+    EXPECT_EQ(Read(Path("alt.kvx")),
+              "<kvx version=\"1.0\">\r\n<data>\r\n"
+              "<item starttime=\"20040114090000\" endtime=\"20040114120000\">\r\n"
+              "<comment><![CDATA[Besprechung]]></comment>\r\n</item>\r\n"
+              "<item starttime=\"20040115060000\" endtime=\"20040115180000\">\r\n"
+              "<comment/>\r\n</item>\r\n"
+              "</data>\r\n</kvx>");
+}
+
+TEST_F(CliTest, ShortAndUnsignedFilesAreReadAsLegacyFiles) {
+    for (const std::string& Source :
+         {std::string(), std::string("\x03kvf", 4), std::string("\x03kvf\x01", 5),
+          std::string("\x04kvf\x01\x00", 6)}) {
+        Write(Path("kurz.kvf"), Source);
+        const TProcessResult Result = RunProcess(KCli, {Path("kurz.kvf"), Path("kurz.kvx")});
+        EXPECT_EQ(Result.ExitCode, 0) << Source.size();
+        EXPECT_EQ(Read(Path("kurz.kvx")), KEmptyDocument) << Source.size();
+    }
+}
+
+TEST_F(CliTest, RefusesUnsupportedVersionsAndFlagsLeavingTheTargetAlone) {
+    for (const std::string& Header :
+         {std::string("\x03kvf\x02\x00", 6), std::string("\x03kvf\x00\x00", 6),
+          std::string("\x03kvf\xFF\x00", 6), std::string("\x03kvf\x01\x01", 6),
+          std::string("\x03kvf\x02\x01", 6)}) {
+        Write(Path("neu.kvf"), Header + std::string(12, '\0'));
+        Write(Path("alt.kvx"), "bisheriges Dokument");
+        const TProcessResult Result = RunProcess(KCli, {Path("neu.kvf"), Path("alt.kvx")});
+        EXPECT_EQ(Result.ExitCode, 1);
+        EXPECT_EQ(Result.Out, "");
+        EXPECT_EQ(Result.Err, "Version des Dateiformates der Datei \"" + Path("neu.kvf") +
+                                  "\" wird nicht unterst\xC3\xBCtzt!\n");
+        EXPECT_EQ(Read(Path("alt.kvx")), "bisheriges Dokument");
+    }
+}
+
+TEST_F(CliTest, MissingSourceEndsWithTheOpenErrorAndWritesNothing) {
+    const TProcessResult Result = RunProcess(KCli, {Path("fehlt.kvf"), Path("ziel.kvx")});
+    EXPECT_EQ(Result.ExitCode, 2);
+    EXPECT_EQ(Result.Out, "");
+    EXPECT_EQ(Result.Err, "Cannot open file " + Path("fehlt.kvf") + ".\n");
+    EXPECT_TRUE(Listing().empty());
+}
+
+TEST_F(CliTest, TargetInAMissingFolderEndsWithTheCreateError) {
+    Write(Path("zeit.kvf"), ExampleSource());
+    const std::string Target = Path("gibtsnicht/ziel.kvx");
+    const TProcessResult Result = RunProcess(KCli, {Path("zeit.kvf"), Target});
+    EXPECT_EQ(Result.ExitCode, 2);
+    EXPECT_EQ(Result.Out, "");
+    EXPECT_EQ(Result.Err, "Cannot create file " + Target + ".\n");
+    EXPECT_EQ(Listing(), std::vector<std::string>{"zeit.kvf"});
+}
+
+TEST_F(CliTest, SourceEqualToTargetIsReplacedByTheDocument) {
+    Write(Path("zeit.kvf"), ExampleSource());
+    const TProcessResult Result = RunProcess(KCli, {Path("zeit.kvf"), Path("zeit.kvf")});
+    EXPECT_EQ(Result.ExitCode, 0);
+    EXPECT_EQ(Read(Path("zeit.kvf")), KExampleDocument);
+    EXPECT_EQ(Listing(), std::vector<std::string>{"zeit.kvf"});
+}
+
+TEST_F(CliTest, ALongerExistingTargetIsReplacedEntirely) {
+    Write(Path("leer.kvf"), std::string("\x03kvf\x01\x00", 6));
+    Write(Path("ziel.kvx"), std::string(5000, 'x'));
+    const TProcessResult Result = RunProcess(KCli, {Path("leer.kvf"), Path("ziel.kvx")});
+    EXPECT_EQ(Result.ExitCode, 0);
+    EXPECT_EQ(Read(Path("ziel.kvx")), KEmptyDocument);
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"leer.kvf", "ziel.kvx"}));
+}
+
+TEST_F(CliTest, PathsAreUsedUnchangedIncludingSpacesAndUmlauts) {
+    fs::create_directory(Dir / "\xC3\x9C"
+                               "berstunden 2004");
+    const std::string Source = Path("\xC3\x9C"
+                                    "berstunden 2004/ -Woche 3.kvf");
+    const std::string Target = Path("\xC3\x9C"
+                                    "berstunden 2004/ -Woche 3.kvx");
+    Write(Source, ExampleSource());
+    const TProcessResult Result = RunProcess(KCli, {Source, Target});
+    EXPECT_EQ(Result.ExitCode, 0);
+    EXPECT_EQ(Read(Target), KExampleDocument);
+}
+
+TEST_F(CliTest, ALeadingDashNeedsTheEndOfOptions) {
+    Write(Path("-q.kvf"), std::string("\x03kvf\x01\x00", 6));
+    const fs::path Before = fs::current_path();
+    fs::current_path(Dir);
+    const int Plain = RunProcess(KCli, {"-q.kvf", "z.kvx"}).ExitCode;
+    const int Ended = RunProcess(KCli, {"--", "-q.kvf", "z.kvx"}).ExitCode;
+    fs::current_path(Before);
+    EXPECT_EQ(Plain, 64);
+    EXPECT_EQ(Ended, 0);
+    EXPECT_EQ(Read(Path("z.kvx")), KEmptyDocument);
+}
+
+TEST_F(CliTest, WrongCallsShowTheUsageAndExit64) {
+    for (const std::vector<std::string>& Arguments : std::vector<std::vector<std::string>>{
+             {}, {"eins"}, {"eins", "zwei", "drei"}, {"--hilfe"}}) {
+        const TProcessResult Result = RunProcess(KCli, Arguments);
+        EXPECT_EQ(Result.ExitCode, 64);
+        EXPECT_EQ(Result.Out, "");
+        EXPECT_NE(Result.Err.find("Aufruf: kvconv-cli QUELLE ZIEL"), std::string::npos);
+    }
+}
+
+TEST_F(CliTest, HelpAndVersion) {
+    const TProcessResult Help = RunProcess(KCli, {"--help"});
+    EXPECT_EQ(Help.ExitCode, 0);
+    EXPECT_NE(Help.Out.find("Aufruf: kvconv-cli QUELLE ZIEL"), std::string::npos);
+    const TProcessResult Version = RunProcess(KCli, {"--version"});
+    EXPECT_EQ(Version.ExitCode, 0);
+    EXPECT_EQ(Version.Out, "kvconv-cli 1.1.2004.419\n");
+}
+
+} // namespace
