@@ -1,0 +1,224 @@
+#include "FileAccess.h"
+#include "KVError.h"
+#include "SourceBuilder.h"
+#include "TargetWriter.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <limits>
+#include <set>
+#include <string>
+
+#if !defined(_WIN32)
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
+
+namespace kvconv {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadBytes;
+using testing::TTempDir;
+using testing::WriteBytes;
+
+TKVStore SampleStore() {
+    TKVStore Store;
+    TKVListItem Item;
+    Item.StartTime = 38000.375;
+    Item.EndTime = 38000.5;
+    Item.Comment = "neu";
+    Store.AddListItem(Item);
+    Store.AddProject({"Intern"});
+    return Store;
+}
+
+// A store whose document cannot be built: nothing may reach the disk.
+TKVStore UnwritableStore() {
+    TKVStore Store = SampleStore();
+    Store.ItemList[0].EndTime = std::numeric_limits<double>::quiet_NaN();
+    return Store;
+}
+
+std::string ErrorOf(const TKVStore& Store, const std::string& Path) {
+    try {
+        WriteTargetFile(Store, Path);
+    } catch (const TKVError& Error) {
+        return Error.what();
+    }
+    return "(no error)";
+}
+
+TEST(TargetFile, ReplacesALongerFileEntirely) {
+    TTempDir Dir;
+    const std::string Path = Dir.File("ziel.kvx");
+    WriteBytes(Path, std::string(100000, 'x'));
+    WriteTargetFile(SampleStore(), Path);
+    EXPECT_EQ(ReadBytes(Path), BuildTargetDocument(SampleStore()));
+    EXPECT_EQ(Dir.Names(), std::set<std::string>{"ziel.kvx"});
+}
+
+TEST(TargetFile, AFailedDocumentLeavesTheOldTargetAndNoTemporaryFile) {
+    TTempDir Dir;
+    const std::string Path = Dir.File("ziel.kvx");
+    const std::string Old("old content\r\n\x00\xFF", 15);
+    WriteBytes(Path, Old);
+    EXPECT_EQ(ErrorOf(UnwritableStore(), Path), KTextInvalidFloat);
+    EXPECT_EQ(ReadBytes(Path), Old);
+    EXPECT_EQ(Dir.Names(), std::set<std::string>{"ziel.kvx"});
+}
+
+TEST(TargetFile, WithoutCommitNothingIsReplaced) {
+    TTempDir Dir;
+    const std::string Path = Dir.File("ziel.kvx");
+    WriteBytes(Path, "old");
+    {
+        TTargetFile File(Path);
+        File.Write("new bytes", 9);
+    }
+    EXPECT_EQ(ReadBytes(Path), "old");
+    EXPECT_EQ(Dir.Names(), std::set<std::string>{"ziel.kvx"});
+    {
+        TTargetFile File(Dir.File("fresh.kvx"));
+        File.Write("new", 3);
+    }
+    EXPECT_EQ(Dir.Names(), std::set<std::string>{"ziel.kvx"});
+}
+
+TEST(TargetFile, AMissingFolderNamesThePathAsGiven) {
+    TTempDir Dir;
+    const std::string Path = Dir.File("fehlt") + "/./unter//ziel.kvx";
+    EXPECT_EQ(ErrorOf(SampleStore(), Path), "Cannot create file " + Path);
+    EXPECT_TRUE(Dir.Names().empty());
+}
+
+TEST(TargetFile, AFolderCannotBeReplaced) {
+    TTempDir Dir;
+    fs::create_directory(Dir.Path() / "ordner");
+    WriteBytes(Dir.File("ordner/inhalt"), "keep");
+    const std::string Path = Dir.File("ordner");
+    EXPECT_EQ(ErrorOf(SampleStore(), Path), "Cannot create file " + Path);
+    EXPECT_EQ(ReadBytes(Dir.File("ordner/inhalt")), "keep");
+    EXPECT_EQ(Dir.Names(), std::set<std::string>{"ordner"});
+}
+
+TEST(SourceFile, AMissingFileCannotBeOpened) {
+    TTempDir Dir;
+    const std::string Path = Dir.File("quelle.kvf");
+    try {
+        TSourceFile File(Path);
+        FAIL() << "no error";
+    } catch (const TKVError& Error) {
+        EXPECT_EQ(std::string(Error.what()), "Cannot open file " + Path);
+    }
+}
+
+#if !defined(_WIN32)
+
+class TargetFilePermissions : public ::testing::TestWithParam<mode_t> {};
+
+TEST_P(TargetFilePermissions, AReplacedTargetKeepsItsPermissionBits) {
+    TTempDir Dir;
+    const std::string Path = Dir.File("ziel.kvx");
+    WriteBytes(Path, "old");
+    ASSERT_EQ(chmod(Path.c_str(), GetParam()), 0);
+    WriteTargetFile(SampleStore(), Path);
+    struct stat Info {};
+    ASSERT_EQ(stat(Path.c_str(), &Info), 0);
+    EXPECT_EQ(Info.st_mode & 07777, GetParam());
+    EXPECT_EQ(ReadBytes(Path), BuildTargetDocument(SampleStore()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TargetFilePermissions,
+                         ::testing::Values(mode_t{0600}, mode_t{0640}, mode_t{0754}, mode_t{0444}));
+
+bool IsLink(const std::string& Path) {
+    struct stat Info {};
+    return lstat(Path.c_str(), &Info) == 0 && S_ISLNK(Info.st_mode);
+}
+
+TEST(TargetFile, ALinkIsWrittenThroughAndKept) {
+    TTempDir Dir;
+    fs::create_directory(Dir.Path() / "daten");
+    WriteBytes(Dir.File("daten/echt.kvx"), "old");
+    ASSERT_EQ(symlink("daten/echt.kvx", Dir.File("relativ.kvx").c_str()), 0);
+    ASSERT_EQ(symlink(Dir.File("relativ.kvx").c_str(), Dir.File("kette.kvx").c_str()), 0);
+
+    WriteTargetFile(SampleStore(), Dir.File("kette.kvx"));
+    EXPECT_TRUE(IsLink(Dir.File("kette.kvx")));
+    EXPECT_TRUE(IsLink(Dir.File("relativ.kvx")));
+    EXPECT_EQ(ReadBytes(Dir.File("daten/echt.kvx")), BuildTargetDocument(SampleStore()));
+    EXPECT_EQ(Dir.Names(), (std::set<std::string>{"daten", "kette.kvx", "relativ.kvx"}));
+    EXPECT_EQ(fs::directory_iterator(Dir.Path() / "daten")->path().filename(), "echt.kvx");
+}
+
+TEST(TargetFile, ADanglingLinkGetsItsFile) {
+    TTempDir Dir;
+    ASSERT_EQ(symlink("neu.kvx", Dir.File("link.kvx").c_str()), 0);
+    WriteTargetFile(SampleStore(), Dir.File("link.kvx"));
+    EXPECT_TRUE(IsLink(Dir.File("link.kvx")));
+    EXPECT_EQ(ReadBytes(Dir.File("neu.kvx")), BuildTargetDocument(SampleStore()));
+}
+
+// A file system of 64 KiB mounted for one test, so that a full disk is real.
+class TSmallDisk {
+public:
+    explicit TSmallDisk(const std::string& Where) : Path(Where) {
+        if (geteuid() != 0) {
+            Reason = "mounting a small file system needs root";
+            return;
+        }
+        fs::create_directory(Path);
+        if (mount("tmpfs", Path.c_str(), "tmpfs", 0, "size=64k") != 0) {
+            Reason = "cannot mount a tmpfs here: " + std::string(std::strerror(errno));
+            return;
+        }
+        Mounted = true;
+    }
+    ~TSmallDisk() {
+        if (Mounted)
+            umount2(Path.c_str(), MNT_DETACH);
+    }
+    TSmallDisk(const TSmallDisk&) = delete;
+    TSmallDisk& operator=(const TSmallDisk&) = delete;
+
+    bool Mounted = false;
+    std::string Reason;
+
+private:
+    std::string Path;
+};
+
+TEST(TargetFile, AFullDiskLeavesTheOldTargetAndNoTemporaryFile) {
+    TTempDir Dir;
+    const std::string DiskPath = Dir.File("klein");
+    TSmallDisk Disk(DiskPath);
+    if (!Disk.Mounted)
+        GTEST_SKIP() << Disk.Reason;
+
+    const std::string Path = DiskPath + "/ziel.kvx";
+    const std::string Old = "the previous document";
+    WriteBytes(Path, Old);
+    TKVStore Store = SampleStore();
+    for (int Index = 0; Index < 4000; ++Index)
+        Store.AddListItem(Store.ItemList[0]);
+    ASSERT_GT(BuildTargetDocument(Store).size(), std::size_t(4) * 64 * 1024);
+
+    EXPECT_EQ(ErrorOf(Store, Path), "Stream write error");
+    EXPECT_EQ(ReadBytes(Path), Old);
+    std::set<std::string> Names;
+    for (const auto& Entry : fs::directory_iterator(DiskPath))
+        Names.insert(Entry.path().filename().string());
+    EXPECT_EQ(Names, std::set<std::string>{"ziel.kvx"});
+}
+
+#endif
+
+} // namespace
+} // namespace kvconv

@@ -1,0 +1,133 @@
+#include "LegacyReader.h"
+#include "SourceBuilder.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kvconv {
+namespace {
+
+using namespace kvconv::testsupport;
+using testing::TTempDir;
+using testing::WriteBytes;
+
+std::vector<TLegacyEntry> ThreeRecords() {
+    return {{38000.25, 38000.5, "Besprechung", 'I', 'F'},
+            {38001.0, 38001.125, "", '\x7F', '\xFF'},
+            {-1.75, 2958466.0, std::string("a\0b", 3), 0, 0}};
+}
+
+struct TSizeCase {
+    std::size_t Size;
+    std::size_t Entries;
+};
+
+class LoadLegacyFileBySize : public ::testing::TestWithParam<TSizeCase> {};
+
+TEST_P(LoadLegacyFileBySize, TakesEveryCompleteRecordAndIgnoresTheRest) {
+    const TSizeCase& Case = GetParam();
+    std::string File = LegacyFile(ThreeRecords());
+    File += std::string(280, '\x5A');
+    File.resize(Case.Size);
+    TTempDir Dir;
+    WriteBytes(Dir.File("alt.kvf"), File);
+    TKVStore Store;
+    ASSERT_TRUE(LoadLegacyFile(Store, Dir.File("alt.kvf")));
+    ASSERT_EQ(Store.ItemList.size(), Case.Entries);
+    const std::vector<TLegacyEntry> Records = ThreeRecords();
+    for (std::size_t Index = 0; Index < Case.Entries; ++Index) {
+        EXPECT_EQ(Store.ItemList[Index].StartTime, Records[Index].StartTime);
+        EXPECT_EQ(Store.ItemList[Index].EndTime, Records[Index].EndTime);
+        EXPECT_EQ(Store.ItemList[Index].Comment, Records[Index].Comment);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LoadLegacyFileBySize,
+                         ::testing::Values(TSizeCase{0, 0}, TSizeCase{1, 0}, TSizeCase{279, 0},
+                                           TSizeCase{280, 1}, TSizeCase{559, 1}, TSizeCase{560, 2},
+                                           TSizeCase{561, 2}, TSizeCase{839, 2}, TSizeCase{840, 3},
+                                           TSizeCase{1119, 3}));
+
+struct TCommentCase {
+    std::string Name;
+    std::string Comment;
+};
+
+class LegacyComment : public ::testing::TestWithParam<TCommentCase> {};
+
+TEST_P(LegacyComment, TakesExactlyTheCountedBytes) {
+    TLegacyEntry Record{1.0, 2.0, GetParam().Comment, '\xAA', '\xBB'};
+    TMemoryStream Stream;
+    Stream.LoadFromBytes(LegacyRecord(Record));
+    TKVStore Store;
+    ASSERT_TRUE(LoadLegacyFile(Store, Stream));
+    ASSERT_EQ(Store.ItemList.size(), 1u);
+    EXPECT_EQ(Store.ItemList[0].Comment, GetParam().Comment);
+}
+
+std::string AllBytesFrom(int First, std::size_t Count) {
+    std::string Bytes;
+    for (std::size_t Index = 0; Index < Count; ++Index)
+        Bytes.push_back(static_cast<char>(First + static_cast<int>(Index)));
+    return Bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, LegacyComment,
+                         ::testing::Values(TCommentCase{"Empty", ""}, TCommentCase{"One", "x"},
+                                           TCommentCase{"WithZeroBytes", AllBytesFrom(0, 40)},
+                                           TCommentCase{"FullLength", AllBytesFrom(1, 255)}),
+                         [](const auto& Info) { return Info.param.Name; });
+
+TEST(LoadLegacyFile, IgnoredBytesHaveNoEffect) {
+    TLegacyEntry Quiet{38000.25, 38000.5, "abc", 0, 0};
+    TLegacyEntry Noisy{38000.25, 38000.5, "abc", '\xFF', '\x31'};
+    for (const TLegacyEntry& Record : {Quiet, Noisy}) {
+        TMemoryStream Stream;
+        Stream.LoadFromBytes(LegacyRecord(Record));
+        TKVStore Store;
+        ASSERT_TRUE(LoadLegacyFile(Store, Stream));
+        ASSERT_EQ(Store.ItemList.size(), 1u);
+        const TKVListItem& Item = Store.ItemList[0];
+        EXPECT_EQ(Item.Comment, "abc");
+        EXPECT_EQ(Item.Project, 0);
+        EXPECT_EQ(Item.Extra, (std::array<std::uint8_t, 4>{}));
+        EXPECT_EQ(Item.Reserved, (std::array<std::uint8_t, 8>{}));
+        EXPECT_TRUE(Item.Times.empty());
+    }
+}
+
+TEST(LoadLegacyFile, ResetsWhatAnEarlierLoadLeft) {
+    TKVStore Store;
+    TKVListItem Old;
+    Old.Project = 2;
+    Store.AddListItem(Old);
+    Store.AddProject({"Intern"});
+    Store.AddProject({"Kunde"});
+    Store.DefaultProject = 2;
+    TMemoryStream Stream;
+    Stream.LoadFromBytes(LegacyFile(ThreeRecords()));
+    Stream.SetPosition(100); // reading starts at the first byte whatever the position
+    ASSERT_TRUE(LoadLegacyFile(Store, Stream));
+    EXPECT_EQ(Store.ItemList.size(), 3u);
+    for (const TKVListItem& Item : Store.ItemList)
+        EXPECT_EQ(Item.Project, 0);
+    EXPECT_TRUE(Store.ProjectList.empty());
+    EXPECT_EQ(Store.DefaultProject, 0);
+}
+
+TEST(StreamAtEnd, ComparesPositionWithSize) {
+    TMemoryStream Stream;
+    EXPECT_TRUE(StreamAtEnd(Stream));
+    Stream.LoadFromBytes("abc");
+    EXPECT_FALSE(StreamAtEnd(Stream));
+    Stream.SetPosition(2);
+    EXPECT_FALSE(StreamAtEnd(Stream));
+    Stream.SetPosition(3);
+    EXPECT_TRUE(StreamAtEnd(Stream));
+}
+
+} // namespace
+} // namespace kvconv

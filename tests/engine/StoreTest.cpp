@@ -1,0 +1,97 @@
+#include "Store.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace kvconv {
+namespace {
+
+TKVListItem Entry(std::int32_t Project, const char* Comment = "") {
+    TKVListItem Item;
+    Item.Project = Project;
+    Item.Comment = Comment;
+    return Item;
+}
+
+// Indexes into ItemList of the selected entries, in selection order.
+std::vector<std::size_t> Selected(const TKVStore& Store, std::int32_t Number) {
+    tPKVList Selection;
+    Selection.push_back(nullptr); // a selection always starts afresh
+    Store.SelectProjectItems(Number, Selection);
+    std::vector<std::size_t> Indexes;
+    for (const TKVListItem* Item : Selection)
+        Indexes.push_back(static_cast<std::size_t>(Item - Store.ItemList.data()));
+    return Indexes;
+}
+
+struct TSelectCase {
+    std::vector<std::int32_t> Projects; // of the entries, in ItemList order
+    std::int32_t Number;
+    std::vector<std::size_t> Expected;
+};
+
+class SelectProjectItemsTable : public ::testing::TestWithParam<TSelectCase> {};
+
+TEST_P(SelectProjectItemsTable, PicksMatchingEntriesInListOrder) {
+    const TSelectCase& Case = GetParam();
+    TKVStore Store;
+    Store.AddProject({"A"});
+    for (std::int32_t Project : Case.Projects)
+        Store.AddListItem(Entry(Project));
+    EXPECT_EQ(Selected(Store, Case.Number), Case.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SelectProjectItemsTable,
+    ::testing::Values(TSelectCase{{}, 0, {}}, TSelectCase{{}, 5, {}},
+                      TSelectCase{{2, 0, 2}, 2, {0, 2}}, TSelectCase{{2, 0, 2}, 0, {1}},
+                      TSelectCase{{2, 0, 2}, 1, {}},
+                      // numbers that no listed project has are still found by number
+                      TSelectCase{{-1, 0, -1}, -1, {0, 2}}, TSelectCase{{0, 9, 1}, 9, {1}},
+                      TSelectCase{{INT32_MIN, INT32_MAX}, INT32_MIN, {0}},
+                      TSelectCase{{INT32_MIN, INT32_MAX}, INT32_MAX, {1}}));
+
+TEST(Store, AppendsCopiesThatOutliveTheCallersRecord) {
+    TKVStore Store;
+    TKVListItem Working = Entry(3, "first");
+    Working.StartTime = 1.5;
+    Working.Extra = {1, 2, 3, 4};
+    Store.AddListItem(Working);
+    Working.Comment = "second";
+    Working.Project = 4;
+    Store.AddListItem(Working);
+    Working.Comment.assign(100, 'x');
+
+    tprjItem Project{"Intern"};
+    Store.AddProject(Project);
+    Project.Caption = "Kunde";
+    Store.AddProject(std::move(Project));
+
+    ASSERT_EQ(Store.ItemList.size(), 2u);
+    EXPECT_EQ(Store.ItemList[0].Comment, "first");
+    EXPECT_EQ(Store.ItemList[0].Project, 3);
+    EXPECT_EQ(Store.ItemList[0].StartTime, 1.5);
+    EXPECT_EQ(Store.ItemList[0].Extra, (std::array<std::uint8_t, 4>{1, 2, 3, 4}));
+    EXPECT_EQ(Store.ItemList[1].Comment, "second");
+    EXPECT_EQ(Store.ItemList[1].Project, 4);
+    ASSERT_EQ(Store.ProjectList.size(), 2u);
+    EXPECT_EQ(Store.ProjectList[0].Caption, "Intern");
+    EXPECT_EQ(Store.ProjectList[1].Caption, "Kunde");
+}
+
+TEST(Store, ResetEmptiesEverything) {
+    TKVStore Store;
+    Store.AddListItem(Entry(1, "x"));
+    Store.AddProject({"A"});
+    Store.DefaultProject = 1;
+    Store.Reset();
+    EXPECT_TRUE(Store.ItemList.empty());
+    EXPECT_TRUE(Store.ProjectList.empty());
+    EXPECT_EQ(Store.DefaultProject, 0);
+    EXPECT_TRUE(Selected(Store, 1).empty());
+}
+
+} // namespace
+} // namespace kvconv

@@ -1,0 +1,119 @@
+#include "Timestamp.h"
+#include "CString.h"
+#include "KVError.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace kvconv {
+namespace {
+
+struct TTimestampCase {
+    double Value;
+    const char* Text;
+};
+
+class FormatTimestampTable : public ::testing::TestWithParam<TTimestampCase> {};
+
+TEST_P(FormatTimestampTable, GivesTheDigitsOfDateAndTime) {
+    const TTimestampCase& Case = GetParam();
+    EXPECT_EQ(FormatTimestamp(Case.Value), Case.Text) << "value " << Case.Value;
+    char Out[KMaxTimestampLength];
+    EXPECT_EQ(std::string(Out, FormatTimestampTo(Case.Value, Out)), Case.Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DefinedDates, FormatTimestampTable,
+    ::testing::Values(
+        TTimestampCase{0, "18991230000000"}, TTimestampCase{2, "19000101000000"},
+        TTimestampCase{60, "19000228000000"}, TTimestampCase{61, "19000301000000"},
+        TTimestampCase{36526, "20000101000000"}, TTimestampCase{38000.5, "20040114120000"},
+        TTimestampCase{0.5 + 999.0 / 86400000.0, "18991230120000"},
+        TTimestampCase{38000.99999999, "20040114235959"},
+        TTimestampCase{38000.999999995, "20040115000000"}, TTimestampCase{-0.25, "18991230060000"},
+        TTimestampCase{-1.75, "18991229180000"}, TTimestampCase{-693593, "00010101000000"},
+        TTimestampCase{-693594, "00000000000000"}, TTimestampCase{-693594.5, "00000000120000"},
+        TTimestampCase{2958465.99999, "99991231235959"}, TTimestampCase{2958466, "100000101000000"},
+        TTimestampCase{23242572, "655351231000000"}));
+
+// Values whose millisecond count comes out differently when the product is
+// rounded straight to an integer, or first to a double's 53 bits, instead of
+// first to 64 significant bits; the difference reaches the seconds digits.
+INSTANTIATE_TEST_SUITE_P(
+    RoundingThrough64Bits, FormatTimestampTable,
+    ::testing::Values(
+        // exact product ...078999.4999999: 64 bits make it a tie that goes to 079000
+        TTimestampCase{38000.996284716435, "20040114235439"},
+        // a double's 53 bits would make it a tie that goes up to the next second
+        TTimestampCase{38000.99998842014, "20040114235958"}, TTimestampCase{-0.0, "18991230000000"},
+        TTimestampCase{5e-324, "18991230000000"}));
+
+// Past the calendar's defined range the digits go on rather than wrap or crash.
+INSTANTIATE_TEST_SUITE_P(BeyondTheDefinedRange, FormatTimestampTable,
+                         ::testing::Values(TTimestampCase{23242573, "655360101000000"},
+                                           TTimestampCase{-4294967295.0, "00000000000000"}));
+
+TEST(FormatTimestamp, FarFutureBelowTheDayLimitGivesOnlyDigits) {
+    const double Value = 4294967295.9999995; // just below 2^32 days
+    ASSERT_TRUE(IsTimestampFormattable(Value));
+    const std::string Text = FormatTimestamp(Value);
+    EXPECT_GE(Text.size(), 14u);
+    EXPECT_LE(Text.size(), KMaxTimestampLength);
+    EXPECT_EQ(Text.find_first_not_of("0123456789"), std::string::npos) << Text;
+    EXPECT_EQ(Text.substr(Text.size() - 6), "235959");
+}
+
+class FormatTimestampRefuses : public ::testing::TestWithParam<double> {};
+
+TEST_P(FormatTimestampRefuses, RaisesTheArithmeticError) {
+    const double Value = GetParam();
+    EXPECT_FALSE(IsTimestampFormattable(Value));
+    try {
+        FormatTimestamp(Value);
+        FAIL() << "no error for " << Value;
+    } catch (const TKVError& Error) {
+        EXPECT_STREQ(Error.what(), KTextInvalidFloat);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(NotADay, FormatTimestampRefuses,
+                         ::testing::Values(std::numeric_limits<double>::quiet_NaN(),
+                                           -std::numeric_limits<double>::quiet_NaN(),
+                                           std::numeric_limits<double>::infinity(),
+                                           -std::numeric_limits<double>::infinity(), 4294967296.0,
+                                           -4294967296.0, 1e300, -1e300,
+                                           std::numeric_limits<double>::max()));
+
+struct TPadCase {
+    std::int32_t Number;
+    std::int32_t Width;
+    char Fill;
+    const char* Text;
+};
+
+class IntToStrPadTable : public ::testing::TestWithParam<TPadCase> {};
+
+TEST_P(IntToStrPadTable, FillsOnTheLeftAndNeverCuts) {
+    const TPadCase& Case = GetParam();
+    EXPECT_EQ(IntToStrPad(Case.Number, Case.Width, Case.Fill), Case.Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(WithZeroFill, IntToStrPadTable,
+                         ::testing::Values(TPadCase{7, 2, '0', "07"}, TPadCase{0, 2, '0', "00"},
+                                           TPadCase{2004, 4, '0', "2004"},
+                                           TPadCase{123, 2, '0', "123"}, TPadCase{5, 0, '0', "5"},
+                                           TPadCase{-5, 4, '0', "00-5"}));
+
+INSTANTIATE_TEST_SUITE_P(Extremes, IntToStrPadTable,
+                         ::testing::Values(TPadCase{5, -3, '0', "5"}, TPadCase{-5, 2, '0', "-5"},
+                                           TPadCase{42, 5, ' ', "   42"},
+                                           TPadCase{INT32_MIN, 12, '*', "*-2147483648"},
+                                           TPadCase{INT32_MAX, 0, '0', "2147483647"},
+                                           TPadCase{0, 1, '0', "0"}));
+
+} // namespace
+} // namespace kvconv
