@@ -3,7 +3,15 @@
 #include "KVError.h"
 
 #if defined(_WIN32)
-#error "The Windows file layer is not written yet"
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <algorithm>
 #else
 #include <cerrno>
 #include <climits>
@@ -13,6 +21,190 @@
 #endif
 
 #include <string_view>
+
+#if defined(_WIN32)
+
+namespace kvconv {
+
+namespace {
+
+// Paths are UTF-8; bytes that are not UTF-8 are read in the ANSI code page, so
+// that a path handed over in the user's Windows code page opens as well. An
+// empty result means the path cannot name a file.
+std::wstring WidePath(const std::string& Path) {
+    if (Path.empty() || Path.size() > 32767 || Path.find('\0') != std::string::npos)
+        return {};
+    const int Length = static_cast<int>(Path.size());
+    UINT CodePage = CP_UTF8;
+    DWORD Flags = MB_ERR_INVALID_CHARS;
+    int Count = MultiByteToWideChar(CodePage, Flags, Path.data(), Length, nullptr, 0);
+    if (Count <= 0) {
+        CodePage = CP_ACP;
+        Flags = 0;
+        Count = MultiByteToWideChar(CodePage, Flags, Path.data(), Length, nullptr, 0);
+    }
+    if (Count <= 0)
+        return {};
+    std::wstring Wide(static_cast<std::size_t>(Count), L'\0');
+    MultiByteToWideChar(CodePage, Flags, Path.data(), Length, Wide.data(), Count);
+    return Wide;
+}
+
+// Where the file name begins: after the last separator or a drive's colon.
+std::size_t NameStart(const std::string& Path) {
+    const auto Separator = Path.find_last_of("/\\");
+    if (Separator != std::string::npos)
+        return Separator + 1;
+    return Path.size() >= 2 && Path[1] == ':' ? 2 : 0;
+}
+
+constexpr DWORD KMaxChunk = 1u << 30;
+// The attributes that SetFileAttributesW accepts.
+constexpr DWORD KSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                      FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// Moves the old target aside to Backup and the new file into its place.
+// ReplaceFileW carries the old file's security and creation time over and
+// works while someone holds the old file open with delete sharing. Without a
+// backup name it may fail having removed the old file, so one is always given,
+// and the old file is put back from it when the new one did not arrive.
+bool ReplaceExisting(const std::wstring& Final, const std::wstring& Temporary,
+                     const std::wstring& Backup) {
+    if (ReplaceFileW(Final.c_str(), Temporary.c_str(), Backup.c_str(),
+                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+        DeleteFileW(Backup.c_str());
+        return true;
+    }
+    if (GetFileAttributesW(Final.c_str()) == INVALID_FILE_ATTRIBUTES)
+        MoveFileExW(Backup.c_str(), Final.c_str(), 0);
+    // Where the file system cannot replace, a plain rename still does it in one step.
+    return MoveFileExW(Temporary.c_str(), Final.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+// Puts the finished temporary file in the target's place.
+bool ReplaceTarget(const std::wstring& Final, const std::wstring& Temporary,
+                   const std::wstring& Backup) {
+    const DWORD Attributes = GetFileAttributesW(Final.c_str());
+    if (Attributes == INVALID_FILE_ATTRIBUTES)
+        return MoveFileExW(Temporary.c_str(), Final.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    if (Attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return false;
+    // A read-only target refuses to be replaced; the user asked for it to be
+    // overwritten, so the flag is lifted for the moment and given to the new file.
+    const bool ReadOnly = (Attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (ReadOnly && !SetFileAttributesW(Final.c_str(), Attributes & ~FILE_ATTRIBUTE_READONLY))
+        return false;
+    const bool Replaced = ReplaceExisting(Final, Temporary, Backup);
+    if (Replaced || ReadOnly)
+        SetFileAttributesW(Final.c_str(), Attributes & KSettableAttributes);
+    return Replaced;
+}
+
+} // namespace
+
+TSourceFile::TSourceFile(const std::string& Path) {
+    const std::wstring Wide = WidePath(Path);
+    // Others may read alongside, but a file that someone is writing is refused.
+    const HANDLE File = Wide.empty()
+                            ? INVALID_HANDLE_VALUE
+                            : CreateFileW(Wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (File == INVALID_HANDLE_VALUE)
+        throw TKVError(CannotOpenFileText(Path));
+    Handle = File;
+    LARGE_INTEGER Size{};
+    if (GetFileType(File) == FILE_TYPE_DISK && GetFileSizeEx(File, &Size))
+        FileSize = static_cast<std::uint64_t>(Size.QuadPart);
+}
+
+TSourceFile::~TSourceFile() { CloseHandle(static_cast<HANDLE>(Handle)); }
+
+std::size_t TSourceFile::Read(char* Buffer, std::size_t Count) {
+    std::size_t Done = 0;
+    while (Done < Count) {
+        const DWORD Ask = static_cast<DWORD>(std::min<std::size_t>(Count - Done, KMaxChunk));
+        DWORD Got = 0;
+        if (!ReadFile(static_cast<HANDLE>(Handle), Buffer + Done, Ask, &Got, nullptr)) {
+            // A pipe whose writer has finished reports that as an error.
+            if (GetLastError() == ERROR_BROKEN_PIPE)
+                break;
+            throw TKVError(KTextStreamReadError);
+        }
+        if (Got == 0)
+            break;
+        Done += Got;
+    }
+    return Done;
+}
+
+TTargetFile::TTargetFile(const std::string& Path) : UserPath(Path), FinalPath(Path) {
+    const std::size_t Start = NameStart(Path);
+    const std::wstring Final = WidePath(Path);
+    const DWORD Existing =
+        Final.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(Final.c_str());
+    if (Final.empty() || Start == Path.size() ||
+        (Existing != INVALID_FILE_ATTRIBUTES && (Existing & FILE_ATTRIBUTE_DIRECTORY)))
+        throw TKVError(CannotCreateFileText(UserPath));
+
+    // Beside the target, so that the final move stays on one volume.
+    const std::string Prefix = Path.substr(0, Start) + "." + Path.substr(Start) + ".kvconv-";
+    for (unsigned Attempt = 0; Handle == nullptr; ++Attempt) {
+        TemporaryPath =
+            Prefix + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(Attempt) + ".tmp";
+        const HANDLE File = CreateFileW(WidePath(TemporaryPath).c_str(), GENERIC_WRITE, 0, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (File != INVALID_HANDLE_VALUE) {
+            Handle = File;
+        } else {
+            const DWORD Error = GetLastError();
+            if ((Error != ERROR_FILE_EXISTS && Error != ERROR_ALREADY_EXISTS) || Attempt >= 1000) {
+                TemporaryPath.clear();
+                throw TKVError(CannotCreateFileText(UserPath));
+            }
+        }
+    }
+}
+
+TTargetFile::~TTargetFile() {
+    if (!Committed)
+        Discard();
+}
+
+void TTargetFile::Discard() noexcept {
+    if (Handle != nullptr)
+        CloseHandle(static_cast<HANDLE>(Handle));
+    Handle = nullptr;
+    if (!TemporaryPath.empty())
+        DeleteFileW(WidePath(TemporaryPath).c_str());
+    TemporaryPath.clear();
+}
+
+void TTargetFile::Write(const char* Data, std::size_t Count) {
+    while (Count > 0) {
+        const DWORD Ask = static_cast<DWORD>(std::min<std::size_t>(Count, KMaxChunk));
+        DWORD Put = 0;
+        if (!WriteFile(static_cast<HANDLE>(Handle), Data, Ask, &Put, nullptr) || Put == 0)
+            throw TKVError(KTextStreamWriteError);
+        Data += Put;
+        Count -= Put;
+    }
+}
+
+void TTargetFile::Commit() {
+    const bool Closed = CloseHandle(static_cast<HANDLE>(Handle)) != 0;
+    Handle = nullptr;
+    if (!Closed)
+        throw TKVError(KTextStreamWriteError);
+    const std::string Backup = TemporaryPath.substr(0, TemporaryPath.size() - 4) + ".old";
+    if (!ReplaceTarget(WidePath(FinalPath), WidePath(TemporaryPath), WidePath(Backup)))
+        throw TKVError(CannotCreateFileText(UserPath));
+    Committed = true;
+}
+
+} // namespace kvconv
+
+#else
 
 namespace kvconv {
 
@@ -147,3 +339,5 @@ void TTargetFile::Commit() {
 }
 
 } // namespace kvconv
+
+#endif

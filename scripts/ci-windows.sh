@@ -1,0 +1,62 @@
+#!/bin/bash
+# Cross-builds the engine, kvconv-cli and their tests for 64-bit Windows with
+# mingw-w64 and runs them under Wine; any failing test fails the script.
+# Installs nothing itself (the packages are in scripts/debian-packages.txt).
+#   scripts/ci-windows.sh [BUILD-FOLDER]     default: build-windows beside the sources
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$(mkdir -p "${1:-$root/build-windows}" && cd "${1:-$root/build-windows}" && pwd)"
+jobs="$(nproc)"
+toolchain="$root/cmake/mingw-w64-x86_64.cmake"
+wine="$(command -v wine64 || echo /usr/lib/wine/wine64)"
+wineserver="$(command -v wineserver || echo /usr/lib/wine/wineserver)"
+started=$SECONDS
+
+# Debian ships GoogleTest for Linux only; its sources are built for the target once.
+gtest="$build/googletest-prefix"
+if [ ! -f "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
+    cmake -S /usr/src/googletest -B "$build/googletest" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$gtest" -DBUILD_GMOCK=ON >/dev/null
+    cmake --build "$build/googletest" -j "$jobs"
+    cmake --install "$build/googletest" >/dev/null
+fi
+
+cmake -S "$root" -B "$build/windows" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DKVCONV_BUILD_WINDOW=OFF \
+    -DGTest_DIR="$gtest/lib/cmake/GTest" >/dev/null
+cmake --build "$build/windows" -j "$jobs"
+
+# The end-to-end tests are built for Linux and drive the Windows program
+# through Wine, which hands it the paths as a Windows command line.
+cmake -S "$root" -B "$build/host" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DKVCONV_BUILD_WINDOW=OFF >/dev/null
+cmake --build "$build/host" -j "$jobs" --target kvconv_cli_tests
+
+export WINEPREFIX="$build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$WINEPREFIX"
+# One wineserver for every test program saves a start-up each time.
+"$wineserver" -p || true # already running for this prefix
+trap '"$wineserver" -k || true' EXIT
+"$wine" wineboot --init >/dev/null 2>&1 || true
+echo "Wine ready after $((SECONDS - started)) s"
+
+status=0
+(cd "$build/windows" && ctest --output-on-failure -j "$jobs") || status=1
+
+cli="$build/kvconv-cli-under-wine"
+marker="$build/kvconv-cli-ran"
+cat >"$cli" <<EOF
+#!/bin/sh
+: >"$marker"
+exec "$wine" "$build/windows/kvconv-cli.exe" "\$@"
+EOF
+chmod +x "$cli"
+rm -f "$marker"
+KVCONV_CLI="$cli" "$build/host/kvconv_cli_tests" --gtest_brief=1 || status=1
+if [ ! -f "$marker" ]; then
+    echo "The end-to-end tests did not run the Windows kvconv-cli (KVCONV_CLI ignored)." >&2
+    status=1
+fi
+echo "Windows build and tests took $((SECONDS - started)) s"
+exit $status
