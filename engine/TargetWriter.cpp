@@ -114,15 +114,15 @@ char* Put(char* Out, std::string_view Bytes) {
     return Out + Bytes.size();
 }
 
-void PutItem(TDocumentOutput& Output, const TKVListItem& Item) {
+void PutItem(TDocumentOutput& Output, TTimestampWriter& Times, const TKVListItem& Item) {
     constexpr std::size_t KHeadRoom = KItemStart.size() + KItemMiddle.size() + KItemHeadEnd.size() +
                                       2 * KMaxTimestampLength + KCommentStart.size() +
                                       KEmptyComment.size() + KItemEnd.size();
     char* const Start = Output.Room(KHeadRoom);
     char* Cursor = Put(Start, KItemStart);
-    Cursor += FormatTimestampTo(Item.StartTime, Cursor);
+    Cursor += Times.Write(Item.StartTime, Cursor);
     Cursor = Put(Cursor, KItemMiddle);
-    Cursor += FormatTimestampTo(Item.EndTime, Cursor);
+    Cursor += Times.Write(Item.EndTime, Cursor);
     Cursor = Put(Cursor, KItemHeadEnd);
     if (Item.Comment.empty()) {
         Cursor = Put(Cursor, KEmptyComment);
@@ -166,9 +166,18 @@ public:
                 Ordered[Next[static_cast<std::size_t>(Item.Project)]++] = &Item;
     }
 
-    void WriteGroup(TDocumentOutput& Output, std::size_t Project) const {
-        for (std::size_t Index = GroupStart[Project]; Index < GroupStart[Project + 1]; ++Index)
-            PutItem(Output, *Ordered[Index]);
+    void WriteGroup(TDocumentOutput& Output, TTimestampWriter& Times, std::size_t Project) const {
+        const std::size_t End = GroupStart[Project + 1];
+        for (std::size_t Index = GroupStart[Project]; Index < End; ++Index) {
+            // A group's entries lie scattered over the whole store, so waiting
+            // for memory would dominate: fetch the entries ahead, and their
+            // comments once the entries have arrived.
+            if (Index + KPrefetchEntries < End)
+                __builtin_prefetch(Ordered[Index + KPrefetchEntries]);
+            if (Index + KPrefetchComments < End)
+                __builtin_prefetch(Ordered[Index + KPrefetchComments]->Comment.data());
+            PutItem(Output, Times, *Ordered[Index]);
+        }
     }
 
 private:
@@ -176,13 +185,17 @@ private:
         return Item.Project >= 0 && static_cast<std::size_t>(Item.Project) <= ProjectCount;
     }
 
+    static constexpr std::size_t KPrefetchEntries = 16;
+    static constexpr std::size_t KPrefetchComments = 8;
+
     std::vector<std::size_t> GroupStart;
     std::vector<const TKVListItem*> Ordered;
 };
 
 void WriteDocument(const TKVStore& Store, const TProjectGroups& Groups, TDocumentOutput& Output) {
+    TTimestampWriter Times;
     Output.Append(KHead);
-    Groups.WriteGroup(Output, 0);
+    Groups.WriteGroup(Output, Times, 0);
     const std::size_t ProjectCount = Store.ProjectList.size();
     for (std::size_t Number = 1; Number <= ProjectCount; ++Number) {
         Output.Append(KProjectStart);
@@ -190,7 +203,7 @@ void WriteDocument(const TKVStore& Store, const TProjectGroups& Groups, TDocumen
         const bool IsDefault =
             Store.DefaultProject > 0 && static_cast<std::size_t>(Store.DefaultProject) == Number;
         Output.Append(IsDefault ? KProjectDefault : KProjectPlain);
-        Groups.WriteGroup(Output, Number);
+        Groups.WriteGroup(Output, Times, Number);
         Output.Append(KProjectEnd);
     }
     Output.Append(KTail);
@@ -217,8 +230,9 @@ std::string BuildTargetDocument(const TKVStore& Store) {
 
 void WriteItems(TMemoryStream& Stream, const tPKVList& List) {
     TStreamOutput Output(Stream);
+    TTimestampWriter Times;
     for (const TKVListItem* Item : List)
-        PutItem(Output, *Item);
+        PutItem(Output, Times, *Item);
     Output.Flush();
 }
 

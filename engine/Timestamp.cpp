@@ -105,6 +105,9 @@ char* PutTwoDigits(char* Out, unsigned Value) {
 
 // At least four digits, more when the year needs them.
 char* PutYear(char* Out, std::uint64_t Year) {
+    if (Year < 10000)
+        return PutTwoDigits(PutTwoDigits(Out, static_cast<unsigned>(Year / 100)),
+                            static_cast<unsigned>(Year % 100));
     char Digits[20];
     int Count = 0;
     do {
@@ -118,35 +121,64 @@ char* PutYear(char* Out, std::uint64_t Year) {
     return Out;
 }
 
-} // namespace
-
-bool IsTimestampFormattable(double Value) {
-    std::uint64_t Milliseconds = 0;
-    return MillisecondsOf(Value, Milliseconds);
-}
-
-std::size_t FormatTimestampTo(double Value, char* Out) {
+// The day number and the time of day of Value; raises where there are none.
+void SplitValue(double Value, std::int64_t& DayNumber, unsigned& TimeOfDay) {
     std::uint64_t Milliseconds = 0;
     if (!MillisecondsOf(Value, Milliseconds))
         throw TKVError(KTextInvalidFloat);
     const auto WholeDays = static_cast<std::int64_t>(Milliseconds / KMillisecondsPerDay);
-    const auto TimeOfDay = static_cast<unsigned>(Milliseconds % KMillisecondsPerDay);
-    const std::int64_t DayNumber =
-        std::signbit(Value) ? KDayOfValueZero - WholeDays : KDayOfValueZero + WholeDays;
+    TimeOfDay = static_cast<unsigned>(Milliseconds % KMillisecondsPerDay);
+    DayNumber = std::signbit(Value) ? KDayOfValueZero - WholeDays : KDayOfValueZero + WholeDays;
+}
 
+char* PutDate(char* Out, std::int64_t DayNumber) {
     std::int64_t Year = 0;
     unsigned Month = 0;
     unsigned Day = 0;
     if (DayNumber >= 1)
         CivilFromDays(DayNumber - KDayOfUnixEpoch, Year, Month, Day);
     // Days before 1 January of year 1 have no date: year, month and day stay 0.
-
     char* Cursor = PutYear(Out, static_cast<std::uint64_t>(Year));
     Cursor = PutTwoDigits(Cursor, Month);
-    Cursor = PutTwoDigits(Cursor, Day);
-    Cursor = PutTwoDigits(Cursor, TimeOfDay / 3600000);
+    return PutTwoDigits(Cursor, Day);
+}
+
+char* PutTime(char* Out, unsigned TimeOfDay) {
+    char* Cursor = PutTwoDigits(Out, TimeOfDay / 3600000);
     Cursor = PutTwoDigits(Cursor, TimeOfDay / 60000 % 60);
-    Cursor = PutTwoDigits(Cursor, TimeOfDay / 1000 % 60);
+    return PutTwoDigits(Cursor, TimeOfDay / 1000 % 60);
+}
+
+} // namespace
+
+bool IsTimestampFormattable(double Value) {
+    // Every value far enough below 2^32 days has a count: the exact test is
+    // left for the rare value near the bound, and for NaN, which fails here.
+    if (std::fabs(Value) < 4294967295.0)
+        return true;
+    std::uint64_t Milliseconds = 0;
+    return MillisecondsOf(Value, Milliseconds);
+}
+
+std::size_t FormatTimestampTo(double Value, char* Out) {
+    std::int64_t DayNumber = 0;
+    unsigned TimeOfDay = 0;
+    SplitValue(Value, DayNumber, TimeOfDay);
+    char* Cursor = PutTime(PutDate(Out, DayNumber), TimeOfDay);
+    return static_cast<std::size_t>(Cursor - Out);
+}
+
+std::size_t TTimestampWriter::Write(double Value, char* Out) {
+    std::int64_t DayNumber = 0;
+    unsigned TimeOfDay = 0;
+    SplitValue(Value, DayNumber, TimeOfDay);
+    if (!HasDate || DayNumber != DateDay) {
+        DateLength = static_cast<std::size_t>(PutDate(Date, DayNumber) - Date);
+        DateDay = DayNumber;
+        HasDate = true;
+    }
+    std::memcpy(Out, Date, DateLength);
+    char* Cursor = PutTime(Out + DateLength, TimeOfDay);
     return static_cast<std::size_t>(Cursor - Out);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace kvconv {
@@ -15,6 +16,19 @@ std::string FormatTimestamp(double Value);
 // returns the number of bytes written.
 inline constexpr std::size_t KMaxTimestampLength = 24;
 std::size_t FormatTimestampTo(double Value, char* Out);
+
+// Writes the same texts as FormatTimestampTo, remembering the date text of
+// the last day it wrote: a document's times mostly come day after day.
+class TTimestampWriter {
+public:
+    std::size_t Write(double Value, char* Out);
+
+private:
+    bool HasDate = false;
+    std::int64_t DateDay = 0;
+    std::size_t DateLength = 0;
+    char Date[KMaxTimestampLength] = {};
+};
 
 // False where FormatTimestamp would raise.
 bool IsTimestampFormattable(double Value);
