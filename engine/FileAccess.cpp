@@ -281,6 +281,14 @@ TTargetFile::TTargetFile(const std::string& Path) : UserPath(Path) {
     const bool Exists = stat(FinalPath.c_str(), &Existing) == 0;
     if (Name.empty() || (Exists && S_ISDIR(Existing.st_mode)))
         throw TKVError(CannotCreateFileText(UserPath));
+    // A device or a pipe holds no document that a failed write could destroy,
+    // and a regular file put in its place (/dev/null!) would break it for everyone.
+    if (Exists && !S_ISREG(Existing.st_mode)) {
+        Descriptor = open(FinalPath.c_str(), O_WRONLY | O_CLOEXEC);
+        if (Descriptor < 0)
+            throw TKVError(CannotCreateFileText(UserPath));
+        return;
+    }
 
     // A hidden name beside the target keeps the final rename on one file system.
     const std::string Prefix = DirectoryOf(FinalPath) + "/." + Name + ".kvconv-";
@@ -333,7 +341,7 @@ void TTargetFile::Commit() {
     Descriptor = -1;
     if (Closed != 0)
         throw TKVError(KTextStreamWriteError);
-    if (rename(TemporaryPath.c_str(), FinalPath.c_str()) != 0)
+    if (!TemporaryPath.empty() && rename(TemporaryPath.c_str(), FinalPath.c_str()) != 0)
         throw TKVError(CannotCreateFileText(UserPath));
     Committed = true;
 }

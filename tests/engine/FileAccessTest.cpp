@@ -12,8 +12,10 @@
 #include <string>
 
 #if !defined(_WIN32)
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -165,6 +167,38 @@ TEST(TargetFile, ADanglingLinkGetsItsFile) {
     EXPECT_TRUE(IsLink(Dir.File("link.kvx")));
     EXPECT_EQ(ReadBytes(Dir.File("neu.kvx")), BuildTargetDocument(SampleStore()));
 }
+
+struct TDeviceCase {
+    std::string Name;
+    unsigned Minor; // of the memory devices: 3 swallows everything, 7 is always full
+    std::string Error;
+};
+
+class DeviceTarget : public ::testing::TestWithParam<TDeviceCase> {};
+
+TEST_P(DeviceTarget, IsWrittenToAndStaysADevice) {
+    TTempDir Dir;
+    const std::string Path = Dir.File(GetParam().Name);
+    const dev_t Device = makedev(1, GetParam().Minor);
+    if (mknod(Path.c_str(), S_IFCHR | 0666, Device) != 0)
+        GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+    const int Probe = open(Path.c_str(), O_WRONLY);
+    if (Probe < 0)
+        GTEST_SKIP() << "device nodes cannot be opened here: " << std::strerror(errno);
+    close(Probe);
+
+    EXPECT_EQ(ErrorOf(SampleStore(), Path), GetParam().Error);
+    struct stat Info {};
+    ASSERT_EQ(lstat(Path.c_str(), &Info), 0);
+    EXPECT_TRUE(S_ISCHR(Info.st_mode));
+    EXPECT_EQ(Info.st_rdev, Device);
+    EXPECT_EQ(Dir.Names(), std::set<std::string>{GetParam().Name});
+}
+
+INSTANTIATE_TEST_SUITE_P(Nodes, DeviceTarget,
+                         ::testing::Values(TDeviceCase{"null", 3, "(no error)"},
+                                           TDeviceCase{"full", 7, "Stream write error"}),
+                         [](const auto& Info) { return Info.param.Name; });
 
 // A file system of 64 KiB mounted for one test, so that a full disk is real.
 class TSmallDisk {
