@@ -153,6 +153,7 @@ void BM_WriteTargetFile(benchmark::State& State) {
     State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations()) * DocumentBytes);
 }
 BENCHMARK(BM_WriteTargetFile)
+    ->Args({1000000, 0})
     ->Args({10000, 50})
     ->Args({100000, 50})
     ->Args({1000000, 50})
