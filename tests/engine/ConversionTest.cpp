@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #if !defined(_WIN32)
 #include <csignal>
 #include <fcntl.h>
@@ -65,6 +67,8 @@ struct TConversionCase {
     bool Written;
     std::string Target; // the whole target afterwards; the old one when refused
 };
+
+void PrintTo(const TConversionCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
 class RunConversionTable : public ::testing::TestWithParam<TConversionCase> {};
 
@@ -126,6 +130,8 @@ struct TProbeCase {
     std::string Bytes;
     bool Legacy;
 };
+
+void PrintTo(const TProbeCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
 class IsLegacyFileTable : public ::testing::TestWithParam<TProbeCase> {};
 
@@ -452,6 +458,8 @@ struct TSequenceCase {
     std::string Second;
 };
 
+void PrintTo(const TSequenceCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
 class ConversionsInOneRun : public ::testing::TestWithParam<TSequenceCase> {};
 
 TEST_P(ConversionsInOneRun, TheSecondFileGivesWhatItGivesAlone) {
@@ -510,6 +518,10 @@ struct TBoxCase {
     std::string Message;
     std::string Shown;
 };
+
+void PrintTo(const TBoxCase& Case, std::ostream* Out) {
+    *Out << ::testing::PrintToString(Case.Message);
+}
 
 class ErrorBoxTextTable : public ::testing::TestWithParam<TBoxCase> {};
 

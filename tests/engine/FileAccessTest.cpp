@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <limits>
 #include <set>
@@ -173,6 +175,8 @@ struct TDeviceCase {
     unsigned Minor; // of the memory devices: 3 swallows everything, 7 is always full
     std::string Error;
 };
+
+void PrintTo(const TDeviceCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
 class DeviceTarget : public ::testing::TestWithParam<TDeviceCase> {};
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 namespace kvconv {
@@ -29,6 +31,10 @@ struct THeaderCase {
     int Version;
     int Flag;
 };
+
+void PrintTo(const THeaderCase& Case, std::ostream* Out) {
+    *Out << ::testing::PrintToString(Case.Stream);
+}
 
 class ReadFileHeaderTable : public ::testing::TestWithParam<THeaderCase> {};
 
@@ -65,6 +71,8 @@ struct TLoadCase {
     std::string File;
     bool Accepted;
 };
+
+void PrintTo(const TLoadCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
 class LoadCurrentFileTable : public ::testing::TestWithParam<TLoadCase> {};
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -24,6 +26,8 @@ struct TSizeCase {
     std::size_t Size;
     std::size_t Entries;
 };
+
+void PrintTo(const TSizeCase& Case, std::ostream* Out) { *Out << Case.Size << " bytes"; }
 
 class LoadLegacyFileBySize : public ::testing::TestWithParam<TSizeCase> {};
 
@@ -55,6 +59,8 @@ struct TCommentCase {
     std::string Name;
     std::string Comment;
 };
+
+void PrintTo(const TCommentCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
 class LegacyComment : public ::testing::TestWithParam<TCommentCase> {};
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdint>
 #include <string>
 
@@ -19,6 +21,10 @@ struct TReadCase {
     std::int64_t Count;
     std::string Expected; // bytes delivered; their number is the result
 };
+
+void PrintTo(const TReadCase& Case, std::ostream* Out) {
+    *Out << Case.Count << " bytes from " << Case.Start;
+}
 
 class MemoryStreamRead : public ::testing::TestWithParam<TReadCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +33,10 @@ struct TSelectCase {
     std::int32_t Number;
     std::vector<std::size_t> Expected;
 };
+
+void PrintTo(const TSelectCase& Case, std::ostream* Out) {
+    *Out << "project " << Case.Number << " of " << ::testing::PrintToString(Case.Projects);
+}
 
 class SelectProjectItemsTable : public ::testing::TestWithParam<TSelectCase> {};
 

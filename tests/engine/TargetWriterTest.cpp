@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <limits>
 #include <random>
@@ -85,6 +87,8 @@ struct TDocumentCase {
     std::int32_t DefaultProject;
     std::string Body; // between head and tail
 };
+
+void PrintTo(const TDocumentCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
 class TargetDocumentTable : public ::testing::TestWithParam<TDocumentCase> {};
 

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <cstdint>
+#include <iomanip>
 #include <limits>
 #include <string>
 
@@ -16,6 +19,10 @@ struct TTimestampCase {
     double Value;
     const char* Text;
 };
+
+void PrintTo(const TTimestampCase& Case, std::ostream* Out) {
+    *Out << std::setprecision(17) << Case.Value;
+}
 
 class FormatTimestampTable : public ::testing::TestWithParam<TTimestampCase> {};
 
@@ -49,8 +56,14 @@ INSTANTIATE_TEST_SUITE_P(
         // exact product ...078999.4999999: 64 bits make it a tie that goes to 079000
         TTimestampCase{38000.996284716435, "20040114235439"},
         // a double's 53 bits would make it a tie that goes up to the next second
-        TTimestampCase{38000.99998842014, "20040114235958"}, TTimestampCase{-0.0, "18991230000000"},
-        TTimestampCase{5e-324, "18991230000000"}));
+        TTimestampCase{38000.99998842014, "20040114235958"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    SignsAndTinyValues, FormatTimestampTable,
+    ::testing::Values(
+        // a negative value whose time of day carries moves back to the day before
+        TTimestampCase{-0.99999999999, "18991229000000"}, TTimestampCase{-0.0, "18991230000000"},
+        TTimestampCase{5e-324, "18991230000000"}, TTimestampCase{-5e-324, "18991230000000"}));
 
 // Past the calendar's defined range the digits go on rather than wrap or crash.
 INSTANTIATE_TEST_SUITE_P(BeyondTheDefinedRange, FormatTimestampTable,
@@ -94,6 +107,10 @@ struct TPadCase {
     char Fill;
     const char* Text;
 };
+
+void PrintTo(const TPadCase& Case, std::ostream* Out) {
+    *Out << Case.Number << " in " << Case.Width;
+}
 
 class IntToStrPadTable : public ::testing::TestWithParam<TPadCase> {};
 

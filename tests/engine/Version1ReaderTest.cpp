@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdint>
 #include <new>
 #include <string>
@@ -49,6 +51,8 @@ struct TBodyCase {
     std::vector<std::string> Captions;
     std::int32_t DefaultProject;
 };
+
+void PrintTo(const TBodyCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
 struct TRead {
     TKVStore Store;
