@@ -33,6 +33,8 @@ cmake -S "$root" -B "$build/host" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DKVCONV_BUILD_WINDOW=OFF >/dev/null
 cmake --build "$build/host" -j "$jobs" --target kvconv_cli_tests
 
+# Nothing here opens a window; Wine stays off any X display the other tests use.
+unset DISPLAY WAYLAND_DISPLAY
 export WINEPREFIX="$build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
 # One wineserver for every test program saves a start-up each time.
