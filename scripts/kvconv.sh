@@ -23,6 +23,7 @@ run)
 test)
     build
     (cd "$root/build" && ctest --output-on-failure -j "$jobs")
+    "$root/scripts/ci-windows.sh"
     ;;
 *)
     echo "usage: $0 run|test" >&2

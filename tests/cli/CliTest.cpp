@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,7 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string KCli = KVCONV_CLI_PATH;
+// KVCONV_CLI points the tests at another build of the program, such as the Windows one under Wine.
+const std::string KCli = std::getenv("KVCONV_CLI") ? std::getenv("KVCONV_CLI") : KVCONV_CLI_PATH;
 const std::string KEmptyDocument = "<kvx version=\"1.0\">\r\n<data>\r\n</data>\r\n</kvx>";
 
 void PutUInt32(std::string& Out, std::uint32_t Value) {
