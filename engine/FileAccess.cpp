@@ -291,7 +291,8 @@ TTargetFile::TTargetFile(const std::string& Path) : UserPath(Path) {
     }
 
     // A hidden name beside the target keeps the final rename on one file system.
-    const std::string Prefix = DirectoryOf(FinalPath) + "/." + Name + ".kvconv-";
+    // It is cut short so that a target name near the system's limit still has room.
+    const std::string Prefix = DirectoryOf(FinalPath) + "/." + Name.substr(0, 128) + ".kvconv-";
     for (unsigned Attempt = 0; Descriptor < 0; ++Attempt) {
         TemporaryPath = Prefix + std::to_string(getpid()) + "-" + std::to_string(Attempt) + ".tmp";
         Descriptor = open(TemporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

@@ -170,6 +170,28 @@ TEST(TargetFile, ADanglingLinkGetsItsFile) {
     EXPECT_EQ(ReadBytes(Dir.File("neu.kvx")), BuildTargetDocument(SampleStore()));
 }
 
+class LongTargetName : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(LongTargetName, UpToTheSystemsLimitIsWritten) {
+    TTempDir Dir;
+    const std::string Name(GetParam(), 'z');
+    WriteBytes(Dir.File(Name), "old");
+    WriteTargetFile(SampleStore(), Dir.File(Name));
+    EXPECT_EQ(ReadBytes(Dir.File(Name)), BuildTargetDocument(SampleStore()));
+    EXPECT_EQ(Dir.Names(), std::set<std::string>{Name});
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, LongTargetName,
+                         ::testing::Values(std::size_t{1}, std::size_t{200}, std::size_t{240},
+                                           std::size_t{255}));
+
+TEST(TargetFile, ANameBeyondTheSystemsLimitCannotBeCreated) {
+    TTempDir Dir;
+    const std::string Path = Dir.File(std::string(256, 'z'));
+    EXPECT_EQ(ErrorOf(SampleStore(), Path), "Cannot create file " + Path);
+    EXPECT_TRUE(Dir.Names().empty());
+}
+
 struct TDeviceCase {
     std::string Name;
     unsigned Minor; // of the memory devices: 3 swallows everything, 7 is always full
