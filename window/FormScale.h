@@ -1,0 +1,21 @@
+// The window is laid out in pixels for a text height of 13 at 96 dpi; these
+// turn those design values into the ones for the font the window really gets.
+#pragma once
+
+#include <QFont>
+#include <QRect>
+#include <QSize>
+
+// The text height the design values were measured with.
+inline constexpr int KDesignTextHeight = 13;
+
+// "MS Sans Serif" 8 pt where the system has it, its sans-serif face at 8 pt elsewhere.
+QFont DesignFont();
+
+// Ascent plus descent of the font, in the window's pixels.
+int MeasureTextHeight(const QFont& Font);
+
+// A design value scaled by TextHeight / 13, rounded to the nearest pixel.
+int ScaleDesignValue(int Value, int TextHeight);
+QRect ScaleDesignRect(int Left, int Top, int Width, int Height, int TextHeight);
+QSize ScaleDesignSize(int Width, int Height, int TextHeight);

@@ -1,0 +1,13 @@
+#!/bin/bash
+# Draws the application icon at 16, 32 and 48 pixels (PNG, for the window and
+# the desktop) and as one ICO file (for the Windows program file), from the
+# shapes in kvconv.mvg, which match kvconv.svg. Needs ImageMagick.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+shapes="$(cat "$here/kvconv.mvg")"
+for size in 16 32 48; do
+    scale="$(awk -v s="$size" 'BEGIN { printf "%.6f", s / 48 }')"
+    convert -size "${size}x${size}" xc:none -draw "scale $scale,$scale $shapes" \
+        -define png:exclude-chunks=date,time -strip "$here/kvconv-$size.png"
+done
+convert "$here/kvconv-16.png" "$here/kvconv-32.png" "$here/kvconv-48.png" "$here/kvconv.ico"
