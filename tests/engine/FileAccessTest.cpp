@@ -125,6 +125,29 @@ TEST(SourceFile, AMissingFileCannotBeOpened) {
 
 #if !defined(_WIN32)
 
+// Windows has its own limit on the whole path.
+class LongTargetName : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(LongTargetName, UpToTheSystemsLimitIsWritten) {
+    TTempDir Dir;
+    const std::string Name(GetParam(), 'z');
+    WriteBytes(Dir.File(Name), "old");
+    WriteTargetFile(SampleStore(), Dir.File(Name));
+    EXPECT_EQ(ReadBytes(Dir.File(Name)), BuildTargetDocument(SampleStore()));
+    EXPECT_EQ(Dir.Names(), std::set<std::string>{Name});
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, LongTargetName,
+                         ::testing::Values(std::size_t{1}, std::size_t{200}, std::size_t{240},
+                                           std::size_t{255}));
+
+TEST(TargetFile, ANameBeyondTheSystemsLimitCannotBeCreated) {
+    TTempDir Dir;
+    const std::string Path = Dir.File(std::string(256, 'z'));
+    EXPECT_EQ(ErrorOf(SampleStore(), Path), "Cannot create file " + Path);
+    EXPECT_TRUE(Dir.Names().empty());
+}
+
 class TargetFilePermissions : public ::testing::TestWithParam<mode_t> {};
 
 TEST_P(TargetFilePermissions, AReplacedTargetKeepsItsPermissionBits) {
@@ -168,28 +191,6 @@ TEST(TargetFile, ADanglingLinkGetsItsFile) {
     WriteTargetFile(SampleStore(), Dir.File("link.kvx"));
     EXPECT_TRUE(IsLink(Dir.File("link.kvx")));
     EXPECT_EQ(ReadBytes(Dir.File("neu.kvx")), BuildTargetDocument(SampleStore()));
-}
-
-class LongTargetName : public ::testing::TestWithParam<std::size_t> {};
-
-TEST_P(LongTargetName, UpToTheSystemsLimitIsWritten) {
-    TTempDir Dir;
-    const std::string Name(GetParam(), 'z');
-    WriteBytes(Dir.File(Name), "old");
-    WriteTargetFile(SampleStore(), Dir.File(Name));
-    EXPECT_EQ(ReadBytes(Dir.File(Name)), BuildTargetDocument(SampleStore()));
-    EXPECT_EQ(Dir.Names(), std::set<std::string>{Name});
-}
-
-INSTANTIATE_TEST_SUITE_P(Lengths, LongTargetName,
-                         ::testing::Values(std::size_t{1}, std::size_t{200}, std::size_t{240},
-                                           std::size_t{255}));
-
-TEST(TargetFile, ANameBeyondTheSystemsLimitCannotBeCreated) {
-    TTempDir Dir;
-    const std::string Path = Dir.File(std::string(256, 'z'));
-    EXPECT_EQ(ErrorOf(SampleStore(), Path), "Cannot create file " + Path);
-    EXPECT_TRUE(Dir.Names().empty());
 }
 
 struct TDeviceCase {
