@@ -19,6 +19,21 @@ TFileDialog::TFileDialog(QWidget* Owner, QFileDialog::AcceptMode Mode, const QSt
     Widget->setSizeGripEnabled(true);
 }
 
+namespace {
+
+// With the patterns hidden, Qt's own dialog reports the entry in use by its
+// visible text, while selectNameFilter() wants the whole entry back.
+QString SelectedFilterEntry(const QFileDialog& Dialog) {
+    const QString Selected = Dialog.selectedNameFilter();
+    for (const QString& Entry : Dialog.nameFilters()) {
+        if (Entry == Selected || Entry.startsWith(Selected + QStringLiteral(" (")))
+            return Entry;
+    }
+    return Selected;
+}
+
+} // namespace
+
 bool TFileDialog::Run() {
     // The filter first: in a save dialog, choosing a filter rewrites the name's extension.
     if (!ConfirmedFilter.isEmpty())
@@ -31,7 +46,7 @@ bool TFileDialog::Run() {
     if (Chosen.isEmpty())
         return false;
     ConfirmedName = QDir::toNativeSeparators(Chosen.first());
-    ConfirmedFilter = Widget->selectedNameFilter();
+    ConfirmedFilter = SelectedFilterEntry(*Widget);
     return true;
 }
 

@@ -211,18 +211,39 @@ void TestDialogs::dialogReopensWithLastNameAndFilter() {
                                                }}}));
     QCOMPARE(Form->Edit2->text(), QDir::toNativeSeparators(Path("plain.txt")));
 
-    QString NameShown, FilterShown, FolderShown;
-    QVERIFY(PlayWhileClicking(Form->Button2,
-                              {{DialogListing("notes.txt"), [&](QWidget& Top) {
-                                    NameShown = Top.findChild<QLineEdit*>("fileNameEdit")->text();
-                                    FilterShown = FilterBox(Top)->currentText();
-                                    FolderShown = AsFileDialog(Top)->directory().absolutePath();
-                                    static_cast<QDialog&>(Top).reject();
-                                }}}));
-    QCOMPARE(NameShown, QStringLiteral("plain.txt"));
-    QCOMPARE(FilterShown, QStringLiteral("Alle Dateien (*.*)"));
-    QCOMPARE(FolderShown, QDir(Folder->path()).absolutePath());
-    // The cancel changed nothing.
+    // What the dialog shows as it opens; Leave then ends the use without confirming.
+    struct TShown {
+        QString Name, Filter, Folder;
+    };
+    const auto Reopen = [this](std::function<void(QWidget&)> Leave) {
+        TShown Shown;
+        const bool Played = PlayWhileClicking(
+            Form->Button2, {{DialogListing("notes.txt"), [&Shown, Leave](QWidget& Top) {
+                                 Shown = {Top.findChild<QLineEdit*>("fileNameEdit")->text(),
+                                          FilterBox(Top)->currentText(),
+                                          AsFileDialog(Top)->directory().absolutePath()};
+                                 Leave(Top);
+                             }}});
+        return Played ? std::optional<TShown>(Shown) : std::nullopt;
+    };
+    const TShown Confirmed{"plain.txt", "Alle Dateien (*.*)", QDir(Folder->path()).absolutePath()};
+    const auto Same = [](const TShown& A, const TShown& B) {
+        return A.Name == B.Name && A.Filter == B.Filter && A.Folder == B.Folder;
+    };
+
+    // This use changes filter and name, then is cancelled: the next one does not keep them.
+    const std::optional<TShown> Second = Reopen([](QWidget& Top) {
+        FilterBox(Top)->setCurrentIndex(0);
+        FilterBox(Top)->activated(0);
+        Top.findChild<QLineEdit*>("fileNameEdit")->setText("other");
+        static_cast<QDialog&>(Top).reject();
+    });
+    QVERIFY(Second);
+    QVERIFY2(Same(*Second, Confirmed), qPrintable(Second->Name + " " + Second->Filter));
+    const std::optional<TShown> Third =
+        Reopen([](QWidget& Top) { static_cast<QDialog&>(Top).reject(); });
+    QVERIFY(Third);
+    QVERIFY2(Same(*Third, Confirmed), qPrintable(Third->Name + " " + Third->Filter));
     QCOMPARE(Form->Edit2->text(), QDir::toNativeSeparators(Path("plain.txt")));
 }
 
