@@ -22,7 +22,11 @@ bool TApplication::notify(QObject* Receiver, QEvent* Event) {
     try {
         return QApplication::notify(Receiver, Event);
     } catch (...) {
-        ShowException(Prompts, std::current_exception());
+        try {
+            ShowException(Prompts, std::current_exception());
+        } catch (...) {
+            // Not even the box could be shown; going on beats ending the program.
+        }
         return false;
     }
 }

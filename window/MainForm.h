@@ -44,6 +44,6 @@ private:
 
     TPrompts& Prompts;
     TPromptNotifier Notifier;
-    // Outlives every conversion of the run, as the entries and projects of the last one do.
+    // One store for the whole run; every load empties it first.
     kvconv::TKVStore Store;
 };
