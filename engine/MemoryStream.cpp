@@ -8,12 +8,23 @@
 
 namespace kvconv {
 
+namespace {
+// Smaller blocks are not worth a look at the system's memory figures.
+constexpr std::int64_t KCheckedGrowth = std::int64_t(1) << 20;
+} // namespace
+
 void TMemoryStream::Reserve(std::int64_t Capacity) {
     if (Capacity <= Capacity_)
         return;
     try {
         AllocationPoint();
         if (static_cast<std::uint64_t>(Capacity) > SIZE_MAX)
+            throw std::bad_alloc();
+        // An allocation the machine cannot back would be granted on credit and
+        // end with the process killed (an endless source such as a device
+        // does that); refuse it while the user can still be told.
+        if (Capacity > KCheckedGrowth &&
+            static_cast<std::uint64_t>(Capacity) > AvailableMemoryBytes())
             throw std::bad_alloc();
         std::unique_ptr<char[]> Grown(new char[static_cast<std::size_t>(Capacity)]);
         if (Size_ > 0)

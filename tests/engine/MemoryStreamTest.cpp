@@ -1,4 +1,5 @@
 #include "MemoryStream.h"
+#include "AllocationHook.h"
 #include "KVError.h"
 #include "TestFiles.h"
 
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kvconv {
 namespace {
@@ -110,6 +112,35 @@ TEST(MemoryStream, SavesTheWholeContentOverALongerFile) {
     Stream.SaveToFile(Path);
     EXPECT_EQ(ReadBytes(Path), std::string("new\0content", 11));
     EXPECT_EQ(Dir.Names(), std::set<std::string>{"target"});
+}
+
+// A source bigger than the memory left, or one that never ends, is refused
+// with the stream's own text instead of being granted on credit.
+TEST(MemoryStream, RefusesToGrowBeyondTheAvailableMemory) {
+    TTempDir Dir;
+    const std::string Big = Dir.File("big.kvf");
+    WriteBytes(Big, std::string(3 << 20, 'x'));
+    struct TPin {
+        TPin() { OverrideAvailableMemoryBytes(2 << 20); }
+        ~TPin() { OverrideAvailableMemoryBytes(0); }
+    } Pin;
+    std::vector<std::string> Sources{Big};
+#if !defined(_WIN32)
+    Sources.push_back("/dev/zero");
+#endif
+    for (const std::string& Source : Sources) {
+        TMemoryStream Stream;
+        try {
+            Stream.LoadFromFile(Source);
+            ADD_FAILURE() << Source << " loaded";
+        } catch (const TKVError& Error) {
+            EXPECT_EQ(std::string(Error.what()), "Out of memory while expanding memory stream")
+                << Source;
+        }
+    }
+    TMemoryStream Small;
+    Small.LoadFromBytes(std::string(1 << 20, 'y'));
+    EXPECT_EQ(Small.Size(), 1 << 20);
 }
 
 } // namespace
