@@ -1,10 +1,10 @@
 // End-to-end: the built kvconv-cli on small source files made here.
 #include "RunProcess.h"
+#include "SourceBuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -21,83 +21,14 @@ namespace {
 const std::string KCli = std::getenv("KVCONV_CLI") ? std::getenv("KVCONV_CLI") : KVCONV_CLI_PATH;
 const std::string KEmptyDocument = "<kvx version=\"1.0\">\r\n<data>\r\n</data>\r\n</kvx>";
 
-void PutUInt32(std::string& Out, std::uint32_t Value) {
-    for (int Shift = 0; Shift < 32; Shift += 8)
-        Out.push_back(static_cast<char>((Value >> Shift) & 0xFF));
-}
+using kvconv::testsupport::LegacyFile;
+using kvconv::testsupport::SampleContent;
+using kvconv::testsupport::SampleDocument;
+using kvconv::testsupport::Version1File;
 
-void PutDouble(std::string& Out, double Value) {
-    const auto Bits = std::bit_cast<std::uint64_t>(Value);
-    PutUInt32(Out, static_cast<std::uint32_t>(Bits));
-    PutUInt32(Out, static_cast<std::uint32_t>(Bits >> 32));
-}
+std::string ExampleSource() { return Version1File(SampleContent()); }
 
-struct TEntry {
-    double Start;
-    double End;
-    std::int32_t Project;
-    std::string Comment;
-};
-
-std::string SignedFile(const std::vector<TEntry>& Entries, const std::vector<std::string>& Captions,
-                       std::int32_t DefaultProject) {
-    std::string File("\x03kvf\x01\x00", 6);
-    PutUInt32(File, static_cast<std::uint32_t>(Entries.size()));
-    for (const TEntry& Entry : Entries) {
-        PutDouble(File, Entry.Start);
-        PutDouble(File, Entry.End);
-        PutUInt32(File, static_cast<std::uint32_t>(Entry.Project));
-        File.append("\xAA\xBB\xCC\xDD", 4);
-        PutUInt32(File, static_cast<std::uint32_t>(Entry.Comment.size()));
-        File += Entry.Comment;
-    }
-    PutUInt32(File, static_cast<std::uint32_t>(Captions.size()));
-    for (const std::string& Caption : Captions) {
-        PutUInt32(File, static_cast<std::uint32_t>(Caption.size()));
-        File += Caption;
-    }
-    PutUInt32(File, static_cast<std::uint32_t>(DefaultProject));
-    return File;
-}
-
-std::string LegacyRecord(double Start, double End, const std::string& Comment) {
-    std::string Record;
-    PutDouble(Record, Start);
-    PutDouble(Record, End);
-    Record.append(8, '\x55');
-    Record.push_back(static_cast<char>(Comment.size()));
-    Record += Comment;
-    Record.resize(280, '\x77');
-    return Record;
-}
-
-std::string ExampleSource() {
-    return SignedFile({{38001.3125, 38001.5, 1, "Angebot geschrieben"},
-                       {38000.375, 38000.5, 0, ""},
-                       {38002.25, 38002.291666666664, 2, ""}},
-                      {"Intern", "Kunde", "Urlaub"}, 2);
-}
-
-const std::string KExampleDocument =
-    "<kvx version=\"1.0\">\r\n"
-    "<data>\r\n"
-    "<item starttime=\"20040114090000\" endtime=\"20040114120000\">\r\n"
-    "<comment/>\r\n"
-    "</item>\r\n"
-    "<project caption=\"Intern\">\r\n"
-    "<item starttime=\"20040115073000\" endtime=\"20040115120000\">\r\n"
-    "<comment><![CDATA[Angebot geschrieben]]></comment>\r\n"
-    "</item>\r\n"
-    "</project>\r\n"
-    "<project caption=\"Kunde\" default=\"1\">\r\n"
-    "<item starttime=\"20040116060000\" endtime=\"20040116070000\">\r\n"
-    "<comment/>\r\n"
-    "</item>\r\n"
-    "</project>\r\n"
-    "<project caption=\"Urlaub\">\r\n"
-    "</project>\r\n"
-    "</data>\r\n"
-    "</kvx>";
+const std::string KExampleDocument = SampleDocument();
 
 class CliTest : public ::testing::Test {
 protected:
@@ -139,8 +70,9 @@ TEST_F(CliTest, ConvertsTheExampleByteForByte) {
 }
 
 TEST_F(CliTest, ConvertsALegacyFileIgnoringAnIncompleteLastRecord) {
-    Write(Path("alt.kvf"), LegacyRecord(38000.375, 38000.5, "Besprechung") +
-                               LegacyRecord(38001.25, 38001.75, "") + std::string(100, '\x01'));
+    Write(Path("alt.kvf"), LegacyFile({{38000.375, 38000.5, "Besprechung", '\x55', '\x77'},
+                                       {38001.25, 38001.75, "", '\x55', '\x77'}}) +
+                               std::string(100, '\x01'));
     const TProcessResult Result = RunProcess(KCli, {Path("alt.kvf"), Path("alt.kvx")});
     EXPECT_EQ(Result.ExitCode, 0);
     EXPECT_EQ(Result.Out, "Konvertierung fertig\n");
