@@ -21,6 +21,7 @@ bool LoadLegacyFile(TKVStore& Store, TMemoryStream& Stream) {
     Stream.SetPosition(0);
     try {
         Store.ItemList.reserve(static_cast<std::size_t>(Stream.Size() / KLegacyRecordSize));
+        AdviseLargePages(Store.ItemList.data(), Store.ItemList.capacity() * sizeof(TKVListItem));
     } catch (const std::exception&) {
         // Only a head start; the list grows as usual without it.
     }

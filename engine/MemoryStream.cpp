@@ -6,12 +6,33 @@
 
 #include <new>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace kvconv {
 
 namespace {
 // Smaller blocks are not worth a look at the system's memory figures.
 constexpr std::int64_t KCheckedGrowth = std::int64_t(1) << 20;
+// Below this a block gains too few large pages to be worth a system call.
+constexpr std::size_t KLargePageAdviceMinimum = std::size_t(4) << 20;
 } // namespace
+
+void AdviseLargePages(void* Data, std::size_t Bytes) noexcept {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (Data == nullptr || Bytes < KLargePageAdviceMinimum)
+        return;
+    constexpr std::uintptr_t KPage = 4096;
+    const auto Begin = (reinterpret_cast<std::uintptr_t>(Data) + KPage - 1) & ~(KPage - 1);
+    const auto End = (reinterpret_cast<std::uintptr_t>(Data) + Bytes) & ~(KPage - 1);
+    if (End > Begin)
+        madvise(reinterpret_cast<void*>(Begin), End - Begin, MADV_HUGEPAGE);
+#else
+    (void)Data;
+    (void)Bytes;
+#endif
+}
 
 void TMemoryStream::Reserve(std::int64_t Capacity) {
     if (Capacity <= Capacity_)
@@ -27,6 +48,7 @@ void TMemoryStream::Reserve(std::int64_t Capacity) {
             static_cast<std::uint64_t>(Capacity) > AvailableMemoryBytes())
             throw std::bad_alloc();
         std::unique_ptr<char[]> Grown(new char[static_cast<std::size_t>(Capacity)]);
+        AdviseLargePages(Grown.get(), static_cast<std::size_t>(Capacity));
         if (Size_ > 0)
             std::memcpy(Grown.get(), Data_.get(), static_cast<std::size_t>(Size_));
         Data_ = std::move(Grown);

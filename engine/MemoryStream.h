@@ -11,6 +11,11 @@
 
 namespace kvconv {
 
+// Asks the system to back a large block that is about to be filled with
+// large pages: its first use then takes a few hundred page faults instead of
+// tens of thousands. Only a hint; blocks below a few MiB are left alone.
+void AdviseLargePages(void* Data, std::size_t Bytes) noexcept;
+
 class TMemoryStream {
 public:
     // Copies the whole file into memory and sets the position to 0.

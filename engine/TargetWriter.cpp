@@ -159,6 +159,8 @@ public:
         for (std::size_t Group = 1; Group < GroupStart.size(); ++Group)
             GroupStart[Group] += GroupStart[Group - 1];
         AllocationPoint();
+        Ordered.reserve(Written);
+        AdviseLargePages(Ordered.data(), Written * sizeof(Ordered[0]));
         Ordered.resize(Written);
         std::vector<std::size_t> Next(GroupStart.begin(), GroupStart.end() - 1);
         for (const TKVListItem& Item : Store.ItemList)

@@ -56,6 +56,7 @@ void ReserveFor(TList& List, std::uint64_t Count, std::int64_t Remaining,
         std::min<std::uint64_t>(Count, static_cast<std::uint64_t>(Remaining / SmallestRecord));
     try {
         List.reserve(List.size() + Plausible);
+        AdviseLargePages(List.data(), List.capacity() * sizeof(List[0]));
     } catch (const std::exception&) {
     }
 }
