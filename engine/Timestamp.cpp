@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace kvconv {
 
@@ -38,12 +39,10 @@ unsigned BitLength(uint128 Value) {
     return 64 - static_cast<unsigned>(std::countl_zero(static_cast<std::uint64_t>(Value)));
 }
 
-// The magnitude of Value in whole milliseconds: |Value| x 86400000, rounded
-// first to 64 significant bits and then to an integer, both to nearest with
-// ties to even. Computed on the double's own mantissa and exponent, so that it
-// is the same on every compiler and processor. False where there is no such
-// count below 2^32 days.
-bool MillisecondsOf(double Value, std::uint64_t& Milliseconds) {
+} // namespace
+
+// Computed on the double's own mantissa and exponent.
+bool CountMillisecondsByIntegers(double Value, std::uint64_t& Milliseconds) {
     if (!std::isfinite(Value))
         return false;
     const auto Bits = std::bit_cast<std::uint64_t>(Value);
@@ -81,6 +80,43 @@ bool MillisecondsOf(double Value, std::uint64_t& Milliseconds) {
     Milliseconds = static_cast<std::uint64_t>(Whole);
     return true;
 }
+
+// The x87 unit of x86 processors multiplies long doubles with a 64-bit
+// significand, rounding to nearest with ties to even: the first rounding of
+// the count is then the product itself. Linux and the BSDs start processes
+// with that precision; Windows may not, so it keeps the integer way.
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(_WIN32) &&                              \
+    (defined(__GNUC__) || defined(__clang__))
+#define KVCONV_EXTENDED_PRODUCT 1
+#else
+#define KVCONV_EXTENDED_PRODUCT 0
+#endif
+
+bool CountMilliseconds(double Value, std::uint64_t& Milliseconds) {
+#if KVCONV_EXTENDED_PRODUCT
+    if constexpr (std::numeric_limits<long double>::digits == 64) {
+        const long double Product = std::fabs(static_cast<long double>(Value)) *
+                                    static_cast<long double>(KMillisecondsPerDay);
+        // Also false for NaN and infinity.
+        if (!(Product < 0x1p62L))
+            return false;
+        // Beside 2^63 the long double's last place is 1: the sum drops the
+        // fraction, rounding to nearest with ties to even, and its 64-bit
+        // significand (the first eight bytes) is 2^63 plus the whole count.
+        const long double Sum = Product + 0x1p63L;
+        std::uint64_t Significand = 0;
+        std::memcpy(&Significand, &Sum, sizeof Significand);
+        const std::uint64_t Whole = Significand - (std::uint64_t(1) << 63);
+        if (Whole >= KMillisecondLimit)
+            return false;
+        Milliseconds = Whole;
+        return true;
+    }
+#endif
+    return CountMillisecondsByIntegers(Value, Milliseconds);
+}
+
+namespace {
 
 // Proleptic Gregorian date of a day counted from 1 January 1970 (a well-known
 // era-based method that stays exact for any 64-bit day count we produce).
@@ -124,7 +160,7 @@ char* PutYear(char* Out, std::uint64_t Year) {
 // The day number and the time of day of Value; raises where there are none.
 void SplitValue(double Value, std::int64_t& DayNumber, unsigned& TimeOfDay) {
     std::uint64_t Milliseconds = 0;
-    if (!MillisecondsOf(Value, Milliseconds))
+    if (!CountMilliseconds(Value, Milliseconds))
         throw TKVError(KTextInvalidFloat);
     const auto WholeDays = static_cast<std::int64_t>(Milliseconds / KMillisecondsPerDay);
     TimeOfDay = static_cast<unsigned>(Milliseconds % KMillisecondsPerDay);
@@ -157,7 +193,7 @@ bool IsTimestampFormattable(double Value) {
     if (std::fabs(Value) < 4294967295.0)
         return true;
     std::uint64_t Milliseconds = 0;
-    return MillisecondsOf(Value, Milliseconds);
+    return CountMilliseconds(Value, Milliseconds);
 }
 
 std::size_t FormatTimestampTo(double Value, char* Out) {

@@ -33,4 +33,13 @@ private:
 // False where FormatTimestamp would raise.
 bool IsTimestampFormattable(double Value);
 
+// The whole milliseconds of |Value|: |Value| x 86400000 rounded first to 64
+// significant bits and then to an integer, both to nearest with ties to even.
+// False where Value is not finite or the count reaches 2^32 days.
+bool CountMilliseconds(double Value, std::uint64_t& Milliseconds);
+// The same count by integer arithmetic alone, which gives it on every
+// compiler and processor; CountMilliseconds takes a shorter way where the
+// processor itself multiplies with a 64-bit significand.
+bool CountMillisecondsByIntegers(double Value, std::uint64_t& Milliseconds);
+
 } // namespace kvconv

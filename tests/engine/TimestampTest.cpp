@@ -6,11 +6,13 @@
 
 #include <ostream>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <iomanip>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace kvconv {
 namespace {
@@ -100,6 +102,78 @@ INSTANTIATE_TEST_SUITE_P(NotADay, FormatTimestampRefuses,
                                            -std::numeric_limits<double>::infinity(), 4294967296.0,
                                            -4294967296.0, 1e300, -1e300,
                                            std::numeric_limits<double>::max()));
+
+// Where the count takes the processor's way, it must give what the integer
+// way gives: for the values at every edge, for products that lie on or just
+// beside a tie, and for doubles of any bit pattern.
+std::vector<double> CountProbeValues() {
+    using Limits = std::numeric_limits<double>;
+    std::vector<double> Values = {0.0,
+                                  Limits::denorm_min(),
+                                  Limits::min(),
+                                  Limits::min() - Limits::denorm_min(),
+                                  Limits::epsilon(),
+                                  0.5,
+                                  1.0,
+                                  693594.0,
+                                  2958466.0,
+                                  38000.996284716435,
+                                  38000.99998842014,
+                                  4294967295.0,
+                                  4294967296.0,
+                                  1e300,
+                                  Limits::max(),
+                                  Limits::infinity(),
+                                  Limits::quiet_NaN()};
+    // The doubles just below 2^32 days, where the rounded count meets the limit.
+    double Near = 4294967296.0;
+    for (int Step = 0; Step < 2000; ++Step) {
+        Near = std::nextafter(Near, 0.0);
+        Values.push_back(Near);
+    }
+    std::uint64_t State = 12345;
+    const auto Next = [&State] {
+        State = State * 6364136223846793005ULL + 1442695040888963407ULL;
+        return State;
+    };
+    for (int Index = 0; Index < 200000; ++Index) {
+        // Half a millisecond past a whole one, and the doubles beside it.
+        const double Count = static_cast<double>(Next() % (86400000ULL << 32));
+        const double Tie = (Count + 0.5) / 86400000.0;
+        Values.push_back(Tie);
+        Values.push_back(std::nextafter(Tie, 0.0));
+        Values.push_back(std::nextafter(Tie, 1e10));
+        Values.push_back(std::bit_cast<double>(Next()));
+        // Any exponent from far below a millisecond to beyond the day limit.
+        const double Mantissa = static_cast<double>(Next() >> 11) / 9007199254740992.0;
+        Values.push_back(std::ldexp(1.0 + Mantissa, static_cast<int>(Next() % 120) - 85));
+    }
+    return Values;
+}
+
+TEST(CountMilliseconds, GivesWhatTheIntegerCountGives) {
+    std::size_t Counted = 0;
+    for (const double Magnitude : CountProbeValues()) {
+        for (const double Value : {Magnitude, -Magnitude}) {
+            std::uint64_t Fast = 0;
+            std::uint64_t Exact = 0;
+            const bool FastCounted = CountMilliseconds(Value, Fast);
+            const bool ExactCounted = CountMillisecondsByIntegers(Value, Exact);
+            ASSERT_EQ(FastCounted, ExactCounted) << std::setprecision(17) << Value;
+            if (ExactCounted) {
+                ASSERT_EQ(Fast, Exact) << std::setprecision(17) << Value;
+                ++Counted;
+            }
+        }
+    }
+    // The probes must reach both sides of the limit.
+    EXPECT_GT(Counted, 1000000u);
+    std::uint64_t Last = 0;
+    EXPECT_TRUE(CountMillisecondsByIntegers(std::nextafter(4294967296.0, 0.0), Last));
+    // (2^32 - 2^-21) x 86400000 = 371085174374399958.79...
+    EXPECT_EQ(Last, 371085174374399959u);
+    EXPECT_FALSE(CountMillisecondsByIntegers(4294967296.0, Last));
+}
 
 struct TPadCase {
     std::int32_t Number;
