@@ -133,10 +133,42 @@ void CivilFromDays(std::int64_t Days, std::int64_t& Year, unsigned& Month, unsig
     Year = static_cast<std::int64_t>(YearOfEra) + Era * 400 + (Month <= 2 ? 1 : 0);
 }
 
+struct TDigitPairs {
+    char Text[200] = {};
+    constexpr TDigitPairs() {
+        for (int Value = 0; Value < 100; ++Value) {
+            Text[2 * Value] = static_cast<char>('0' + Value / 10);
+            Text[2 * Value + 1] = static_cast<char>('0' + Value % 10);
+        }
+    }
+};
+constexpr TDigitPairs KDigitPairs;
+
+// Value below 100.
 char* PutTwoDigits(char* Out, unsigned Value) {
-    Out[0] = static_cast<char>('0' + Value / 10);
-    Out[1] = static_cast<char>('0' + Value % 10);
+    std::memcpy(Out, KDigitPairs.Text + 2 * Value, 2);
     return Out + 2;
+}
+
+// Day number of 31 December 9999, the last day with a four-digit year.
+constexpr std::int64_t KLastFourDigitDay = 3652059;
+
+// The date of a day of the years 1 to 9999 in 32-bit arithmetic alone
+// (after Neri and Schneider's Euclidean affine calendar functions), for
+// the dates nearly every document holds.
+void FourDigitDate(std::uint32_t DayNumber, unsigned& Year, unsigned& Month, unsigned& Day) {
+    // Days since 1 March of the year 0: a leap day then ends its year.
+    const std::uint32_t Shifted = 4 * (DayNumber + 305) + 3;
+    const std::uint32_t Century = Shifted / 146097;
+    const std::uint32_t InCentury = Shifted % 146097 / 4;
+    const std::uint64_t YearProduct = std::uint64_t(2939745) * (4 * InCentury + 3);
+    const auto YearInCentury = static_cast<std::uint32_t>(YearProduct >> 32);
+    const std::uint32_t DayOfYear = static_cast<std::uint32_t>(YearProduct) / 2939745 / 4;
+    const std::uint32_t MonthDay = 2141 * DayOfYear + 197913;
+    const bool NextYear = DayOfYear >= 306;
+    Year = 100 * Century + YearInCentury + (NextYear ? 1 : 0);
+    Month = (MonthDay >> 16) - (NextYear ? 12 : 0);
+    Day = (MonthDay & 0xFFFF) / 2141 + 1;
 }
 
 // At least four digits, more when the year needs them.
@@ -168,6 +200,16 @@ void SplitValue(double Value, std::int64_t& DayNumber, unsigned& TimeOfDay) {
 }
 
 char* PutDate(char* Out, std::int64_t DayNumber) {
+    if (DayNumber >= 1 && DayNumber <= KLastFourDigitDay) {
+        unsigned Year = 0;
+        unsigned Month = 0;
+        unsigned Day = 0;
+        FourDigitDate(static_cast<std::uint32_t>(DayNumber), Year, Month, Day);
+        char* Cursor = PutTwoDigits(Out, Year / 100);
+        Cursor = PutTwoDigits(Cursor, Year % 100);
+        Cursor = PutTwoDigits(Cursor, Month);
+        return PutTwoDigits(Cursor, Day);
+    }
     std::int64_t Year = 0;
     unsigned Month = 0;
     unsigned Day = 0;
@@ -180,9 +222,12 @@ char* PutDate(char* Out, std::int64_t DayNumber) {
 }
 
 char* PutTime(char* Out, unsigned TimeOfDay) {
-    char* Cursor = PutTwoDigits(Out, TimeOfDay / 3600000);
-    Cursor = PutTwoDigits(Cursor, TimeOfDay / 60000 % 60);
-    return PutTwoDigits(Cursor, TimeOfDay / 1000 % 60);
+    const unsigned Seconds = TimeOfDay / 1000;
+    const unsigned Hours = Seconds / 3600;
+    const unsigned Minutes = Seconds / 60 - Hours * 60;
+    char* Cursor = PutTwoDigits(Out, Hours);
+    Cursor = PutTwoDigits(Cursor, Minutes);
+    return PutTwoDigits(Cursor, Seconds - (Seconds / 60) * 60);
 }
 
 } // namespace
@@ -213,7 +258,9 @@ std::size_t TTimestampWriter::Write(double Value, char* Out) {
         DateDay = DayNumber;
         HasDate = true;
     }
-    std::memcpy(Out, Date, DateLength);
+    // Out holds KMaxTimestampLength bytes: copying all of Date at once is
+    // cheaper than copying exactly its length, and the time overwrites the rest.
+    std::memcpy(Out, Date, sizeof Date);
     char* Cursor = PutTime(Out + DateLength, TimeOfDay);
     return static_cast<std::size_t>(Cursor - Out);
 }

@@ -6,6 +6,7 @@
 
 #include <ostream>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -173,6 +174,49 @@ TEST(CountMilliseconds, GivesWhatTheIntegerCountGives) {
     // (2^32 - 2^-21) x 86400000 = 371085174374399958.79...
     EXPECT_EQ(Last, 371085174374399959u);
     EXPECT_FALSE(CountMillisecondsByIntegers(4294967296.0, Last));
+}
+
+// Every day from 1 January of year 1 into the five-digit years, against a
+// calendar that is simply counted on day by day; each day is written twice
+// through one writer, so that its remembered date serves the second time.
+TEST(FormatTimestamp, EveryDayOfTheCalendarInTurn) {
+    const auto IsLeap = [](unsigned Year) {
+        return Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0);
+    };
+    const auto Digits = [](unsigned Value, int Width) {
+        std::string Text(static_cast<std::size_t>(Width), '0');
+        for (int Place = Width - 1; Place >= 0; --Place, Value /= 10)
+            Text[static_cast<std::size_t>(Place)] = static_cast<char>('0' + Value % 10);
+        return Text;
+    };
+    constexpr unsigned KMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    unsigned Year = 1;
+    unsigned Month = 1;
+    unsigned Day = 1;
+    TTimestampWriter Writer;
+    char Out[KMaxTimestampLength];
+    for (double Value = -693593; Year < 10002; Value += 1) {
+        const std::string Date =
+            Digits(Year, Year < 10000 ? 4 : 5) + Digits(Month, 2) + Digits(Day, 2);
+        const unsigned Second = static_cast<unsigned>(Value) % 86400;
+        // Before the value 0 the time of day counts away from 0 as well.
+        const double Late = Value + (Value < 0 ? -1 : 1) * (Second + 0.5) / 86400.0;
+        const std::string Time =
+            Digits(Second / 3600, 2) + Digits(Second / 60 % 60, 2) + Digits(Second % 60, 2);
+        ASSERT_EQ(std::string(Out, FormatTimestampTo(Value, Out)), Date + "000000") << Value;
+        std::fill(std::begin(Out), std::end(Out), '#');
+        ASSERT_EQ(std::string(Out, Writer.Write(Value, Out)), Date + "000000") << Value;
+        std::fill(std::begin(Out), std::end(Out), '#');
+        ASSERT_EQ(std::string(Out, Writer.Write(Late, Out)), Date + Time) << Value;
+        const unsigned Length = Month == 2 && IsLeap(Year) ? 29 : KMonthDays[Month - 1];
+        if (++Day > Length) {
+            Day = 1;
+            if (++Month > 12) {
+                Month = 1;
+                ++Year;
+            }
+        }
+    }
 }
 
 struct TPadCase {
