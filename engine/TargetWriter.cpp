@@ -28,11 +28,13 @@ constexpr std::string_view KProjectDefault = "\" default=\"1\">\r\n";
 constexpr std::string_view KProjectPlain = "\">\r\n";
 constexpr std::string_view KProjectEnd = "</project>\r\n";
 
-// The document is produced in large chunks and handed on chunk by chunk, so
-// that neither many small writes nor many small reallocations happen.
+// The document is produced in chunks and handed on chunk by chunk, so that
+// neither many small writes nor many small reallocations happen. A chunk
+// still lies in the processor's cache when the system copies it away: a
+// chunk of a MiB measured clearly slower on a document of a million entries.
 class TDocumentOutput {
 public:
-    static constexpr std::size_t KChunkSize = std::size_t(1) << 20;
+    static constexpr std::size_t KChunkSize = std::size_t(1) << 16;
 
     TDocumentOutput() : Chunk(new char[KChunkSize]) {}
     virtual ~TDocumentOutput() = default;
