@@ -11,6 +11,9 @@ toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 wine="$(command -v wine64 || echo /usr/lib/wine/wine64)"
 wineserver="$(command -v wineserver || echo /usr/lib/wine/wineserver)"
 started=$SECONDS
+# Wine names files on the Linux side in the locale's encoding; without a UTF-8
+# locale (a bare machine has none set) names outside ASCII cannot be made.
+export LC_ALL=C.UTF-8
 
 # Debian ships GoogleTest for Linux only; its sources are built for the target once.
 gtest="$build/googletest-prefix"
