@@ -66,24 +66,52 @@ void ReadEntries(TKVStore& Store, TMemoryStream& Stream, std::int32_t& HighestPr
     if (!ReadUInt32(Stream, EntryCount))
         return;
     ReserveFor(Store.ItemList, EntryCount, Stream.Remaining(), KEntryFixedSize + 4);
-    for (std::uint64_t Index = 0; Index < EntryCount; ++Index) {
-        if (Stream.Remaining() == 0)
-            break;
-        unsigned char Fixed[KEntryFixedSize];
-        if (Stream.Read(Fixed, KEntryFixedSize) < KEntryFixedSize)
-            continue;
-        TKVListItem Item;
-        Item.StartTime = DecodeDouble(Fixed);
-        Item.EndTime = DecodeDouble(Fixed + 8);
-        Item.Project = DecodeInt32(Fixed + 16);
-        std::copy(Fixed + 20, Fixed + 24, Item.Extra.begin());
-        // Counted before the comment, so that an entry whose comment fails still gets its project.
-        HighestProject = std::max(HighestProject, Item.Project);
-        std::int32_t CommentLength = 0;
-        if (ReadInt32(Stream, CommentLength) && CommentLength > 0)
-            ReadText(Stream, CommentLength, Item.Comment);
-        Store.AddListItem(std::move(Item));
+    // Entries are decoded where they lie in the loaded bytes, which saves
+    // copying each one out first; the stream's position follows at the end.
+    const auto* const Bytes = reinterpret_cast<const unsigned char*>(Stream.View().data());
+    const auto Size = static_cast<std::size_t>(Stream.Size());
+    auto Position = static_cast<std::size_t>(Stream.Position());
+    try {
+        for (std::uint64_t Index = 0; Index < EntryCount && Position < Size; ++Index) {
+            // A cut-off entry ends the data.
+            if (Size - Position < KEntryFixedSize) {
+                Position = Size;
+                break;
+            }
+            const unsigned char* const Fixed = Bytes + Position;
+            Position += KEntryFixedSize;
+            TKVListItem Item;
+            Item.StartTime = DecodeDouble(Fixed);
+            Item.EndTime = DecodeDouble(Fixed + 8);
+            Item.Project = DecodeInt32(Fixed + 16);
+            std::copy(Fixed + 20, Fixed + 24, Item.Extra.begin());
+            // Counted before the comment, so that an entry whose comment fails still gets its
+            // project.
+            HighestProject = std::max(HighestProject, Item.Project);
+            if (Size - Position < 4) {
+                Position = Size;
+            } else {
+                const std::int32_t CommentLength = DecodeInt32(Bytes + Position);
+                Position += 4;
+                // A length that claims more than the data still holds is
+                // cut-off data, not a reason to reserve it.
+                if (CommentLength > 0 &&
+                    static_cast<std::size_t>(CommentLength) > Size - Position) {
+                    Position = Size;
+                } else if (CommentLength > 0) {
+                    AllocationPoint();
+                    Item.Comment.assign(reinterpret_cast<const char*>(Bytes + Position),
+                                        static_cast<std::size_t>(CommentLength));
+                    Position += static_cast<std::size_t>(CommentLength);
+                }
+            }
+            Store.AddListItem(std::move(Item));
+        }
+    } catch (...) {
+        Stream.SetPosition(static_cast<std::int64_t>(Position));
+        throw;
     }
+    Stream.SetPosition(static_cast<std::int64_t>(Position));
 }
 
 void ReadProjects(TKVStore& Store, TMemoryStream& Stream, std::int64_t& ProjectsRead) {
