@@ -174,12 +174,19 @@ public:
         const std::size_t End = GroupStart[Project + 1];
         for (std::size_t Index = GroupStart[Project]; Index < End; ++Index) {
             // A group's entries lie scattered over the whole store, so waiting
-            // for memory would dominate: fetch the entries ahead, and their
-            // comments once the entries have arrived.
-            if (Index + KPrefetchEntries < End)
-                __builtin_prefetch(Ordered[Index + KPrefetchEntries]);
-            if (Index + KPrefetchComments < End)
-                __builtin_prefetch(Ordered[Index + KPrefetchComments]->Comment.data());
+            // for memory would dominate: fetch the entries ahead (the fields
+            // written reach into a second cache line), and the first and last
+            // bytes of their comments once the entries have arrived.
+            if (Index + KPrefetchEntries < End) {
+                const TKVListItem* Ahead = Ordered[Index + KPrefetchEntries];
+                __builtin_prefetch(Ahead);
+                __builtin_prefetch(reinterpret_cast<const char*>(&Ahead->Comment + 1) - 1);
+            }
+            if (Index + KPrefetchComments < End) {
+                const std::string& Ahead = Ordered[Index + KPrefetchComments]->Comment;
+                __builtin_prefetch(Ahead.data());
+                __builtin_prefetch(Ahead.data() + Ahead.size());
+            }
             PutItem(Output, Times, *Ordered[Index]);
         }
     }
