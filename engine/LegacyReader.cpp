@@ -25,20 +25,30 @@ bool LoadLegacyFile(TKVStore& Store, TMemoryStream& Stream) {
     } catch (const std::exception&) {
         // Only a head start; the list grows as usual without it.
     }
-    while (!StreamAtEnd(Stream)) {
-        unsigned char Record[KLegacyRecordSize];
-        if (Stream.Read(Record, KLegacyRecordSize) < KLegacyRecordSize)
-            break;
-        TKVListItem Item;
-        Item.StartTime = DecodeDouble(Record);
-        Item.EndTime = DecodeDouble(Record + 8);
-        const unsigned CommentLength = Record[24];
-        if (CommentLength > 0) {
-            AllocationPoint();
-            Item.Comment.assign(reinterpret_cast<const char*>(Record + 25), CommentLength);
+    // Records are decoded where they lie in the loaded bytes: copying each
+    // out first would move the whole file once more. A cut-off last record
+    // is consumed and ignored.
+    const auto* const Bytes = reinterpret_cast<const unsigned char*>(Stream.View().data());
+    const auto Size = static_cast<std::size_t>(Stream.Size());
+    std::size_t Position = 0;
+    try {
+        for (; Size - Position >= KLegacyRecordSize; Position += KLegacyRecordSize) {
+            const unsigned char* const Record = Bytes + Position;
+            TKVListItem Item;
+            Item.StartTime = DecodeDouble(Record);
+            Item.EndTime = DecodeDouble(Record + 8);
+            const unsigned CommentLength = Record[24];
+            if (CommentLength > 0) {
+                AllocationPoint();
+                Item.Comment.assign(reinterpret_cast<const char*>(Record + 25), CommentLength);
+            }
+            Store.AddListItem(std::move(Item));
         }
-        Store.AddListItem(std::move(Item));
+    } catch (...) {
+        Stream.SetPosition(static_cast<std::int64_t>(Position));
+        throw;
     }
+    Stream.SetPosition(Stream.Size());
     return true;
 }
 
