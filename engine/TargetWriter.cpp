@@ -176,13 +176,14 @@ public:
             // A group's entries lie scattered over the whole store, so waiting
             // for memory would dominate: fetch the entries ahead (the fields
             // written reach into a second cache line), and the first and last
-            // bytes of their comments once the entries have arrived.
-            if (Index + KPrefetchEntries < End) {
+            // bytes of their comments once the entries have arrived. The next
+            // group follows in the same order, so fetching runs on into it.
+            if (Index + KPrefetchEntries < Ordered.size()) {
                 const TKVListItem* Ahead = Ordered[Index + KPrefetchEntries];
                 __builtin_prefetch(Ahead);
                 __builtin_prefetch(reinterpret_cast<const char*>(&Ahead->Comment + 1) - 1);
             }
-            if (Index + KPrefetchComments < End) {
+            if (Index + KPrefetchComments < Ordered.size()) {
                 const std::string& Ahead = Ordered[Index + KPrefetchComments]->Comment;
                 __builtin_prefetch(Ahead.data());
                 __builtin_prefetch(Ahead.data() + Ahead.size());
