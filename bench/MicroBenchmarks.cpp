@@ -53,6 +53,37 @@ void BM_FormatTimestampTo(benchmark::State& State) {
 }
 BENCHMARK(BM_FormatTimestampTo);
 
+// The millisecond count on its own: the way the build takes, and the integer
+// way every platform has, on the same values.
+template <bool (*Count)(double, std::uint64_t&)> void BM_Count(benchmark::State& State) {
+    const std::vector<double> Times = SampleTimes(4096);
+    std::size_t Next = 0;
+    for (auto _ : State) {
+        std::uint64_t Milliseconds = 0;
+        benchmark::DoNotOptimize(Count(Times[Next], Milliseconds));
+        benchmark::DoNotOptimize(Milliseconds);
+        Next = (Next + 1) % Times.size();
+    }
+    State.SetItemsProcessed(static_cast<std::int64_t>(State.iterations()));
+}
+BENCHMARK(BM_Count<CountMilliseconds>)->Name("BM_CountMilliseconds");
+BENCHMARK(BM_Count<CountMillisecondsByIntegers>)->Name("BM_CountMillisecondsByIntegers");
+
+// Times in document order through one writer, which remembers the last date.
+void BM_TimestampWriter(benchmark::State& State) {
+    const std::vector<double> Times = SampleTimes(4096);
+    TTimestampWriter Writer;
+    char Text[KMaxTimestampLength];
+    std::size_t Next = 0;
+    for (auto _ : State) {
+        benchmark::DoNotOptimize(Writer.Write(Times[Next], Text));
+        benchmark::DoNotOptimize(Text);
+        Next = (Next + 1) % Times.size();
+    }
+    State.SetItemsProcessed(static_cast<std::int64_t>(State.iterations()));
+}
+BENCHMARK(BM_TimestampWriter);
+
 void BM_FormatTimestamp(benchmark::State& State) {
     const std::vector<double> Times = SampleTimes(4096);
     std::size_t Next = 0;
