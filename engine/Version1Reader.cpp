@@ -4,6 +4,7 @@
 #include "ByteOrder.h"
 
 #include <algorithm>
+#include <charconv>
 #include <exception>
 #include <new>
 
@@ -143,8 +144,16 @@ void GenerateCaptions(TKVStore& Store, std::int64_t ProjectsRead, std::int32_t H
         throw std::bad_alloc();
     AllocationPoint();
     Store.ProjectList.reserve(Store.ProjectList.size() + Missing);
-    for (std::int64_t Number = ProjectsRead + 1; Number <= HighestProject; ++Number)
-        Store.AddProject(tprjItem{"Project " + std::to_string(Number)});
+    AdviseLargePages(Store.ProjectList.data(), Store.ProjectList.capacity() * sizeof(tprjItem));
+    // Up to 2^31 captions: each is put together in one buffer rather than
+    // from temporary strings.
+    char Caption[32] = "Project ";
+    constexpr std::size_t KPrefixLength = 8;
+    for (std::int64_t Number = ProjectsRead + 1; Number <= HighestProject; ++Number) {
+        char* const End =
+            std::to_chars(Caption + KPrefixLength, Caption + sizeof Caption, Number).ptr;
+        Store.AddProject(tprjItem{std::string(Caption, End)});
+    }
 }
 
 } // namespace
