@@ -26,6 +26,17 @@ public:
     void ShowMessage(TMessageKind, const std::string&) override {}
 };
 
+// A store as a conversion leaves it for the writer.
+TKVStore LoadGeneratedStore(std::uint32_t Entries, std::uint32_t Projects) {
+    TMemoryStream Stream;
+    Stream.LoadFromBytes(bench::MakeSignedFile(Entries, Projects));
+    Stream.SetPosition(6);
+    TSilentNotifier Notifier;
+    TKVStore Store;
+    ReadVersion1Body(Store, Notifier, Stream);
+    return Store;
+}
+
 std::vector<double> SampleTimes(std::size_t Count) {
     bench::TRandom Random(1);
     std::vector<double> Times;
@@ -139,12 +150,7 @@ BENCHMARK(BM_LoadLegacy)->Arg(100000)->Unit(benchmark::kMillisecond);
 void BM_BuildTargetDocument(benchmark::State& State) {
     const auto Entries = static_cast<std::uint32_t>(State.range(0));
     const auto Projects = static_cast<std::uint32_t>(State.range(1));
-    TMemoryStream Stream;
-    Stream.LoadFromBytes(bench::MakeSignedFile(Entries, Projects));
-    Stream.SetPosition(6);
-    TSilentNotifier Notifier;
-    TKVStore Store;
-    ReadVersion1Body(Store, Notifier, Stream);
+    const TKVStore Store = LoadGeneratedStore(Entries, Projects);
     std::size_t DocumentBytes = 0;
     for (auto _ : State) {
         const std::string Document = BuildTargetDocument(Store);
@@ -167,13 +173,7 @@ BENCHMARK(BM_BuildTargetDocument)
 void BM_WriteTargetFile(benchmark::State& State) {
     const auto Entries = static_cast<std::uint32_t>(State.range(0));
     const auto Projects = static_cast<std::uint32_t>(State.range(1));
-    TMemoryStream Stream;
-    Stream.LoadFromBytes(bench::MakeSignedFile(Entries, Projects));
-    Stream.SetPosition(6);
-    TSilentNotifier Notifier;
-    TKVStore Store;
-    ReadVersion1Body(Store, Notifier, Stream);
-    Stream.Clear();
+    const TKVStore Store = LoadGeneratedStore(Entries, Projects);
     const std::filesystem::path Target =
         std::filesystem::temp_directory_path() / "kvconv-microbench-target.kvx";
     for (auto _ : State)
