@@ -21,23 +21,7 @@ if [ "${1:-}" = "--quick" ]; then
 fi
 
 # The benchmark's own tools; installed only when missing.
-packages=(build-essential cmake ninja-build libbenchmark-dev hyperfine time python3)
-missing=()
-for package in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$package")
-    fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "Missing packages: ${missing[*]}; install them or run this as root." >&2
-        exit 1
-    fi
-    echo "Installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+"$root/scripts/install-deps.sh" "$root/bench/debian-packages.txt"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVCONV_BUILD_WINDOW=OFF \
     -DKVCONV_BUILD_TESTS=OFF -DKVCONV_BUILD_BENCHMARKS=ON >/dev/null

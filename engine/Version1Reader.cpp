@@ -33,19 +33,27 @@ bool ReadInt32(TMemoryStream& Stream, std::int32_t& Value) {
     return true;
 }
 
-// Reads a text of Length bytes. A length that claims more than the data still
-// holds is cut-off data, not a reason to reserve it: the rest is consumed and
-// false tells that no text arrived.
-bool ReadText(TMemoryStream& Stream, std::int32_t Length, std::string& Text) {
-    if (Length > Stream.Remaining()) {
-        Stream.SetPosition(Stream.Size());
+// Takes a text of Length (> 0) bytes from Bytes at Position. A length that
+// claims more than the data still holds is cut-off data, not a reason to
+// reserve it: the rest is consumed and false tells that no text arrived.
+bool TakeText(const char* Bytes, std::size_t Size, std::size_t& Position, std::int32_t Length,
+              std::string& Text) {
+    if (static_cast<std::size_t>(Length) > Size - Position) {
+        Position = Size;
         return false;
     }
     AllocationPoint();
-    Text.assign(Stream.View().substr(static_cast<std::size_t>(Stream.Position()),
-                                     static_cast<std::size_t>(Length)));
-    Stream.SetPosition(Stream.Position() + Length);
+    Text.assign(Bytes + Position, static_cast<std::size_t>(Length));
+    Position += static_cast<std::size_t>(Length);
     return true;
+}
+
+bool ReadText(TMemoryStream& Stream, std::int32_t Length, std::string& Text) {
+    auto Position = static_cast<std::size_t>(Stream.Position());
+    const bool Taken = TakeText(Stream.View().data(), static_cast<std::size_t>(Stream.Size()),
+                                Position, Length, Text);
+    Stream.SetPosition(static_cast<std::int64_t>(Position));
+    return Taken;
 }
 
 // Reserving ahead only saves copying; the counts are not trusted beyond what
@@ -94,17 +102,9 @@ void ReadEntries(TKVStore& Store, TMemoryStream& Stream, std::int32_t& HighestPr
             } else {
                 const std::int32_t CommentLength = DecodeInt32(Bytes + Position);
                 Position += 4;
-                // A length that claims more than the data still holds is
-                // cut-off data, not a reason to reserve it.
-                if (CommentLength > 0 &&
-                    static_cast<std::size_t>(CommentLength) > Size - Position) {
-                    Position = Size;
-                } else if (CommentLength > 0) {
-                    AllocationPoint();
-                    Item.Comment.assign(reinterpret_cast<const char*>(Bytes + Position),
-                                        static_cast<std::size_t>(CommentLength));
-                    Position += static_cast<std::size_t>(CommentLength);
-                }
+                if (CommentLength > 0)
+                    TakeText(reinterpret_cast<const char*>(Bytes), Size, Position, CommentLength,
+                             Item.Comment);
             }
             Store.AddListItem(std::move(Item));
         }

@@ -1,10 +1,13 @@
 #!/bin/bash
-# Installs the Debian packages that kvconv needs and that are not there yet.
+# Installs the Debian packages of a list (one per line, default: what building,
+# running and testing kvconv need) that are not there yet.
 # Safe to run again: with everything present it changes nothing.
+#   scripts/install-deps.sh [PACKAGE-LIST]
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+list="${1:-$here/debian-packages.txt}"
 
-mapfile -t wanted < <(grep -v -e '^#' -e '^[[:space:]]*$' "$here/debian-packages.txt")
+mapfile -t wanted < <(grep -v -e '^#' -e '^[[:space:]]*$' "$list")
 missing=()
 for package in "${wanted[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

@@ -1,15 +1,13 @@
 // End-to-end: the built kvconv-cli on small source files made here.
-#include "RunProcess.h"
+#include "ChildProcess.h"
 #include "SourceBuilder.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +19,8 @@ namespace {
 const std::string KCli = std::getenv("KVCONV_CLI") ? std::getenv("KVCONV_CLI") : KVCONV_CLI_PATH;
 const std::string KEmptyDocument = "<kvx version=\"1.0\">\r\n<data>\r\n</data>\r\n</kvx>";
 
+using kvconv::testing::RunChild;
+using kvconv::testing::TChildResult;
 using kvconv::testsupport::LegacyFile;
 using kvconv::testsupport::SampleContent;
 using kvconv::testsupport::SampleDocument;
@@ -32,37 +32,24 @@ const std::string KExampleDocument = SampleDocument();
 
 class CliTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string Template = (fs::temp_directory_path() / "kvconv-cli-XXXXXX").string();
-        ASSERT_NE(mkdtemp(Template.data()), nullptr);
-        Dir = Template;
-    }
-    void TearDown() override { fs::remove_all(Dir); }
-
-    std::string Path(const std::string& Name) const { return (Dir / Name).string(); }
+    std::string Path(const std::string& Name) const { return Dir.File(Name); }
 
     static void Write(const std::string& File, const std::string& Bytes) {
-        std::ofstream(File, std::ios::binary) << Bytes;
+        kvconv::testing::WriteBytes(File, Bytes);
     }
-    static std::string Read(const std::string& File) {
-        std::ifstream Stream(File, std::ios::binary);
-        return {std::istreambuf_iterator<char>(Stream), std::istreambuf_iterator<char>()};
-    }
+    static std::string Read(const std::string& File) { return kvconv::testing::ReadBytes(File); }
     // Nothing but the expected files: no temporary file of a failed write stays behind.
     std::vector<std::string> Listing() const {
-        std::vector<std::string> Names;
-        for (const auto& Entry : fs::directory_iterator(Dir))
-            Names.push_back(Entry.path().filename().string());
-        std::sort(Names.begin(), Names.end());
-        return Names;
+        const std::set<std::string> Names = Dir.Names();
+        return {Names.begin(), Names.end()};
     }
 
-    fs::path Dir;
+    kvconv::testing::TTempDir Dir;
 };
 
 TEST_F(CliTest, ConvertsTheExampleByteForByte) {
     Write(Path("zeit.kvf"), ExampleSource());
-    const TProcessResult Result = RunProcess(KCli, {Path("zeit.kvf"), Path("zeit.kvx")});
+    const TChildResult Result = RunChild(KCli, {Path("zeit.kvf"), Path("zeit.kvx")});
     EXPECT_EQ(Result.ExitCode, 0);
     EXPECT_EQ(Result.Out, "Konvertierung fertig\n");
     EXPECT_EQ(Result.Err, "");
@@ -73,7 +60,7 @@ TEST_F(CliTest, ConvertsALegacyFileIgnoringAnIncompleteLastRecord) {
     Write(Path("alt.kvf"), LegacyFile({{38000.375, 38000.5, "Besprechung", '\x55', '\x77'},
                                        {38001.25, 38001.75, "", '\x55', '\x77'}}) +
                                std::string(100, '\x01'));
-    const TProcessResult Result = RunProcess(KCli, {Path("alt.kvf"), Path("alt.kvx")});
+    const TChildResult Result = RunChild(KCli, {Path("alt.kvf"), Path("alt.kvx")});
     EXPECT_EQ(Result.ExitCode, 0);
     EXPECT_EQ(Result.Out, "Konvertierung fertig\n");
     EXPECT_EQ(Read(Path("alt.kvx")),
@@ -90,7 +77,7 @@ TEST_F(CliTest, ShortAndUnsignedFilesAreReadAsLegacyFiles) {
          {std::string(), std::string("\x03kvf", 4), std::string("\x03kvf\x01", 5),
           std::string("\x04kvf\x01\x00", 6)}) {
         Write(Path("kurz.kvf"), Source);
-        const TProcessResult Result = RunProcess(KCli, {Path("kurz.kvf"), Path("kurz.kvx")});
+        const TChildResult Result = RunChild(KCli, {Path("kurz.kvf"), Path("kurz.kvx")});
         EXPECT_EQ(Result.ExitCode, 0) << Source.size();
         EXPECT_EQ(Read(Path("kurz.kvx")), KEmptyDocument) << Source.size();
     }
@@ -103,7 +90,7 @@ TEST_F(CliTest, RefusesUnsupportedVersionsAndFlagsLeavingTheTargetAlone) {
           std::string("\x03kvf\x02\x01", 6)}) {
         Write(Path("neu.kvf"), Header + std::string(12, '\0'));
         Write(Path("alt.kvx"), "bisheriges Dokument");
-        const TProcessResult Result = RunProcess(KCli, {Path("neu.kvf"), Path("alt.kvx")});
+        const TChildResult Result = RunChild(KCli, {Path("neu.kvf"), Path("alt.kvx")});
         EXPECT_EQ(Result.ExitCode, 1);
         EXPECT_EQ(Result.Out, "");
         EXPECT_EQ(Result.Err, "Version des Dateiformates der Datei \"" + Path("neu.kvf") +
@@ -113,7 +100,7 @@ TEST_F(CliTest, RefusesUnsupportedVersionsAndFlagsLeavingTheTargetAlone) {
 }
 
 TEST_F(CliTest, MissingSourceEndsWithTheOpenErrorAndWritesNothing) {
-    const TProcessResult Result = RunProcess(KCli, {Path("fehlt.kvf"), Path("ziel.kvx")});
+    const TChildResult Result = RunChild(KCli, {Path("fehlt.kvf"), Path("ziel.kvx")});
     EXPECT_EQ(Result.ExitCode, 2);
     EXPECT_EQ(Result.Out, "");
     EXPECT_EQ(Result.Err, "Cannot open file " + Path("fehlt.kvf") + ".\n");
@@ -123,7 +110,7 @@ TEST_F(CliTest, MissingSourceEndsWithTheOpenErrorAndWritesNothing) {
 TEST_F(CliTest, TargetInAMissingFolderEndsWithTheCreateError) {
     Write(Path("zeit.kvf"), ExampleSource());
     const std::string Target = Path("gibtsnicht/ziel.kvx");
-    const TProcessResult Result = RunProcess(KCli, {Path("zeit.kvf"), Target});
+    const TChildResult Result = RunChild(KCli, {Path("zeit.kvf"), Target});
     EXPECT_EQ(Result.ExitCode, 2);
     EXPECT_EQ(Result.Out, "");
     EXPECT_EQ(Result.Err, "Cannot create file " + Target + ".\n");
@@ -132,7 +119,7 @@ TEST_F(CliTest, TargetInAMissingFolderEndsWithTheCreateError) {
 
 TEST_F(CliTest, SourceEqualToTargetIsReplacedByTheDocument) {
     Write(Path("zeit.kvf"), ExampleSource());
-    const TProcessResult Result = RunProcess(KCli, {Path("zeit.kvf"), Path("zeit.kvf")});
+    const TChildResult Result = RunChild(KCli, {Path("zeit.kvf"), Path("zeit.kvf")});
     EXPECT_EQ(Result.ExitCode, 0);
     EXPECT_EQ(Read(Path("zeit.kvf")), KExampleDocument);
     EXPECT_EQ(Listing(), std::vector<std::string>{"zeit.kvf"});
@@ -141,21 +128,21 @@ TEST_F(CliTest, SourceEqualToTargetIsReplacedByTheDocument) {
 TEST_F(CliTest, ALongerExistingTargetIsReplacedEntirely) {
     Write(Path("leer.kvf"), std::string("\x03kvf\x01\x00", 6));
     Write(Path("ziel.kvx"), std::string(5000, 'x'));
-    const TProcessResult Result = RunProcess(KCli, {Path("leer.kvf"), Path("ziel.kvx")});
+    const TChildResult Result = RunChild(KCli, {Path("leer.kvf"), Path("ziel.kvx")});
     EXPECT_EQ(Result.ExitCode, 0);
     EXPECT_EQ(Read(Path("ziel.kvx")), KEmptyDocument);
     EXPECT_EQ(Listing(), (std::vector<std::string>{"leer.kvf", "ziel.kvx"}));
 }
 
 TEST_F(CliTest, PathsAreUsedUnchangedIncludingSpacesAndUmlauts) {
-    fs::create_directory(Dir / "\xC3\x9C"
-                               "berstunden 2004");
+    fs::create_directory(Dir.Path() / "\xC3\x9C"
+                                      "berstunden 2004");
     const std::string Source = Path("\xC3\x9C"
                                     "berstunden 2004/ -Woche 3.kvf");
     const std::string Target = Path("\xC3\x9C"
                                     "berstunden 2004/ -Woche 3.kvx");
     Write(Source, ExampleSource());
-    const TProcessResult Result = RunProcess(KCli, {Source, Target});
+    const TChildResult Result = RunChild(KCli, {Source, Target});
     EXPECT_EQ(Result.ExitCode, 0);
     EXPECT_EQ(Read(Target), KExampleDocument);
 }
@@ -163,9 +150,9 @@ TEST_F(CliTest, PathsAreUsedUnchangedIncludingSpacesAndUmlauts) {
 TEST_F(CliTest, ALeadingDashNeedsTheEndOfOptions) {
     Write(Path("-q.kvf"), std::string("\x03kvf\x01\x00", 6));
     const fs::path Before = fs::current_path();
-    fs::current_path(Dir);
-    const int Plain = RunProcess(KCli, {"-q.kvf", "z.kvx"}).ExitCode;
-    const int Ended = RunProcess(KCli, {"--", "-q.kvf", "z.kvx"}).ExitCode;
+    fs::current_path(Dir.Path());
+    const int Plain = RunChild(KCli, {"-q.kvf", "z.kvx"}).ExitCode;
+    const int Ended = RunChild(KCli, {"--", "-q.kvf", "z.kvx"}).ExitCode;
     fs::current_path(Before);
     EXPECT_EQ(Plain, 64);
     EXPECT_EQ(Ended, 0);
@@ -175,7 +162,7 @@ TEST_F(CliTest, ALeadingDashNeedsTheEndOfOptions) {
 TEST_F(CliTest, WrongCallsShowTheUsageAndExit64) {
     for (const std::vector<std::string>& Arguments : std::vector<std::vector<std::string>>{
              {}, {"eins"}, {"eins", "zwei", "drei"}, {"--hilfe"}}) {
-        const TProcessResult Result = RunProcess(KCli, Arguments);
+        const TChildResult Result = RunChild(KCli, Arguments);
         EXPECT_EQ(Result.ExitCode, 64);
         EXPECT_EQ(Result.Out, "");
         EXPECT_NE(Result.Err.find("Aufruf: kvconv-cli QUELLE ZIEL"), std::string::npos);
@@ -183,10 +170,10 @@ TEST_F(CliTest, WrongCallsShowTheUsageAndExit64) {
 }
 
 TEST_F(CliTest, HelpAndVersion) {
-    const TProcessResult Help = RunProcess(KCli, {"--help"});
+    const TChildResult Help = RunChild(KCli, {"--help"});
     EXPECT_EQ(Help.ExitCode, 0);
     EXPECT_NE(Help.Out.find("Aufruf: kvconv-cli QUELLE ZIEL"), std::string::npos);
-    const TProcessResult Version = RunProcess(KCli, {"--version"});
+    const TChildResult Version = RunChild(KCli, {"--version"});
     EXPECT_EQ(Version.ExitCode, 0);
     EXPECT_EQ(Version.Out, "kvconv-cli 1.1.2004.419\n");
 }

@@ -26,8 +26,8 @@ std::string ReadAndRemove(const char* Path) {
 
 TChildResult RunChild(const std::string& Program, const std::vector<std::string>& Arguments,
                       std::uint64_t AddressSpaceCap) {
-    char OutPath[] = "/tmp/kvconv-robust-out-XXXXXX";
-    char ErrPath[] = "/tmp/kvconv-robust-err-XXXXXX";
+    char OutPath[] = "/tmp/kvconv-child-out-XXXXXX";
+    char ErrPath[] = "/tmp/kvconv-child-err-XXXXXX";
     const int OutFile = mkstemp(OutPath);
     const int ErrFile = mkstemp(ErrPath);
     if (OutFile < 0 || ErrFile < 0)
