@@ -1,6 +1,7 @@
 #include "AllocationHook.h"
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <new>
 #include <string>
@@ -15,9 +16,9 @@
 namespace kvconv {
 
 namespace {
-// The engine runs a conversion on one thread; these only serve tests.
-std::int64_t FailCountdown = -1;
-std::int64_t PointsPassed = 0;
+// These only serve tests; the writer reaches allocation points from more than one thread.
+std::atomic<std::int64_t> FailCountdown{-1};
+std::atomic<std::int64_t> PointsPassed{0};
 std::uint64_t PinnedAvailableBytes = 0;
 
 #if !defined(_WIN32)
@@ -78,10 +79,10 @@ std::uint64_t MeasureAvailableBytes() {
 } // namespace
 
 void AllocationPoint() {
-    ++PointsPassed;
-    if (FailCountdown < 0)
+    PointsPassed.fetch_add(1, std::memory_order_relaxed);
+    if (FailCountdown.load(std::memory_order_relaxed) < 0)
         return;
-    if (FailCountdown-- == 0)
+    if (FailCountdown.fetch_sub(1) == 0)
         throw std::bad_alloc();
 }
 

@@ -5,9 +5,15 @@
 #include "KVError.h"
 #include "Timestamp.h"
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace kvconv {
@@ -28,67 +34,68 @@ constexpr std::string_view KProjectDefault = "\" default=\"1\">\r\n";
 constexpr std::string_view KProjectPlain = "\">\r\n";
 constexpr std::string_view KProjectEnd = "</project>\r\n";
 
-// The document is produced in chunks and handed on chunk by chunk, so that
-// neither many small writes nor many small reallocations happen. A chunk
-// still lies in the processor's cache when the system copies it away: a
-// chunk of a MiB measured clearly slower on a document of a million entries.
+// A piece of the document under construction. It grows as needed and is
+// handed on whole, so that neither many small writes nor many small
+// reallocations happen; kept small enough to lie in the processor's cache
+// when the system copies it away.
 class TDocumentOutput {
 public:
-    static constexpr std::size_t KChunkSize = std::size_t(1) << 16;
+    TDocumentOutput() { Grow(KInitialCapacity); }
 
-    TDocumentOutput() : Chunk(new char[KChunkSize]) {}
-    virtual ~TDocumentOutput() = default;
-
-    // Room for Count (at most KChunkSize) bytes; Advance() then takes what was written.
+    // Room for Count more bytes; Advance() then takes what was written.
     char* Room(std::size_t Count) {
-        if (KChunkSize - Used < Count)
-            Flush();
-        return Chunk.get() + Used;
+        if (Capacity - Used < Count)
+            Grow(Used + Count);
+        return Buffer.get() + Used;
     }
     void Advance(std::size_t Count) { Used += Count; }
 
     void Append(std::string_view Bytes) {
-        if (Bytes.size() > KChunkSize - Used) {
-            Flush();
-            if (Bytes.size() >= KChunkSize) {
-                Deliver(Bytes.data(), Bytes.size());
-                return;
-            }
-        }
-        std::memcpy(Chunk.get() + Used, Bytes.data(), Bytes.size());
+        std::memcpy(Room(Bytes.size()), Bytes.data(), Bytes.size());
         Used += Bytes.size();
     }
 
-    void Flush() {
-        if (Used > 0)
-            Deliver(Chunk.get(), Used);
-        Used = 0;
-    }
-
-protected:
-    virtual void Deliver(const char* Data, std::size_t Count) = 0;
+    const char* Data() const { return Buffer.get(); }
+    std::size_t Size() const { return Used; }
+    void Clear() { Used = 0; }
 
 private:
-    std::unique_ptr<char[]> Chunk;
+    static constexpr std::size_t KInitialCapacity = std::size_t(1) << 18;
+
+    void Grow(std::size_t Needed) {
+        AllocationPoint();
+        const std::size_t NewCapacity = std::max(Needed, 2 * Capacity);
+        std::unique_ptr<char[]> Grown(new char[NewCapacity]);
+        if (Used > 0)
+            std::memcpy(Grown.get(), Buffer.get(), Used);
+        Buffer = std::move(Grown);
+        Capacity = NewCapacity;
+    }
+
+    std::unique_ptr<char[]> Buffer;
+    std::size_t Capacity = 0;
     std::size_t Used = 0;
 };
 
-class TFileOutput final : public TDocumentOutput {
+// Where the finished pieces go, in document order.
+class TDocumentSink {
 public:
-    explicit TFileOutput(TTargetFile& File) : File(File) {}
+    virtual ~TDocumentSink() = default;
+    virtual void Deliver(const char* Data, std::size_t Count) = 0;
+};
 
-protected:
+class TFileSink final : public TDocumentSink {
+public:
+    explicit TFileSink(TTargetFile& File) : File(File) {}
     void Deliver(const char* Data, std::size_t Count) override { File.Write(Data, Count); }
 
 private:
     TTargetFile& File;
 };
 
-class TStringOutput final : public TDocumentOutput {
+class TStringSink final : public TDocumentSink {
 public:
-    explicit TStringOutput(std::string& Text) : Text(Text) {}
-
-protected:
+    explicit TStringSink(std::string& Text) : Text(Text) {}
     void Deliver(const char* Data, std::size_t Count) override {
         AllocationPoint();
         Text.append(Data, Count);
@@ -96,19 +103,6 @@ protected:
 
 private:
     std::string& Text;
-};
-
-class TStreamOutput final : public TDocumentOutput {
-public:
-    explicit TStreamOutput(TMemoryStream& Stream) : Stream(Stream) {}
-
-protected:
-    void Deliver(const char* Data, std::size_t Count) override {
-        Stream.Write(Data, static_cast<std::int64_t>(Count));
-    }
-
-private:
-    TMemoryStream& Stream;
 };
 
 char* Put(char* Out, std::string_view Bytes) {
@@ -139,45 +133,113 @@ void PutItem(TDocumentOutput& Output, TTimestampWriter& Times, const TKVListItem
     Output.Append(KItemEnd);
 }
 
+// Runs Part(0) ... Part(Count - 1), all but the first on threads of their
+// own, and raises the first failure once every part has ended. Where no
+// thread can be had, the calling thread runs the rest itself.
+template <typename TPart> void RunInParallel(std::size_t Count, const TPart& Part) {
+    std::mutex Lock;
+    std::exception_ptr Failure;
+    auto Guarded = [&](std::size_t Index) {
+        try {
+            Part(Index);
+        } catch (...) {
+            const std::lock_guard<std::mutex> Guard(Lock);
+            if (!Failure)
+                Failure = std::current_exception();
+        }
+    };
+    std::vector<std::thread> Threads;
+    std::size_t Started = 1;
+    try {
+        Threads.reserve(Count - 1);
+        for (; Started < Count; ++Started)
+            Threads.emplace_back(Guarded, Started);
+    } catch (const std::exception&) {
+    }
+    Guarded(0);
+    for (std::size_t Index = Started; Index < Count; ++Index)
+        Guarded(Index);
+    for (std::thread& Thread : Threads)
+        Thread.join();
+    if (Failure)
+        std::rethrow_exception(Failure);
+}
+
+// Threads worth starting for work of the given size: the second processor
+// formats while the first hands finished pieces to the system.
+std::size_t ThreadsFor(std::size_t Pieces, std::size_t PiecesPerThread) {
+    const std::size_t Processors = std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp<std::size_t>(Pieces / PiecesPerThread, 1,
+                                   std::min<std::size_t>(Processors, 4));
+}
+
 // The entries in document order: those of project 0, then those of project 1,
 // 2 and so on, each group in ItemList order. One counting pass replaces a scan
 // of all entries per project. Entries of no listed project are left out.
 class TProjectGroups {
 public:
-    explicit TProjectGroups(const TKVStore& Store) {
-        const std::size_t ProjectCount = Store.ProjectList.size();
+    explicit TProjectGroups(const TKVStore& Store) : ProjectCount(Store.ProjectList.size()) {
+        const tTKVList& Items = Store.ItemList;
+        // Large lists are counted and sorted in parts, one per thread; each
+        // part's entries then follow those of the parts before it in every group.
+        const std::size_t Parts = ThreadsFor(Items.size(), KEntriesPerPart);
+        std::vector<std::vector<std::size_t>> Counts(Parts);
+        auto PartBegin = [&](std::size_t Part) { return Items.size() * Part / Parts; };
+        RunInParallel(Parts, [&](std::size_t Part) {
+            std::vector<std::size_t>& Count = Counts[Part];
+            AllocationPoint();
+            Count.assign(ProjectCount + 1, 0);
+            for (std::size_t Index = PartBegin(Part); Index < PartBegin(Part + 1); ++Index) {
+                const TKVListItem& Item = Items[Index];
+                if (!IsWritten(Item))
+                    continue;
+                // Checked before anything is written, so that a bad time leaves every file alone.
+                if (!IsTimestampFormattable(Item.StartTime) ||
+                    !IsTimestampFormattable(Item.EndTime))
+                    throw TKVError(KTextInvalidFloat);
+                ++Count[static_cast<std::size_t>(Item.Project)];
+            }
+        });
         AllocationPoint();
         GroupStart.assign(ProjectCount + 2, 0);
+        // Each part's count becomes the place where its next entry of the group goes.
         std::size_t Written = 0;
-        for (const TKVListItem& Item : Store.ItemList) {
-            if (!IsWritten(Item, ProjectCount))
-                continue;
-            // Checked before anything is written, so that a bad time leaves every file alone.
-            if (!IsTimestampFormattable(Item.StartTime) || !IsTimestampFormattable(Item.EndTime))
-                throw TKVError(KTextInvalidFloat);
-            ++GroupStart[static_cast<std::size_t>(Item.Project) + 1];
-            ++Written;
+        for (std::size_t Project = 0; Project <= ProjectCount; ++Project) {
+            GroupStart[Project] = Written;
+            for (std::vector<std::size_t>& Count : Counts) {
+                const std::size_t InPart = Count[Project];
+                Count[Project] = Written;
+                Written += InPart;
+            }
         }
-        for (std::size_t Group = 1; Group < GroupStart.size(); ++Group)
-            GroupStart[Group] += GroupStart[Group - 1];
+        GroupStart[ProjectCount + 1] = Written;
         AllocationPoint();
         Ordered.reserve(Written);
         AdviseLargePages(Ordered.data(), Written * sizeof(Ordered[0]));
         Ordered.resize(Written);
-        std::vector<std::size_t> Next(GroupStart.begin(), GroupStart.end() - 1);
-        for (const TKVListItem& Item : Store.ItemList)
-            if (IsWritten(Item, ProjectCount))
-                Ordered[Next[static_cast<std::size_t>(Item.Project)]++] = &Item;
+        RunInParallel(Parts, [&](std::size_t Part) {
+            std::vector<std::size_t>& Next = Counts[Part];
+            for (std::size_t Index = PartBegin(Part); Index < PartBegin(Part + 1); ++Index) {
+                const TKVListItem& Item = Items[Index];
+                if (IsWritten(Item))
+                    Ordered[Next[static_cast<std::size_t>(Item.Project)]++] = &Item;
+            }
+        });
     }
 
-    void WriteGroup(TDocumentOutput& Output, TTimestampWriter& Times, std::size_t Project) const {
-        const std::size_t End = GroupStart[Project + 1];
-        for (std::size_t Index = GroupStart[Project]; Index < End; ++Index) {
+    std::size_t Projects() const { return ProjectCount; }
+    std::size_t GroupBegin(std::size_t Project) const { return GroupStart[Project]; }
+    std::size_t GroupEnd(std::size_t Project) const { return GroupStart[Project + 1]; }
+
+    // Entries Begin to End (exclusive) in document order.
+    void WriteEntries(TDocumentOutput& Output, TTimestampWriter& Times, std::size_t Begin,
+                      std::size_t End) const {
+        for (std::size_t Index = Begin; Index < End; ++Index) {
             // A group's entries lie scattered over the whole store, so waiting
             // for memory would dominate: fetch the entries ahead (the fields
             // written reach into a second cache line), and the first and last
-            // bytes of their comments once the entries have arrived. The next
-            // group follows in the same order, so fetching runs on into it.
+            // bytes of their comments once the entries have arrived. Fetching
+            // runs on across the ends of groups and pieces alike.
             if (Index + KPrefetchEntries < Ordered.size()) {
                 const TKVListItem* Ahead = Ordered[Index + KPrefetchEntries];
                 __builtin_prefetch(Ahead);
@@ -193,33 +255,144 @@ public:
     }
 
 private:
-    static bool IsWritten(const TKVListItem& Item, std::size_t ProjectCount) {
+    bool IsWritten(const TKVListItem& Item) const {
         return Item.Project >= 0 && static_cast<std::size_t>(Item.Project) <= ProjectCount;
     }
 
     static constexpr std::size_t KPrefetchEntries = 16;
     static constexpr std::size_t KPrefetchComments = 8;
+    static constexpr std::size_t KEntriesPerPart = std::size_t(1) << 16;
 
+    std::size_t ProjectCount;
     std::vector<std::size_t> GroupStart;
     std::vector<const TKVListItem*> Ordered;
 };
 
-void WriteDocument(const TKVStore& Store, const TProjectGroups& Groups, TDocumentOutput& Output) {
-    TTimestampWriter Times;
-    Output.Append(KHead);
-    Groups.WriteGroup(Output, Times, 0);
-    const std::size_t ProjectCount = Store.ProjectList.size();
-    for (std::size_t Number = 1; Number <= ProjectCount; ++Number) {
-        Output.Append(KProjectStart);
-        Output.Append(Store.ProjectList[Number - 1].Caption);
-        const bool IsDefault =
-            Store.DefaultProject > 0 && static_cast<std::size_t>(Store.DefaultProject) == Number;
-        Output.Append(IsDefault ? KProjectDefault : KProjectPlain);
-        Groups.WriteGroup(Output, Times, Number);
-        Output.Append(KProjectEnd);
+// One piece of the document: from entry FirstEntry of project FirstProject up
+// to entry EndEntry (exclusive) of project LastProject, entries counted in
+// document order. A piece that begins at the start of a group carries the
+// group's project element head, one that ends at its end carries its close;
+// a group is only ever cut between two of its entries.
+struct TPiece {
+    std::size_t FirstProject = 0;
+    std::size_t FirstEntry = 0;
+    std::size_t LastProject = 0;
+    std::size_t EndEntry = 0;
+};
+
+// Cuts the document into pieces of about the same size, so that they can be
+// formatted apart and written in order.
+std::vector<TPiece> CutDocument(const TProjectGroups& Groups) {
+    // Rough sizes: an entry's element takes about three times a project's head and close.
+    constexpr std::size_t KEntryUnits = 3;
+    constexpr std::size_t KProjectUnits = 1;
+    constexpr std::size_t KPieceUnits = 6144;
+    std::vector<TPiece> Pieces;
+    TPiece Piece;
+    std::size_t Units = 0;
+    auto Cut = [&](std::size_t Project, std::size_t Entry, std::size_t NextProject) {
+        Piece.LastProject = Project;
+        Piece.EndEntry = Entry;
+        AllocationPoint();
+        Pieces.push_back(Piece);
+        Piece.FirstProject = NextProject;
+        Piece.FirstEntry = Entry;
+        Units = 0;
+    };
+    for (std::size_t Project = 0; Project <= Groups.Projects(); ++Project) {
+        if (Project > 0) {
+            if (Units >= KPieceUnits)
+                Cut(Project - 1, Groups.GroupBegin(Project), Project);
+            Units += KProjectUnits;
+        }
+        std::size_t Entry = Groups.GroupBegin(Project);
+        const std::size_t End = Groups.GroupEnd(Project);
+        for (;;) {
+            const std::size_t Room = Units < KPieceUnits ? (KPieceUnits - Units) / KEntryUnits : 0;
+            const std::size_t Take = std::max<std::size_t>(Room, 1);
+            if (End - Entry <= Take) {
+                Units += (End - Entry) * KEntryUnits;
+                break;
+            }
+            Entry += Take;
+            Cut(Project, Entry, Project);
+        }
     }
-    Output.Append(KTail);
-    Output.Flush();
+    Cut(Groups.Projects(), Groups.GroupEnd(Groups.Projects()), 0);
+    return Pieces;
+}
+
+void FormatPiece(const TKVStore& Store, const TProjectGroups& Groups, const TPiece& Piece,
+                 bool IsFirst, bool IsLast, TDocumentOutput& Output, TTimestampWriter& Times) {
+    if (IsFirst)
+        Output.Append(KHead);
+    for (std::size_t Project = Piece.FirstProject; Project <= Piece.LastProject; ++Project) {
+        const std::size_t Begin =
+            Project == Piece.FirstProject ? Piece.FirstEntry : Groups.GroupBegin(Project);
+        const std::size_t End =
+            Project == Piece.LastProject ? Piece.EndEntry : Groups.GroupEnd(Project);
+        if (Project > 0 && Begin == Groups.GroupBegin(Project)) {
+            Output.Append(KProjectStart);
+            Output.Append(Store.ProjectList[Project - 1].Caption);
+            const bool IsDefault = Store.DefaultProject > 0 &&
+                                   static_cast<std::size_t>(Store.DefaultProject) == Project;
+            Output.Append(IsDefault ? KProjectDefault : KProjectPlain);
+        }
+        Groups.WriteEntries(Output, Times, Begin, End);
+        if (Project > 0 && End == Groups.GroupEnd(Project))
+            Output.Append(KProjectEnd);
+    }
+    if (IsLast)
+        Output.Append(KTail);
+}
+
+// A second thread pays off only from a few pieces on.
+constexpr std::size_t KPiecesPerThread = 4;
+
+// Each thread formats the next piece nobody has taken yet and then waits for
+// its turn to deliver it: while one thread hands a piece to the system, the
+// other is already formatting.
+void WriteDocument(const TKVStore& Store, const TProjectGroups& Groups, TDocumentSink& Sink) {
+    const std::vector<TPiece> Pieces = CutDocument(Groups);
+    std::atomic<std::size_t> NextPiece{0};
+    std::mutex Lock;
+    std::condition_variable Turn;
+    std::size_t NextDelivery = 0;
+    bool Failed = false;
+    auto Work = [&](std::size_t) {
+        try {
+            TDocumentOutput Output;
+            TTimestampWriter Times;
+            for (;;) {
+                const std::size_t Index = NextPiece.fetch_add(1);
+                if (Index >= Pieces.size())
+                    return;
+                Output.Clear();
+                FormatPiece(Store, Groups, Pieces[Index], Index == 0, Index + 1 == Pieces.size(),
+                            Output, Times);
+                {
+                    std::unique_lock<std::mutex> Guard(Lock);
+                    Turn.wait(Guard, [&] { return Failed || NextDelivery == Index; });
+                    if (Failed)
+                        return;
+                }
+                Sink.Deliver(Output.Data(), Output.Size());
+                {
+                    const std::lock_guard<std::mutex> Guard(Lock);
+                    ++NextDelivery;
+                }
+                Turn.notify_all();
+            }
+        } catch (...) {
+            {
+                const std::lock_guard<std::mutex> Guard(Lock);
+                Failed = true;
+            }
+            Turn.notify_all();
+            throw;
+        }
+    };
+    RunInParallel(ThreadsFor(Pieces.size(), KPiecesPerThread), Work);
 }
 
 } // namespace
@@ -227,25 +400,31 @@ void WriteDocument(const TKVStore& Store, const TProjectGroups& Groups, TDocumen
 void WriteTargetFile(const TKVStore& Store, const std::string& Path) {
     const TProjectGroups Groups(Store);
     TTargetFile File(Path);
-    TFileOutput Output(File);
-    WriteDocument(Store, Groups, Output);
+    TFileSink Sink(File);
+    WriteDocument(Store, Groups, Sink);
     File.Commit();
 }
 
 std::string BuildTargetDocument(const TKVStore& Store) {
     const TProjectGroups Groups(Store);
     std::string Document;
-    TStringOutput Output(Document);
-    WriteDocument(Store, Groups, Output);
+    TStringSink Sink(Document);
+    WriteDocument(Store, Groups, Sink);
     return Document;
 }
 
 void WriteItems(TMemoryStream& Stream, const tPKVList& List) {
-    TStreamOutput Output(Stream);
+    constexpr std::size_t KDeliverySize = std::size_t(1) << 16;
+    TDocumentOutput Output;
     TTimestampWriter Times;
-    for (const TKVListItem* Item : List)
+    for (const TKVListItem* Item : List) {
         PutItem(Output, Times, *Item);
-    Output.Flush();
+        if (Output.Size() >= KDeliverySize) {
+            Stream.Write(Output.Data(), static_cast<std::int64_t>(Output.Size()));
+            Output.Clear();
+        }
+    }
+    Stream.Write(Output.Data(), static_cast<std::int64_t>(Output.Size()));
 }
 
 } // namespace kvconv

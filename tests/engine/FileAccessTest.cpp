@@ -267,7 +267,8 @@ TEST(TargetFile, AFullDiskLeavesTheOldTargetAndNoTemporaryFile) {
     const std::string Old = "the previous document";
     WriteBytes(Path, Old);
     TKVStore Store = SampleStore();
-    for (int Index = 0; Index < 4000; ++Index)
+    // Large enough to be formatted in pieces by more than one thread.
+    for (int Index = 0; Index < 40000; ++Index)
         Store.AddListItem(Store.ItemList[0]);
     ASSERT_GT(BuildTargetDocument(Store).size(), std::size_t(4) * 64 * 1024);
 

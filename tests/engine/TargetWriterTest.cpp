@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -251,6 +252,55 @@ TEST(TargetDocument, LargeDocumentsMatchTheDefinitionAcrossChunkBorders) {
     WriteTargetFile(Store, Dir.File("gross.kvx"));
     EXPECT_TRUE(ReadBytes(Dir.File("gross.kvx")) == Expected);
 }
+
+// Large documents are cut into pieces that are formatted apart and written
+// in order; these shapes put the cuts inside groups, between projects, next
+// to empty projects and in the group of entries without a project.
+struct TShapeCase {
+    const char* Name;
+    int Projects;
+    std::function<std::int32_t(int Index)> ProjectOf;
+    int Entries;
+};
+
+void PrintTo(const TShapeCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+class PiecedDocument : public ::testing::TestWithParam<TShapeCase> {};
+
+TEST_P(PiecedDocument, MatchesTheDefinition) {
+    const TShapeCase& Case = GetParam();
+    TKVStore Store;
+    for (int Project = 1; Project <= Case.Projects; ++Project)
+        Store.AddProject({std::to_string(Project) + "P"});
+    for (int Index = 0; Index < Case.Entries; ++Index) {
+        TKVListItem Item;
+        Item.StartTime = 38000 + Index / 97.0;
+        Item.EndTime = Item.StartTime + 0.01;
+        Item.Project = Case.ProjectOf(Index);
+        if (Index % 5 != 0)
+            Item.Comment = std::to_string(Index) + "E";
+        Store.AddListItem(std::move(Item));
+    }
+    Store.DefaultProject = Case.Projects;
+    const std::string Expected = DefinitionDocument(Store);
+    EXPECT_EQ(BuildTargetDocument(Store), Expected);
+    TTempDir Dir;
+    WriteTargetFile(Store, Dir.File("stuecke.kvx"));
+    EXPECT_TRUE(ReadBytes(Dir.File("stuecke.kvx")) == Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, PiecedDocument,
+    ::testing::Values(
+        TShapeCase{"OneLargeGroup", 3, [](int) { return 2; }, 30000},
+        TShapeCase{"AllWithoutProject", 2, [](int) { return 0; }, 30000},
+        TShapeCase{"ManySmallProjectsAndEmptyOnes", 12000,
+                   [](int Index) { return Index % 3 == 0 ? 0 : (Index * 7) % 12000 + 1; }, 20000},
+        TShapeCase{"ProjectsOnlyNoEntries", 50000, [](int) { return 0; }, 0},
+        TShapeCase{"UnlistedProjectsLeftOut", 5,
+                   [](int Index) { return Index % 4 == 0 ? -1 : (Index % 4 == 1 ? 6 : Index % 6); },
+                   40000}),
+    [](const ::testing::TestParamInfo<TShapeCase>& Info) { return Info.param.Name; });
 
 } // namespace
 } // namespace kvconv
