@@ -135,10 +135,13 @@ int main(int argc, char** argv) {
     }
 
     TTerminalNotifier Notifier;
-    kvconv::TKVStore Store;
+    // The process ends right after the one conversion: the system takes the
+    // store's memory back at once, far quicker than releasing a million
+    // entries one by one would. Held by a static, it stays reachable to the end.
+    static kvconv::TKVStore* const Store = new kvconv::TKVStore;
     try {
-        return kvconv::RunConversion(Store, Notifier, Paths[0], Paths[1]) ? KExitWritten
-                                                                          : KExitRefused;
+        return kvconv::RunConversion(*Store, Notifier, Paths[0], Paths[1]) ? KExitWritten
+                                                                           : KExitRefused;
     } catch (const kvconv::TKVError& Error) {
         PrintLine(stderr, kvconv::ErrorBoxText(Error.what()));
     } catch (const std::bad_alloc&) {
