@@ -12,31 +12,26 @@
 
 namespace kvconv {
 
-namespace {
-bool IsSigned(TMemoryStream& Stream) {
-    std::uint8_t Version = 0;
-    std::uint8_t Flag = 0;
-    const bool Signed = ReadFileHeader(Stream, Version, Flag);
-    Stream.SetPosition(0);
-    return Signed;
-}
-} // namespace
-
 bool IsLegacyFile(const std::string& Path) {
     TSourceFile File(Path);
     char Head[6];
-    TMemoryStream Stream;
-    Stream.LoadFromBytes({Head, File.Read(Head, sizeof Head)});
-    return !IsSigned(Stream);
+    return !HasSignedHeader({Head, File.Read(Head, sizeof Head)});
 }
 
 bool LoadSourceFile(TKVStore& Store, TNotifier& Notifier, const std::string& Path) {
-    // One read of the file serves both the probe and the reader.
-    TMemoryStream Stream;
-    Stream.LoadFromFile(Path);
-    if (IsSigned(Stream))
+    // The file is opened and read once: the probe's bytes are the first ones
+    // the reader gets. A signed file is read into memory whole, as its texts
+    // stay there; legacy records pass through a small buffer.
+    TSourceFile File(Path);
+    char Head[6];
+    const std::string_view HeadBytes(Head, File.Read(Head, sizeof Head));
+    if (HasSignedHeader(HeadBytes)) {
+        Store.Reset();
+        TMemoryStream Stream;
+        Stream.LoadFromFile(File, HeadBytes);
         return LoadCurrentFile(Store, Notifier, Path, Stream);
-    return LoadLegacyFile(Store, Stream);
+    }
+    return LoadLegacyFile(Store, File, HeadBytes);
 }
 
 bool RunConversion(TKVStore& Store, TNotifier& Notifier, const std::string& SourcePath,

@@ -29,6 +29,10 @@ bool ReadFileHeader(TMemoryStream& Stream, std::uint8_t& Version, std::uint8_t& 
     return GotVersion && GotFlag;
 }
 
+bool HasSignedHeader(std::string_view Head) {
+    return Head.size() >= 6 && std::memcmp(Head.data(), KSignature, 4) == 0;
+}
+
 bool LoadCurrentFile(TKVStore& Store, TNotifier& Notifier, const std::string& Path) {
     Store.Reset();
     TMemoryStream Stream;

@@ -7,12 +7,15 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kvconv {
 
 // True when the stream begins with 03 6B 76 66 and the version and flag bytes
 // after it were both read; the stream then stands on byte 6.
 bool ReadFileHeader(TMemoryStream& Stream, std::uint8_t& Version, std::uint8_t& Flag);
+// The same test on the first bytes of a file: true when ReadFileHeader would be.
+bool HasSignedHeader(std::string_view Head);
 
 // Resets the store, loads the file and reads it when its header is supported.
 // False means the file was refused and the user has been told why.

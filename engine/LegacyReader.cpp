@@ -1,53 +1,93 @@
 #include "LegacyReader.h"
 
-#include "AllocationHook.h"
 #include "ByteOrder.h"
+#include "FileAccess.h"
 
+#include <algorithm>
 #include <exception>
+#include <memory>
 
 namespace kvconv {
+
+namespace {
+
+// Reserving ahead only saves copying; a failed reservation leaves the list to grow as usual.
+void ReserveRecords(TKVStore& Store, std::uint64_t Bytes) {
+    constexpr std::uint64_t KWorthReserving = 1024;
+    const std::uint64_t Records = Bytes / KLegacyRecordSize;
+    if (Records < KWorthReserving)
+        return;
+    try {
+        Store.ItemList.reserve(static_cast<std::size_t>(Records));
+        AdviseLargePages(Store.ItemList.data(), Store.ItemList.capacity() * sizeof(TKVListItem));
+    } catch (const std::exception&) {
+    }
+}
+
+// Appends an entry for every complete record in Bytes and returns the bytes
+// they took. Records are decoded where they lie; their comments are copied
+// together into the pool's blocks, as they fill a small part of each record.
+std::size_t AddRecords(TKVStore& Store, TKVTextPool& Comments, const unsigned char* Bytes,
+                       std::size_t Size) {
+    std::size_t Position = 0;
+    for (; Size - Position >= KLegacyRecordSize; Position += KLegacyRecordSize) {
+        const unsigned char* const Record = Bytes + Position;
+        TKVListItem Item;
+        Item.StartTime = DecodeDouble(Record);
+        Item.EndTime = DecodeDouble(Record + 8);
+        const unsigned CommentLength = Record[24];
+        if (CommentLength > 0)
+            Item.Comment =
+                Comments.Add({reinterpret_cast<const char*>(Record + 25), CommentLength});
+        Store.AddListItem(std::move(Item));
+    }
+    return Position;
+}
+
+} // namespace
 
 bool StreamAtEnd(const TMemoryStream& Stream) { return Stream.Position() >= Stream.Size(); }
 
 bool LoadLegacyFile(TKVStore& Store, const std::string& Path) {
     Store.Reset();
-    TMemoryStream Stream;
-    Stream.LoadFromFile(Path);
-    return LoadLegacyFile(Store, Stream);
+    TSourceFile File(Path);
+    return LoadLegacyFile(Store, File, {});
+}
+
+bool LoadLegacyFile(TKVStore& Store, TSourceFile& File, std::string_view Head) {
+    Store.Reset();
+    ReserveRecords(Store, std::max<std::uint64_t>(File.Size(), Head.size()));
+    // The file passes through one buffer of whole records: it is never all in
+    // memory at once, and the buffer stays in the processor's cache.
+    constexpr std::size_t KBufferRecords = 1024;
+    constexpr auto KBufferSize = static_cast<std::size_t>(KLegacyRecordSize) * KBufferRecords;
+    static_assert(KBufferSize >= 6, "the head of the file must fit");
+    const std::unique_ptr<unsigned char[]> Buffer(new unsigned char[KBufferSize]);
+    std::copy(Head.begin(), Head.end(), Buffer.get());
+    std::size_t Filled = Head.size();
+    TKVTextPool Comments;
+    for (;;) {
+        const std::size_t Got =
+            File.Read(reinterpret_cast<char*>(Buffer.get()) + Filled, KBufferSize - Filled);
+        Filled += Got;
+        const std::size_t Used = AddRecords(Store, Comments, Buffer.get(), Filled);
+        // The part of a record that has arrived waits for the rest; at the end
+        // of the file a cut-off last record is ignored.
+        std::copy(Buffer.get() + Used, Buffer.get() + Filled, Buffer.get());
+        Filled -= Used;
+        if (Got == 0)
+            break;
+    }
+    return true;
 }
 
 bool LoadLegacyFile(TKVStore& Store, TMemoryStream& Stream) {
     Store.Reset();
     Stream.SetPosition(0);
-    try {
-        Store.ItemList.reserve(static_cast<std::size_t>(Stream.Size() / KLegacyRecordSize));
-        AdviseLargePages(Store.ItemList.data(), Store.ItemList.capacity() * sizeof(TKVListItem));
-    } catch (const std::exception&) {
-        // Only a head start; the list grows as usual without it.
-    }
-    // Records are decoded where they lie in the loaded bytes: copying each
-    // out first would move the whole file once more. A cut-off last record
-    // is consumed and ignored.
+    ReserveRecords(Store, static_cast<std::uint64_t>(Stream.Size()));
+    TKVTextPool Comments;
     const auto* const Bytes = reinterpret_cast<const unsigned char*>(Stream.View().data());
-    const auto Size = static_cast<std::size_t>(Stream.Size());
-    std::size_t Position = 0;
-    try {
-        for (; Size - Position >= KLegacyRecordSize; Position += KLegacyRecordSize) {
-            const unsigned char* const Record = Bytes + Position;
-            TKVListItem Item;
-            Item.StartTime = DecodeDouble(Record);
-            Item.EndTime = DecodeDouble(Record + 8);
-            const unsigned CommentLength = Record[24];
-            if (CommentLength > 0) {
-                AllocationPoint();
-                Item.Comment.assign(reinterpret_cast<const char*>(Record + 25), CommentLength);
-            }
-            Store.AddListItem(std::move(Item));
-        }
-    } catch (...) {
-        Stream.SetPosition(static_cast<std::int64_t>(Position));
-        throw;
-    }
+    AddRecords(Store, Comments, Bytes, static_cast<std::size_t>(Stream.Size()));
     Stream.SetPosition(Stream.Size());
     return true;
 }

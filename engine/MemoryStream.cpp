@@ -35,10 +35,13 @@ void AdviseLargePages(void* Data, std::size_t Bytes) noexcept {
 }
 
 void TMemoryStream::Reserve(std::int64_t Capacity) {
-    if (Capacity <= Capacity_)
+    // Bytes that texts share are never written over: the stream moves to bytes of its own.
+    const bool Shared = Block_ != nullptr && Block_->IsShared();
+    if (Capacity <= Capacity_ && !Shared)
         return;
+    if (Capacity < Capacity_)
+        Capacity = Capacity_;
     try {
-        AllocationPoint();
         if (static_cast<std::uint64_t>(Capacity) > SIZE_MAX)
             throw std::bad_alloc();
         // An allocation the machine cannot back would be granted on credit and
@@ -47,34 +50,51 @@ void TMemoryStream::Reserve(std::int64_t Capacity) {
         if (Capacity > KCheckedGrowth &&
             static_cast<std::uint64_t>(Capacity) > AvailableMemoryBytes())
             throw std::bad_alloc();
-        std::unique_ptr<char[]> Grown(new char[static_cast<std::size_t>(Capacity)]);
-        AdviseLargePages(Grown.get(), static_cast<std::size_t>(Capacity));
+        TKVTextBlock* const Grown = TKVTextBlock::Create(static_cast<std::size_t>(Capacity));
+        AdviseLargePages(Grown->Bytes(), static_cast<std::size_t>(Capacity));
         if (Size_ > 0)
-            std::memcpy(Grown.get(), Data_.get(), static_cast<std::size_t>(Size_));
-        Data_ = std::move(Grown);
+            std::memcpy(Grown->Bytes(), Data_, static_cast<std::size_t>(Size_));
+        LetGo();
+        Block_ = Grown;
+        Data_ = Grown->Bytes();
         Capacity_ = Capacity;
     } catch (const std::bad_alloc&) {
         throw TKVError(KTextOutOfMemoryExpanding);
     }
 }
 
+// Gives up the stream's own reference to its bytes and the spare ones.
+void TMemoryStream::LetGo() {
+    if (Block_ != nullptr)
+        Block_->Release(1 + SpareReferences_);
+    SpareReferences_ = 0;
+}
+
 void TMemoryStream::Clear() {
-    Data_.reset();
+    LetGo();
+    Block_ = nullptr;
+    Data_ = nullptr;
     Size_ = Capacity_ = Position_ = 0;
 }
 
 void TMemoryStream::LoadFromFile(const std::string& Path) {
     TSourceFile File(Path);
+    LoadFromFile(File, {});
+}
+
+void TMemoryStream::LoadFromFile(TSourceFile& File, std::string_view Head) {
     Clear();
-    std::uint64_t Expected = File.Size();
-    if (Expected > static_cast<std::uint64_t>(INT64_MAX))
+    const std::uint64_t Size = File.Size();
+    const std::uint64_t Expected = Size > Head.size() ? Size - Head.size() : 0;
+    if (Expected > static_cast<std::uint64_t>(INT64_MAX) - Head.size())
         throw TKVError(KTextOutOfMemoryExpanding);
-    Reserve(static_cast<std::int64_t>(Expected));
+    Reserve(static_cast<std::int64_t>(Head.size() + Expected));
+    Write(Head.data(), static_cast<std::int64_t>(Head.size()));
     if (Expected > 0) {
-        Size_ =
-            static_cast<std::int64_t>(File.Read(Data_.get(), static_cast<std::size_t>(Expected)));
+        const std::size_t Got = File.Read(Data_ + Size_, static_cast<std::size_t>(Expected));
+        Size_ += static_cast<std::int64_t>(Got);
         // A file that shrinks while it is read cannot be read completely.
-        if (Size_ != static_cast<std::int64_t>(Expected))
+        if (Got != Expected)
             throw TKVError(KTextStreamReadError);
     }
     // Whatever lies beyond the size seen at opening (a growing file, a pipe) is read too.
@@ -101,7 +121,9 @@ void TMemoryStream::Write(const void* Buffer, std::int64_t Count) {
     const std::int64_t End = Position_ + Count;
     if (End > Capacity_)
         Reserve(End > Capacity_ * 2 ? End : Capacity_ * 2);
-    std::memcpy(Data_.get() + Position_, Buffer, static_cast<std::size_t>(Count));
+    else if (Block_->IsShared())
+        Reserve(Capacity_);
+    std::memcpy(Data_ + Position_, Buffer, static_cast<std::size_t>(Count));
     Position_ = End;
     if (End > Size_)
         Size_ = End;
@@ -109,7 +131,7 @@ void TMemoryStream::Write(const void* Buffer, std::int64_t Count) {
 
 void TMemoryStream::SaveToFile(const std::string& Path) const {
     TTargetFile File(Path);
-    File.Write(Data_.get(), static_cast<std::size_t>(Size_));
+    File.Write(Data_, static_cast<std::size_t>(Size_));
     File.Commit();
 }
 

@@ -2,6 +2,8 @@
 // read and written through it.
 #pragma once
 
+#include "KVString.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -16,12 +18,23 @@ namespace kvconv {
 // tens of thousands. Only a hint; blocks below a few MiB are left alone.
 void AdviseLargePages(void* Data, std::size_t Bytes) noexcept;
 
+class TSourceFile;
+
+// The bytes are held in a text block, so that texts taken from them can share
+// them (see Share); writing to shared bytes first copies them.
 class TMemoryStream {
 public:
+    TMemoryStream() = default;
+    TMemoryStream(const TMemoryStream&) = delete;
+    TMemoryStream& operator=(const TMemoryStream&) = delete;
+    ~TMemoryStream() { Clear(); }
+
     // Copies the whole file into memory and sets the position to 0.
     // Raises "Cannot open file %s", "Stream read error" or
     // "Out of memory while expanding memory stream".
     void LoadFromFile(const std::string& Path);
+    // The same for a file already open, of which Head has already been read.
+    void LoadFromFile(TSourceFile& File, std::string_view Head);
     // Replaces the content with the given bytes (position 0).
     void LoadFromBytes(std::string_view Bytes);
 
@@ -32,7 +45,7 @@ public:
             return 0;
         const std::int64_t Available = Size_ - Position_;
         const std::int64_t Taken = Count < Available ? Count : Available;
-        std::memcpy(Buffer, Data_.get() + Position_, static_cast<std::size_t>(Taken));
+        std::memcpy(Buffer, Data_ + Position_, static_cast<std::size_t>(Taken));
         Position_ += Taken;
         return Taken;
     }
@@ -48,13 +61,32 @@ public:
     }
     std::int64_t Size() const { return Size_; }
     std::int64_t Remaining() const { return Position_ < Size_ ? Size_ - Position_ : 0; }
-    std::string_view View() const { return {Data_.get(), static_cast<std::size_t>(Size_)}; }
+    std::string_view View() const { return {Data_, static_cast<std::size_t>(Size_)}; }
     void Clear();
+
+    // Count bytes from Offset (both within Size()) as a text that shares them.
+    TKVString Share(std::size_t Offset, std::size_t Count) const {
+        if (Count == 0)
+            return {};
+        // A reader shares a million texts in a row: references are taken
+        // from the bytes in batches rather than one at a time.
+        if (SpareReferences_ == 0) {
+            Block_->Acquire(KReferenceBatch);
+            SpareReferences_ = KReferenceBatch;
+        }
+        --SpareReferences_;
+        return TKVString::Adopt(*Block_, Data_ + Offset, Count);
+    }
 
 private:
     void Reserve(std::int64_t Capacity);
 
-    std::unique_ptr<char[]> Data_;
+    static constexpr std::size_t KReferenceBatch = 4096;
+    void LetGo();
+
+    TKVTextBlock* Block_ = nullptr;
+    char* Data_ = nullptr;
+    mutable std::size_t SpareReferences_ = 0;
     std::int64_t Size_ = 0;
     std::int64_t Capacity_ = 0;
     std::int64_t Position_ = 0;

@@ -2,14 +2,23 @@
 
 #include "AllocationHook.h"
 
+#include <new>
 #include <utility>
 
 namespace kvconv {
 
 namespace {
+// Growth that the machine cannot back would be granted on credit and end with
+// the process killed (an endless source does that): refuse it while the user
+// can still be told. Small lists are not worth a look at the memory figures.
 template <typename TList> void PrepareAppend(TList& List) {
-    if (List.size() == List.capacity())
-        AllocationPoint();
+    if (List.size() != List.capacity())
+        return;
+    AllocationPoint();
+    constexpr std::size_t KCheckedGrowth = std::size_t(16) << 20;
+    const std::size_t Grown = 2 * List.capacity() * sizeof(List[0]);
+    if (Grown > KCheckedGrowth && Grown > AvailableMemoryBytes())
+        throw std::bad_alloc();
 }
 } // namespace
 

@@ -2,9 +2,10 @@
 // source file to the target document.
 #pragma once
 
+#include "KVString.h"
+
 #include <array>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace kvconv {
@@ -16,7 +17,7 @@ struct TKVListItem {
     double EndTime = 0.0;
     std::int32_t Project = 0;
     std::array<std::uint8_t, 4> Extra{}; // carried along, never interpreted
-    std::string Comment;
+    TKVString Comment;
     TPKVTimeList Times; // never filled by this program
     // Plain values the file format declares after Times; nothing reads or
     // writes them, so they are kept as opaque storage that stays zero.
@@ -24,7 +25,7 @@ struct TKVListItem {
 };
 
 struct tprjItem {
-    std::string Caption;
+    TKVString Caption;
 };
 
 using tTKVList = std::vector<TKVListItem>;

@@ -246,7 +246,7 @@ public:
                 __builtin_prefetch(reinterpret_cast<const char*>(&Ahead->Comment + 1) - 1);
             }
             if (Index + KPrefetchComments < Ordered.size()) {
-                const std::string& Ahead = Ordered[Index + KPrefetchComments]->Comment;
+                const TKVString& Ahead = Ordered[Index + KPrefetchComments]->Comment;
                 __builtin_prefetch(Ahead.data());
                 __builtin_prefetch(Ahead.data() + Ahead.size());
             }

@@ -33,36 +33,40 @@ bool ReadInt32(TMemoryStream& Stream, std::int32_t& Value) {
     return true;
 }
 
-// Takes a text of Length (> 0) bytes from Bytes at Position. A length that
-// claims more than the data still holds is cut-off data, not a reason to
-// reserve it: the rest is consumed and false tells that no text arrived.
-bool TakeText(const char* Bytes, std::size_t Size, std::size_t& Position, std::int32_t Length,
-              std::string& Text) {
+// Takes a text of Length (> 0) bytes at Position; the text shares the loaded
+// bytes. A length that claims more than the data still holds is cut-off data,
+// not a reason to reserve it: the rest is consumed and false tells that no
+// text arrived.
+bool TakeText(const TMemoryStream& Stream, std::size_t Size, std::size_t& Position,
+              std::int32_t Length, TKVString& Text) {
     if (static_cast<std::size_t>(Length) > Size - Position) {
         Position = Size;
         return false;
     }
-    AllocationPoint();
-    Text.assign(Bytes + Position, static_cast<std::size_t>(Length));
+    Text = Stream.Share(Position, static_cast<std::size_t>(Length));
     Position += static_cast<std::size_t>(Length);
     return true;
 }
 
-bool ReadText(TMemoryStream& Stream, std::int32_t Length, std::string& Text) {
+bool ReadText(TMemoryStream& Stream, std::int32_t Length, TKVString& Text) {
     auto Position = static_cast<std::size_t>(Stream.Position());
-    const bool Taken = TakeText(Stream.View().data(), static_cast<std::size_t>(Stream.Size()),
-                                Position, Length, Text);
+    const bool Taken =
+        TakeText(Stream, static_cast<std::size_t>(Stream.Size()), Position, Length, Text);
     Stream.SetPosition(static_cast<std::int64_t>(Position));
     return Taken;
 }
 
-// Reserving ahead only saves copying; the counts are not trusted beyond what
-// the data can hold, and a failed reservation leaves the lists to grow as usual.
+// Reserving ahead only saves copying, which matters for large lists alone;
+// the counts are not trusted beyond what the data can hold, and a failed
+// reservation leaves the lists to grow as usual.
 template <typename TList>
 void ReserveFor(TList& List, std::uint64_t Count, std::int64_t Remaining,
                 std::int64_t SmallestRecord) {
+    constexpr std::uint64_t KWorthReserving = 1024;
     const std::uint64_t Plausible =
         std::min<std::uint64_t>(Count, static_cast<std::uint64_t>(Remaining / SmallestRecord));
+    if (Plausible < KWorthReserving)
+        return;
     try {
         List.reserve(List.size() + Plausible);
         AdviseLargePages(List.data(), List.capacity() * sizeof(List[0]));
@@ -103,8 +107,7 @@ void ReadEntries(TKVStore& Store, TMemoryStream& Stream, std::int32_t& HighestPr
                 const std::int32_t CommentLength = DecodeInt32(Bytes + Position);
                 Position += 4;
                 if (CommentLength > 0)
-                    TakeText(reinterpret_cast<const char*>(Bytes), Size, Position, CommentLength,
-                             Item.Comment);
+                    TakeText(Stream, Size, Position, CommentLength, Item.Comment);
             }
             Store.AddListItem(std::move(Item));
         }
@@ -145,14 +148,15 @@ void GenerateCaptions(TKVStore& Store, std::int64_t ProjectsRead, std::int32_t H
     AllocationPoint();
     Store.ProjectList.reserve(Store.ProjectList.size() + Missing);
     AdviseLargePages(Store.ProjectList.data(), Store.ProjectList.capacity() * sizeof(tprjItem));
-    // Up to 2^31 captions: each is put together in one buffer rather than
-    // from temporary strings.
+    // Up to 2^31 captions: each is put together in one buffer and kept with
+    // the others in a few large blocks rather than allocated one by one.
+    TKVTextPool Pool;
     char Caption[32] = "Project ";
     constexpr std::size_t KPrefixLength = 8;
     for (std::int64_t Number = ProjectsRead + 1; Number <= HighestProject; ++Number) {
         char* const End =
             std::to_chars(Caption + KPrefixLength, Caption + sizeof Caption, Number).ptr;
-        Store.AddProject(tprjItem{std::string(Caption, End)});
+        Store.AddProject(tprjItem{Pool.Add({Caption, static_cast<std::size_t>(End - Caption)})});
     }
 }
 

@@ -289,6 +289,23 @@ TEST(RunConversion, CaptionsThatCannotFitEndItWithOutOfMemoryAndWriteNothing) {
     EXPECT_EQ(Dir.Names(), (std::set<std::string>{"a.kvf", "a.kvx"}));
 }
 
+#if !defined(_WIN32)
+// A source without end would fill the entry list until the system kills the
+// process; the list stops growing where the memory left cannot back it.
+TEST(RunConversion, AnEndlessSourceEndsWithOutOfMemoryAndWritesNothing) {
+    TTempDir Dir;
+    WriteBytes(Dir.File("a.kvx"), KOldTarget);
+    TKVStore Store;
+    TRecordingNotifier Notifier;
+    TInjectionGuard Guard;
+    OverrideAvailableMemoryBytes(32u << 20);
+    EXPECT_EQ(ErrorText([&] { RunConversion(Store, Notifier, "/dev/zero", Dir.File("a.kvx")); }),
+              "Out of memory");
+    EXPECT_TRUE(Notifier.Messages.empty());
+    EXPECT_EQ(ReadBytes(Dir.File("a.kvx")), KOldTarget);
+}
+#endif
+
 // Every place where the conversion asks for memory is made to fail in turn.
 // Inside the body the reader reports it and the conversion still completes;
 // anywhere else the conversion ends with an out-of-memory error and the old

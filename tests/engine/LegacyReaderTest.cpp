@@ -1,4 +1,5 @@
 #include "LegacyReader.h"
+#include "Conversion.h"
 #include "SourceBuilder.h"
 #include "TestFiles.h"
 
@@ -13,6 +14,7 @@ namespace kvconv {
 namespace {
 
 using namespace kvconv::testsupport;
+using testing::TRecordingNotifier;
 using testing::TTempDir;
 using testing::WriteBytes;
 
@@ -122,6 +124,40 @@ TEST(LoadLegacyFile, ResetsWhatAnEarlierLoadLeft) {
         EXPECT_EQ(Item.Project, 0);
     EXPECT_TRUE(Store.ProjectList.empty());
     EXPECT_EQ(Store.DefaultProject, 0);
+}
+
+// Large files pass through the reader in pieces; every record arrives once,
+// in order, whether the file is read by path, by the driver after its probe,
+// or from memory, and comments land in more than one block.
+TEST(LoadLegacyFile, LargeFilesGiveEveryRecordWhicheverWayTheyAreRead) {
+    std::vector<TLegacyEntry> Records;
+    for (int Index = 0; Index < 12000; ++Index)
+        Records.push_back(
+            {38000 + Index / 24.0, 38000 + Index / 23.0,
+             std::string(static_cast<std::size_t>(Index % 256), char('a' + Index % 26)), 0, 0});
+    std::string File = LegacyFile(Records);
+    File.append(150, '\x33');
+    TTempDir Dir;
+    WriteBytes(Dir.File("gross.kvf"), File);
+
+    TKVStore ByPath;
+    ASSERT_TRUE(LoadLegacyFile(ByPath, Dir.File("gross.kvf")));
+    TKVStore ByDriver;
+    TRecordingNotifier Notifier;
+    ASSERT_TRUE(LoadSourceFile(ByDriver, Notifier, Dir.File("gross.kvf")));
+    TKVStore FromMemory;
+    TMemoryStream Stream;
+    Stream.LoadFromBytes(File);
+    ASSERT_TRUE(LoadLegacyFile(FromMemory, Stream));
+    for (const TKVStore* Store : {&ByPath, &ByDriver, &FromMemory}) {
+        ASSERT_EQ(Store->ItemList.size(), Records.size());
+        for (std::size_t Index = 0; Index < Records.size(); ++Index) {
+            const TKVListItem& Item = Store->ItemList[Index];
+            ASSERT_EQ(Item.StartTime, Records[Index].StartTime) << Index;
+            ASSERT_EQ(Item.EndTime, Records[Index].EndTime) << Index;
+            ASSERT_EQ(Item.Comment, Records[Index].Comment) << Index;
+        }
+    }
 }
 
 TEST(StreamAtEnd, ComparesPositionWithSize) {

@@ -191,8 +191,8 @@ std::string DefinitionDocument(const TKVStore& Store) {
     WriteItems(Stream, Selection);
     const auto Count = static_cast<std::int32_t>(Store.ProjectList.size());
     for (std::int32_t Number = 1; Number <= Count; ++Number) {
-        const std::string& Caption =
-            Store.ProjectList[static_cast<std::size_t>(Number - 1)].Caption;
+        const std::string Caption =
+            Store.ProjectList[static_cast<std::size_t>(Number - 1)].Caption.str();
         Append("<project caption=\"" + Caption + "\"" +
                (Number == Store.DefaultProject ? " default=\"1\"" : "") + ">\r\n");
         Store.SelectProjectItems(Number, Selection);

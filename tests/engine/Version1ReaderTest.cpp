@@ -85,7 +85,7 @@ void ExpectEntries(const TKVStore& Store, const std::vector<TStored>& Expected) 
 std::vector<std::string> Captions(const TKVStore& Store) {
     std::vector<std::string> Result;
     for (const tprjItem& Project : Store.ProjectList)
-        Result.push_back(Project.Caption);
+        Result.push_back(Project.Caption.str());
     return Result;
 }
 
@@ -294,7 +294,7 @@ struct TInjectionGuard {
     }
 };
 
-TEST(ReadVersion1Body, FailedCommentMemoryKeepsWhatWasReadAndReportsOnce) {
+TEST(ReadVersion1Body, FailedEntryMemoryKeepsWhatWasReadAndReportsOnce) {
     const std::string Body = Version1Body(
         Content({Entry(1, 2), Entry(2, 7, "Besprechung"), Entry(3, 1, "nie gelesen")}, {"A"}, 1));
     TMemoryStream Stream;
@@ -303,8 +303,9 @@ TEST(ReadVersion1Body, FailedCommentMemoryKeepsWhatWasReadAndReportsOnce) {
     TRecordingNotifier Notifier;
     {
         TInjectionGuard Guard;
-        // The first memory the reader asks for is the second entry's comment.
-        FailAllocationAfter(0);
+        // Texts share the loaded bytes; memory is asked for as the lists grow,
+        // the second time for the second entry's place.
+        FailAllocationAfter(1);
         ReadVersion1Body(Store, Notifier, Stream);
         EXPECT_GE(AllocationPointsPassed(), 1);
     }
@@ -329,7 +330,8 @@ TEST(ReadVersion1Body, FailedCaptionMemoryKeepsTheCaptionsBefore) {
     TRecordingNotifier Notifier;
     {
         TInjectionGuard Guard;
-        FailAllocationAfter(1); // "Intern" is kept, "Kunde" fails
+        // Two places for the entries, then "Intern" is kept and "Kunde" fails.
+        FailAllocationAfter(3);
         ReadVersion1Body(Store, Notifier, Stream);
     }
     ASSERT_EQ(Notifier.Messages.size(), 1u);

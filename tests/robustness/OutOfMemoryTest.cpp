@@ -123,7 +123,7 @@ std::int64_t CheckReaderUnderEveryFailure(const std::string& Source) {
         for (const TKVListItem& Item : Run.Store.ItemList)
             EXPECT_LE(Item.Project, static_cast<std::int32_t>(Run.Store.ProjectList.size()));
         for (std::size_t Index = 0; Index < Run.Store.ProjectList.size(); ++Index) {
-            const std::string& Caption = Run.Store.ProjectList[Index].Caption;
+            const std::string Caption = Run.Store.ProjectList[Index].Caption.str();
             EXPECT_TRUE(Caption == Full.Store.ProjectList[Index].Caption ||
                         Caption == "Project " + std::to_string(Index + 1))
                 << Caption;
@@ -180,7 +180,9 @@ TEST_P(OutOfMemoryConversion, EndsWithTheRightOutcomeAndNeverTouchesTheTarget) {
         const std::string Target = Scratch.File("out.kvx");
         WriteBytes(Source, Case.Bytes);
         WriteBytes(Target, OldTarget);
-        const std::int64_t LoadPoints = StreamLoadPoints(Source);
+        // Only a signed source is loaded into memory whole; legacy records are
+        // read piece by piece and fail with the general out-of-memory text.
+        const std::int64_t LoadPoints = Case.Signed ? StreamLoadPoints(Source) : 0;
         const auto NamesBefore = Scratch.Names();
 
         TKVStore Store;
@@ -219,7 +221,7 @@ TEST_P(OutOfMemoryConversion, EndsWithTheRightOutcomeAndNeverTouchesTheTarget) {
         EXPECT_EQ(ReadBytes(Target), BuildTargetDocument(Store));
         EXPECT_EQ(Scratch.Names(), NamesBefore);
     }
-    if (!Case.Bytes.empty()) {
+    if (Case.Signed) {
         EXPECT_GT(StreamFailures, 0) << "loading the source must be reached";
     }
     EXPECT_GT(OtherFailures, 0) << "the writer must be reached";

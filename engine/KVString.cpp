@@ -1,0 +1,100 @@
+#include "KVString.h"
+
+#include "AllocationHook.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace kvconv {
+
+TKVTextBlock* TKVTextBlock::Create(std::size_t Capacity) {
+    AllocationPoint();
+    if (Capacity > SIZE_MAX - sizeof(TKVTextBlock))
+        throw std::bad_alloc();
+    void* const Memory = ::operator new(sizeof(TKVTextBlock) + Capacity);
+    return new (Memory) TKVTextBlock(Capacity);
+}
+
+void TKVTextBlock::Release(std::size_t Count) {
+    if (References.fetch_sub(Count, std::memory_order_acq_rel) == Count) {
+        this->~TKVTextBlock();
+        ::operator delete(this);
+    }
+}
+
+void TKVString::Assign(const char* Text, std::size_t Count) {
+    if (Count == 0)
+        return;
+    TKVTextBlock* const Block = TKVTextBlock::Create(Count);
+    std::memcpy(Block->Bytes(), Text, Count);
+    Data_ = Block->Bytes();
+    Size_ = Count;
+    Block_ = Block;
+}
+
+void TKVString::assign(const char* Text, std::size_t Count) {
+    TKVString Fresh;
+    Fresh.Assign(Text, Count);
+    Swap(Fresh);
+}
+
+void TKVString::assign(std::size_t Count, char Filler) {
+    TKVString Fresh;
+    if (Count > 0) {
+        Fresh.Block_ = TKVTextBlock::Create(Count);
+        std::memset(Fresh.Block_->Bytes(), Filler, Count);
+        Fresh.Data_ = Fresh.Block_->Bytes();
+        Fresh.Size_ = Count;
+    }
+    Swap(Fresh);
+}
+
+void TKVString::resize(std::size_t Count) {
+    if (Count <= Size_) {
+        // Fewer bytes of the same ones: nothing shared changes.
+        Size_ = Count;
+        if (Count == 0)
+            clear();
+        return;
+    }
+    TKVString Fresh;
+    Fresh.Block_ = TKVTextBlock::Create(Count);
+    std::memcpy(Fresh.Block_->Bytes(), Data_, Size_);
+    std::memset(Fresh.Block_->Bytes() + Size_, 0, Count - Size_);
+    Fresh.Data_ = Fresh.Block_->Bytes();
+    Fresh.Size_ = Count;
+    Swap(Fresh);
+}
+
+char* TKVString::MakeOwn() {
+    if (Block_ != nullptr && Block_->IsShared()) {
+        TKVString Own;
+        Own.Assign(Data_, Size_);
+        Swap(Own);
+    }
+    return const_cast<char*>(Data_);
+}
+
+TKVString TKVTextPool::Add(std::string_view Text) {
+    if (Text.empty())
+        return {};
+    if (Block == nullptr || Block->Capacity() - Used < Text.size()) {
+        // A text larger than a block gets one of its own.
+        TKVTextBlock* const Fresh = TKVTextBlock::Create(std::max(KBlockSize, Text.size()));
+        LetGo();
+        Block = Fresh;
+        Used = 0;
+    }
+    if (SpareReferences == 0) {
+        Block->Acquire(KReferenceBatch);
+        SpareReferences = KReferenceBatch;
+    }
+    --SpareReferences;
+    char* const Place = Block->Bytes() + Used;
+    std::memcpy(Place, Text.data(), Text.size());
+    Used += Text.size();
+    return TKVString::Adopt(*Block, Place, Text.size());
+}
+
+} // namespace kvconv
