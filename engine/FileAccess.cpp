@@ -1,6 +1,7 @@
 #include "FileAccess.h"
 
 #include "KVError.h"
+#include "Parallel.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -9,6 +10,7 @@
 #else
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -131,6 +133,8 @@ std::size_t TSourceFile::Read(char* Buffer, std::size_t Count) {
     }
     return Done;
 }
+
+std::size_t TSourceFile::ReadLarge(char* Buffer, std::size_t Count) { return Read(Buffer, Count); }
 
 TTargetFile::TTargetFile(const std::string& Path) : UserPath(Path), FinalPath(Path) {
     const std::size_t Start = NameStart(Path);
@@ -268,6 +272,59 @@ std::size_t TSourceFile::Read(char* Buffer, std::size_t Count) {
     return Done;
 }
 
+namespace {
+// Reads Count bytes at Offset unless the file ends first; the count read.
+std::size_t ReadAt(int Descriptor, char* Buffer, std::size_t Count, off_t Offset) {
+    std::size_t Done = 0;
+    while (Done < Count) {
+        const ssize_t Got =
+            pread(Descriptor, Buffer + Done, Count - Done, Offset + static_cast<off_t>(Done));
+        if (Got < 0 && errno == EINTR)
+            continue;
+        if (Got < 0)
+            throw TKVError(KTextStreamReadError);
+        if (Got == 0)
+            break;
+        Done += static_cast<std::size_t>(Got);
+    }
+    return Done;
+}
+} // namespace
+
+std::size_t TSourceFile::ReadLarge(char* Buffer, std::size_t Count) {
+    constexpr std::size_t KPartSize = std::size_t(16) << 20;
+    const off_t Start = lseek(Descriptor, 0, SEEK_CUR);
+    const std::size_t Parts = ThreadsFor(Count, KPartSize);
+    if (Parts < 2 || Start < 0)
+        return Read(Buffer, Count);
+    // Parts begin on large-page boundaries of the buffer, so that no two
+    // threads ask for the same fresh page.
+    constexpr std::uintptr_t KLargePage = std::uintptr_t(2) << 20;
+    std::vector<std::size_t> Begin(Parts + 1, Count);
+    Begin[0] = 0;
+    for (std::size_t Part = 1; Part < Parts; ++Part) {
+        const auto Even = reinterpret_cast<std::uintptr_t>(Buffer) + Count / Parts * Part;
+        Begin[Part] = std::min<std::size_t>(Count, (Even & ~(KLargePage - 1)) -
+                                                       reinterpret_cast<std::uintptr_t>(Buffer));
+    }
+    std::vector<std::size_t> Got(Parts, 0);
+    RunInParallel(Parts, [&](std::size_t Part) {
+        const std::size_t Length = Begin[Part + 1] - Begin[Part];
+        Got[Part] = ReadAt(Descriptor, Buffer + Begin[Part], Length,
+                           Start + static_cast<off_t>(Begin[Part]));
+    });
+    // A file that ended early gives what stands before its end.
+    std::size_t Done = 0;
+    for (std::size_t Part = 0; Part < Parts; ++Part) {
+        Done += Got[Part];
+        if (Got[Part] < Begin[Part + 1] - Begin[Part])
+            break;
+    }
+    if (lseek(Descriptor, Start + static_cast<off_t>(Done), SEEK_SET) < 0)
+        throw TKVError(KTextStreamReadError);
+    return Done;
+}
+
 TTargetFile::TTargetFile(const std::string& Path) : UserPath(Path) {
     FinalPath = FollowLinks(Path);
     const std::string Name = NameOf(FinalPath);
@@ -344,3 +401,93 @@ void TTargetFile::Commit() {
 } // namespace kvconv
 
 #endif
+
+namespace kvconv {
+
+TReadAhead::TReadAhead(TSourceFile& File, std::string_view Head, std::size_t BlockSize)
+    : File(File), BlockSize(BlockSize), HeadCopy(Head) {
+    for (TBlock& Block : Blocks)
+        Block.Bytes.reset(new char[BlockSize]);
+    try {
+        Reader = std::thread([this] { Work(HeadCopy); });
+    } catch (const std::exception&) {
+        // Without a thread of its own the caller's thread reads each block when asked.
+    }
+}
+
+TReadAhead::~TReadAhead() {
+    {
+        const std::lock_guard<std::mutex> Guard(Lock);
+        Stop = true;
+    }
+    Changed.notify_all();
+    if (Reader.joinable())
+        Reader.join();
+}
+
+void TReadAhead::Work(std::string_view Head) {
+    for (std::size_t Index = 0;; ++Index) {
+        TBlock& Block = Blocks[Index % 2];
+        {
+            std::unique_lock<std::mutex> Guard(Lock);
+            Changed.wait(Guard, [&] { return Stop || !Block.Filled; });
+            if (Stop)
+                return;
+        }
+        std::size_t Size = 0;
+        std::exception_ptr Failed;
+        try {
+            if (Index == 0) {
+                std::copy(Head.begin(), Head.end(), Block.Bytes.get());
+                Size = Head.size();
+            }
+            Size += File.Read(Block.Bytes.get() + Size, BlockSize - Size);
+        } catch (...) {
+            Failed = std::current_exception();
+        }
+        const bool Last = Failed || Size < BlockSize;
+        {
+            const std::lock_guard<std::mutex> Guard(Lock);
+            Block.Size = Size;
+            Block.Filled = !Failed;
+            Failure = Failed;
+            Ended = Last;
+        }
+        Changed.notify_all();
+        if (Last)
+            return;
+    }
+}
+
+std::string_view TReadAhead::Next() {
+    if (!Reader.joinable()) {
+        // Read on the caller's thread: one block, filled when asked for.
+        if (Ended)
+            return {};
+        TBlock& Block = Blocks[0];
+        std::size_t Size = 0;
+        if (Taken++ == 0) {
+            std::copy(HeadCopy.begin(), HeadCopy.end(), Block.Bytes.get());
+            Size = HeadCopy.size();
+        }
+        Size += File.Read(Block.Bytes.get() + Size, BlockSize - Size);
+        Ended = Size < BlockSize;
+        return {Block.Bytes.get(), Size};
+    }
+    std::unique_lock<std::mutex> Guard(Lock);
+    if (Taken > 0) {
+        Blocks[(Taken - 1) % 2].Filled = false;
+        Changed.notify_all();
+    }
+    TBlock& Block = Blocks[Taken % 2];
+    Changed.wait(Guard, [&] { return Block.Filled || Ended; });
+    if (!Block.Filled) {
+        if (Failure)
+            std::rethrow_exception(Failure);
+        return {};
+    }
+    ++Taken;
+    return {Block.Bytes.get(), Block.Size};
+}
+
+} // namespace kvconv

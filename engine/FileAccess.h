@@ -2,9 +2,15 @@
 // used unchanged; on Windows they are UTF-8 and reach the wide-character API.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <thread>
 
 namespace kvconv {
 
@@ -21,6 +27,9 @@ public:
     std::uint64_t Size() const { return FileSize; }
     // Reads up to Count bytes; fewer only at the end of the file.
     std::size_t Read(char* Buffer, std::size_t Count);
+    // The same for a large block: a regular file is read from more than one
+    // thread at once, which also share the work of backing fresh memory.
+    std::size_t ReadLarge(char* Buffer, std::size_t Count);
 
 private:
 #if defined(_WIN32)
@@ -29,6 +38,42 @@ private:
     int Descriptor = -1;
 #endif
     std::uint64_t FileSize = 0;
+};
+
+// Reads a source file ahead on a thread of its own, block after block, while
+// the caller works through the block before. Every block but the last is
+// full, so a caller whose records divide the block size never sees one cut.
+class TReadAhead {
+public:
+    // Head (shorter than a block) has already been read from File; it comes first.
+    TReadAhead(TSourceFile& File, std::string_view Head, std::size_t BlockSize);
+    ~TReadAhead();
+    TReadAhead(const TReadAhead&) = delete;
+    TReadAhead& operator=(const TReadAhead&) = delete;
+
+    // The next block, valid until the next call; empty at the end of the file.
+    // Raises what reading raised.
+    std::string_view Next();
+
+private:
+    struct TBlock {
+        std::unique_ptr<char[]> Bytes;
+        std::size_t Size = 0;
+        bool Filled = false;
+    };
+    void Work(std::string_view Head);
+
+    TSourceFile& File;
+    std::size_t BlockSize;
+    TBlock Blocks[2];
+    std::size_t Taken = 0; // blocks handed to the caller
+    bool Stop = false;
+    bool Ended = false; // the reader has filled its last block
+    std::exception_ptr Failure;
+    std::mutex Lock;
+    std::condition_variable Changed;
+    std::thread Reader;
+    std::string HeadCopy;
 };
 
 // A target file that is written completely before it replaces what stands at

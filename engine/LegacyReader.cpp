@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <memory>
 
 namespace kvconv {
 
@@ -57,26 +56,19 @@ bool LoadLegacyFile(TKVStore& Store, const std::string& Path) {
 bool LoadLegacyFile(TKVStore& Store, TSourceFile& File, std::string_view Head) {
     Store.Reset();
     ReserveRecords(Store, std::max<std::uint64_t>(File.Size(), Head.size()));
-    // The file passes through one buffer of whole records: it is never all in
-    // memory at once, and the buffer stays in the processor's cache.
-    constexpr std::size_t KBufferRecords = 1024;
-    constexpr auto KBufferSize = static_cast<std::size_t>(KLegacyRecordSize) * KBufferRecords;
-    static_assert(KBufferSize >= 6, "the head of the file must fit");
-    const std::unique_ptr<unsigned char[]> Buffer(new unsigned char[KBufferSize]);
-    std::copy(Head.begin(), Head.end(), Buffer.get());
-    std::size_t Filled = Head.size();
+    // The file passes through blocks of whole records, read ahead on a
+    // thread of their own while the block before is decoded: it is never
+    // all in memory at once, and each block is still in the processor's
+    // cache when it is decoded. A cut-off last record is ignored.
+    constexpr auto KBlockSize = static_cast<std::size_t>(KLegacyRecordSize) * 4096;
+    TReadAhead Blocks(File, Head, KBlockSize);
     TKVTextPool Comments;
     for (;;) {
-        const std::size_t Got =
-            File.Read(reinterpret_cast<char*>(Buffer.get()) + Filled, KBufferSize - Filled);
-        Filled += Got;
-        const std::size_t Used = AddRecords(Store, Comments, Buffer.get(), Filled);
-        // The part of a record that has arrived waits for the rest; at the end
-        // of the file a cut-off last record is ignored.
-        std::copy(Buffer.get() + Used, Buffer.get() + Filled, Buffer.get());
-        Filled -= Used;
-        if (Got == 0)
+        const std::string_view Block = Blocks.Next();
+        if (Block.empty())
             break;
+        AddRecords(Store, Comments, reinterpret_cast<const unsigned char*>(Block.data()),
+                   Block.size());
     }
     return true;
 }

@@ -4,6 +4,8 @@
 #include "FileAccess.h"
 #include "KVError.h"
 
+#include <cstdint>
+#include <exception>
 #include <new>
 
 #if defined(__linux__)
@@ -32,6 +34,39 @@ void AdviseLargePages(void* Data, std::size_t Bytes) noexcept {
     (void)Data;
     (void)Bytes;
 #endif
+}
+
+TPrefault::TPrefault(void* Data, std::size_t Bytes) noexcept {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    constexpr std::size_t KWorthIt = std::size_t(16) << 20;
+    if (Data == nullptr || Bytes < KWorthIt || std::thread::hardware_concurrency() < 2)
+        return;
+    constexpr std::uintptr_t KStep = std::uintptr_t(2) << 20;
+    const auto Begin = reinterpret_cast<std::uintptr_t>(Data);
+    const auto End = Begin + Bytes;
+    try {
+        Worker = std::thread([this, Begin, End] {
+            // Whole large pages only; the rest at the edges is not worth a call.
+            for (std::uintptr_t Step = (End & ~(KStep - 1)); Step >= Begin + KStep; Step -= KStep) {
+                if (Stop.load(std::memory_order_relaxed))
+                    break;
+                if (madvise(reinterpret_cast<void*>(Step - KStep), KStep, MADV_POPULATE_WRITE) != 0)
+                    break;
+            }
+        });
+    } catch (const std::exception&) {
+        // Only a help: without a thread the filler backs its pages itself.
+    }
+#else
+    (void)Data;
+    (void)Bytes;
+#endif
+}
+
+TPrefault::~TPrefault() {
+    Stop.store(true, std::memory_order_relaxed);
+    if (Worker.joinable())
+        Worker.join();
 }
 
 void TMemoryStream::Reserve(std::int64_t Capacity) {
@@ -91,7 +126,7 @@ void TMemoryStream::LoadFromFile(TSourceFile& File, std::string_view Head) {
     Reserve(static_cast<std::int64_t>(Head.size() + Expected));
     Write(Head.data(), static_cast<std::int64_t>(Head.size()));
     if (Expected > 0) {
-        const std::size_t Got = File.Read(Data_ + Size_, static_cast<std::size_t>(Expected));
+        const std::size_t Got = File.ReadLarge(Data_ + Size_, static_cast<std::size_t>(Expected));
         Size_ += static_cast<std::int64_t>(Got);
         // A file that shrinks while it is read cannot be read completely.
         if (Got != Expected)

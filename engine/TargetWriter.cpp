@@ -3,17 +3,16 @@
 #include "AllocationHook.h"
 #include "FileAccess.h"
 #include "KVError.h"
+#include "Parallel.h"
 #include "Timestamp.h"
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
-#include <exception>
 #include <memory>
 #include <mutex>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace kvconv {
@@ -60,7 +59,7 @@ public:
     void Clear() { Used = 0; }
 
 private:
-    static constexpr std::size_t KInitialCapacity = std::size_t(1) << 18;
+    static constexpr std::size_t KInitialCapacity = std::size_t(1) << 19;
 
     void Grow(std::size_t Needed) {
         AllocationPoint();
@@ -131,46 +130,6 @@ void PutItem(TDocumentOutput& Output, TTimestampWriter& Times, const TKVListItem
     Output.Append(Item.Comment);
     Output.Append(KCommentEnd);
     Output.Append(KItemEnd);
-}
-
-// Runs Part(0) ... Part(Count - 1), all but the first on threads of their
-// own, and raises the first failure once every part has ended. Where no
-// thread can be had, the calling thread runs the rest itself.
-template <typename TPart> void RunInParallel(std::size_t Count, const TPart& Part) {
-    std::mutex Lock;
-    std::exception_ptr Failure;
-    auto Guarded = [&](std::size_t Index) {
-        try {
-            Part(Index);
-        } catch (...) {
-            const std::lock_guard<std::mutex> Guard(Lock);
-            if (!Failure)
-                Failure = std::current_exception();
-        }
-    };
-    std::vector<std::thread> Threads;
-    std::size_t Started = 1;
-    try {
-        Threads.reserve(Count - 1);
-        for (; Started < Count; ++Started)
-            Threads.emplace_back(Guarded, Started);
-    } catch (const std::exception&) {
-    }
-    Guarded(0);
-    for (std::size_t Index = Started; Index < Count; ++Index)
-        Guarded(Index);
-    for (std::thread& Thread : Threads)
-        Thread.join();
-    if (Failure)
-        std::rethrow_exception(Failure);
-}
-
-// Threads worth starting for work of the given size: the second processor
-// formats while the first hands finished pieces to the system.
-std::size_t ThreadsFor(std::size_t Pieces, std::size_t PiecesPerThread) {
-    const std::size_t Processors = std::max(1u, std::thread::hardware_concurrency());
-    return std::clamp<std::size_t>(Pieces / PiecesPerThread, 1,
-                                   std::min<std::size_t>(Processors, 4));
 }
 
 // The entries in document order: those of project 0, then those of project 1,
@@ -286,7 +245,7 @@ std::vector<TPiece> CutDocument(const TProjectGroups& Groups) {
     // Rough sizes: an entry's element takes about three times a project's head and close.
     constexpr std::size_t KEntryUnits = 3;
     constexpr std::size_t KProjectUnits = 1;
-    constexpr std::size_t KPieceUnits = 6144;
+    constexpr std::size_t KPieceUnits = 12288;
     std::vector<TPiece> Pieces;
     TPiece Piece;
     std::size_t Units = 0;

@@ -79,6 +79,9 @@ void ReadEntries(TKVStore& Store, TMemoryStream& Stream, std::int32_t& HighestPr
     if (!ReadUInt32(Stream, EntryCount))
         return;
     ReserveFor(Store.ItemList, EntryCount, Stream.Remaining(), KEntryFixedSize + 4);
+    const TPrefault Prefault(Store.ItemList.data() + Store.ItemList.size(),
+                             (Store.ItemList.capacity() - Store.ItemList.size()) *
+                                 sizeof(TKVListItem));
     // Entries are decoded where they lie in the loaded bytes, which saves
     // copying each one out first; the stream's position follows at the end.
     const auto* const Bytes = reinterpret_cast<const unsigned char*>(Stream.View().data());

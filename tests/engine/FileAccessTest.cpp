@@ -12,6 +12,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <vector>
 
 #if !defined(_WIN32)
 #include <fcntl.h>
@@ -31,6 +32,85 @@ namespace fs = std::filesystem;
 using testing::ReadBytes;
 using testing::TTempDir;
 using testing::WriteBytes;
+
+std::string Pattern(std::size_t Size) {
+    std::string Bytes(Size, '\0');
+    for (std::size_t Index = 0; Index < Size; ++Index)
+        Bytes[Index] = static_cast<char>((Index * 131 + Index / 977) & 0xFF);
+    return Bytes;
+}
+
+// A large block of a file is read by more than one thread; what arrives and
+// where the file stands afterwards are as with one plain read.
+TEST(SourceFile, ReadLargeGivesWhatReadGives) {
+    TTempDir Dir;
+    const std::string Content = Pattern((std::size_t(40) << 20) + 123);
+    WriteBytes(Dir.File("gross.kvf"), Content);
+    TSourceFile File(Dir.File("gross.kvf"));
+    std::string Read(Content.size() + 10, '\0');
+    ASSERT_EQ(File.Read(Read.data(), 6), 6u);
+    ASSERT_EQ(File.ReadLarge(Read.data() + 6, Content.size() + 4), Content.size() - 6);
+    Read.resize(Content.size());
+    EXPECT_TRUE(Read == Content);
+    char More = 0;
+    EXPECT_EQ(File.Read(&More, 1), 0u);
+}
+
+struct TAheadCase {
+    const char* Name;
+    std::size_t FileSize;
+    std::size_t HeadSize;
+};
+
+void PrintTo(const TAheadCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+class ReadAhead : public ::testing::TestWithParam<TAheadCase> {};
+
+TEST_P(ReadAhead, DeliversTheFileInFullBlocksAfterItsHead) {
+    const TAheadCase& Case = GetParam();
+    constexpr std::size_t KBlock = 1000;
+    TTempDir Dir;
+    const std::string Content = Pattern(Case.FileSize);
+    WriteBytes(Dir.File("quelle.kvf"), Content);
+    TSourceFile File(Dir.File("quelle.kvf"));
+    char Head[6];
+    ASSERT_EQ(File.Read(Head, Case.HeadSize), Case.HeadSize);
+    TReadAhead Blocks(File, {Head, Case.HeadSize}, KBlock);
+    std::string Joined;
+    std::vector<std::size_t> Sizes;
+    for (std::string_view Block = Blocks.Next(); !Block.empty(); Block = Blocks.Next()) {
+        Sizes.push_back(Block.size());
+        Joined.append(Block);
+    }
+    EXPECT_TRUE(Joined == Content);
+    for (std::size_t Index = 0; Index + 1 < Sizes.size(); ++Index)
+        EXPECT_EQ(Sizes[Index], KBlock) << "block " << Index;
+    EXPECT_TRUE(Blocks.Next().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReadAhead,
+                         ::testing::Values(TAheadCase{"Empty", 0, 0}, TAheadCase{"OnlyHead", 6, 6},
+                                           TAheadCase{"WholeBlocks", 10000, 6},
+                                           TAheadCase{"CutLastBlock", 10500, 6},
+                                           TAheadCase{"NoHead", 2345, 0}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+#if !defined(_WIN32)
+// Reading the first page of this process's memory file fails with an I/O
+// error: the failure on the reading thread reaches the caller.
+TEST(ReadAheadFailure, PassesAReadErrorOnToTheCaller) {
+    if (access("/proc/self/mem", R_OK) != 0)
+        GTEST_SKIP() << "no /proc/self/mem to read from";
+    TSourceFile File("/proc/self/mem");
+    TReadAhead Blocks(File, "abc", 4096);
+    try {
+        Blocks.Next();
+        ADD_FAILURE() << "the read error was lost";
+    } catch (const TKVError& Error) {
+        EXPECT_EQ(std::string(Error.what()), "Stream read error");
+    }
+}
+#endif
 
 TKVStore SampleStore() {
     TKVStore Store;
