@@ -2,6 +2,7 @@
 
 #include "AllocationHook.h"
 
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -21,6 +22,48 @@ template <typename TList> void PrepareAppend(TList& List) {
         throw std::bad_alloc();
 }
 } // namespace
+
+TPKVTimeList::TPKVTimeList(const TPKVTimeList& Other) {
+    for (const std::uint32_t Value : Other)
+        push_back(Value);
+}
+
+TPKVTimeList& TPKVTimeList::operator=(const TPKVTimeList& Other) {
+    if (this != &Other) {
+        TPKVTimeList Copy(Other);
+        *this = std::move(Copy);
+    }
+    return *this;
+}
+
+TPKVTimeList& TPKVTimeList::operator=(TPKVTimeList&& Other) noexcept {
+    if (this != &Other) {
+        clear();
+        Data = Other.Data;
+        Other.Data = nullptr;
+    }
+    return *this;
+}
+
+void TPKVTimeList::push_back(std::uint32_t Value) {
+    if (Data == nullptr || Data->Size == Data->Capacity) {
+        const std::size_t Capacity = Data == nullptr ? 4 : 2 * Data->Capacity;
+        auto* const Grown = static_cast<THeader*>(
+            ::operator new(sizeof(THeader) + Capacity * sizeof(std::uint32_t)));
+        Grown->Size = size();
+        Grown->Capacity = Capacity;
+        if (Data != nullptr)
+            std::memcpy(Grown + 1, Data + 1, Data->Size * sizeof(std::uint32_t));
+        clear();
+        Data = Grown;
+    }
+    Elements()[Data->Size++] = Value;
+}
+
+void TPKVTimeList::clear() noexcept {
+    ::operator delete(Data);
+    Data = nullptr;
+}
 
 void TKVStore::Reset() {
     ItemList.clear();

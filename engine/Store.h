@@ -5,12 +5,45 @@
 #include "KVString.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace kvconv {
 
-using TPKVTimeList = std::vector<std::uint32_t>;
+// A dynamic array of 4-byte values in the room of one pointer. Every entry
+// has one and this program never fills it, so its empty state costs 8 bytes
+// where a standard vector's takes 24: a million entries then fit a third less
+// memory, and each entry in one cache line.
+class TPKVTimeList {
+public:
+    TPKVTimeList() noexcept = default;
+    TPKVTimeList(const TPKVTimeList& Other);
+    TPKVTimeList(TPKVTimeList&& Other) noexcept : Data(Other.Data) { Other.Data = nullptr; }
+    TPKVTimeList& operator=(const TPKVTimeList& Other);
+    TPKVTimeList& operator=(TPKVTimeList&& Other) noexcept;
+    ~TPKVTimeList() { clear(); }
+
+    bool empty() const noexcept { return size() == 0; }
+    std::size_t size() const noexcept { return Data == nullptr ? 0 : Data->Size; }
+    std::uint32_t operator[](std::size_t Index) const { return Elements()[Index]; }
+    std::uint32_t& operator[](std::size_t Index) { return Elements()[Index]; }
+    const std::uint32_t* begin() const noexcept { return Elements(); }
+    const std::uint32_t* end() const noexcept { return Elements() + size(); }
+    void push_back(std::uint32_t Value);
+    void clear() noexcept;
+
+private:
+    struct THeader {
+        std::size_t Size;
+        std::size_t Capacity;
+    };
+    std::uint32_t* Elements() const noexcept {
+        return Data == nullptr ? nullptr : reinterpret_cast<std::uint32_t*>(Data + 1);
+    }
+
+    THeader* Data = nullptr;
+};
 
 struct TKVListItem {
     double StartTime = 0.0;
@@ -23,6 +56,7 @@ struct TKVListItem {
     // writes them, so they are kept as opaque storage that stays zero.
     std::array<std::uint8_t, 8> Reserved{};
 };
+static_assert(sizeof(TKVListItem) <= 64, "an entry fits one cache line");
 
 struct tprjItem {
     TKVString Caption;

@@ -99,5 +99,30 @@ TEST(Store, ResetEmptiesEverything) {
     EXPECT_TRUE(Selected(Store, 1).empty());
 }
 
+// The time list is never filled by the program, but it is a list all the same.
+TEST(TPKVTimeList, GrowsCopiesAndMovesLikeAList) {
+    TPKVTimeList List;
+    EXPECT_TRUE(List.empty());
+    for (std::uint32_t Value = 0; Value < 100; ++Value)
+        List.push_back(Value * 3);
+    ASSERT_EQ(List.size(), 100u);
+    EXPECT_EQ(List[99], 297u);
+    TPKVTimeList Copy = List;
+    Copy[0] = 7;
+    EXPECT_EQ(List[0], 0u);
+    TPKVTimeList Moved = std::move(Copy);
+    EXPECT_TRUE(Copy.empty());
+    EXPECT_EQ(Moved.size(), 100u);
+    EXPECT_EQ(Moved[0], 7u);
+    Moved = List;
+    EXPECT_EQ(Moved[0], 0u);
+    std::uint32_t Sum = 0;
+    for (const std::uint32_t Value : Moved)
+        Sum += Value;
+    EXPECT_EQ(Sum, 3u * 4950u);
+    Moved.clear();
+    EXPECT_TRUE(Moved.empty());
+}
+
 } // namespace
 } // namespace kvconv
