@@ -36,10 +36,18 @@ bool LoadSourceFile(TKVStore& Store, TNotifier& Notifier, const std::string& Pat
 
 bool RunConversion(TKVStore& Store, TNotifier& Notifier, const std::string& SourcePath,
                    const std::string& TargetPath) {
+    // A mapped source that shrank under the conversion was read as zero
+    // bytes in part: that fails like a file that shrinks while it is read.
+    const std::uint64_t FaultsBefore = SourceReadFaults();
+    const auto CheckSource = [FaultsBefore] {
+        if (SourceReadFaults() != FaultsBefore)
+            throw TKVError(KTextStreamReadError);
+    };
     try {
         if (!LoadSourceFile(Store, Notifier, SourcePath))
             return false;
-        WriteTargetFile(Store, TargetPath);
+        CheckSource();
+        WriteTargetFile(Store, TargetPath, CheckSource);
     } catch (const std::bad_alloc&) {
         throw TKVError(KTextOutOfMemory);
     } catch (const std::length_error&) {

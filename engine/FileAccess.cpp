@@ -6,16 +6,19 @@
 #if defined(_WIN32)
 #include <windows.h>
 
-#include <algorithm>
 #else
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
+#include <algorithm>
+#include <atomic>
 #include <string_view>
 
 #if defined(_WIN32)
@@ -135,6 +138,10 @@ std::size_t TSourceFile::Read(char* Buffer, std::size_t Count) {
 }
 
 std::size_t TSourceFile::ReadLarge(char* Buffer, std::size_t Count) { return Read(Buffer, Count); }
+
+TKVTextBlock* TSourceFile::MapWhole() { return nullptr; }
+
+std::uint64_t SourceReadFaults() { return 0; }
 
 TTargetFile::TTargetFile(const std::string& Path) : UserPath(Path), FinalPath(Path) {
     const std::size_t Start = NameStart(Path);
@@ -323,6 +330,105 @@ std::size_t TSourceFile::ReadLarge(char* Buffer, std::size_t Count) {
     if (lseek(Descriptor, Start + static_cast<off_t>(Done), SEEK_SET) < 0)
         throw TKVError(KTextStreamReadError);
     return Done;
+}
+
+namespace {
+
+// The mapped sources, for the handler of bus errors below: the system raises
+// one when a mapped file has shrunk under a reader. Plain slots of atomics, as
+// the handler may neither lock nor allocate.
+struct TMappedRange {
+    std::atomic<std::uintptr_t> Begin{0};
+    std::atomic<std::uintptr_t> End{0};
+};
+TMappedRange MappedRanges[64];
+std::atomic<std::uint64_t> LostPageReads{0};
+std::uintptr_t PageSize = 4096;
+struct sigaction EarlierBusHandler {};
+
+void OnBusError(int Signal, siginfo_t* Info, void* Context) {
+    const auto Address = reinterpret_cast<std::uintptr_t>(Info->si_addr);
+    for (const TMappedRange& Range : MappedRanges) {
+        const std::uintptr_t Begin = Range.Begin.load(std::memory_order_acquire);
+        if (Begin == 0 || Address < Begin || Address >= Range.End.load(std::memory_order_acquire))
+            continue;
+        // The lost page is replaced by one of zero bytes, the read that failed
+        // is repeated, and the conversion learns of it through the count.
+        void* const Page = reinterpret_cast<void*>(Address & ~(PageSize - 1));
+        if (mmap(Page, PageSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
+            MAP_FAILED) {
+            LostPageReads.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+    }
+    // Not a mapped source: whatever was to happen before happens.
+    if ((EarlierBusHandler.sa_flags & SA_SIGINFO) != 0 &&
+        EarlierBusHandler.sa_sigaction != nullptr) {
+        EarlierBusHandler.sa_sigaction(Signal, Info, Context);
+    } else if (EarlierBusHandler.sa_handler != SIG_DFL && EarlierBusHandler.sa_handler != SIG_IGN) {
+        EarlierBusHandler.sa_handler(Signal);
+    } else {
+        // The faulting read runs again and ends the process as it would have.
+        signal(SIGBUS, SIG_DFL);
+    }
+}
+
+bool InstallBusHandler() {
+    PageSize = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    struct sigaction Action {};
+    Action.sa_sigaction = OnBusError;
+    Action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&Action.sa_mask);
+    return sigaction(SIGBUS, &Action, &EarlierBusHandler) == 0;
+}
+
+void Unmap(char* Bytes, std::size_t Size) noexcept {
+    for (TMappedRange& Range : MappedRanges) {
+        if (Range.Begin.load(std::memory_order_acquire) ==
+            reinterpret_cast<std::uintptr_t>(Bytes)) {
+            munmap(Bytes, Size);
+            Range.End.store(0, std::memory_order_release);
+            Range.Begin.store(0, std::memory_order_release);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+std::uint64_t SourceReadFaults() { return LostPageReads.load(std::memory_order_relaxed); }
+
+TKVTextBlock* TSourceFile::MapWhole() {
+#if defined(__linux__)
+    // Reading a large file copies it into fresh memory, which the system must
+    // first clear page by page; mapped, it is used where the system keeps it.
+    constexpr std::uint64_t KWorthMapping = std::uint64_t(4) << 20;
+    if (FileSize < KWorthMapping || FileSize > SIZE_MAX)
+        return nullptr;
+    static const bool HandlerInstalled = InstallBusHandler();
+    if (!HandlerInstalled)
+        return nullptr;
+    const auto Size = static_cast<std::size_t>(FileSize);
+    void* const Mapped = mmap(nullptr, Size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, Descriptor, 0);
+    if (Mapped == MAP_FAILED)
+        return nullptr;
+    const auto Begin = reinterpret_cast<std::uintptr_t>(Mapped);
+    for (TMappedRange& Range : MappedRanges) {
+        std::uintptr_t Free = 0;
+        if (!Range.Begin.compare_exchange_strong(Free, Begin, std::memory_order_acq_rel))
+            continue;
+        Range.End.store(Begin + Size, std::memory_order_release);
+        // A file that has grown since it was opened is read instead, as a whole.
+        char Beyond = 0;
+        if (pread(Descriptor, &Beyond, 1, static_cast<off_t>(Size)) != 0) {
+            Unmap(static_cast<char*>(Mapped), Size);
+            return nullptr;
+        }
+        return TKVTextBlock::Wrap(static_cast<char*>(Mapped), Size, Unmap);
+    }
+    munmap(Mapped, Size);
+#endif
+    return nullptr;
 }
 
 TTargetFile::TTargetFile(const std::string& Path) : UserPath(Path) {

@@ -2,7 +2,9 @@
 // used unchanged; on Windows they are UTF-8 and reach the wide-character API.
 #pragma once
 
+#include "KVString.h"
 #include <condition_variable>
+
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -30,6 +32,12 @@ public:
     // The same for a large block: a regular file is read from more than one
     // thread at once, which also share the work of backing fresh memory.
     std::size_t ReadLarge(char* Buffer, std::size_t Count);
+    // The whole file, mapped into memory as a block that is only read, where
+    // it is large enough to be worth it and the system allows; otherwise null
+    // and the file is read as usual. Should the file shrink while it is
+    // mapped, reading the part it lost gives zero bytes instead of ending the
+    // process, and SourceReadFaults() counts that.
+    TKVTextBlock* MapWhole();
 
 private:
 #if defined(_WIN32)
@@ -39,6 +47,10 @@ private:
 #endif
     std::uint64_t FileSize = 0;
 };
+
+// How often a mapped source was found cut short while it was read (see
+// TSourceFile::MapWhole); a conversion compares the count before and after.
+std::uint64_t SourceReadFaults();
 
 // Reads a source file ahead on a thread of its own, block after block, while
 // the caller works through the block before. Every block but the last is

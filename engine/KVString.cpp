@@ -13,11 +13,23 @@ TKVTextBlock* TKVTextBlock::Create(std::size_t Capacity) {
     if (Capacity > SIZE_MAX - sizeof(TKVTextBlock))
         throw std::bad_alloc();
     void* const Memory = ::operator new(sizeof(TKVTextBlock) + Capacity);
-    return new (Memory) TKVTextBlock(Capacity);
+    return new (Memory)
+        TKVTextBlock(static_cast<char*>(Memory) + sizeof(TKVTextBlock), Capacity, nullptr);
+}
+
+TKVTextBlock* TKVTextBlock::Wrap(char* Bytes, std::size_t Size, TFree Free) {
+    try {
+        return new (::operator new(sizeof(TKVTextBlock))) TKVTextBlock(Bytes, Size, Free);
+    } catch (...) {
+        Free(Bytes, Size);
+        throw;
+    }
 }
 
 void TKVTextBlock::Release(std::size_t Count) {
     if (References.fetch_sub(Count, std::memory_order_acq_rel) == Count) {
+        if (Free_ != nullptr)
+            Free_(Bytes_, Capacity_);
         this->~TKVTextBlock();
         ::operator delete(this);
     }

@@ -19,19 +19,29 @@ class TKVTextBlock {
 public:
     // Raises std::bad_alloc (through an allocation point) when memory is short.
     static TKVTextBlock* Create(std::size_t Capacity);
+    // Bytes that something else provides and that are only read (a file
+    // mapped into memory); Free gives them back when the last holder lets go.
+    using TFree = void (*)(char* Bytes, std::size_t Size) noexcept;
+    static TKVTextBlock* Wrap(char* Bytes, std::size_t Size, TFree Free);
 
-    char* Bytes() { return reinterpret_cast<char*>(this + 1); }
+    char* Bytes() { return Bytes_; }
     std::size_t Capacity() const { return Capacity_; }
 
     void Acquire(std::size_t Count = 1) { References.fetch_add(Count, std::memory_order_relaxed); }
     void Release(std::size_t Count = 1);
-    bool IsShared() const { return References.load(std::memory_order_acquire) != 1; }
+    // False only for bytes of the heap that one holder alone sees and may change.
+    bool IsShared() const {
+        return Free_ != nullptr || References.load(std::memory_order_acquire) != 1;
+    }
 
 private:
-    explicit TKVTextBlock(std::size_t Capacity) : Capacity_(Capacity) {}
+    TKVTextBlock(char* Bytes, std::size_t Capacity, TFree Free)
+        : Bytes_(Bytes), Capacity_(Capacity), Free_(Free) {}
 
     std::atomic<std::size_t> References{1};
+    char* Bytes_;
     std::size_t Capacity_;
+    TFree Free_;
 };
 
 class TKVString {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 
 namespace kvconv {
 
@@ -56,6 +57,21 @@ bool LoadLegacyFile(TKVStore& Store, const std::string& Path) {
 bool LoadLegacyFile(TKVStore& Store, TSourceFile& File, std::string_view Head) {
     Store.Reset();
     ReserveRecords(Store, std::max<std::uint64_t>(File.Size(), Head.size()));
+    // A large file is decoded where the system keeps it, without a copy; the
+    // comments are copied out, so the mapping ends with the load.
+    if (TKVTextBlock* const Mapped = File.MapWhole()) {
+        const std::unique_ptr<TKVTextBlock, void (*)(TKVTextBlock*)> Held(
+            Mapped, [](TKVTextBlock* Block) { Block->Release(); });
+        if (Mapped->Capacity() >= Head.size() &&
+            std::equal(Head.begin(), Head.end(), Mapped->Bytes())) {
+            const TPrefault Prefault(Store.ItemList.data(),
+                                     Store.ItemList.capacity() * sizeof(TKVListItem));
+            TKVTextPool Comments;
+            AddRecords(Store, Comments, reinterpret_cast<const unsigned char*>(Mapped->Bytes()),
+                       Mapped->Capacity());
+            return true;
+        }
+    }
     // The file passes through blocks of whole records, read ahead on a
     // thread of their own while the block before is decoded: it is never
     // all in memory at once, and each block is still in the processor's

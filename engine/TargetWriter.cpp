@@ -357,10 +357,16 @@ void WriteDocument(const TKVStore& Store, const TProjectGroups& Groups, TDocumen
 } // namespace
 
 void WriteTargetFile(const TKVStore& Store, const std::string& Path) {
+    WriteTargetFile(Store, Path, [] {});
+}
+
+void WriteTargetFile(const TKVStore& Store, const std::string& Path,
+                     const std::function<void()>& BeforeCommit) {
     const TProjectGroups Groups(Store);
     TTargetFile File(Path);
     TFileSink Sink(File);
     WriteDocument(Store, Groups, Sink);
+    BeforeCommit();
     File.Commit();
 }
 

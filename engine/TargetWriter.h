@@ -4,6 +4,7 @@
 #include "MemoryStream.h"
 #include "Store.h"
 
+#include <functional>
 #include <string>
 
 namespace kvconv {
@@ -11,6 +12,10 @@ namespace kvconv {
 // Builds the document from the store and puts it at Path; an existing file
 // there is replaced only once the whole document has been written beside it.
 void WriteTargetFile(const TKVStore& Store, const std::string& Path);
+// The same; BeforeCommit is called once the document stands complete beside
+// the target and may raise to leave the target as it was.
+void WriteTargetFile(const TKVStore& Store, const std::string& Path,
+                     const std::function<void()>& BeforeCommit);
 
 // The whole document in memory.
 std::string BuildTargetDocument(const TKVStore& Store);

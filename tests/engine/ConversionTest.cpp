@@ -1,6 +1,8 @@
 #include "Conversion.h"
 #include "AllocationHook.h"
+#include "FileHeader.h"
 #include "KVError.h"
+#include "LegacyReader.h"
 #include "SourceBuilder.h"
 #include "TargetWriter.h"
 #include "TestFiles.h"
@@ -449,6 +451,91 @@ TEST(IsLegacyFile, ReadsOnlyTheHeadOfTheFile) {
         EXPECT_FALSE(Pipe.ClosedUnderTheReader) << "the probe waited for the end of the file";
     }
 }
+
+// A large source is mapped into memory rather than read; what it converts to
+// stays what the same bytes give when they are loaded from memory.
+TEST(RunConversion, LargeSourcesGiveWhatTheirBytesGiveFromMemory) {
+    TVersion1Content Content;
+    for (int Index = 0; Index < 60000; ++Index)
+        Content.Entries.push_back(
+            {38000 + Index / 50.0,
+             38000 + Index / 49.0,
+             Index % 7,
+             std::string(static_cast<std::size_t>(40 + Index % 60), char('A' + Index % 26)),
+             {},
+             std::nullopt});
+    Content.Captions = {"Eins", "Zwei", "Drei"};
+    std::vector<TLegacyEntry> Records;
+    for (int Index = 0; Index < 16000; ++Index)
+        Records.push_back({38000 + Index / 24.0, 38000 + Index / 23.0,
+                           std::string(static_cast<std::size_t>(Index % 200), 'x'), 0, 0});
+    for (const std::string& Source : {Version1File(Content), LegacyFile(Records)}) {
+        ASSERT_GT(Source.size(), std::size_t(4) << 20);
+        TKVStore FromMemory;
+        TRecordingNotifier Quiet;
+        TMemoryStream Stream;
+        Stream.LoadFromBytes(Source);
+        const bool Loaded = Source[0] == '\x03'
+                                ? LoadCurrentFile(FromMemory, Quiet, "memory", Stream)
+                                : LoadLegacyFile(FromMemory, Stream);
+        ASSERT_TRUE(Loaded);
+        TTempDir Dir;
+        WriteBytes(Dir.File("gross.kvf"), Source);
+        TKVStore Store;
+        TRecordingNotifier Notifier;
+        ASSERT_TRUE(RunConversion(Store, Notifier, Dir.File("gross.kvf"), Dir.File("gross.kvx")));
+        EXPECT_TRUE(ReadBytes(Dir.File("gross.kvx")) == BuildTargetDocument(FromMemory));
+    }
+}
+
+#if defined(__linux__)
+// Another program cuts the source short while it is being converted: the
+// bytes it lost read as zeros instead of ending the process, and the
+// conversion fails as for a file that shrinks while it is read, leaving the
+// target alone. The cut comes while the reader reports a failed caption.
+class TCuttingNotifier final : public TNotifier {
+public:
+    explicit TCuttingNotifier(std::string Source) : Source(std::move(Source)) {}
+    void ShowMessage(TMessageKind Kind, const std::string& Text) override {
+        if (Kind == TMessageKind::Recovery) {
+            EXPECT_EQ(truncate(Source.c_str(), 0), 0);
+        }
+        Messages.emplace_back(Kind, Text);
+    }
+    std::string Source;
+    TMessages Messages;
+};
+
+TEST(RunConversion, ASourceCutShortUnderTheConversionFailsWithAReadError) {
+    TVersion1Content Content;
+    for (int Index = 0; Index < 60000; ++Index)
+        Content.Entries.push_back({38000 + Index / 50.0,
+                                   38000 + Index / 49.0,
+                                   1,
+                                   std::string(80, char('a' + Index % 26)),
+                                   {},
+                                   std::nullopt});
+    Content.Captions = {"Eins"};
+    TTempDir Dir;
+    WriteBytes(Dir.File("gross.kvf"), Version1File(Content));
+    WriteBytes(Dir.File("gross.kvx"), KOldTarget);
+    TKVStore Store;
+    TCuttingNotifier Notifier(Dir.File("gross.kvf"));
+    {
+        TInjectionGuard Guard;
+        // The entry list is reserved at once; the first memory asked for later is the caption's.
+        FailAllocationAfter(0);
+        EXPECT_EQ(ErrorText([&] {
+                      RunConversion(Store, Notifier, Dir.File("gross.kvf"), Dir.File("gross.kvx"));
+                  }),
+                  "Stream read error");
+    }
+    ASSERT_EQ(Notifier.Messages.size(), 1u);
+    EXPECT_EQ(Notifier.Messages[0].first, TMessageKind::Recovery);
+    EXPECT_EQ(ReadBytes(Dir.File("gross.kvx")), KOldTarget);
+    EXPECT_EQ(Dir.Names(), (std::set<std::string>{"gross.kvf", "gross.kvx"}));
+}
+#endif
 
 TEST(RunConversion, ReadsTheSourceOnce) {
     for (const std::string& Content :

@@ -126,12 +126,15 @@ TEST(LoadLegacyFile, ResetsWhatAnEarlierLoadLeft) {
     EXPECT_EQ(Store.DefaultProject, 0);
 }
 
-// Large files pass through the reader in pieces; every record arrives once,
-// in order, whether the file is read by path, by the driver after its probe,
-// or from memory, and comments land in more than one block.
-TEST(LoadLegacyFile, LargeFilesGiveEveryRecordWhicheverWayTheyAreRead) {
+// Large files pass through the reader in pieces, or are mapped from a few MiB
+// on; every record arrives once, in order, whether the file is read by path,
+// by the driver after its probe, or from memory, and comments land in more
+// than one block.
+class LargeLegacyFile : public ::testing::TestWithParam<int> {};
+
+TEST_P(LargeLegacyFile, GivesEveryRecordWhicheverWayItIsRead) {
     std::vector<TLegacyEntry> Records;
-    for (int Index = 0; Index < 12000; ++Index)
+    for (int Index = 0; Index < GetParam(); ++Index)
         Records.push_back(
             {38000 + Index / 24.0, 38000 + Index / 23.0,
              std::string(static_cast<std::size_t>(Index % 256), char('a' + Index % 26)), 0, 0});
@@ -159,6 +162,8 @@ TEST(LoadLegacyFile, LargeFilesGiveEveryRecordWhicheverWayTheyAreRead) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Records, LargeLegacyFile, ::testing::Values(12000, 16000));
 
 TEST(StreamAtEnd, ComparesPositionWithSize) {
     TMemoryStream Stream;
