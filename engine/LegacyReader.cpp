@@ -1,11 +1,14 @@
 #include "LegacyReader.h"
 
+#include "AllocationHook.h"
 #include "ByteOrder.h"
 #include "FileAccess.h"
+#include "Parallel.h"
 
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <new>
 
 namespace kvconv {
 
@@ -44,6 +47,42 @@ std::size_t AddRecords(TKVStore& Store, TKVTextPool& Comments, const unsigned ch
     return Position;
 }
 
+// Appends an entry for every complete record of a file that lies in memory
+// whole. The entries are made in place, in parts decoded by as many threads
+// as pay off, each copying its comments into blocks of its own.
+void AddAllRecords(TKVStore& Store, const unsigned char* Bytes, std::size_t Size) {
+    constexpr std::size_t KRecordsPerPart = 32768;
+    const std::size_t Records = Size / static_cast<std::size_t>(KLegacyRecordSize);
+    const std::size_t First = Store.ItemList.size();
+    if (Store.ItemList.capacity() - First < Records) {
+        // As the list's own growth would: refused where the memory left cannot back it.
+        AllocationPoint();
+        const std::size_t Needed = Records * sizeof(TKVListItem);
+        if (Needed > (std::size_t(16) << 20) && Needed > AvailableMemoryBytes())
+            throw std::bad_alloc();
+    }
+    {
+        const TPrefault Prefault(Store.ItemList.data() + First, Records * sizeof(TKVListItem));
+        Store.ItemList.resize(First + Records);
+    }
+    const std::size_t Parts = ThreadsFor(Records, KRecordsPerPart);
+    RunInParallel(Parts, [&](std::size_t Part) {
+        TKVTextPool Comments;
+        const std::size_t End = Records * (Part + 1) / Parts;
+        for (std::size_t Index = Records * Part / Parts; Index < End; ++Index) {
+            const unsigned char* const Record =
+                Bytes + Index * static_cast<std::size_t>(KLegacyRecordSize);
+            TKVListItem& Item = Store.ItemList[First + Index];
+            Item.StartTime = DecodeDouble(Record);
+            Item.EndTime = DecodeDouble(Record + 8);
+            const unsigned CommentLength = Record[24];
+            if (CommentLength > 0)
+                Item.Comment =
+                    Comments.Add({reinterpret_cast<const char*>(Record + 25), CommentLength});
+        }
+    });
+}
+
 } // namespace
 
 bool StreamAtEnd(const TMemoryStream& Stream) { return Stream.Position() >= Stream.Size(); }
@@ -64,11 +103,8 @@ bool LoadLegacyFile(TKVStore& Store, TSourceFile& File, std::string_view Head) {
             Mapped, [](TKVTextBlock* Block) { Block->Release(); });
         if (Mapped->Capacity() >= Head.size() &&
             std::equal(Head.begin(), Head.end(), Mapped->Bytes())) {
-            const TPrefault Prefault(Store.ItemList.data(),
-                                     Store.ItemList.capacity() * sizeof(TKVListItem));
-            TKVTextPool Comments;
-            AddRecords(Store, Comments, reinterpret_cast<const unsigned char*>(Mapped->Bytes()),
-                       Mapped->Capacity());
+            AddAllRecords(Store, reinterpret_cast<const unsigned char*>(Mapped->Bytes()),
+                          Mapped->Capacity());
             return true;
         }
     }

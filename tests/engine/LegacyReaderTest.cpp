@@ -126,10 +126,11 @@ TEST(LoadLegacyFile, ResetsWhatAnEarlierLoadLeft) {
     EXPECT_EQ(Store.DefaultProject, 0);
 }
 
-// Large files pass through the reader in pieces, or are mapped from a few MiB
-// on; every record arrives once, in order, whether the file is read by path,
-// by the driver after its probe, or from memory, and comments land in more
-// than one block.
+// Large files pass through the reader in pieces, or from a few MiB on are
+// mapped and, from some 64 000 records on, decoded by more than one thread;
+// every record arrives once, in order, whether the file is read by path, by
+// the driver after its probe, or from memory, and comments land in more than
+// one block.
 class LargeLegacyFile : public ::testing::TestWithParam<int> {};
 
 TEST_P(LargeLegacyFile, GivesEveryRecordWhicheverWayItIsRead) {
@@ -163,7 +164,7 @@ TEST_P(LargeLegacyFile, GivesEveryRecordWhicheverWayItIsRead) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Records, LargeLegacyFile, ::testing::Values(12000, 16000));
+INSTANTIATE_TEST_SUITE_P(Records, LargeLegacyFile, ::testing::Values(12000, 16000, 70000));
 
 TEST(StreamAtEnd, ComparesPositionWithSize) {
     TMemoryStream Stream;
