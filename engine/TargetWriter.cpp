@@ -143,20 +143,38 @@ public:
         // part's entries then follow those of the parts before it in every group.
         const std::size_t Parts = ThreadsFor(Items.size(), KEntriesPerPart);
         std::vector<std::vector<std::size_t>> Counts(Parts);
+        // Whether a part's entries are all written and already in document
+        // order (as a legacy file's always are); its first and last project.
+        std::vector<bool> PartInOrder(Parts, true);
+        std::vector<std::int32_t> FirstProject(Parts, 0);
+        std::vector<std::int32_t> LastProject(Parts, 0);
         auto PartBegin = [&](std::size_t Part) { return Items.size() * Part / Parts; };
         RunInParallel(Parts, [&](std::size_t Part) {
             std::vector<std::size_t>& Count = Counts[Part];
             AllocationPoint();
             Count.assign(ProjectCount + 1, 0);
-            for (std::size_t Index = PartBegin(Part); Index < PartBegin(Part + 1); ++Index) {
+            bool InOrder = true;
+            const std::size_t Begin = PartBegin(Part);
+            const std::size_t End = PartBegin(Part + 1);
+            std::int32_t Previous = Begin < End ? Items[Begin].Project : 0;
+            for (std::size_t Index = Begin; Index < End; ++Index) {
                 const TKVListItem& Item = Items[Index];
-                if (!IsWritten(Item))
+                if (!IsWritten(Item)) {
+                    InOrder = false;
                     continue;
+                }
                 // Checked before anything is written, so that a bad time leaves every file alone.
                 if (!IsTimestampFormattable(Item.StartTime) ||
                     !IsTimestampFormattable(Item.EndTime))
                     throw TKVError(KTextInvalidFloat);
                 ++Count[static_cast<std::size_t>(Item.Project)];
+                InOrder = InOrder && Item.Project >= Previous;
+                Previous = Item.Project;
+            }
+            PartInOrder[Part] = InOrder;
+            if (Begin < End) {
+                FirstProject[Part] = Items[Begin].Project;
+                LastProject[Part] = Items[End - 1].Project;
             }
         });
         AllocationPoint();
@@ -172,6 +190,19 @@ public:
             }
         }
         GroupStart[ProjectCount + 1] = Written;
+        // Entries already in document order are written as they stand.
+        bool InOrder = true;
+        std::int32_t LastSoFar = 0;
+        for (std::size_t Part = 0; Part < Parts; ++Part) {
+            if (PartBegin(Part) == PartBegin(Part + 1))
+                continue;
+            InOrder = InOrder && PartInOrder[Part] && LastSoFar <= FirstProject[Part];
+            LastSoFar = LastProject[Part];
+        }
+        if (InOrder) {
+            Listed = Items.data();
+            return;
+        }
         AllocationPoint();
         Ordered.reserve(Written);
         AdviseLargePages(Ordered.data(), Written * sizeof(Ordered[0]));
@@ -199,23 +230,28 @@ public:
             // written reach into a second cache line), and the first and last
             // bytes of their comments once the entries have arrived. Fetching
             // runs on across the ends of groups and pieces alike.
-            if (Index + KPrefetchEntries < Ordered.size()) {
-                const TKVListItem* Ahead = Ordered[Index + KPrefetchEntries];
+            if (Index + KPrefetchEntries < Size()) {
+                const TKVListItem* Ahead = Entry(Index + KPrefetchEntries);
                 __builtin_prefetch(Ahead);
                 __builtin_prefetch(reinterpret_cast<const char*>(&Ahead->Comment + 1) - 1);
             }
-            if (Index + KPrefetchComments < Ordered.size()) {
-                const TKVString& Ahead = Ordered[Index + KPrefetchComments]->Comment;
+            if (Index + KPrefetchComments < Size()) {
+                const TKVString& Ahead = Entry(Index + KPrefetchComments)->Comment;
                 __builtin_prefetch(Ahead.data());
                 __builtin_prefetch(Ahead.data() + Ahead.size());
             }
-            PutItem(Output, Times, *Ordered[Index]);
+            PutItem(Output, Times, *Entry(Index));
         }
     }
 
 private:
     bool IsWritten(const TKVListItem& Item) const {
         return Item.Project >= 0 && static_cast<std::size_t>(Item.Project) <= ProjectCount;
+    }
+
+    std::size_t Size() const { return GroupStart[ProjectCount + 1]; }
+    const TKVListItem* Entry(std::size_t Index) const {
+        return Listed != nullptr ? Listed + Index : Ordered[Index];
     }
 
     static constexpr std::size_t KPrefetchEntries = 16;
@@ -225,6 +261,8 @@ private:
     std::size_t ProjectCount;
     std::vector<std::size_t> GroupStart;
     std::vector<const TKVListItem*> Ordered;
+    // The store's own list where that is already in document order; Ordered then stays empty.
+    const TKVListItem* Listed = nullptr;
 };
 
 // One piece of the document: from entry FirstEntry of project FirstProject up

@@ -254,8 +254,9 @@ TEST(TargetDocument, LargeDocumentsMatchTheDefinitionAcrossChunkBorders) {
 }
 
 // Large documents are cut into pieces that are formatted apart and written
-// in order; these shapes put the cuts inside groups, between projects, next
-// to empty projects and in the group of entries without a project.
+// in order, and large stores are grouped in parts; these shapes put the cuts
+// inside groups, between projects, next to empty projects and in the group
+// of entries without a project.
 struct TShapeCase {
     const char* Name;
     int Projects;
@@ -297,6 +298,11 @@ INSTANTIATE_TEST_SUITE_P(
         TShapeCase{"ManySmallProjectsAndEmptyOnes", 12000,
                    [](int Index) { return Index % 3 == 0 ? 0 : (Index * 7) % 12000 + 1; }, 20000},
         TShapeCase{"ProjectsOnlyNoEntries", 50000, [](int) { return 0; }, 0},
+        // Entries already in document order are written as they stand; halves
+        // that are each in order but not together are not.
+        TShapeCase{"AlreadyInOrder", 3, [](int Index) { return Index / 50000; }, 140000},
+        TShapeCase{"HalvesInOrderButNotTogether", 3,
+                   [](int Index) { return Index < 70000 ? 2 : 1; }, 140000},
         TShapeCase{"UnlistedProjectsLeftOut", 5,
                    [](int Index) { return Index % 4 == 0 ? -1 : (Index % 4 == 1 ? 6 : Index % 6); },
                    40000}),
