@@ -96,6 +96,11 @@ std::uint64_t AvailableMemoryBytes() {
     return PinnedAvailableBytes != 0 ? PinnedAvailableBytes : MeasureAvailableBytes();
 }
 
+bool FitsInAvailableMemory(std::uint64_t Bytes) {
+    constexpr std::uint64_t KAlwaysFits = std::uint64_t(1) << 20;
+    return Bytes <= KAlwaysFits || Bytes <= AvailableMemoryBytes();
+}
+
 void OverrideAvailableMemoryBytes(std::uint64_t Bytes) { PinnedAvailableBytes = Bytes; }
 
 } // namespace kvconv

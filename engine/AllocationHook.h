@@ -20,6 +20,9 @@ void ClearAllocationPointCounter();
 // Memory the engine may still plan to use, in bytes; used to refuse work that
 // cannot fit before the system starts killing processes.
 std::uint64_t AvailableMemoryBytes();
+// False when Bytes more would not fit in the memory still available; blocks
+// below a MiB are not worth a look at the figures and always fit.
+bool FitsInAvailableMemory(std::uint64_t Bytes);
 // Tests pin the figure; 0 restores the measurement.
 void OverrideAvailableMemoryBytes(std::uint64_t Bytes);
 

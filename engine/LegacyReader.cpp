@@ -14,11 +14,13 @@ namespace kvconv {
 
 namespace {
 
-// Reserving ahead only saves copying; a failed reservation leaves the list to grow as usual.
+// Reserving ahead only saves copying; a failed reservation leaves the list
+// to grow as usual. Nothing is reserved that the memory left cannot back: the
+// system would grant it on credit and kill the process once it is used.
 void ReserveRecords(TKVStore& Store, std::uint64_t Bytes) {
     constexpr std::uint64_t KWorthReserving = 1024;
     const std::uint64_t Records = Bytes / KLegacyRecordSize;
-    if (Records < KWorthReserving)
+    if (Records < KWorthReserving || !FitsInAvailableMemory(Records * sizeof(TKVListItem)))
         return;
     try {
         Store.ItemList.reserve(static_cast<std::size_t>(Records));
@@ -57,8 +59,7 @@ void AddAllRecords(TKVStore& Store, const unsigned char* Bytes, std::size_t Size
     if (Store.ItemList.capacity() - First < Records) {
         // As the list's own growth would: refused where the memory left cannot back it.
         AllocationPoint();
-        const std::size_t Needed = Records * sizeof(TKVListItem);
-        if (Needed > (std::size_t(16) << 20) && Needed > AvailableMemoryBytes())
+        if (!FitsInAvailableMemory(std::uint64_t(Records) * sizeof(TKVListItem)))
             throw std::bad_alloc();
     }
     {

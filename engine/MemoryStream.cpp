@@ -15,8 +15,6 @@
 namespace kvconv {
 
 namespace {
-// Smaller blocks are not worth a look at the system's memory figures.
-constexpr std::int64_t KCheckedGrowth = std::int64_t(1) << 20;
 // Below this a block gains too few large pages to be worth a system call.
 constexpr std::size_t KLargePageAdviceMinimum = std::size_t(4) << 20;
 } // namespace
@@ -82,8 +80,7 @@ void TMemoryStream::Reserve(std::int64_t Capacity) {
         // An allocation the machine cannot back would be granted on credit and
         // end with the process killed (an endless source such as a device
         // does that); refuse it while the user can still be told.
-        if (Capacity > KCheckedGrowth &&
-            static_cast<std::uint64_t>(Capacity) > AvailableMemoryBytes())
+        if (!FitsInAvailableMemory(static_cast<std::uint64_t>(Capacity)))
             throw std::bad_alloc();
         TKVTextBlock* const Grown = TKVTextBlock::Create(static_cast<std::size_t>(Capacity));
         AdviseLargePages(Grown->Bytes(), static_cast<std::size_t>(Capacity));

@@ -11,14 +11,12 @@ namespace kvconv {
 namespace {
 // Growth that the machine cannot back would be granted on credit and end with
 // the process killed (an endless source does that): refuse it while the user
-// can still be told. Small lists are not worth a look at the memory figures.
+// can still be told.
 template <typename TList> void PrepareAppend(TList& List) {
     if (List.size() != List.capacity())
         return;
     AllocationPoint();
-    constexpr std::size_t KCheckedGrowth = std::size_t(16) << 20;
-    const std::size_t Grown = 2 * List.capacity() * sizeof(List[0]);
-    if (Grown > KCheckedGrowth && Grown > AvailableMemoryBytes())
+    if (!FitsInAvailableMemory(2 * List.capacity() * sizeof(List[0])))
         throw std::bad_alloc();
 }
 } // namespace

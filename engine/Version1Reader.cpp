@@ -58,14 +58,16 @@ bool ReadText(TMemoryStream& Stream, std::int32_t Length, TKVString& Text) {
 
 // Reserving ahead only saves copying, which matters for large lists alone;
 // the counts are not trusted beyond what the data can hold, and a failed
-// reservation leaves the lists to grow as usual.
+// reservation leaves the lists to grow as usual. Nothing is reserved that the
+// memory left cannot back: the system would grant it on credit and kill the
+// process once it is used.
 template <typename TList>
 void ReserveFor(TList& List, std::uint64_t Count, std::int64_t Remaining,
                 std::int64_t SmallestRecord) {
     constexpr std::uint64_t KWorthReserving = 1024;
     const std::uint64_t Plausible =
         std::min<std::uint64_t>(Count, static_cast<std::uint64_t>(Remaining / SmallestRecord));
-    if (Plausible < KWorthReserving)
+    if (Plausible < KWorthReserving || !FitsInAvailableMemory(Plausible * sizeof(List[0])))
         return;
     try {
         List.reserve(List.size() + Plausible);

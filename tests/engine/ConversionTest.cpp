@@ -488,6 +488,43 @@ TEST(RunConversion, LargeSourcesGiveWhatTheirBytesGiveFromMemory) {
     }
 }
 
+// A large source is mapped, not loaded into fresh memory; the entries made
+// from it still have to fit in the memory left. A signed file's body then
+// ends early with the recovery message; a legacy file ends the conversion.
+TEST(RunConversion, ALargeSourceWhoseEntriesCannotFitIsCutOrRefused) {
+    TVersion1Content Content;
+    for (int Index = 0; Index < 60000; ++Index)
+        Content.Entries.push_back({38000 + Index / 50.0,
+                                   38000 + Index / 49.0,
+                                   0,
+                                   std::string(60, 'k'),
+                                   {},
+                                   std::nullopt});
+    std::vector<TLegacyEntry> Records(40000, TLegacyEntry{38000.5, 38000.75, "alt", 0, 0});
+    TTempDir Dir;
+    WriteBytes(Dir.File("neu.kvf"), Version1File(Content));
+    WriteBytes(Dir.File("alt.kvf"), LegacyFile(Records));
+    WriteBytes(Dir.File("alt.kvx"), KOldTarget);
+    TInjectionGuard Guard;
+    OverrideAvailableMemoryBytes(2u << 20);
+
+    TKVStore Store;
+    TRecordingNotifier Notifier;
+    ASSERT_TRUE(RunConversion(Store, Notifier, Dir.File("neu.kvf"), Dir.File("neu.kvx")));
+    EXPECT_EQ(Notifier.Messages, (TMessages{{TMessageKind::Recovery, KTextRecovery},
+                                            {TMessageKind::Done, KTextConversionDone}}));
+    EXPECT_GT(Store.ItemList.size(), 0u);
+    EXPECT_LT(Store.ItemList.size(), Content.Entries.size());
+
+    TRecordingNotifier LegacyNotifier;
+    EXPECT_EQ(ErrorText([&] {
+                  RunConversion(Store, LegacyNotifier, Dir.File("alt.kvf"), Dir.File("alt.kvx"));
+              }),
+              "Out of memory");
+    EXPECT_TRUE(LegacyNotifier.Messages.empty());
+    EXPECT_TRUE(ReadBytes(Dir.File("alt.kvx")) == KOldTarget);
+}
+
 #if defined(__linux__)
 // Another program cuts the source short while it is being converted: the
 // bytes it lost read as zeros instead of ending the process, and the
