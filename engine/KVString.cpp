@@ -1,6 +1,7 @@
 #include "KVString.h"
 
 #include "AllocationHook.h"
+#include "MemoryStream.h"
 
 #include <algorithm>
 #include <cstring>
@@ -93,7 +94,9 @@ TKVString TKVTextPool::Add(std::string_view Text) {
         return {};
     if (Block == nullptr || Block->Capacity() - Used < Text.size()) {
         // A text larger than a block gets one of its own.
-        TKVTextBlock* const Fresh = TKVTextBlock::Create(std::max(KBlockSize, Text.size()));
+        TKVTextBlock* const Fresh = TKVTextBlock::Create(std::max(NextBlockSize, Text.size()));
+        AdviseLargePages(Fresh->Bytes(), Fresh->Capacity());
+        NextBlockSize = std::min(2 * NextBlockSize, KLargestBlockSize);
         LetGo();
         Block = Fresh;
         Used = 0;

@@ -156,7 +156,10 @@ public:
     TKVString Add(std::string_view Text);
 
 private:
-    static constexpr std::size_t KBlockSize = std::size_t(1) << 20;
+    // Blocks grow from small to large, so that a few texts take little memory
+    // and a million of them few blocks, each backed by large pages.
+    static constexpr std::size_t KFirstBlockSize = std::size_t(1) << 16;
+    static constexpr std::size_t KLargestBlockSize = std::size_t(8) << 20;
     // References to the block are taken in batches, as a text is added per entry.
     static constexpr std::size_t KReferenceBatch = 4096;
 
@@ -169,6 +172,7 @@ private:
     TKVTextBlock* Block = nullptr;
     std::size_t Used = 0;
     std::size_t SpareReferences = 0;
+    std::size_t NextBlockSize = KFirstBlockSize;
 };
 
 } // namespace kvconv

@@ -8,10 +8,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -346,16 +345,58 @@ void FormatPiece(const TKVStore& Store, const TProjectGroups& Groups, const TPie
 // A second thread pays off only from a few pieces on.
 constexpr std::size_t KPiecesPerThread = 4;
 
+// The turn to deliver, passed from piece to piece. A thread whose turn is
+// near watches for it rather than sleeping: being woken by the system costs
+// more than the wait itself, which is about the time that the system takes
+// to copy one piece. Only past a while does it sleep.
+class TTurns {
+public:
+    // False when the work has failed and the turn will not come.
+    bool WaitFor(std::size_t Index) {
+        const auto Until = std::chrono::steady_clock::now() + KWatchTime;
+        for (unsigned Look = 1;; ++Look) {
+            const std::size_t Current = Next.load(std::memory_order_acquire);
+            if (Current == Index)
+                return true;
+            if (Current == KFailed)
+                return false;
+            if (Look % 64 == 0 && std::chrono::steady_clock::now() > Until)
+                Next.wait(Current, std::memory_order_acquire);
+            else
+                Relax();
+        }
+    }
+    // Once failed, the turns stop for good.
+    void Pass(std::size_t Index) {
+        std::size_t Expected = Index;
+        Next.compare_exchange_strong(Expected, Index + 1, std::memory_order_acq_rel);
+        Next.notify_all();
+    }
+    void Fail() {
+        Next.store(KFailed, std::memory_order_release);
+        Next.notify_all();
+    }
+
+private:
+    static constexpr std::size_t KFailed = SIZE_MAX;
+    static constexpr std::chrono::microseconds KWatchTime{500};
+
+    static void Relax() {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+
+    std::atomic<std::size_t> Next{0};
+};
+
 // Each thread formats the next piece nobody has taken yet and then waits for
 // its turn to deliver it: while one thread hands a piece to the system, the
 // other is already formatting.
 void WriteDocument(const TKVStore& Store, const TProjectGroups& Groups, TDocumentSink& Sink) {
     const std::vector<TPiece> Pieces = CutDocument(Groups);
     std::atomic<std::size_t> NextPiece{0};
-    std::mutex Lock;
-    std::condition_variable Turn;
-    std::size_t NextDelivery = 0;
-    bool Failed = false;
+    TTurns Turns;
     auto Work = [&](std::size_t) {
         try {
             TDocumentOutput Output;
@@ -367,25 +408,13 @@ void WriteDocument(const TKVStore& Store, const TProjectGroups& Groups, TDocumen
                 Output.Clear();
                 FormatPiece(Store, Groups, Pieces[Index], Index == 0, Index + 1 == Pieces.size(),
                             Output, Times);
-                {
-                    std::unique_lock<std::mutex> Guard(Lock);
-                    Turn.wait(Guard, [&] { return Failed || NextDelivery == Index; });
-                    if (Failed)
-                        return;
-                }
+                if (!Turns.WaitFor(Index))
+                    return;
                 Sink.Deliver(Output.Data(), Output.Size());
-                {
-                    const std::lock_guard<std::mutex> Guard(Lock);
-                    ++NextDelivery;
-                }
-                Turn.notify_all();
+                Turns.Pass(Index);
             }
         } catch (...) {
-            {
-                const std::lock_guard<std::mutex> Guard(Lock);
-                Failed = true;
-            }
-            Turn.notify_all();
+            Turns.Fail();
             throw;
         }
     };
