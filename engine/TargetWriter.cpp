@@ -148,6 +148,10 @@ public:
         std::vector<std::int32_t> FirstProject(Parts, 0);
         std::vector<std::int32_t> LastProject(Parts, 0);
         auto PartBegin = [&](std::size_t Part) { return Items.size() * Part / Parts; };
+        // Each entry's group (or -1 for none), so that sorting need not read
+        // the entries a second time.
+        AllocationPoint();
+        const std::unique_ptr<std::int32_t[]> Slots(new std::int32_t[Items.size()]);
         RunInParallel(Parts, [&](std::size_t Part) {
             std::vector<std::size_t>& Count = Counts[Part];
             AllocationPoint();
@@ -159,9 +163,11 @@ public:
             for (std::size_t Index = Begin; Index < End; ++Index) {
                 const TKVListItem& Item = Items[Index];
                 if (!IsWritten(Item)) {
+                    Slots[Index] = -1;
                     InOrder = false;
                     continue;
                 }
+                Slots[Index] = Item.Project;
                 // Checked before anything is written, so that a bad time leaves every file alone.
                 if (!IsTimestampFormattable(Item.StartTime) ||
                     !IsTimestampFormattable(Item.EndTime))
@@ -202,16 +208,17 @@ public:
             Listed = Items.data();
             return;
         }
+        // Left unset until each part puts its entries in place, so that the
+        // parts also share the work of backing it with fresh pages.
         AllocationPoint();
-        Ordered.reserve(Written);
-        AdviseLargePages(Ordered.data(), Written * sizeof(Ordered[0]));
-        Ordered.resize(Written);
+        Ordered.reset(new const TKVListItem*[Written]);
+        AdviseLargePages(Ordered.get(), Written * sizeof(Ordered[0]));
         RunInParallel(Parts, [&](std::size_t Part) {
             std::vector<std::size_t>& Next = Counts[Part];
             for (std::size_t Index = PartBegin(Part); Index < PartBegin(Part + 1); ++Index) {
-                const TKVListItem& Item = Items[Index];
-                if (IsWritten(Item))
-                    Ordered[Next[static_cast<std::size_t>(Item.Project)]++] = &Item;
+                const std::int32_t Slot = Slots[Index];
+                if (Slot >= 0)
+                    Ordered[Next[static_cast<std::size_t>(Slot)]++] = &Items[Index];
             }
         });
     }
@@ -259,7 +266,7 @@ private:
 
     std::size_t ProjectCount;
     std::vector<std::size_t> GroupStart;
-    std::vector<const TKVListItem*> Ordered;
+    std::unique_ptr<const TKVListItem*[]> Ordered;
     // The store's own list where that is already in document order; Ordered then stays empty.
     const TKVListItem* Listed = nullptr;
 };
