@@ -3,6 +3,7 @@
 #include "AllocationHook.h"
 #include "FileAccess.h"
 #include "KVError.h"
+#include "Parallel.h"
 
 #include <cstdint>
 #include <exception>
@@ -37,7 +38,7 @@ void AdviseLargePages(void* Data, std::size_t Bytes) noexcept {
 TPrefault::TPrefault(void* Data, std::size_t Bytes) noexcept {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     constexpr std::size_t KWorthIt = std::size_t(16) << 20;
-    if (Data == nullptr || Bytes < KWorthIt || std::thread::hardware_concurrency() < 2)
+    if (Data == nullptr || Bytes < KWorthIt || ProcessorCount() < 2)
         return;
     constexpr std::uintptr_t KStep = std::uintptr_t(2) << 20;
     const auto Begin = reinterpret_cast<std::uintptr_t>(Data);

@@ -10,11 +10,15 @@
 
 namespace kvconv {
 
+// The processors this process may run on (at least 1): on Linux those of
+// its affinity mask, which a container or taskset may narrow.
+std::size_t ProcessorCount();
+
 // Threads worth starting for Work units when one thread should get at least
 // WorkPerThread of them; at least 1, at most the processors (and 4).
 inline std::size_t ThreadsFor(std::size_t Work, std::size_t WorkPerThread) {
-    const std::size_t Processors = std::max(1u, std::thread::hardware_concurrency());
-    return std::clamp<std::size_t>(Work / WorkPerThread, 1, std::min<std::size_t>(Processors, 4));
+    return std::clamp<std::size_t>(Work / WorkPerThread, 1,
+                                   std::min<std::size_t>(ProcessorCount(), 4));
 }
 
 // Runs Part(0) ... Part(Count - 1), all but the first on threads of their

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace kvconv {
@@ -355,7 +356,8 @@ constexpr std::size_t KPiecesPerThread = 4;
 // The turn to deliver, passed from piece to piece. A thread whose turn is
 // near watches for it rather than sleeping: being woken by the system costs
 // more than the wait itself, which is about the time that the system takes
-// to copy one piece. Only past a while does it sleep.
+// to copy one piece. Between looks it yields, so that a thread it waits for
+// on the same processor goes on; only past a while does it sleep.
 class TTurns {
 public:
     // False when the work has failed and the turn will not come.
@@ -367,10 +369,10 @@ public:
                 return true;
             if (Current == KFailed)
                 return false;
-            if (Look % 64 == 0 && std::chrono::steady_clock::now() > Until)
+            if (Look % 16 == 0 && std::chrono::steady_clock::now() > Until)
                 Next.wait(Current, std::memory_order_acquire);
             else
-                Relax();
+                std::this_thread::yield();
         }
     }
     // Once failed, the turns stop for good.
@@ -386,13 +388,7 @@ public:
 
 private:
     static constexpr std::size_t KFailed = SIZE_MAX;
-    static constexpr std::chrono::microseconds KWatchTime{500};
-
-    static void Relax() {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-    }
+    static constexpr std::chrono::microseconds KWatchTime{300};
 
     std::atomic<std::size_t> Next{0};
 };
