@@ -29,21 +29,23 @@ void ReserveRecords(TKVStore& Store, std::uint64_t Bytes) {
     }
 }
 
-// Appends an entry for every complete record in Bytes and returns the bytes
-// they took. Records are decoded where they lie; their comments are copied
-// together into the pool's blocks, as they fill a small part of each record.
+// A record is decoded where it lies; its comment is copied into the pool's
+// blocks with the others, as comments fill a small part of each record.
+void DecodeRecord(const unsigned char* Record, TKVTextPool& Comments, TKVListItem& Item) {
+    Item.StartTime = DecodeDouble(Record);
+    Item.EndTime = DecodeDouble(Record + 8);
+    const unsigned CommentLength = Record[24];
+    if (CommentLength > 0)
+        Item.Comment = Comments.Add({reinterpret_cast<const char*>(Record + 25), CommentLength});
+}
+
+// Appends an entry for every complete record in Bytes and returns the bytes they took.
 std::size_t AddRecords(TKVStore& Store, TKVTextPool& Comments, const unsigned char* Bytes,
                        std::size_t Size) {
     std::size_t Position = 0;
     for (; Size - Position >= KLegacyRecordSize; Position += KLegacyRecordSize) {
-        const unsigned char* const Record = Bytes + Position;
         TKVListItem Item;
-        Item.StartTime = DecodeDouble(Record);
-        Item.EndTime = DecodeDouble(Record + 8);
-        const unsigned CommentLength = Record[24];
-        if (CommentLength > 0)
-            Item.Comment =
-                Comments.Add({reinterpret_cast<const char*>(Record + 25), CommentLength});
+        DecodeRecord(Bytes + Position, Comments, Item);
         Store.AddListItem(std::move(Item));
     }
     return Position;
@@ -61,6 +63,8 @@ void AddAllRecords(TKVStore& Store, const unsigned char* Bytes, std::size_t Size
         AllocationPoint();
         if (!FitsInAvailableMemory(std::uint64_t(Records) * sizeof(TKVListItem)))
             throw std::bad_alloc();
+        Store.ItemList.reserve(First + Records);
+        AdviseLargePages(Store.ItemList.data(), Store.ItemList.capacity() * sizeof(TKVListItem));
     }
     {
         const TPrefault Prefault(Store.ItemList.data() + First, Records * sizeof(TKVListItem));
@@ -71,15 +75,8 @@ void AddAllRecords(TKVStore& Store, const unsigned char* Bytes, std::size_t Size
         TKVTextPool Comments;
         const std::size_t End = Records * (Part + 1) / Parts;
         for (std::size_t Index = Records * Part / Parts; Index < End; ++Index) {
-            const unsigned char* const Record =
-                Bytes + Index * static_cast<std::size_t>(KLegacyRecordSize);
-            TKVListItem& Item = Store.ItemList[First + Index];
-            Item.StartTime = DecodeDouble(Record);
-            Item.EndTime = DecodeDouble(Record + 8);
-            const unsigned CommentLength = Record[24];
-            if (CommentLength > 0)
-                Item.Comment =
-                    Comments.Add({reinterpret_cast<const char*>(Record + 25), CommentLength});
+            DecodeRecord(Bytes + Index * static_cast<std::size_t>(KLegacyRecordSize), Comments,
+                         Store.ItemList[First + Index]);
         }
     });
 }
