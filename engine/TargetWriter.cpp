@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -357,40 +359,62 @@ constexpr std::size_t KPiecesPerThread = 4;
 // near watches for it rather than sleeping: being woken by the system costs
 // more than the wait itself, which is about the time that the system takes
 // to copy one piece. Between looks it yields, so that a thread it waits for
-// on the same processor goes on; only past a while does it sleep.
+// on the same processor goes on; only past a while does it sleep. (Sleeping
+// uses a lock and condition of its own: the library's waiting on atomics of
+// this compiler generation can miss a wake-up where it has no futex.)
 class TTurns {
 public:
     // False when the work has failed and the turn will not come.
     bool WaitFor(std::size_t Index) {
         const auto Until = std::chrono::steady_clock::now() + KWatchTime;
         for (unsigned Look = 1;; ++Look) {
-            const std::size_t Current = Next.load(std::memory_order_acquire);
+            const std::size_t Current = Next.load();
             if (Current == Index)
                 return true;
             if (Current == KFailed)
                 return false;
             if (Look % 16 == 0 && std::chrono::steady_clock::now() > Until)
-                Next.wait(Current, std::memory_order_acquire);
-            else
-                std::this_thread::yield();
+                break;
+            std::this_thread::yield();
         }
+        std::unique_lock<std::mutex> Guard(Lock);
+        // Counted before Next is looked at again, so that a change made after
+        // this look finds a sleeper to wake.
+        Sleepers.fetch_add(1);
+        Woken.wait(Guard, [&] {
+            const std::size_t Current = Next.load();
+            return Current == Index || Current == KFailed;
+        });
+        Sleepers.fetch_sub(1);
+        return Next.load() == Index;
     }
     // Once failed, the turns stop for good.
     void Pass(std::size_t Index) {
         std::size_t Expected = Index;
-        Next.compare_exchange_strong(Expected, Index + 1, std::memory_order_acq_rel);
-        Next.notify_all();
+        Next.compare_exchange_strong(Expected, Index + 1);
+        WakeSleepers();
     }
     void Fail() {
-        Next.store(KFailed, std::memory_order_release);
-        Next.notify_all();
+        Next.store(KFailed);
+        WakeSleepers();
     }
 
 private:
     static constexpr std::size_t KFailed = SIZE_MAX;
     static constexpr std::chrono::microseconds KWatchTime{300};
 
+    void WakeSleepers() {
+        if (Sleepers.load() == 0)
+            return;
+        // Taking the lock waits out a sleeper between its look and its sleep.
+        { const std::lock_guard<std::mutex> Guard(Lock); }
+        Woken.notify_all();
+    }
+
     std::atomic<std::size_t> Next{0};
+    std::atomic<unsigned> Sleepers{0};
+    std::mutex Lock;
+    std::condition_variable Woken;
 };
 
 // Each thread formats the next piece nobody has taken yet and then waits for
