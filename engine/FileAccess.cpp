@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -139,7 +140,7 @@ std::size_t TSourceFile::Read(char* Buffer, std::size_t Count) {
 
 std::size_t TSourceFile::ReadLarge(char* Buffer, std::size_t Count) { return Read(Buffer, Count); }
 
-TKVTextBlock* TSourceFile::MapWhole() { return nullptr; }
+TKVTextBlock* TSourceFile::MapWhole(std::string_view) { return nullptr; }
 
 std::uint64_t SourceReadFaults() { return 0; }
 
@@ -264,28 +265,15 @@ TSourceFile::TSourceFile(const std::string& Path) {
 
 TSourceFile::~TSourceFile() { close(Descriptor); }
 
-std::size_t TSourceFile::Read(char* Buffer, std::size_t Count) {
-    std::size_t Done = 0;
-    while (Done < Count) {
-        const ssize_t Got = read(Descriptor, Buffer + Done, Count - Done);
-        if (Got < 0 && errno == EINTR)
-            continue;
-        if (Got < 0)
-            throw TKVError(KTextStreamReadError);
-        if (Got == 0)
-            break;
-        Done += static_cast<std::size_t>(Got);
-    }
-    return Done;
-}
-
 namespace {
-// Reads Count bytes at Offset unless the file ends first; the count read.
+// Reads Count bytes unless the file ends first, at Offset or, for a negative
+// Offset, where the file stands; the count read.
 std::size_t ReadAt(int Descriptor, char* Buffer, std::size_t Count, off_t Offset) {
     std::size_t Done = 0;
     while (Done < Count) {
-        const ssize_t Got =
-            pread(Descriptor, Buffer + Done, Count - Done, Offset + static_cast<off_t>(Done));
+        const ssize_t Got = Offset < 0 ? read(Descriptor, Buffer + Done, Count - Done)
+                                       : pread(Descriptor, Buffer + Done, Count - Done,
+                                               Offset + static_cast<off_t>(Done));
         if (Got < 0 && errno == EINTR)
             continue;
         if (Got < 0)
@@ -297,6 +285,10 @@ std::size_t ReadAt(int Descriptor, char* Buffer, std::size_t Count, off_t Offset
     return Done;
 }
 } // namespace
+
+std::size_t TSourceFile::Read(char* Buffer, std::size_t Count) {
+    return ReadAt(Descriptor, Buffer, Count, -1);
+}
 
 std::size_t TSourceFile::ReadLarge(char* Buffer, std::size_t Count) {
     constexpr std::size_t KPartSize = std::size_t(16) << 20;
@@ -398,7 +390,7 @@ void Unmap(char* Bytes, std::size_t Size) noexcept {
 
 std::uint64_t SourceReadFaults() { return LostPageReads.load(std::memory_order_relaxed); }
 
-TKVTextBlock* TSourceFile::MapWhole() {
+TKVTextBlock* TSourceFile::MapWhole(std::string_view Head) {
 #if defined(__linux__)
     // Reading a large file copies it into fresh memory, which the system must
     // first clear page by page; mapped, it is used where the system keeps it.
@@ -418,9 +410,11 @@ TKVTextBlock* TSourceFile::MapWhole() {
         if (!Range.Begin.compare_exchange_strong(Free, Begin, std::memory_order_acq_rel))
             continue;
         Range.End.store(Begin + Size, std::memory_order_release);
-        // A file that has grown since it was opened is read instead, as a whole.
+        // A file that has grown since it was opened, or changed the head
+        // that has been read of it, is read on instead.
         char Beyond = 0;
-        if (pread(Descriptor, &Beyond, 1, static_cast<off_t>(Size)) != 0) {
+        if (pread(Descriptor, &Beyond, 1, static_cast<off_t>(Size)) != 0 || Size < Head.size() ||
+            std::memcmp(Mapped, Head.data(), Head.size()) != 0) {
             Unmap(static_cast<char*>(Mapped), Size);
             return nullptr;
         }
@@ -511,11 +505,11 @@ void TTargetFile::Commit() {
 namespace kvconv {
 
 TReadAhead::TReadAhead(TSourceFile& File, std::string_view Head, std::size_t BlockSize)
-    : File(File), BlockSize(BlockSize), HeadCopy(Head) {
+    : File(File), BlockSize(BlockSize), Head(Head) {
     for (TBlock& Block : Blocks)
         Block.Bytes.reset(new char[BlockSize]);
     try {
-        Reader = std::thread([this] { Work(HeadCopy); });
+        Reader = std::thread([this] { Work(); });
     } catch (const std::exception&) {
         // Without a thread of its own the caller's thread reads each block when asked.
     }
@@ -531,7 +525,17 @@ TReadAhead::~TReadAhead() {
         Reader.join();
 }
 
-void TReadAhead::Work(std::string_view Head) {
+// The block's bytes (the first block begins with the head); full unless the file ends.
+std::size_t TReadAhead::Fill(TBlock& Block, bool First) {
+    std::size_t Size = 0;
+    if (First) {
+        std::copy(Head.begin(), Head.end(), Block.Bytes.get());
+        Size = Head.size();
+    }
+    return Size + File.Read(Block.Bytes.get() + Size, BlockSize - Size);
+}
+
+void TReadAhead::Work() {
     for (std::size_t Index = 0;; ++Index) {
         TBlock& Block = Blocks[Index % 2];
         {
@@ -543,11 +547,7 @@ void TReadAhead::Work(std::string_view Head) {
         std::size_t Size = 0;
         std::exception_ptr Failed;
         try {
-            if (Index == 0) {
-                std::copy(Head.begin(), Head.end(), Block.Bytes.get());
-                Size = Head.size();
-            }
-            Size += File.Read(Block.Bytes.get() + Size, BlockSize - Size);
+            Size = Fill(Block, Index == 0);
         } catch (...) {
             Failed = std::current_exception();
         }
@@ -571,12 +571,7 @@ std::string_view TReadAhead::Next() {
         if (Ended)
             return {};
         TBlock& Block = Blocks[0];
-        std::size_t Size = 0;
-        if (Taken++ == 0) {
-            std::copy(HeadCopy.begin(), HeadCopy.end(), Block.Bytes.get());
-            Size = HeadCopy.size();
-        }
-        Size += File.Read(Block.Bytes.get() + Size, BlockSize - Size);
+        const std::size_t Size = Fill(Block, Taken++ == 0);
         Ended = Size < BlockSize;
         return {Block.Bytes.get(), Size};
     }

@@ -33,11 +33,12 @@ public:
     // thread at once, which also share the work of backing fresh memory.
     std::size_t ReadLarge(char* Buffer, std::size_t Count);
     // The whole file, mapped into memory as a block that is only read, where
-    // it is large enough to be worth it and the system allows; otherwise null
-    // and the file is read as usual. Should the file shrink while it is
-    // mapped, reading the part it lost gives zero bytes instead of ending the
-    // process, and SourceReadFaults() counts that.
-    TKVTextBlock* MapWhole();
+    // it is large enough to be worth it, the system allows, and it still
+    // begins with Head, what has been read of it; otherwise null and the file
+    // is read on as usual. Should the file shrink while it is mapped, reading
+    // the part it lost gives zero bytes instead of ending the process, and
+    // SourceReadFaults() counts that.
+    TKVTextBlock* MapWhole(std::string_view Head);
 
 private:
 #if defined(_WIN32)
@@ -73,7 +74,8 @@ private:
         std::size_t Size = 0;
         bool Filled = false;
     };
-    void Work(std::string_view Head);
+    std::size_t Fill(TBlock& Block, bool First);
+    void Work();
 
     TSourceFile& File;
     std::size_t BlockSize;
@@ -85,7 +87,7 @@ private:
     std::mutex Lock;
     std::condition_variable Changed;
     std::thread Reader;
-    std::string HeadCopy;
+    std::string Head;
 };
 
 // A target file that is written completely before it replaces what stands at

@@ -96,15 +96,12 @@ bool LoadLegacyFile(TKVStore& Store, TSourceFile& File, std::string_view Head) {
     ReserveRecords(Store, std::max<std::uint64_t>(File.Size(), Head.size()));
     // A large file is decoded where the system keeps it, without a copy; the
     // comments are copied out, so the mapping ends with the load.
-    if (TKVTextBlock* const Mapped = File.MapWhole()) {
+    if (TKVTextBlock* const Mapped = File.MapWhole(Head)) {
         const std::unique_ptr<TKVTextBlock, void (*)(TKVTextBlock*)> Held(
             Mapped, [](TKVTextBlock* Block) { Block->Release(); });
-        if (Mapped->Capacity() >= Head.size() &&
-            std::equal(Head.begin(), Head.end(), Mapped->Bytes())) {
-            AddAllRecords(Store, reinterpret_cast<const unsigned char*>(Mapped->Bytes()),
-                          Mapped->Capacity());
-            return true;
-        }
+        AddAllRecords(Store, reinterpret_cast<const unsigned char*>(Mapped->Bytes()),
+                      Mapped->Capacity());
+        return true;
     }
     // The file passes through blocks of whole records, read ahead on a
     // thread of their own while the block before is decoded: it is never

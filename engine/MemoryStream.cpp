@@ -117,17 +117,12 @@ void TMemoryStream::LoadFromFile(const std::string& Path) {
 
 void TMemoryStream::LoadFromFile(TSourceFile& File, std::string_view Head) {
     Clear();
-    // A large file is used where the system keeps it rather than copied; it
-    // begins with the head that has been read already, unless it changed since.
-    if (TKVTextBlock* const Mapped = File.MapWhole()) {
-        if (Mapped->Capacity() >= Head.size() &&
-            std::memcmp(Mapped->Bytes(), Head.data(), Head.size()) == 0) {
-            Block_ = Mapped;
-            Data_ = Mapped->Bytes();
-            Size_ = Capacity_ = static_cast<std::int64_t>(Mapped->Capacity());
-            return;
-        }
-        Mapped->Release();
+    // A large file is used where the system keeps it rather than copied.
+    if (TKVTextBlock* const Mapped = File.MapWhole(Head)) {
+        Block_ = Mapped;
+        Data_ = Mapped->Bytes();
+        Size_ = Capacity_ = static_cast<std::int64_t>(Mapped->Capacity());
+        return;
     }
     const std::uint64_t Size = File.Size();
     const std::uint64_t Expected = Size > Head.size() ? Size - Head.size() : 0;
