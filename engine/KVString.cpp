@@ -92,24 +92,18 @@ char* TKVString::MakeOwn() {
 TKVString TKVTextPool::Add(std::string_view Text) {
     if (Text.empty())
         return {};
-    if (Block == nullptr || Block->Capacity() - Used < Text.size()) {
+    if (Block.Get() == nullptr || Block.Get()->Capacity() - Used < Text.size()) {
         // A text larger than a block gets one of its own.
         TKVTextBlock* const Fresh = TKVTextBlock::Create(std::max(NextBlockSize, Text.size()));
         AdviseLargePages(Fresh->Bytes(), Fresh->Capacity());
         NextBlockSize = std::min(2 * NextBlockSize, KLargestBlockSize);
-        LetGo();
-        Block = Fresh;
+        Block.Hold(Fresh);
         Used = 0;
     }
-    if (SpareReferences == 0) {
-        Block->Acquire(KReferenceBatch);
-        SpareReferences = KReferenceBatch;
-    }
-    --SpareReferences;
-    char* const Place = Block->Bytes() + Used;
+    char* const Place = Block.Get()->Bytes() + Used;
     std::memcpy(Place, Text.data(), Text.size());
     Used += Text.size();
-    return TKVString::Adopt(*Block, Place, Text.size());
+    return Block.Share(Place, Text.size());
 }
 
 } // namespace kvconv

@@ -144,15 +144,48 @@ private:
     TKVTextBlock* Block_ = nullptr;
 };
 
+// One holder's reference to a block, from which it hands out texts that
+// share the block's bytes. A reader hands out a text per entry, a million in
+// a row: references for them are taken from the block in batches rather than
+// one atomic step at a time.
+class TKVBlockHolder {
+public:
+    TKVBlockHolder() = default;
+    TKVBlockHolder(const TKVBlockHolder&) = delete;
+    TKVBlockHolder& operator=(const TKVBlockHolder&) = delete;
+    ~TKVBlockHolder() { Hold(nullptr); }
+
+    // Holds Block, taking over the one reference to it that the caller had,
+    // and lets go of the block held before.
+    void Hold(TKVTextBlock* Block) noexcept {
+        if (Block_ != nullptr)
+            Block_->Release(1 + SpareReferences);
+        Block_ = Block;
+        SpareReferences = 0;
+    }
+    TKVTextBlock* Get() const noexcept { return Block_; }
+
+    // Size bytes at Data inside the held block.
+    TKVString Share(const char* Data, std::size_t Size) {
+        if (SpareReferences == 0) {
+            Block_->Acquire(KReferenceBatch);
+            SpareReferences = KReferenceBatch;
+        }
+        --SpareReferences;
+        return TKVString::Adopt(*Block_, Data, Size);
+    }
+
+private:
+    static constexpr std::size_t KReferenceBatch = 4096;
+
+    TKVTextBlock* Block_ = nullptr;
+    std::size_t SpareReferences = 0;
+};
+
 // Puts many short texts one after another into large shared blocks, so that
 // a million generated captions or comments cost a handful of allocations.
 class TKVTextPool {
 public:
-    TKVTextPool() = default;
-    TKVTextPool(const TKVTextPool&) = delete;
-    TKVTextPool& operator=(const TKVTextPool&) = delete;
-    ~TKVTextPool() { LetGo(); }
-
     TKVString Add(std::string_view Text);
 
 private:
@@ -160,18 +193,9 @@ private:
     // and a million of them few blocks, each backed by large pages.
     static constexpr std::size_t KFirstBlockSize = std::size_t(1) << 16;
     static constexpr std::size_t KLargestBlockSize = std::size_t(8) << 20;
-    // References to the block are taken in batches, as a text is added per entry.
-    static constexpr std::size_t KReferenceBatch = 4096;
 
-    void LetGo() {
-        if (Block != nullptr)
-            Block->Release(1 + SpareReferences);
-        SpareReferences = 0;
-    }
-
-    TKVTextBlock* Block = nullptr;
+    TKVBlockHolder Block;
     std::size_t Used = 0;
-    std::size_t SpareReferences = 0;
     std::size_t NextBlockSize = KFirstBlockSize;
 };
 

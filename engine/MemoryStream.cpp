@@ -70,7 +70,7 @@ TPrefault::~TPrefault() {
 
 void TMemoryStream::Reserve(std::int64_t Capacity) {
     // Bytes that texts share are never written over: the stream moves to bytes of its own.
-    const bool Shared = Block_ != nullptr && Block_->IsShared();
+    const bool Shared = Block_.Get() != nullptr && Block_.Get()->IsShared();
     if (Capacity <= Capacity_ && !Shared)
         return;
     if (Capacity < Capacity_)
@@ -87,8 +87,7 @@ void TMemoryStream::Reserve(std::int64_t Capacity) {
         AdviseLargePages(Grown->Bytes(), static_cast<std::size_t>(Capacity));
         if (Size_ > 0)
             std::memcpy(Grown->Bytes(), Data_, static_cast<std::size_t>(Size_));
-        LetGo();
-        Block_ = Grown;
+        Block_.Hold(Grown);
         Data_ = Grown->Bytes();
         Capacity_ = Capacity;
     } catch (const std::bad_alloc&) {
@@ -96,16 +95,8 @@ void TMemoryStream::Reserve(std::int64_t Capacity) {
     }
 }
 
-// Gives up the stream's own reference to its bytes and the spare ones.
-void TMemoryStream::LetGo() {
-    if (Block_ != nullptr)
-        Block_->Release(1 + SpareReferences_);
-    SpareReferences_ = 0;
-}
-
 void TMemoryStream::Clear() {
-    LetGo();
-    Block_ = nullptr;
+    Block_.Hold(nullptr);
     Data_ = nullptr;
     Size_ = Capacity_ = Position_ = 0;
 }
@@ -119,7 +110,7 @@ void TMemoryStream::LoadFromFile(TSourceFile& File, std::string_view Head) {
     Clear();
     // A large file is used where the system keeps it rather than copied.
     if (TKVTextBlock* const Mapped = File.MapWhole(Head)) {
-        Block_ = Mapped;
+        Block_.Hold(Mapped);
         Data_ = Mapped->Bytes();
         Size_ = Capacity_ = static_cast<std::int64_t>(Mapped->Capacity());
         return;
@@ -161,7 +152,7 @@ void TMemoryStream::Write(const void* Buffer, std::int64_t Count) {
     const std::int64_t End = Position_ + Count;
     if (End > Capacity_)
         Reserve(End > Capacity_ * 2 ? End : Capacity_ * 2);
-    else if (Block_->IsShared())
+    else if (Block_.Get()->IsShared())
         Reserve(Capacity_);
     std::memcpy(Data_ + Position_, Buffer, static_cast<std::size_t>(Count));
     Position_ = End;

@@ -86,25 +86,15 @@ public:
     TKVString Share(std::size_t Offset, std::size_t Count) const {
         if (Count == 0)
             return {};
-        // A reader shares a million texts in a row: references are taken
-        // from the bytes in batches rather than one at a time.
-        if (SpareReferences_ == 0) {
-            Block_->Acquire(KReferenceBatch);
-            SpareReferences_ = KReferenceBatch;
-        }
-        --SpareReferences_;
-        return TKVString::Adopt(*Block_, Data_ + Offset, Count);
+        return Block_.Share(Data_ + Offset, Count);
     }
 
 private:
     void Reserve(std::int64_t Capacity);
 
-    static constexpr std::size_t KReferenceBatch = 4096;
-    void LetGo();
-
-    TKVTextBlock* Block_ = nullptr;
+    // Sharing texts takes references from the block, which changes no byte.
+    mutable TKVBlockHolder Block_;
     char* Data_ = nullptr;
-    mutable std::size_t SpareReferences_ = 0;
     std::int64_t Size_ = 0;
     std::int64_t Capacity_ = 0;
     std::int64_t Position_ = 0;
