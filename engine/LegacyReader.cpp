@@ -6,28 +6,12 @@
 #include "Parallel.h"
 
 #include <algorithm>
-#include <exception>
 #include <memory>
 #include <new>
 
 namespace kvconv {
 
 namespace {
-
-// Reserving ahead only saves copying; a failed reservation leaves the list
-// to grow as usual. Nothing is reserved that the memory left cannot back: the
-// system would grant it on credit and kill the process once it is used.
-void ReserveRecords(TKVStore& Store, std::uint64_t Bytes) {
-    constexpr std::uint64_t KWorthReserving = 1024;
-    const std::uint64_t Records = Bytes / KLegacyRecordSize;
-    if (Records < KWorthReserving || !FitsInAvailableMemory(Records * sizeof(TKVListItem)))
-        return;
-    try {
-        Store.ItemList.reserve(static_cast<std::size_t>(Records));
-        AdviseLargePages(Store.ItemList.data(), Store.ItemList.capacity() * sizeof(TKVListItem));
-    } catch (const std::exception&) {
-    }
-}
 
 // A record is decoded where it lies; its comment is copied into the pool's
 // blocks with the others, as comments fill a small part of each record.
@@ -93,7 +77,7 @@ bool LoadLegacyFile(TKVStore& Store, const std::string& Path) {
 
 bool LoadLegacyFile(TKVStore& Store, TSourceFile& File, std::string_view Head) {
     Store.Reset();
-    ReserveRecords(Store, std::max<std::uint64_t>(File.Size(), Head.size()));
+    Store.ReserveItems(std::max<std::uint64_t>(File.Size(), Head.size()) / KLegacyRecordSize);
     // A large file is decoded where the system keeps it, without a copy; the
     // comments are copied out, so the mapping ends with the load.
     if (TKVTextBlock* const Mapped = File.MapWhole(Head)) {
@@ -123,7 +107,7 @@ bool LoadLegacyFile(TKVStore& Store, TSourceFile& File, std::string_view Head) {
 bool LoadLegacyFile(TKVStore& Store, TMemoryStream& Stream) {
     Store.Reset();
     Stream.SetPosition(0);
-    ReserveRecords(Store, static_cast<std::uint64_t>(Stream.Size()));
+    Store.ReserveItems(static_cast<std::uint64_t>(Stream.Size()) / KLegacyRecordSize);
     TKVTextPool Comments;
     const auto* const Bytes = reinterpret_cast<const unsigned char*>(Stream.View().data());
     AddRecords(Store, Comments, Bytes, static_cast<std::size_t>(Stream.Size()));

@@ -1,8 +1,10 @@
 #include "Store.h"
 
 #include "AllocationHook.h"
+#include "MemoryStream.h"
 
 #include <cstring>
+#include <exception>
 #include <new>
 #include <utility>
 
@@ -18,6 +20,17 @@ template <typename TList> void PrepareAppend(TList& List) {
     AllocationPoint();
     if (!FitsInAvailableMemory(2 * List.capacity() * sizeof(List[0])))
         throw std::bad_alloc();
+}
+
+template <typename TList> void ReserveAhead(TList& List, std::uint64_t Count) noexcept {
+    constexpr std::uint64_t KWorthReserving = 1024;
+    if (Count < KWorthReserving || !FitsInAvailableMemory(Count * sizeof(List[0])))
+        return;
+    try {
+        List.reserve(List.size() + Count);
+        AdviseLargePages(List.data(), List.capacity() * sizeof(List[0]));
+    } catch (const std::exception&) {
+    }
 }
 } // namespace
 
@@ -62,6 +75,10 @@ void TPKVTimeList::clear() noexcept {
     ::operator delete(Data);
     Data = nullptr;
 }
+
+void TKVStore::ReserveItems(std::uint64_t Count) noexcept { ReserveAhead(ItemList, Count); }
+
+void TKVStore::ReserveProjects(std::uint64_t Count) noexcept { ReserveAhead(ProjectList, Count); }
 
 void TKVStore::Reset() {
     ItemList.clear();

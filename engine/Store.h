@@ -76,6 +76,11 @@ public:
     void Reset();
     void AddListItem(const TKVListItem& Item);
     void AddListItem(TKVListItem&& Item);
+    // Room for Count more entries (or projects) before they are appended,
+    // which only saves copying: nothing for a few, nothing that the memory
+    // left cannot back, and a reservation that fails changes nothing.
+    void ReserveItems(std::uint64_t Count) noexcept;
+    void ReserveProjects(std::uint64_t Count) noexcept;
     void AddProject(const tprjItem& Project);
     void AddProject(tprjItem&& Project);
     // Fills Selection with every entry of ItemList whose Project equals

@@ -56,31 +56,16 @@ bool ReadText(TMemoryStream& Stream, std::int32_t Length, TKVString& Text) {
     return Taken;
 }
 
-// Reserving ahead only saves copying, which matters for large lists alone;
-// the counts are not trusted beyond what the data can hold, and a failed
-// reservation leaves the lists to grow as usual. Nothing is reserved that the
-// memory left cannot back: the system would grant it on credit and kill the
-// process once it is used.
-template <typename TList>
-void ReserveFor(TList& List, std::uint64_t Count, std::int64_t Remaining,
-                std::int64_t SmallestRecord) {
-    constexpr std::uint64_t KWorthReserving = 1024;
-    const std::uint64_t Plausible =
-        std::min<std::uint64_t>(Count, static_cast<std::uint64_t>(Remaining / SmallestRecord));
-    if (Plausible < KWorthReserving || !FitsInAvailableMemory(Plausible * sizeof(List[0])))
-        return;
-    try {
-        List.reserve(List.size() + Plausible);
-        AdviseLargePages(List.data(), List.capacity() * sizeof(List[0]));
-    } catch (const std::exception&) {
-    }
+// The counts are not trusted beyond what the remaining data can hold.
+std::uint64_t Plausible(std::uint64_t Count, std::int64_t Remaining, std::int64_t SmallestRecord) {
+    return std::min<std::uint64_t>(Count, static_cast<std::uint64_t>(Remaining / SmallestRecord));
 }
 
 void ReadEntries(TKVStore& Store, TMemoryStream& Stream, std::int32_t& HighestProject) {
     std::uint32_t EntryCount = 0;
     if (!ReadUInt32(Stream, EntryCount))
         return;
-    ReserveFor(Store.ItemList, EntryCount, Stream.Remaining(), KEntryFixedSize + 4);
+    Store.ReserveItems(Plausible(EntryCount, Stream.Remaining(), KEntryFixedSize + 4));
     const TPrefault Prefault(Store.ItemList.data() + Store.ItemList.size(),
                              (Store.ItemList.capacity() - Store.ItemList.size()) *
                                  sizeof(TKVListItem));
@@ -127,7 +112,7 @@ void ReadProjects(TKVStore& Store, TMemoryStream& Stream, std::int64_t& Projects
     std::uint32_t ProjectCount = 0;
     if (!ReadUInt32(Stream, ProjectCount))
         return;
-    ReserveFor(Store.ProjectList, ProjectCount, Stream.Remaining(), 4);
+    Store.ReserveProjects(Plausible(ProjectCount, Stream.Remaining(), 4));
     for (std::uint64_t Index = 0; Index < ProjectCount; ++Index) {
         if (Stream.Remaining() == 0)
             break;
