@@ -1,4 +1,6 @@
 // kvconv-cli started the Windows way: a wide command line in, UTF-8 bytes out.
+#include "WideTempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -62,22 +64,7 @@ struct TRun {
 
 class WindowsCli : public ::testing::Test {
 protected:
-    void SetUp() override {
-        wchar_t Temp[MAX_PATH + 1] = {};
-        ASSERT_GT(GetTempPathW(MAX_PATH + 1, Temp), 0u);
-        for (unsigned Attempt = 0; Dir.empty() && Attempt < 100; ++Attempt) {
-            const fs::path Candidate =
-                fs::path(Temp) / (L"kvconv-cli-win-" + std::to_wstring(GetCurrentProcessId()) +
-                                  L"-" + std::to_wstring(Attempt));
-            if (CreateDirectoryW(Candidate.c_str(), nullptr))
-                Dir = Candidate;
-        }
-        ASSERT_FALSE(Dir.empty());
-    }
-    void TearDown() override {
-        std::error_code Ignored;
-        fs::remove_all(Dir, Ignored);
-    }
+    void SetUp() override { ASSERT_FALSE(Dir.empty()) << "no scratch folder"; }
 
     // Standard output and error go to files, as in a script that redirects them.
     TRun Run(const std::vector<std::wstring>& Arguments) const {
@@ -118,7 +105,8 @@ protected:
         return Result;
     }
 
-    fs::path Dir;
+    kvconv::testing::TWideTempDir Scratch{L"kvconv-cli-win-"};
+    const fs::path Dir = Scratch.Path();
 };
 
 TEST_F(WindowsCli, WidePathsReachTheEngineAndComeBackAsUtf8) {

@@ -6,6 +6,7 @@
 #include "KVError.h"
 #include "Notifier.h"
 #include "Store.h"
+#include "WideTempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -98,25 +99,7 @@ std::string Convert(const std::string& Source, const std::string& Target) {
 
 class WindowsFileAccess : public ::testing::Test {
 protected:
-    void SetUp() override {
-        wchar_t Temp[MAX_PATH + 1] = {};
-        ASSERT_GT(GetTempPathW(MAX_PATH + 1, Temp), 0u);
-        for (unsigned Attempt = 0; Dir.empty() && Attempt < 100; ++Attempt) {
-            const fs::path Candidate =
-                fs::path(Temp) / (L"kvconv-win-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                                  std::to_wstring(Attempt));
-            if (CreateDirectoryW(Candidate.c_str(), nullptr))
-                Dir = Candidate;
-        }
-        ASSERT_FALSE(Dir.empty());
-    }
-
-    void TearDown() override {
-        std::error_code Ignored;
-        for (const auto& Entry : fs::recursive_directory_iterator(Dir, Ignored))
-            SetFileAttributesW(Entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
-        fs::remove_all(Dir, Ignored);
-    }
+    void SetUp() override { ASSERT_FALSE(Dir.empty()) << "no scratch folder"; }
 
     // Everything in the folder, so that a left-over temporary file shows.
     std::vector<std::wstring> Listing(const fs::path& Folder) const {
@@ -127,7 +110,8 @@ protected:
         return Names;
     }
 
-    fs::path Dir;
+    kvconv::testing::TWideTempDir Scratch{L"kvconv-win-"};
+    const fs::path Dir = Scratch.Path();
 };
 
 TEST_F(WindowsFileAccess, NamesOutsideTheAnsiCodePageOpenAndAreWritten) {
