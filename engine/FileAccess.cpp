@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <cstring>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -414,7 +413,7 @@ TKVTextBlock* TSourceFile::MapWhole(std::string_view Head) {
         // that has been read of it, is read on instead.
         char Beyond = 0;
         if (pread(Descriptor, &Beyond, 1, static_cast<off_t>(Size)) != 0 || Size < Head.size() ||
-            std::memcmp(Mapped, Head.data(), Head.size()) != 0) {
+            std::string_view(static_cast<const char*>(Mapped), Head.size()) != Head) {
             Unmap(static_cast<char*>(Mapped), Size);
             return nullptr;
         }
