@@ -22,7 +22,10 @@ public:
     TPKVTimeList(TPKVTimeList&& Other) noexcept : Data(Other.Data) { Other.Data = nullptr; }
     TPKVTimeList& operator=(const TPKVTimeList& Other);
     TPKVTimeList& operator=(TPKVTimeList&& Other) noexcept;
-    ~TPKVTimeList() { clear(); }
+    ~TPKVTimeList() {
+        if (Data != nullptr)
+            clear();
+    }
 
     bool empty() const noexcept { return size() == 0; }
     std::size_t size() const noexcept { return Data == nullptr ? 0 : Data->Size; }
