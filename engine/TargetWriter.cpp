@@ -147,7 +147,9 @@ public:
         std::vector<std::vector<std::size_t>> Counts(Parts);
         // Whether a part's entries are all written and already in document
         // order (as a legacy file's always are); its first and last project.
-        std::vector<bool> PartInOrder(Parts, true);
+        // One byte each: the parts set them at the same time, and the bits of
+        // a vector<bool> share words.
+        std::vector<unsigned char> PartInOrder(Parts, 1);
         std::vector<std::int32_t> FirstProject(Parts, 0);
         std::vector<std::int32_t> LastProject(Parts, 0);
         auto PartBegin = [&](std::size_t Part) { return Items.size() * Part / Parts; };
@@ -179,7 +181,7 @@ public:
                 InOrder = InOrder && Item.Project >= Previous;
                 Previous = Item.Project;
             }
-            PartInOrder[Part] = InOrder;
+            PartInOrder[Part] = InOrder ? 1 : 0;
             if (Begin < End) {
                 FirstProject[Part] = Items[Begin].Project;
                 LastProject[Part] = Items[End - 1].Project;
@@ -204,7 +206,7 @@ public:
         for (std::size_t Part = 0; Part < Parts; ++Part) {
             if (PartBegin(Part) == PartBegin(Part + 1))
                 continue;
-            InOrder = InOrder && PartInOrder[Part] && LastSoFar <= FirstProject[Part];
+            InOrder = InOrder && PartInOrder[Part] != 0 && LastSoFar <= FirstProject[Part];
             LastSoFar = LastProject[Part];
         }
         if (InOrder) {
