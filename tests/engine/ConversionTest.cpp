@@ -544,6 +544,11 @@ public:
 };
 
 TEST(RunConversion, ASourceCutShortUnderTheConversionFailsWithAReadError) {
+#if defined(__SANITIZE_THREAD__)
+    // The bytes change under the writer's threads on purpose here, which the
+    // thread checker rightly reports; the other builds run this test.
+    GTEST_SKIP() << "the source is changed under the conversion's threads on purpose";
+#endif
     TVersion1Content Content;
     for (int Index = 0; Index < 60000; ++Index)
         Content.Entries.push_back({38000 + Index / 50.0,
