@@ -13,14 +13,21 @@ namespace kvconv {
 
 namespace {
 
-// A record is decoded where it lies; its comment is copied into the pool's
-// blocks with the others, as comments fill a small part of each record.
-void DecodeRecord(const unsigned char* Record, TKVTextPool& Comments, TKVListItem& Item) {
+// A record is decoded where it lies; Comment(Data, Size) gives its comment
+// text, copied into a pool where the record's bytes pass, shared where they stay.
+template <typename TComment>
+void DecodeRecord(const unsigned char* Record, const TComment& Comment, TKVListItem& Item) {
     Item.StartTime = DecodeDouble(Record);
     Item.EndTime = DecodeDouble(Record + 8);
     const unsigned CommentLength = Record[24];
     if (CommentLength > 0)
-        Item.Comment = Comments.Add({reinterpret_cast<const char*>(Record + 25), CommentLength});
+        Item.Comment = Comment(reinterpret_cast<const char*>(Record + 25), CommentLength);
+}
+
+// Comments copied with the others into a pool's blocks, as they fill a small
+// part of each record, and the record's bytes do not stay.
+auto CopiedTo(TKVTextPool& Comments) {
+    return [&Comments](const char* Data, std::size_t Size) { return Comments.Add({Data, Size}); };
 }
 
 // Appends an entry for every complete record in Bytes and returns the bytes they took.
@@ -29,16 +36,19 @@ std::size_t AddRecords(TKVStore& Store, TKVTextPool& Comments, const unsigned ch
     std::size_t Position = 0;
     for (; Size - Position >= KLegacyRecordSize; Position += KLegacyRecordSize) {
         TKVListItem Item;
-        DecodeRecord(Bytes + Position, Comments, Item);
+        DecodeRecord(Bytes + Position, CopiedTo(Comments), Item);
         Store.AddListItem(std::move(Item));
     }
     return Position;
 }
 
-// Appends an entry for every complete record of a file that lies in memory
-// whole. The entries are made in place, in parts decoded by as many threads
-// as pay off, each copying its comments into blocks of its own.
-void AddAllRecords(TKVStore& Store, const unsigned char* Bytes, std::size_t Size) {
+// Appends an entry for every complete record of a file mapped whole into
+// Mapped. The entries are made in place, in parts decoded by as many threads
+// as pay off; their comments share the mapped bytes, which spares copying
+// them into fresh memory that the system would first have to clear.
+void AddAllRecords(TKVStore& Store, TKVTextBlock& Mapped) {
+    const auto* const Bytes = reinterpret_cast<const unsigned char*>(Mapped.Bytes());
+    const std::size_t Size = Mapped.Capacity();
     constexpr std::size_t KRecordsPerPart = 32768;
     const std::size_t Records = Size / static_cast<std::size_t>(KLegacyRecordSize);
     const std::size_t First = Store.ItemList.size();
@@ -56,10 +66,15 @@ void AddAllRecords(TKVStore& Store, const unsigned char* Bytes, std::size_t Size
     }
     const std::size_t Parts = ThreadsFor(Records, KRecordsPerPart);
     RunInParallel(Parts, [&](std::size_t Part) {
-        TKVTextPool Comments;
+        TKVBlockHolder Comments;
+        Mapped.Acquire();
+        Comments.Hold(&Mapped);
+        const auto Shared = [&Comments](const char* Data, std::size_t Count) {
+            return Comments.Share(Data, Count);
+        };
         const std::size_t End = Records * (Part + 1) / Parts;
         for (std::size_t Index = Records * Part / Parts; Index < End; ++Index) {
-            DecodeRecord(Bytes + Index * static_cast<std::size_t>(KLegacyRecordSize), Comments,
+            DecodeRecord(Bytes + Index * static_cast<std::size_t>(KLegacyRecordSize), Shared,
                          Store.ItemList[First + Index]);
         }
     });
@@ -79,12 +94,11 @@ bool LoadLegacyFile(TKVStore& Store, TSourceFile& File, std::string_view Head) {
     Store.Reset();
     Store.ReserveItems(std::max<std::uint64_t>(File.Size(), Head.size()) / KLegacyRecordSize);
     // A large file is decoded where the system keeps it, without a copy; the
-    // comments are copied out, so the mapping ends with the load.
+    // mapping lasts as long as the comments that share it.
     if (TKVTextBlock* const Mapped = File.MapWhole(Head)) {
         const std::unique_ptr<TKVTextBlock, void (*)(TKVTextBlock*)> Held(
             Mapped, [](TKVTextBlock* Block) { Block->Release(); });
-        AddAllRecords(Store, reinterpret_cast<const unsigned char*>(Mapped->Bytes()),
-                      Mapped->Capacity());
+        AddAllRecords(Store, *Mapped);
         return true;
     }
     // The file passes through blocks of whole records, read ahead on a
