@@ -47,23 +47,14 @@ std::size_t AddRecords(TKVStore& Store, TKVTextPool& Comments, const unsigned ch
 // as pay off; their comments share the mapped bytes, which spares copying
 // them into fresh memory that the system would first have to clear.
 void AddAllRecords(TKVStore& Store, TKVTextBlock& Mapped) {
-    const auto* const Bytes = reinterpret_cast<const unsigned char*>(Mapped.Bytes());
-    const std::size_t Size = Mapped.Capacity();
     constexpr std::size_t KRecordsPerPart = 32768;
-    const std::size_t Records = Size / static_cast<std::size_t>(KLegacyRecordSize);
-    const std::size_t First = Store.ItemList.size();
-    if (Store.ItemList.capacity() - First < Records) {
-        // As the list's own growth would: refused where the memory left cannot back it.
-        AllocationPoint();
-        if (!FitsInAvailableMemory(std::uint64_t(Records) * sizeof(TKVListItem)))
-            throw std::bad_alloc();
-        Store.ItemList.reserve(First + Records);
-        AdviseLargePages(Store.ItemList.data(), Store.ItemList.capacity() * sizeof(TKVListItem));
-    }
-    {
-        const TPrefault Prefault(Store.ItemList.data() + First, Records * sizeof(TKVListItem));
-        Store.ItemList.resize(First + Records);
-    }
+    const auto* const Bytes = reinterpret_cast<const unsigned char*>(Mapped.Bytes());
+    const std::size_t Records = Mapped.Capacity() / static_cast<std::size_t>(KLegacyRecordSize);
+    // As the list's own growth would be: refused where the memory left cannot back it.
+    AllocationPoint();
+    TKVListItem* const Room = Store.SpareItems(Records);
+    if (Room == nullptr)
+        throw std::bad_alloc();
     const std::size_t Parts = ThreadsFor(Records, KRecordsPerPart);
     RunInParallel(Parts, [&](std::size_t Part) {
         TKVBlockHolder Comments;
@@ -74,10 +65,12 @@ void AddAllRecords(TKVStore& Store, TKVTextBlock& Mapped) {
         };
         const std::size_t End = Records * (Part + 1) / Parts;
         for (std::size_t Index = Records * Part / Parts; Index < End; ++Index) {
+            TKVListItem* const Item = ::new (static_cast<void*>(Room + Index)) TKVListItem;
             DecodeRecord(Bytes + Index * static_cast<std::size_t>(KLegacyRecordSize), Shared,
-                         Store.ItemList[First + Index]);
+                         *Item);
         }
     });
+    Store.AdoptBuiltItems(Records);
 }
 
 } // namespace

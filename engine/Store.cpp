@@ -80,6 +80,29 @@ void TKVStore::ReserveItems(std::uint64_t Count) noexcept { ReserveAhead(ItemLis
 
 void TKVStore::ReserveProjects(std::uint64_t Count) noexcept { ReserveAhead(ProjectList, Count); }
 
+TKVListItem* TKVStore::SpareItems(std::uint64_t Count) noexcept {
+    const std::size_t Size = ItemList.size();
+    if (ItemList.capacity() - Size < Count) {
+        if (Count > ItemList.max_size() - Size ||
+            !FitsInAvailableMemory(Count * sizeof(TKVListItem)))
+            return nullptr;
+        try {
+            ItemList.reserve(Size + static_cast<std::size_t>(Count));
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+        AdviseLargePages(ItemList.data(), ItemList.capacity() * sizeof(TKVListItem));
+    }
+    return ItemList.data() + Size;
+}
+
+void TKVStore::AdoptBuiltItems(std::size_t Count) noexcept {
+    // Within the capacity the list neither moves nor allocates.
+    TItemAllocator<TKVListItem>::AdoptingBuilt = true;
+    ItemList.resize(ItemList.size() + Count);
+    TItemAllocator<TKVListItem>::AdoptingBuilt = false;
+}
+
 void TKVStore::Reset() {
     ItemList.clear();
     ItemList.shrink_to_fit();

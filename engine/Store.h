@@ -7,6 +7,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace kvconv {
@@ -65,7 +68,41 @@ struct tprjItem {
     TKVString Caption;
 };
 
-using tTKVList = std::vector<TKVListItem>;
+// The entry list's allocator: the standard way, except that while a list
+// takes over entries already built in its spare room (TKVStore::
+// AdoptBuiltItems), making an entry without a value leaves it as built. A
+// million entries can so be built by several threads at once, each backing
+// its own share of the list with fresh pages, instead of being made one
+// after another by the list itself.
+template <typename T> class TItemAllocator {
+public:
+    using value_type = T;
+
+    TItemAllocator() noexcept = default;
+    template <typename U> TItemAllocator(const TItemAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t Count) { return std::allocator<T>().allocate(Count); }
+    void deallocate(T* Data, std::size_t Count) noexcept {
+        std::allocator<T>().deallocate(Data, Count);
+    }
+    template <typename U, typename... TArgs> void construct(U* Place, TArgs&&... Args) {
+        if constexpr (sizeof...(TArgs) == 0) {
+            if (AdoptingBuilt)
+                return;
+        }
+        ::new (static_cast<void*>(Place)) U(std::forward<TArgs>(Args)...);
+    }
+
+    // Set only around the list's growth over entries built in place, on the
+    // thread that grows it.
+    static inline thread_local bool AdoptingBuilt = false;
+
+    template <typename U> friend bool operator==(const TItemAllocator&, const TItemAllocator<U>&) {
+        return true;
+    }
+};
+
+using tTKVList = std::vector<TKVListItem, TItemAllocator<TKVListItem>>;
 using tPKVList = std::vector<const TKVListItem*>;
 using TprjList = std::vector<tprjItem>;
 
@@ -84,6 +121,13 @@ public:
     // left cannot back, and a reservation that fails changes nothing.
     void ReserveItems(std::uint64_t Count) noexcept;
     void ReserveProjects(std::uint64_t Count) noexcept;
+    // Room for Count more entries at the end of ItemList, for entries built
+    // there in place (with placement new, on any threads) and then taken into
+    // the list by AdoptBuiltItems; null where the memory left cannot back it.
+    // Any change to ItemList in between loses the room.
+    TKVListItem* SpareItems(std::uint64_t Count) noexcept;
+    // Appends the Count entries built first in the room, as they stand.
+    void AdoptBuiltItems(std::size_t Count) noexcept;
     void AddProject(const tprjItem& Project);
     void AddProject(tprjItem&& Project);
     // Fills Selection with every entry of ItemList whose Project equals

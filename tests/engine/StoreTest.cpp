@@ -1,10 +1,14 @@
 #include "Store.h"
 
+#include "AllocationHook.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
 
 #include <cstdint>
+#include <new>
+#include <thread>
 #include <vector>
 
 namespace kvconv {
@@ -85,6 +89,48 @@ TEST(Store, AppendsCopiesThatOutliveTheCallersRecord) {
     ASSERT_EQ(Store.ProjectList.size(), 2u);
     EXPECT_EQ(Store.ProjectList[0].Caption, "Intern");
     EXPECT_EQ(Store.ProjectList[1].Caption, "Kunde");
+}
+
+// Entries built in place in the list's spare room, from several threads, are
+// taken in as built; making entries the ordinary way still gives empty ones.
+TEST(Store, AdoptsEntriesBuiltInItsSpareRoom) {
+    TKVStore Store;
+    Store.AddListItem(Entry(7, "before"));
+    constexpr std::size_t KBuilt = 3000;
+    TKVListItem* const Room = Store.SpareItems(KBuilt + 10);
+    ASSERT_NE(Room, nullptr);
+    std::thread Second([Room] {
+        for (std::size_t Index = KBuilt / 2; Index < KBuilt; ++Index)
+            ::new (static_cast<void*>(Room + Index)) TKVListItem(Entry(2, "zwei"));
+    });
+    for (std::size_t Index = 0; Index < KBuilt / 2; ++Index)
+        ::new (static_cast<void*>(Room + Index)) TKVListItem(Entry(1, "eins"));
+    Second.join();
+    Store.AdoptBuiltItems(KBuilt);
+
+    ASSERT_EQ(Store.ItemList.size(), KBuilt + 1);
+    EXPECT_EQ(Store.ItemList[0].Comment, "before");
+    EXPECT_EQ(Store.ItemList[1].Comment, "eins");
+    EXPECT_EQ(Store.ItemList[KBuilt / 2 + 1].Project, 2);
+    EXPECT_EQ(Store.ItemList[KBuilt].Comment, "zwei");
+    // Growing the list later moves the adopted entries with the others...
+    Store.ItemList.shrink_to_fit();
+    Store.AddListItem(Entry(9, "after"));
+    EXPECT_EQ(Store.ItemList[KBuilt].Comment, "zwei");
+    EXPECT_EQ(Store.ItemList.back().Comment, "after");
+    // ...and entries made without a value are empty again.
+    Store.ItemList.resize(Store.ItemList.size() + 2);
+    EXPECT_EQ(Store.ItemList.back().Project, 0);
+    EXPECT_TRUE(Store.ItemList.back().Comment.empty());
+}
+
+TEST(Store, SparesNoRoomThatTheMemoryLeftCannotBack) {
+    TKVStore Store;
+    OverrideAvailableMemoryBytes(std::uint64_t(8) << 20);
+    EXPECT_EQ(Store.SpareItems(std::uint64_t(1) << 20), nullptr);
+    EXPECT_NE(Store.SpareItems(1000), nullptr);
+    OverrideAvailableMemoryBytes(0);
+    EXPECT_TRUE(Store.ItemList.empty());
 }
 
 TEST(Store, ResetEmptiesEverything) {
