@@ -166,6 +166,10 @@ public:
             const std::size_t End = PartBegin(Part + 1);
             std::int32_t Previous = Begin < End ? Items[Begin].Project : 0;
             for (std::size_t Index = Begin; Index < End; ++Index) {
+                // One entry to a cache line, read in order: fetched well ahead,
+                // as the processor's own fetching stops at every page.
+                if (End - Index > KCountAhead)
+                    __builtin_prefetch(&Items[Index + KCountAhead]);
                 const TKVListItem& Item = Items[Index];
                 if (!IsWritten(Item)) {
                     Slots[Index] = -1;
@@ -268,6 +272,7 @@ private:
     static constexpr std::size_t KPrefetchEntries = 16;
     static constexpr std::size_t KPrefetchComments = 8;
     static constexpr std::size_t KEntriesPerPart = std::size_t(1) << 16;
+    static constexpr std::size_t KCountAhead = 32;
 
     std::size_t ProjectCount;
     std::vector<std::size_t> GroupStart;

@@ -13,6 +13,8 @@ namespace kvconv {
 namespace {
 
 constexpr std::int64_t KEntryFixedSize = 24;
+// How far ahead of the entry at hand the loaded bytes are fetched.
+constexpr std::size_t KReadAhead = 2048;
 // What one generated caption may cost: its record and text in the project
 // list, its share of the writer's grouping and its element in the document.
 constexpr std::uint64_t KBytesPerGeneratedCaption = 128;
@@ -81,6 +83,11 @@ void ReadEntries(TKVStore& Store, TMemoryStream& Stream, std::int32_t& HighestPr
                 Position = Size;
                 break;
             }
+            // The entries come one after another, each a few dozen bytes:
+            // fetching well ahead keeps the reading from waiting at the start
+            // of every page.
+            if (Size - Position > KReadAhead)
+                __builtin_prefetch(Bytes + Position + KReadAhead);
             const unsigned char* const Fixed = Bytes + Position;
             Position += KEntryFixedSize;
             TKVListItem Item;
