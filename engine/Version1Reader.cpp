@@ -15,6 +15,8 @@ namespace {
 constexpr std::int64_t KEntryFixedSize = 24;
 // How far ahead of the entry at hand the loaded bytes are fetched.
 constexpr std::size_t KReadAhead = 2048;
+// How many entries ahead of the one appended the list is fetched for writing.
+constexpr std::size_t KWriteAhead = 16;
 // What one generated caption may cost: its record and text in the project
 // list, its share of the writer's grouping and its element in the document.
 constexpr std::uint64_t KBytesPerGeneratedCaption = 128;
@@ -107,6 +109,10 @@ void ReadEntries(TKVStore& Store, TMemoryStream& Stream, std::int32_t& HighestPr
                     TakeText(Stream, Size, Position, CommentLength, Item.Comment);
             }
             Store.AddListItem(std::move(Item));
+            // The list's next places are fetched for writing ahead as well,
+            // so that appending does not wait for each of their cache lines.
+            if (Store.ItemList.capacity() - Store.ItemList.size() > KWriteAhead)
+                __builtin_prefetch(Store.ItemList.data() + Store.ItemList.size() + KWriteAhead, 1);
         }
     } catch (...) {
         Stream.SetPosition(static_cast<std::int64_t>(Position));
