@@ -24,19 +24,18 @@ void DecodeRecord(const unsigned char* Record, const TComment& Comment, TKVListI
         Item.Comment = Comment(reinterpret_cast<const char*>(Record + 25), CommentLength);
 }
 
-// Comments copied with the others into a pool's blocks, as they fill a small
-// part of each record, and the record's bytes do not stay.
-auto CopiedTo(TKVTextPool& Comments) {
-    return [&Comments](const char* Data, std::size_t Size) { return Comments.Add({Data, Size}); };
-}
-
-// Appends an entry for every complete record in Bytes and returns the bytes they took.
+// Appends an entry for every complete record in Bytes and returns the bytes
+// they took. The comments are copied with the others into the pool's blocks,
+// as they fill a small part of each record and the record's bytes do not stay.
 std::size_t AddRecords(TKVStore& Store, TKVTextPool& Comments, const unsigned char* Bytes,
                        std::size_t Size) {
+    const auto Copied = [&Comments](const char* Data, std::size_t Count) {
+        return Comments.Add({Data, Count});
+    };
     std::size_t Position = 0;
     for (; Size - Position >= KLegacyRecordSize; Position += KLegacyRecordSize) {
         TKVListItem Item;
-        DecodeRecord(Bytes + Position, CopiedTo(Comments), Item);
+        DecodeRecord(Bytes + Position, Copied, Item);
         Store.AddListItem(std::move(Item));
     }
     return Position;

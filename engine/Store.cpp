@@ -22,15 +22,26 @@ template <typename TList> void PrepareAppend(TList& List) {
         throw std::bad_alloc();
 }
 
+// Room for Count more elements, unless the memory left cannot back it; false
+// (and the list unchanged) then.
+template <typename TList> bool ReserveRoom(TList& List, std::uint64_t Count) noexcept {
+    if (List.capacity() - List.size() >= Count)
+        return true;
+    if (Count > List.max_size() - List.size() || !FitsInAvailableMemory(Count * sizeof(List[0])))
+        return false;
+    try {
+        List.reserve(List.size() + static_cast<std::size_t>(Count));
+    } catch (const std::exception&) {
+        return false;
+    }
+    AdviseLargePages(List.data(), List.capacity() * sizeof(List[0]));
+    return true;
+}
+
 template <typename TList> void ReserveAhead(TList& List, std::uint64_t Count) noexcept {
     constexpr std::uint64_t KWorthReserving = 1024;
-    if (Count < KWorthReserving || !FitsInAvailableMemory(Count * sizeof(List[0])))
-        return;
-    try {
-        List.reserve(List.size() + Count);
-        AdviseLargePages(List.data(), List.capacity() * sizeof(List[0]));
-    } catch (const std::exception&) {
-    }
+    if (Count >= KWorthReserving)
+        ReserveRoom(List, Count);
 }
 } // namespace
 
@@ -81,19 +92,7 @@ void TKVStore::ReserveItems(std::uint64_t Count) noexcept { ReserveAhead(ItemLis
 void TKVStore::ReserveProjects(std::uint64_t Count) noexcept { ReserveAhead(ProjectList, Count); }
 
 TKVListItem* TKVStore::SpareItems(std::uint64_t Count) noexcept {
-    const std::size_t Size = ItemList.size();
-    if (ItemList.capacity() - Size < Count) {
-        if (Count > ItemList.max_size() - Size ||
-            !FitsInAvailableMemory(Count * sizeof(TKVListItem)))
-            return nullptr;
-        try {
-            ItemList.reserve(Size + static_cast<std::size_t>(Count));
-        } catch (const std::exception&) {
-            return nullptr;
-        }
-        AdviseLargePages(ItemList.data(), ItemList.capacity() * sizeof(TKVListItem));
-    }
-    return ItemList.data() + Size;
+    return ReserveRoom(ItemList, Count) ? ItemList.data() + ItemList.size() : nullptr;
 }
 
 void TKVStore::AdoptBuiltItems(std::size_t Count) noexcept {
