@@ -1,18 +1,27 @@
 #!/bin/bash
-# Builds kvconv and its tests a second time with AddressSanitizer (leaks
-# included) and UndefinedBehaviorSanitizer, and runs every test there. Any
-# sanitizer report ends the test process with an error and so fails the run.
+# Builds kvconv and its tests twice more and runs every test in each build:
+# once with AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer,
+# once with ThreadSanitizer, as the reader and the writer share their work
+# among threads and a data race there may corrupt a document only once in
+# many runs. Any sanitizer report ends the test process with an error and so
+# fails the run.
 #   KVCONV_ASAN_BUILD  build folder (default: build-asan beside the sources)
+#   KVCONV_TSAN_BUILD  build folder (default: build-tsan beside the sources)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${KVCONV_ASAN_BUILD:-$root/build-asan}"
 jobs="$(nproc)"
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKVCONV_SANITIZE=ON -DKVCONV_BUILD_WINDOW=OFF >/dev/null
-cmake --build "$build" -j "$jobs"
+# build_and_test FOLDER CMAKE-OPTION
+build_and_test() {
+    cmake -S "$root" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        "-D$2=ON" -DKVCONV_BUILD_WINDOW=OFF >/dev/null
+    cmake --build "$1" -j "$jobs"
+    (cd "$1" && ctest --output-on-failure -j "$jobs")
+}
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-cd "$build"
-ctest --output-on-failure -j "$jobs"
+build_and_test "${KVCONV_ASAN_BUILD:-$root/build-asan}" KVCONV_SANITIZE
+
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+build_and_test "${KVCONV_TSAN_BUILD:-$root/build-tsan}" KVCONV_THREAD_SANITIZE

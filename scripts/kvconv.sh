@@ -24,7 +24,6 @@ test)
     build
     (cd "$root/build" && ctest --output-on-failure -j "$jobs")
     "$root/scripts/ci-sanitize.sh"
-    "$root/scripts/ci-threads.sh"
     "$root/scripts/ci-fuzz.sh"
     "$root/scripts/ci-windows.sh"
     ;;
