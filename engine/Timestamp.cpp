@@ -3,6 +3,7 @@
 #include "KVError.h"
 
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -92,7 +93,36 @@ bool CountMillisecondsByIntegers(double Value, std::uint64_t& Milliseconds) {
 #define KVCONV_EXTENDED_PRODUCT 0
 #endif
 
+namespace {
+
+// The count of nearly every value a document holds, in plain double
+// arithmetic: below 2^44 milliseconds (about the year 2457) the product of the
+// double multiplication lies within 2^-10 of the exact one, so that, unless
+// its fraction comes near one half, it rounds to the same whole count as
+// the exact product does through its 64-bit rounding. False leaves the
+// value to the exact ways.
+bool CountCommonMilliseconds(double Value, std::uint64_t& Milliseconds) {
+    // Where doubles are added with more precision (the x87 unit of 32-bit
+    // builds), the rounding below would not happen.
+    if constexpr (FLT_EVAL_METHOD != 0)
+        return false;
+    const double Product = std::fabs(Value) * static_cast<double>(KMillisecondsPerDay);
+    // Also false for NaN and infinity.
+    if (!(Product < 0x1p44))
+        return false;
+    // Adding and taking away 2^52 rounds to a whole number, to nearest.
+    const double Whole = (Product + 0x1p52) - 0x1p52;
+    if (std::fabs(Product - Whole) >= 0.5 - 0x1p-8)
+        return false;
+    Milliseconds = static_cast<std::uint64_t>(Whole);
+    return true;
+}
+
+} // namespace
+
 bool CountMilliseconds(double Value, std::uint64_t& Milliseconds) {
+    if (CountCommonMilliseconds(Value, Milliseconds))
+        return true;
 #if KVCONV_EXTENDED_PRODUCT
     if constexpr (std::numeric_limits<long double>::digits == 64) {
         const long double Product = std::fabs(static_cast<long double>(Value)) *

@@ -132,6 +132,13 @@ std::vector<double> CountProbeValues() {
         Near = std::nextafter(Near, 0.0);
         Values.push_back(Near);
     }
+    // Around 2^44 milliseconds, where the count stops taking the double product.
+    for (double Above = 0x1p44 / 86400000.0, Below = Above, Step = 0; Step < 2000; ++Step) {
+        Values.push_back(Above);
+        Values.push_back(Below);
+        Above = std::nextafter(Above, 1e10);
+        Below = std::nextafter(Below, 0.0);
+    }
     std::uint64_t State = 12345;
     const auto Next = [&State] {
         State = State * 6364136223846793005ULL + 1442695040888963407ULL;
