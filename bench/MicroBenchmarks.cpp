@@ -37,6 +37,12 @@ TKVStore LoadGeneratedStore(std::uint32_t Entries, std::uint32_t Projects) {
     return Store;
 }
 
+// The times of this many entries, start and end each: a power of two, so that
+// stepping round them takes a mask rather than a division, which would cost
+// more than some of the work measured.
+constexpr std::size_t KSampleEntries = 4096;
+constexpr std::size_t KSampleMask = 2 * KSampleEntries - 1;
+
 std::vector<double> SampleTimes(std::size_t Count) {
     bench::TRandom Random(1);
     std::vector<double> Times;
@@ -52,13 +58,13 @@ std::vector<double> SampleTimes(std::size_t Count) {
 }
 
 void BM_FormatTimestampTo(benchmark::State& State) {
-    const std::vector<double> Times = SampleTimes(4096);
+    const std::vector<double> Times = SampleTimes(KSampleEntries);
     char Text[KMaxTimestampLength];
     std::size_t Next = 0;
     for (auto _ : State) {
         benchmark::DoNotOptimize(FormatTimestampTo(Times[Next], Text));
         benchmark::DoNotOptimize(Text);
-        Next = (Next + 1) % Times.size();
+        Next = (Next + 1) & KSampleMask;
     }
     State.SetItemsProcessed(static_cast<std::int64_t>(State.iterations()));
 }
@@ -67,13 +73,13 @@ BENCHMARK(BM_FormatTimestampTo);
 // The millisecond count on its own: the way the build takes, and the integer
 // way every platform has, on the same values.
 template <bool (*Count)(double, std::uint64_t&)> void BM_Count(benchmark::State& State) {
-    const std::vector<double> Times = SampleTimes(4096);
+    const std::vector<double> Times = SampleTimes(KSampleEntries);
     std::size_t Next = 0;
     for (auto _ : State) {
         std::uint64_t Milliseconds = 0;
         benchmark::DoNotOptimize(Count(Times[Next], Milliseconds));
         benchmark::DoNotOptimize(Milliseconds);
-        Next = (Next + 1) % Times.size();
+        Next = (Next + 1) & KSampleMask;
     }
     State.SetItemsProcessed(static_cast<std::int64_t>(State.iterations()));
 }
@@ -82,25 +88,25 @@ BENCHMARK(BM_Count<CountMillisecondsByIntegers>)->Name("BM_CountMillisecondsByIn
 
 // Times in document order through one writer, which remembers the last date.
 void BM_TimestampWriter(benchmark::State& State) {
-    const std::vector<double> Times = SampleTimes(4096);
+    const std::vector<double> Times = SampleTimes(KSampleEntries);
     TTimestampWriter Writer;
     char Text[KMaxTimestampLength];
     std::size_t Next = 0;
     for (auto _ : State) {
         benchmark::DoNotOptimize(Writer.Write(Times[Next], Text));
         benchmark::DoNotOptimize(Text);
-        Next = (Next + 1) % Times.size();
+        Next = (Next + 1) & KSampleMask;
     }
     State.SetItemsProcessed(static_cast<std::int64_t>(State.iterations()));
 }
 BENCHMARK(BM_TimestampWriter);
 
 void BM_FormatTimestamp(benchmark::State& State) {
-    const std::vector<double> Times = SampleTimes(4096);
+    const std::vector<double> Times = SampleTimes(KSampleEntries);
     std::size_t Next = 0;
     for (auto _ : State) {
         benchmark::DoNotOptimize(FormatTimestamp(Times[Next]));
-        Next = (Next + 1) % Times.size();
+        Next = (Next + 1) & KSampleMask;
     }
     State.SetItemsProcessed(static_cast<std::int64_t>(State.iterations()));
 }
