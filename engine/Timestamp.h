@@ -38,8 +38,10 @@ bool IsTimestampFormattable(double Value);
 // False where Value is not finite or the count reaches 2^32 days.
 bool CountMilliseconds(double Value, std::uint64_t& Milliseconds);
 // The same count by integer arithmetic alone, which gives it on every
-// compiler and processor; CountMilliseconds takes a shorter way where the
-// processor itself multiplies with a 64-bit significand.
+// compiler and processor. CountMilliseconds takes shorter ways: the plain
+// double product for the values of usual dates, where that provably gives
+// the same count, and otherwise the processor's own multiplication with a
+// 64-bit significand where there is one.
 bool CountMillisecondsByIntegers(double Value, std::uint64_t& Milliseconds);
 
 } // namespace kvconv
