@@ -3,8 +3,8 @@
 #pragma once
 
 #include "KVString.h"
-#include <condition_variable>
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>

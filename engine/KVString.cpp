@@ -1,7 +1,7 @@
 #include "KVString.h"
 
 #include "AllocationHook.h"
-#include "MemoryStream.h"
+#include "MemoryPages.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "Store.h"
 
 #include "AllocationHook.h"
-#include "MemoryStream.h"
+#include "MemoryPages.h"
 
 #include <cstring>
 #include <exception>

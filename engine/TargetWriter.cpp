@@ -3,6 +3,7 @@
 #include "AllocationHook.h"
 #include "FileAccess.h"
 #include "KVError.h"
+#include "MemoryPages.h"
 #include "Parallel.h"
 #include "Timestamp.h"
 

@@ -2,6 +2,7 @@
 
 #include "AllocationHook.h"
 #include "ByteOrder.h"
+#include "MemoryPages.h"
 
 #include <algorithm>
 #include <charconv>
