@@ -84,9 +84,9 @@ bool LoadLegacyFile(TKVStore& Store, const std::string& Path) {
 
 bool LoadLegacyFile(TKVStore& Store, TSourceFile& File, std::string_view Head) {
     Store.Reset();
-    Store.ReserveItems(std::max<std::uint64_t>(File.Size(), Head.size()) / KLegacyRecordSize);
     // A large file is decoded where the system keeps it, without a copy; the
-    // mapping lasts as long as the comments that share it.
+    // mapping lasts as long as the comments that share it. The list's room
+    // is reserved there for the records mapped.
     if (TKVTextBlock* const Mapped = File.MapWhole(Head)) {
         const std::unique_ptr<TKVTextBlock, void (*)(TKVTextBlock*)> Held(
             Mapped, [](TKVTextBlock* Block) { Block->Release(); });
@@ -98,6 +98,7 @@ bool LoadLegacyFile(TKVStore& Store, TSourceFile& File, std::string_view Head) {
     // all in memory at once, and each block is still in the processor's
     // cache when it is decoded. A cut-off last record is ignored.
     constexpr auto KBlockSize = static_cast<std::size_t>(KLegacyRecordSize) * 4096;
+    Store.ReserveItems(std::max<std::uint64_t>(File.Size(), Head.size()) / KLegacyRecordSize);
     TReadAhead Blocks(File, Head, KBlockSize);
     TKVTextPool Comments;
     for (;;) {
