@@ -11,7 +11,7 @@
 
 namespace {
 
-int Usage() {
+int usage() {
     std::fputs("usage: kvconv-bench-generate signed FILE ENTRIES PROJECTS\n"
                "       kvconv-bench-generate generated FILE ENTRIES HIGHEST_PROJECT\n"
                "       kvconv-bench-generate legacy FILE RECORDS\n",
@@ -19,21 +19,21 @@ int Usage() {
     return 64;
 }
 
-bool ParseCount(const char* Text, std::uint32_t Limit, std::uint32_t& Value) {
-    char* End = nullptr;
-    const unsigned long long Parsed = std::strtoull(Text, &End, 10);
-    if (End == Text || *End != '\0' || Parsed > Limit)
+bool parseCount(const char* text, std::uint32_t limit, std::uint32_t& value) {
+    char* end = nullptr;
+    const unsigned long long parsed = std::strtoull(text, &end, 10);
+    if (end == text || *end != '\0' || parsed > limit)
         return false;
-    Value = static_cast<std::uint32_t>(Parsed);
+    value = static_cast<std::uint32_t>(parsed);
     return true;
 }
 
-bool WriteFile(const char* Path, const std::string& Bytes) {
-    std::FILE* File = std::fopen(Path, "wb");
-    if (File == nullptr)
+bool writeFile(const char* path, const std::string& bytes) {
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr)
         return false;
-    const bool Written = std::fwrite(Bytes.data(), 1, Bytes.size(), File) == Bytes.size();
-    return std::fclose(File) == 0 && Written;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
 }
 
 } // namespace
@@ -41,23 +41,23 @@ bool WriteFile(const char* Path, const std::string& Bytes) {
 int main(int argc, char** argv) {
     using namespace kvconv::bench;
     if (argc < 4)
-        return Usage();
-    const std::string_view Kind = argv[1];
-    std::uint32_t First = 0;
-    std::uint32_t Second = 0;
-    std::string Bytes;
-    if (Kind == "signed" && argc == 5 && ParseCount(argv[3], UINT32_MAX, First) &&
-        ParseCount(argv[4], INT32_MAX, Second)) {
-        Bytes = MakeSignedFile(First, Second);
-    } else if (Kind == "generated" && argc == 5 && ParseCount(argv[3], UINT32_MAX, First) &&
-               ParseCount(argv[4], INT32_MAX, Second) && First > 0) {
-        Bytes = MakeGeneratedProjectsFile(First, static_cast<std::int32_t>(Second));
-    } else if (Kind == "legacy" && argc == 4 && ParseCount(argv[3], UINT32_MAX, First)) {
-        Bytes = MakeLegacyFile(First);
+        return usage();
+    const std::string_view kind = argv[1];
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
+    std::string bytes;
+    if (kind == "signed" && argc == 5 && parseCount(argv[3], UINT32_MAX, first) &&
+        parseCount(argv[4], INT32_MAX, second)) {
+        bytes = makeSignedFile(first, second);
+    } else if (kind == "generated" && argc == 5 && parseCount(argv[3], UINT32_MAX, first) &&
+               parseCount(argv[4], INT32_MAX, second) && first > 0) {
+        bytes = makeGeneratedProjectsFile(first, static_cast<std::int32_t>(second));
+    } else if (kind == "legacy" && argc == 4 && parseCount(argv[3], UINT32_MAX, first)) {
+        bytes = makeLegacyFile(first);
     } else {
-        return Usage();
+        return usage();
     }
-    if (!WriteFile(argv[2], Bytes)) {
+    if (!writeFile(argv[2], bytes)) {
         std::perror(argv[2]);
         return 1;
     }

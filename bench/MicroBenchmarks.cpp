@@ -21,154 +21,154 @@ namespace {
 
 using namespace kvconv;
 
-class TSilentNotifier final : public TNotifier {
+class SilentNotifier final : public Notifier {
 public:
-    void ShowMessage(TMessageKind, const std::string&) override {}
+    void showMessage(MessageKind, const std::string&) override {}
 };
 
 // A store as a conversion leaves it for the writer.
-TKVStore LoadGeneratedStore(std::uint32_t Entries, std::uint32_t Projects) {
-    TMemoryStream Stream;
-    Stream.LoadFromBytes(bench::MakeSignedFile(Entries, Projects));
-    Stream.SetPosition(6);
-    TSilentNotifier Notifier;
-    TKVStore Store;
-    ReadVersion1Body(Store, Notifier, Stream);
-    return Store;
+Store loadGeneratedStore(std::uint32_t entries, std::uint32_t projects) {
+    MemoryStream stream;
+    stream.loadFromBytes(bench::makeSignedFile(entries, projects));
+    stream.setPosition(6);
+    SilentNotifier notifier;
+    Store store;
+    readVersion1Body(store, notifier, stream);
+    return store;
 }
 
 // The times of this many entries, start and end each: a power of two, so that
 // stepping round them takes a mask rather than a division, which would cost
 // more than some of the work measured.
-constexpr std::size_t KSampleEntries = 4096;
-constexpr std::size_t KSampleMask = 2 * KSampleEntries - 1;
+constexpr std::size_t kSampleEntries = 4096;
+constexpr std::size_t kSampleMask = 2 * kSampleEntries - 1;
 
-std::vector<double> SampleTimes(std::size_t Count) {
-    bench::TRandom Random(1);
-    std::vector<double> Times;
-    Times.reserve(Count);
-    for (std::size_t Index = 0; Index < Count; ++Index) {
-        double Start = 0;
-        double End = 0;
-        bench::MakeTimes(Random, Index, Start, End);
-        Times.push_back(Start);
-        Times.push_back(End);
+std::vector<double> sampleTimes(std::size_t count) {
+    bench::Random random(1);
+    std::vector<double> times;
+    times.reserve(count);
+    for (std::size_t index = 0; index < count; ++index) {
+        double start = 0;
+        double end = 0;
+        bench::makeTimes(random, index, start, end);
+        times.push_back(start);
+        times.push_back(end);
     }
-    return Times;
+    return times;
 }
 
-void BM_FormatTimestampTo(benchmark::State& State) {
-    const std::vector<double> Times = SampleTimes(KSampleEntries);
-    char Text[KMaxTimestampLength];
-    std::size_t Next = 0;
-    for (auto _ : State) {
-        benchmark::DoNotOptimize(FormatTimestampTo(Times[Next], Text));
-        benchmark::DoNotOptimize(Text);
-        Next = (Next + 1) & KSampleMask;
+void bmFormatTimestampTo(benchmark::State& state) {
+    const std::vector<double> times = sampleTimes(kSampleEntries);
+    char text[kMaxTimestampLength];
+    std::size_t next = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(formatTimestampTo(times[next], text));
+        benchmark::DoNotOptimize(text);
+        next = (next + 1) & kSampleMask;
     }
-    State.SetItemsProcessed(static_cast<std::int64_t>(State.iterations()));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
-BENCHMARK(BM_FormatTimestampTo);
+BENCHMARK(bmFormatTimestampTo);
 
 // The millisecond count on its own: the way the build takes, and the integer
 // way every platform has, on the same values.
-template <bool (*Count)(double, std::uint64_t&)> void BM_Count(benchmark::State& State) {
-    const std::vector<double> Times = SampleTimes(KSampleEntries);
-    std::size_t Next = 0;
-    for (auto _ : State) {
-        std::uint64_t Milliseconds = 0;
-        benchmark::DoNotOptimize(Count(Times[Next], Milliseconds));
-        benchmark::DoNotOptimize(Milliseconds);
-        Next = (Next + 1) & KSampleMask;
+template <bool (*Count)(double, std::uint64_t&)> void bmCount(benchmark::State& state) {
+    const std::vector<double> times = sampleTimes(kSampleEntries);
+    std::size_t next = 0;
+    for (auto _ : state) {
+        std::uint64_t milliseconds = 0;
+        benchmark::DoNotOptimize(countMillisecondsByIntegers(times[next], milliseconds));
+        benchmark::DoNotOptimize(milliseconds);
+        next = (next + 1) & kSampleMask;
     }
-    State.SetItemsProcessed(static_cast<std::int64_t>(State.iterations()));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
-BENCHMARK(BM_Count<CountMilliseconds>)->Name("BM_CountMilliseconds");
-BENCHMARK(BM_Count<CountMillisecondsByIntegers>)->Name("BM_CountMillisecondsByIntegers");
+BENCHMARK(bmCount<CountMilliseconds>)->Name("BM_CountMilliseconds");
+BENCHMARK(bmCount<countMillisecondsByIntegers>)->Name("BM_CountMillisecondsByIntegers");
 
 // Times in document order through one writer, which remembers the last date.
-void BM_TimestampWriter(benchmark::State& State) {
-    const std::vector<double> Times = SampleTimes(KSampleEntries);
-    TTimestampWriter Writer;
-    char Text[KMaxTimestampLength];
-    std::size_t Next = 0;
-    for (auto _ : State) {
-        benchmark::DoNotOptimize(Writer.Write(Times[Next], Text));
-        benchmark::DoNotOptimize(Text);
-        Next = (Next + 1) & KSampleMask;
+void bmTimestampWriter(benchmark::State& state) {
+    const std::vector<double> times = sampleTimes(kSampleEntries);
+    TimestampWriter writer;
+    char text[kMaxTimestampLength];
+    std::size_t next = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(writer.write(times[next], text));
+        benchmark::DoNotOptimize(text);
+        next = (next + 1) & kSampleMask;
     }
-    State.SetItemsProcessed(static_cast<std::int64_t>(State.iterations()));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
-BENCHMARK(BM_TimestampWriter);
+BENCHMARK(bmTimestampWriter);
 
-void BM_FormatTimestamp(benchmark::State& State) {
-    const std::vector<double> Times = SampleTimes(KSampleEntries);
-    std::size_t Next = 0;
-    for (auto _ : State) {
-        benchmark::DoNotOptimize(FormatTimestamp(Times[Next]));
-        Next = (Next + 1) & KSampleMask;
+void bmFormatTimestamp(benchmark::State& state) {
+    const std::vector<double> times = sampleTimes(kSampleEntries);
+    std::size_t next = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(formatTimestamp(times[next]));
+        next = (next + 1) & kSampleMask;
     }
-    State.SetItemsProcessed(static_cast<std::int64_t>(State.iterations()));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
-BENCHMARK(BM_FormatTimestamp);
+BENCHMARK(bmFormatTimestamp);
 
-void BM_ReadVersion1Body(benchmark::State& State) {
-    const auto Entries = static_cast<std::uint32_t>(State.range(0));
-    const auto Projects = static_cast<std::uint32_t>(State.range(1));
-    const std::string Bytes = bench::MakeSignedFile(Entries, Projects);
-    TMemoryStream Stream;
-    Stream.LoadFromBytes(Bytes);
-    TSilentNotifier Notifier;
-    for (auto _ : State) {
-        TKVStore Store;
-        Stream.SetPosition(6);
-        ReadVersion1Body(Store, Notifier, Stream);
-        benchmark::DoNotOptimize(Store.ItemList.data());
+void bmReadVersion1Body(benchmark::State& state) {
+    const auto entries = static_cast<std::uint32_t>(state.range(0));
+    const auto projects = static_cast<std::uint32_t>(state.range(1));
+    const std::string bytes = bench::makeSignedFile(entries, projects);
+    MemoryStream stream;
+    stream.loadFromBytes(bytes);
+    SilentNotifier notifier;
+    for (auto _ : state) {
+        Store store;
+        stream.setPosition(6);
+        readVersion1Body(store, notifier, stream);
+        benchmark::DoNotOptimize(store.itemList.data());
         // Releasing the store belongs to a conversion too.
     }
-    State.SetItemsProcessed(static_cast<std::int64_t>(State.iterations()) * Entries);
-    State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations()) *
-                            static_cast<std::int64_t>(Bytes.size()));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * entries);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(bytes.size()));
 }
-BENCHMARK(BM_ReadVersion1Body)
+BENCHMARK(bmReadVersion1Body)
     ->Args({10000, 50})
     ->Args({100000, 50})
     ->Args({1000000, 50})
     ->Args({100000, 10000})
     ->Unit(benchmark::kMillisecond);
 
-void BM_LoadLegacy(benchmark::State& State) {
-    const auto Records = static_cast<std::uint32_t>(State.range(0));
-    const std::string Bytes = bench::MakeLegacyFile(Records);
-    TMemoryStream Stream;
-    Stream.LoadFromBytes(Bytes);
-    for (auto _ : State) {
-        TKVStore Store;
-        LoadLegacyFile(Store, Stream);
-        benchmark::DoNotOptimize(Store.ItemList.data());
+void bmLoadLegacy(benchmark::State& state) {
+    const auto records = static_cast<std::uint32_t>(state.range(0));
+    const std::string bytes = bench::makeLegacyFile(records);
+    MemoryStream stream;
+    stream.loadFromBytes(bytes);
+    for (auto _ : state) {
+        Store store;
+        loadLegacyFile(store, stream);
+        benchmark::DoNotOptimize(store.itemList.data());
     }
-    State.SetItemsProcessed(static_cast<std::int64_t>(State.iterations()) * Records);
-    State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations()) *
-                            static_cast<std::int64_t>(Bytes.size()));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * records);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(bytes.size()));
 }
-BENCHMARK(BM_LoadLegacy)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmLoadLegacy)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void BM_BuildTargetDocument(benchmark::State& State) {
-    const auto Entries = static_cast<std::uint32_t>(State.range(0));
-    const auto Projects = static_cast<std::uint32_t>(State.range(1));
-    const TKVStore Store = LoadGeneratedStore(Entries, Projects);
-    std::size_t DocumentBytes = 0;
-    for (auto _ : State) {
-        const std::string Document = BuildTargetDocument(Store);
-        DocumentBytes = Document.size();
-        benchmark::DoNotOptimize(Document.data());
+void bmBuildTargetDocument(benchmark::State& state) {
+    const auto entries = static_cast<std::uint32_t>(state.range(0));
+    const auto projects = static_cast<std::uint32_t>(state.range(1));
+    const Store store = loadGeneratedStore(entries, projects);
+    std::size_t documentBytes = 0;
+    for (auto _ : state) {
+        const std::string document = buildTargetDocument(store);
+        documentBytes = document.size();
+        benchmark::DoNotOptimize(document.data());
     }
-    State.SetItemsProcessed(static_cast<std::int64_t>(State.iterations()) * Entries);
-    State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations()) *
-                            static_cast<std::int64_t>(DocumentBytes));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * entries);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(documentBytes));
 }
 // The document built whole in one string: the writer's formatting without the file.
-BENCHMARK(BM_BuildTargetDocument)
+BENCHMARK(bmBuildTargetDocument)
     ->Args({10000, 50})
     ->Args({100000, 50})
     ->Args({100000, 10000})
@@ -176,20 +176,20 @@ BENCHMARK(BM_BuildTargetDocument)
 
 // The writer as a conversion runs it: streamed through a temporary file and
 // moved over the target.
-void BM_WriteTargetFile(benchmark::State& State) {
-    const auto Entries = static_cast<std::uint32_t>(State.range(0));
-    const auto Projects = static_cast<std::uint32_t>(State.range(1));
-    const TKVStore Store = LoadGeneratedStore(Entries, Projects);
-    const std::filesystem::path Target =
+void bmWriteTargetFile(benchmark::State& state) {
+    const auto entries = static_cast<std::uint32_t>(state.range(0));
+    const auto projects = static_cast<std::uint32_t>(state.range(1));
+    const Store store = loadGeneratedStore(entries, projects);
+    const std::filesystem::path target =
         std::filesystem::temp_directory_path() / "kvconv-microbench-target.kvx";
-    for (auto _ : State)
-        WriteTargetFile(Store, Target.string());
-    const auto DocumentBytes = static_cast<std::int64_t>(std::filesystem::file_size(Target));
-    std::filesystem::remove(Target);
-    State.SetItemsProcessed(static_cast<std::int64_t>(State.iterations()) * Entries);
-    State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations()) * DocumentBytes);
+    for (auto _ : state)
+        writeTargetFile(store, target.string());
+    const auto documentBytes = static_cast<std::int64_t>(std::filesystem::file_size(target));
+    std::filesystem::remove(target);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * entries);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * documentBytes);
 }
-BENCHMARK(BM_WriteTargetFile)
+BENCHMARK(bmWriteTargetFile)
     ->Args({1000000, 0})
     ->Args({10000, 50})
     ->Args({100000, 50})

@@ -9,44 +9,44 @@
 
 namespace kvconv::bench {
 
-class TByteWriter {
+class ByteWriter {
 public:
-    explicit TByteWriter(std::string& Bytes) : Bytes(Bytes) {}
+    explicit ByteWriter(std::string& bytes) : m_bytes(bytes) {}
 
-    void PutUInt32(std::uint32_t Value) {
-        for (int Shift = 0; Shift < 32; Shift += 8)
-            Bytes.push_back(static_cast<char>((Value >> Shift) & 0xFF));
+    void putUInt32(std::uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8)
+            m_bytes.push_back(static_cast<char>((value >> shift) & 0xFF));
     }
-    void PutInt32(std::int32_t Value) { PutUInt32(static_cast<std::uint32_t>(Value)); }
-    void PutDouble(double Value) {
-        const auto Bits = std::bit_cast<std::uint64_t>(Value);
-        PutUInt32(static_cast<std::uint32_t>(Bits));
-        PutUInt32(static_cast<std::uint32_t>(Bits >> 32));
+    void putInt32(std::int32_t value) { putUInt32(static_cast<std::uint32_t>(value)); }
+    void putDouble(double value) {
+        const auto bits = std::bit_cast<std::uint64_t>(value);
+        putUInt32(static_cast<std::uint32_t>(bits));
+        putUInt32(static_cast<std::uint32_t>(bits >> 32));
     }
-    void PutText(const std::string& Text) { Bytes += Text; }
+    void putText(const std::string& text) { m_bytes += text; }
 
 private:
-    std::string& Bytes;
+    std::string& m_bytes;
 };
 
 // A small linear congruential generator: the same numbers on every platform.
-class TRandom {
+class Random {
 public:
-    explicit TRandom(std::uint64_t Seed) : State(Seed) {}
-    std::uint32_t Next() {
-        State = State * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<std::uint32_t>(State >> 33);
+    explicit Random(std::uint64_t seed) : m_state(seed) {}
+    std::uint32_t next() {
+        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<std::uint32_t>(m_state >> 33);
     }
-    std::uint32_t Below(std::uint32_t Bound) { return Next() % Bound; }
+    std::uint32_t below(std::uint32_t bound) { return next() % bound; }
 
 private:
-    std::uint64_t State;
+    std::uint64_t m_state;
 };
 
 // Comments as people write them: a quarter empty, the rest from a few words
 // up to a short paragraph, now and then with umlauts (Windows-1252) and CR LF.
-inline std::string MakeComment(TRandom& Random) {
-    static const char* const Words[] = {"Besprechung",
+inline std::string makeComment(Random& random) {
+    static const char* const words[] = {"Besprechung",
                                         "Angebot",
                                         "geschrieben",
                                         "Kunde",
@@ -66,109 +66,109 @@ inline std::string MakeComment(TRandom& Random) {
                                         "fung",
                                         "Ma\xDF"
                                         "nahme"};
-    constexpr std::uint32_t WordCount = sizeof Words / sizeof Words[0];
-    const std::uint32_t Kind = Random.Below(8);
-    if (Kind < 2)
+    constexpr std::uint32_t wordCount = sizeof words / sizeof words[0];
+    const std::uint32_t kind = random.below(8);
+    if (kind < 2)
         return {};
-    const std::uint32_t Count = Kind < 6 ? 1 + Random.Below(4) : 5 + Random.Below(20);
-    std::string Comment;
-    for (std::uint32_t Index = 0; Index < Count; ++Index) {
-        if (Index > 0)
-            Comment += Random.Below(12) == 0 ? "\r\n" : " ";
-        Comment += Words[Random.Below(WordCount)];
+    const std::uint32_t count = kind < 6 ? 1 + random.below(4) : 5 + random.below(20);
+    std::string comment;
+    for (std::uint32_t index = 0; index < count; ++index) {
+        if (index > 0)
+            comment += random.below(12) == 0 ? "\r\n" : " ";
+        comment += words[random.below(wordCount)];
     }
-    return Comment;
+    return comment;
 }
 
 // Start and end of the Index-th entry: working days from 2004 on, quarter-hour
 // starts, half an hour to four hours long, with odd seconds now and then.
-inline void MakeTimes(TRandom& Random, std::uint64_t Index, double& Start, double& End) {
-    const double Day = 38000.0 + static_cast<double>(Index / 6);
-    const double StartMinutes = 7 * 60 + 15.0 * Random.Below(40) + Random.Below(3) / 60.0;
-    const double Length = 30.0 + 15.0 * Random.Below(15) + Random.Below(60) / 60.0;
-    Start = Day + StartMinutes / 1440.0;
-    End = Day + (StartMinutes + Length) / 1440.0;
+inline void makeTimes(Random& random, std::uint64_t index, double& start, double& end) {
+    const double day = 38000.0 + static_cast<double>(index / 6);
+    const double startMinutes = 7 * 60 + 15.0 * random.below(40) + random.below(3) / 60.0;
+    const double length = 30.0 + 15.0 * random.below(15) + random.below(60) / 60.0;
+    start = day + startMinutes / 1440.0;
+    end = day + (startMinutes + length) / 1440.0;
 }
 
-inline void PutEntry(TByteWriter& Out, TRandom& Random, std::uint64_t Index, std::int32_t Project) {
-    double Start = 0;
-    double End = 0;
-    MakeTimes(Random, Index, Start, End);
-    Out.PutDouble(Start);
-    Out.PutDouble(End);
-    Out.PutInt32(Project);
-    Out.PutUInt32(Random.Next()); // the four bytes nobody interprets
-    const std::string Comment = MakeComment(Random);
-    Out.PutInt32(static_cast<std::int32_t>(Comment.size()));
-    Out.PutText(Comment);
+inline void putEntry(ByteWriter& out, Random& random, std::uint64_t index, std::int32_t project) {
+    double start = 0;
+    double end = 0;
+    makeTimes(random, index, start, end);
+    out.putDouble(start);
+    out.putDouble(end);
+    out.putInt32(project);
+    out.putUInt32(random.next()); // the four bytes nobody interprets
+    const std::string comment = makeComment(random);
+    out.putInt32(static_cast<std::int32_t>(comment.size()));
+    out.putText(comment);
 }
 
-inline void PutSignedHeader(TByteWriter& Out) { Out.PutText(std::string("\x03kvf\x01\x00", 6)); }
+inline void putSignedHeader(ByteWriter& out) { out.putText(std::string("\x03kvf\x01\x00", 6)); }
 
 // A signed version-1 file: Entries entries spread over project 0 and the
 // Projects stored projects, each project with a caption, default project 1.
-inline std::string MakeSignedFile(std::uint32_t Entries, std::uint32_t Projects) {
-    std::string Bytes;
-    Bytes.reserve(std::size_t(Entries) * 60 + std::size_t(Projects) * 24 + 64);
-    TByteWriter Out(Bytes);
-    TRandom Random(Entries * 31ULL + Projects);
-    PutSignedHeader(Out);
-    Out.PutUInt32(Entries);
-    for (std::uint32_t Index = 0; Index < Entries; ++Index)
-        PutEntry(Out, Random, Index, static_cast<std::int32_t>(Random.Below(Projects + 1)));
-    Out.PutUInt32(Projects);
-    for (std::uint32_t Number = 1; Number <= Projects; ++Number) {
-        const std::string Caption =
-            "Projekt " + std::to_string(Number) + " Kunde " + std::to_string(Random.Below(1000));
-        Out.PutInt32(static_cast<std::int32_t>(Caption.size()));
-        Out.PutText(Caption);
+inline std::string makeSignedFile(std::uint32_t entries, std::uint32_t projects) {
+    std::string bytes;
+    bytes.reserve(std::size_t(entries) * 60 + std::size_t(projects) * 24 + 64);
+    ByteWriter out(bytes);
+    Random random(entries * 31ULL + projects);
+    putSignedHeader(out);
+    out.putUInt32(entries);
+    for (std::uint32_t index = 0; index < entries; ++index)
+        putEntry(out, random, index, static_cast<std::int32_t>(random.below(projects + 1)));
+    out.putUInt32(projects);
+    for (std::uint32_t number = 1; number <= projects; ++number) {
+        const std::string caption =
+            "Projekt " + std::to_string(number) + " Kunde " + std::to_string(random.below(1000));
+        out.putInt32(static_cast<std::int32_t>(caption.size()));
+        out.putText(caption);
     }
-    Out.PutInt32(Projects > 0 ? 1 : 0);
-    return Bytes;
+    out.putInt32(projects > 0 ? 1 : 0);
+    return bytes;
 }
 
 // A signed file without project records whose entries use project numbers up
 // to HighestProject (the last entry uses it), so that the reader generates
 // HighestProject captions.
-inline std::string MakeGeneratedProjectsFile(std::uint32_t Entries, std::int32_t HighestProject) {
-    std::string Bytes;
-    TByteWriter Out(Bytes);
-    TRandom Random(7);
-    PutSignedHeader(Out);
-    Out.PutUInt32(Entries);
-    for (std::uint32_t Index = 0; Index < Entries; ++Index) {
-        const bool Last = Index + 1 == Entries;
-        PutEntry(Out, Random, Index, Last ? HighestProject : static_cast<std::int32_t>(Index % 3));
+inline std::string makeGeneratedProjectsFile(std::uint32_t entries, std::int32_t highestProject) {
+    std::string bytes;
+    ByteWriter out(bytes);
+    Random random(7);
+    putSignedHeader(out);
+    out.putUInt32(entries);
+    for (std::uint32_t index = 0; index < entries; ++index) {
+        const bool last = index + 1 == entries;
+        putEntry(out, random, index, last ? highestProject : static_cast<std::int32_t>(index % 3));
     }
-    Out.PutUInt32(0);
-    Out.PutInt32(0);
-    return Bytes;
+    out.putUInt32(0);
+    out.putInt32(0);
+    return bytes;
 }
 
-constexpr std::size_t KLegacyRecordBytes = 280;
+constexpr std::size_t kLegacyRecordBytes = 280;
 
 // A legacy file of Records 280-byte records; bytes after the comment are noise.
-inline std::string MakeLegacyFile(std::uint32_t Records) {
-    std::string Bytes;
-    Bytes.reserve(std::size_t(Records) * KLegacyRecordBytes);
-    TByteWriter Out(Bytes);
-    TRandom Random(Records);
-    for (std::uint32_t Index = 0; Index < Records; ++Index) {
-        double Start = 0;
-        double End = 0;
-        MakeTimes(Random, Index, Start, End);
-        Out.PutDouble(Start);
-        Out.PutDouble(End);
-        Out.PutUInt32(Random.Next());
-        Out.PutUInt32(Random.Next());
-        std::string Comment = MakeComment(Random);
-        if (Comment.size() > 255)
-            Comment.resize(255);
-        Bytes.push_back(static_cast<char>(Comment.size()));
-        Comment.resize(255, 'x');
-        Out.PutText(Comment);
+inline std::string makeLegacyFile(std::uint32_t records) {
+    std::string bytes;
+    bytes.reserve(std::size_t(records) * kLegacyRecordBytes);
+    ByteWriter out(bytes);
+    Random random(records);
+    for (std::uint32_t index = 0; index < records; ++index) {
+        double start = 0;
+        double end = 0;
+        makeTimes(random, index, start, end);
+        out.putDouble(start);
+        out.putDouble(end);
+        out.putUInt32(random.next());
+        out.putUInt32(random.next());
+        std::string comment = makeComment(random);
+        if (comment.size() > 255)
+            comment.resize(255);
+        bytes.push_back(static_cast<char>(comment.size()));
+        comment.resize(255, 'x');
+        out.putText(comment);
     }
-    return Bytes;
+    return bytes;
 }
 
 } // namespace kvconv::bench

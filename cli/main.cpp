@@ -23,12 +23,12 @@
 namespace {
 
 // Exit statuses that scripts can tell apart.
-constexpr int KExitWritten = 0;
-constexpr int KExitRefused = 1;
-constexpr int KExitFailed = 2;
-constexpr int KExitUsage = 64; // EX_USAGE
+constexpr int kExitWritten = 0;
+constexpr int kExitRefused = 1;
+constexpr int kExitFailed = 2;
+constexpr int kExitUsage = 64; // EX_USAGE
 
-constexpr const char* KUsage =
+constexpr const char* kUsage =
     "Aufruf: kvconv-cli QUELLE ZIEL\n"
     "Wandelt die Kalvor-Datei QUELLE (.kvf) in das XML-Dokument ZIEL (.kvx) um;\n"
     "ein vorhandenes ZIEL wird ersetzt.\n"
@@ -42,110 +42,110 @@ constexpr const char* KUsage =
 #if defined(_WIN32)
 // argv holds the ANSI code page, which cannot name every file; the wide
 // command line can, and the engine takes paths as UTF-8.
-std::vector<std::string> CommandLineArguments(int, char**) {
-    int Count = 0;
-    wchar_t** Wide = CommandLineToArgvW(GetCommandLineW(), &Count);
-    std::vector<std::string> Arguments;
-    for (int Index = 0; Wide != nullptr && Index < Count; ++Index) {
-        const int Size =
-            WideCharToMultiByte(CP_UTF8, 0, Wide[Index], -1, nullptr, 0, nullptr, nullptr);
-        std::string Argument(static_cast<std::size_t>(Size > 0 ? Size : 1), '\0');
-        WideCharToMultiByte(CP_UTF8, 0, Wide[Index], -1, Argument.data(), Size, nullptr, nullptr);
-        Argument.pop_back();
-        Arguments.push_back(std::move(Argument));
+std::vector<std::string> commandLineArguments(int, char**) {
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int index = 0; wide != nullptr && index < count; ++index) {
+        const int size =
+            WideCharToMultiByte(CP_UTF8, 0, wide[index], -1, nullptr, 0, nullptr, nullptr);
+        std::string argument(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, wide[index], -1, argument.data(), size, nullptr, nullptr);
+        argument.pop_back();
+        arguments.push_back(std::move(argument));
     }
-    LocalFree(Wide);
+    LocalFree(wide);
     // Pipes and files get the same bytes as on other systems: UTF-8, lines ending in LF.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
-    return Arguments;
+    return arguments;
 }
 
 // A console shows bytes in its own code page, so "ü" and "Ö" reach it as UTF-16.
-bool PrintToConsole(std::FILE* Stream, const std::string& Text) {
-    const HANDLE Handle = GetStdHandle(Stream == stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
-    DWORD Mode = 0;
-    if (!GetConsoleMode(Handle, &Mode))
+bool printToConsole(std::FILE* stream, const std::string& text) {
+    const HANDLE handle = GetStdHandle(stream == stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (!GetConsoleMode(handle, &mode))
         return false;
     // A path in the ANSI code page is no UTF-8; it is shown as the engine opened it.
-    UINT CodePage = CP_UTF8;
-    DWORD Flags = MB_ERR_INVALID_CHARS;
-    const int Length = static_cast<int>(Text.size());
-    if (MultiByteToWideChar(CodePage, Flags, Text.data(), Length, nullptr, 0) <= 0 && Length > 0) {
-        CodePage = CP_ACP;
-        Flags = 0;
+    UINT codePage = CP_UTF8;
+    DWORD flags = MB_ERR_INVALID_CHARS;
+    const int length = static_cast<int>(text.size());
+    if (MultiByteToWideChar(codePage, flags, text.data(), length, nullptr, 0) <= 0 && length > 0) {
+        codePage = CP_ACP;
+        flags = 0;
     }
-    std::wstring Wide(static_cast<std::size_t>(std::max(Length, 0)), L'\0');
-    Wide.resize(static_cast<std::size_t>(
-        MultiByteToWideChar(CodePage, Flags, Text.data(), Length, Wide.data(), Length)));
-    Wide += L'\n';
-    std::fflush(Stream);
-    DWORD Written = 0;
-    WriteConsoleW(Handle, Wide.data(), static_cast<DWORD>(Wide.size()), &Written, nullptr);
+    std::wstring wide(static_cast<std::size_t>(std::max(length, 0)), L'\0');
+    wide.resize(static_cast<std::size_t>(
+        MultiByteToWideChar(codePage, flags, text.data(), length, wide.data(), length)));
+    wide += L'\n';
+    std::fflush(stream);
+    DWORD written = 0;
+    WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
     return true;
 }
 #else
-std::vector<std::string> CommandLineArguments(int argc, char** argv) { return {argv, argv + argc}; }
-bool PrintToConsole(std::FILE*, const std::string&) { return false; }
+std::vector<std::string> commandLineArguments(int argc, char** argv) { return {argv, argv + argc}; }
+bool printToConsole(std::FILE*, const std::string&) { return false; }
 #endif
 
-void PrintLine(std::FILE* Stream, const std::string& Text) {
-    if (PrintToConsole(Stream, Text))
+void printLine(std::FILE* stream, const std::string& text) {
+    if (printToConsole(stream, text))
         return;
-    std::fwrite(Text.data(), 1, Text.size(), Stream);
-    std::fputc('\n', Stream);
-    std::fflush(Stream);
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
 }
 
 // What the window shows in message boxes goes to the terminal, one line each.
-class TTerminalNotifier final : public kvconv::TNotifier {
+class TerminalNotifier final : public kvconv::Notifier {
 public:
-    void ShowMessage(kvconv::TMessageKind Kind, const std::string& Text) override {
-        PrintLine(Kind == kvconv::TMessageKind::Done ? stdout : stderr, Text);
+    void showMessage(kvconv::MessageKind kind, const std::string& text) override {
+        printLine(kind == kvconv::MessageKind::Done ? stdout : stderr, text);
     }
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> Arguments = CommandLineArguments(argc, argv);
-    std::vector<std::string> Paths;
-    bool OptionsEnded = false;
-    for (std::size_t Index = 1; Index < Arguments.size(); ++Index) {
-        const std::string_view Argument = Arguments[Index];
-        if (!OptionsEnded && Argument == "--") {
-            OptionsEnded = true;
-        } else if (!OptionsEnded && Argument == "--help") {
-            std::fputs(KUsage, stdout);
-            return KExitWritten;
-        } else if (!OptionsEnded && Argument == "--version") {
+    const std::vector<std::string> arguments = commandLineArguments(argc, argv);
+    std::vector<std::string> paths;
+    bool optionsEnded = false;
+    for (std::size_t index = 1; index < arguments.size(); ++index) {
+        const std::string_view argument = arguments[index];
+        if (!optionsEnded && argument == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && argument == "--help") {
+            std::fputs(kUsage, stdout);
+            return kExitWritten;
+        } else if (!optionsEnded && argument == "--version") {
             std::puts("kvconv-cli " KVCONV_VERSION);
-            return KExitWritten;
-        } else if (!OptionsEnded && Argument.size() > 1 && Argument.front() == '-') {
-            PrintLine(stderr, "Unbekannte Option: " + Arguments[Index] + "\n");
-            std::fputs(KUsage, stderr);
-            return KExitUsage;
+            return kExitWritten;
+        } else if (!optionsEnded && argument.size() > 1 && argument.front() == '-') {
+            printLine(stderr, "Unbekannte Option: " + arguments[index] + "\n");
+            std::fputs(kUsage, stderr);
+            return kExitUsage;
         } else {
-            Paths.emplace_back(Argument);
+            paths.emplace_back(argument);
         }
     }
-    if (Paths.size() != 2) {
-        std::fputs(KUsage, stderr);
-        return KExitUsage;
+    if (paths.size() != 2) {
+        std::fputs(kUsage, stderr);
+        return kExitUsage;
     }
 
-    TTerminalNotifier Notifier;
+    TerminalNotifier notifier;
     // The process ends right after the one conversion: the system takes the
     // store's memory back at once, far quicker than releasing a million
     // entries one by one would. Held by a static, it stays reachable to the end.
-    static kvconv::TKVStore* const Store = new kvconv::TKVStore;
+    static kvconv::Store* const store = new kvconv::Store;
     try {
-        return kvconv::RunConversion(*Store, Notifier, Paths[0], Paths[1]) ? KExitWritten
-                                                                           : KExitRefused;
-    } catch (const kvconv::TKVError& Error) {
-        PrintLine(stderr, kvconv::ErrorBoxText(Error.what()));
+        return kvconv::runConversion(*store, notifier, paths[0], paths[1]) ? kExitWritten
+                                                                           : kExitRefused;
+    } catch (const kvconv::ConversionError& error) {
+        printLine(stderr, kvconv::errorBoxText(error.what()));
     } catch (const std::bad_alloc&) {
-        PrintLine(stderr, kvconv::ErrorBoxText(kvconv::KTextOutOfMemory));
+        printLine(stderr, kvconv::errorBoxText(kvconv::kTextOutOfMemory));
     }
-    return KExitFailed;
+    return kExitFailed;
 }

@@ -17,58 +17,58 @@ namespace kvconv {
 
 namespace {
 // These only serve tests; the writer reaches allocation points from more than one thread.
-std::atomic<std::int64_t> FailCountdown{-1};
-std::atomic<std::int64_t> PointsPassed{0};
-std::uint64_t PinnedAvailableBytes = 0;
+std::atomic<std::int64_t> failCountdown{-1};
+std::atomic<std::int64_t> pointsPassed{0};
+std::uint64_t pinnedAvailableBytes = 0;
 
 #if !defined(_WIN32)
 // A number from a one-line file such as a cgroup limit; "max" or no file gives none.
-bool ReadNumberFile(const char* Path, std::uint64_t& Value) {
-    std::ifstream File(Path);
-    std::string Text;
-    if (!(File >> Text) || Text.empty() || Text == "max")
+bool readNumberFile(const char* path, std::uint64_t& value) {
+    std::ifstream file(path);
+    std::string text;
+    if (!(file >> text) || text.empty() || text == "max")
         return false;
     try {
-        Value = std::stoull(Text);
+        value = std::stoull(text);
         return true;
     } catch (const std::exception&) {
         return false;
     }
 }
 
-std::uint64_t MeasureAvailableBytes() {
-    std::uint64_t Available = 0;
-    std::ifstream MemInfo("/proc/meminfo");
-    std::string Key;
-    std::uint64_t KiB = 0;
-    std::string Unit;
-    while (MemInfo >> Key >> KiB >> Unit) {
-        if (Key == "MemAvailable:") {
-            Available = KiB * 1024;
+std::uint64_t measureAvailableBytes() {
+    std::uint64_t available = 0;
+    std::ifstream memInfo("/proc/meminfo");
+    std::string key;
+    std::uint64_t kiB = 0;
+    std::string unit;
+    while (memInfo >> key >> kiB >> unit) {
+        if (key == "MemAvailable:") {
+            available = kiB * 1024;
             break;
         }
     }
-    if (Available == 0) {
-        const long Pages = sysconf(_SC_AVPHYS_PAGES);
-        const long PageSize = sysconf(_SC_PAGESIZE);
-        if (Pages > 0 && PageSize > 0)
-            Available = static_cast<std::uint64_t>(Pages) * static_cast<std::uint64_t>(PageSize);
+    if (available == 0) {
+        const long pages = sysconf(_SC_AVPHYS_PAGES);
+        const long pageSize = sysconf(_SC_PAGESIZE);
+        if (pages > 0 && pageSize > 0)
+            available = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
     }
     // A container's own limit counts as much as the machine's.
-    std::uint64_t Limit = 0;
-    std::uint64_t Used = 0;
-    if (ReadNumberFile("/sys/fs/cgroup/memory.max", Limit) &&
-        ReadNumberFile("/sys/fs/cgroup/memory.current", Used))
-        Available = std::min(Available, Limit > Used ? Limit - Used : 0);
-    if (Available == 0)
+    std::uint64_t limit = 0;
+    std::uint64_t used = 0;
+    if (readNumberFile("/sys/fs/cgroup/memory.max", limit) &&
+        readNumberFile("/sys/fs/cgroup/memory.current", used))
+        available = std::min(available, limit > used ? limit - used : 0);
+    if (available == 0)
         return UINT64_MAX; // nothing to go by: leave it to the allocator
-    rlimit AddressLimit{};
-    if (getrlimit(RLIMIT_AS, &AddressLimit) == 0 && AddressLimit.rlim_cur != RLIM_INFINITY)
-        Available = std::min<std::uint64_t>(Available, AddressLimit.rlim_cur);
-    return Available;
+    rlimit addressLimit{};
+    if (getrlimit(RLIMIT_AS, &addressLimit) == 0 && addressLimit.rlim_cur != RLIM_INFINITY)
+        available = std::min<std::uint64_t>(available, addressLimit.rlim_cur);
+    return available;
 }
 #else
-std::uint64_t MeasureAvailableBytes() {
+std::uint64_t measureAvailableBytes() {
     MEMORYSTATUSEX Status{};
     Status.dwLength = sizeof(Status);
     if (!GlobalMemoryStatusEx(&Status))
@@ -78,29 +78,29 @@ std::uint64_t MeasureAvailableBytes() {
 #endif
 } // namespace
 
-void AllocationPoint() {
-    PointsPassed.fetch_add(1, std::memory_order_relaxed);
-    if (FailCountdown.load(std::memory_order_relaxed) < 0)
+void allocationPoint() {
+    pointsPassed.fetch_add(1, std::memory_order_relaxed);
+    if (failCountdown.load(std::memory_order_relaxed) < 0)
         return;
-    if (FailCountdown.fetch_sub(1) == 0)
+    if (failCountdown.fetch_sub(1) == 0)
         throw std::bad_alloc();
 }
 
-void FailAllocationAfter(std::int64_t Skip) { FailCountdown = Skip < 0 ? -1 : Skip; }
+void failAllocationAfter(std::int64_t skip) { failCountdown = skip < 0 ? -1 : skip; }
 
-std::int64_t AllocationPointsPassed() { return PointsPassed; }
+std::int64_t allocationPointsPassed() { return pointsPassed; }
 
-void ClearAllocationPointCounter() { PointsPassed = 0; }
+void clearAllocationPointCounter() { pointsPassed = 0; }
 
-std::uint64_t AvailableMemoryBytes() {
-    return PinnedAvailableBytes != 0 ? PinnedAvailableBytes : MeasureAvailableBytes();
+std::uint64_t availableMemoryBytes() {
+    return pinnedAvailableBytes != 0 ? pinnedAvailableBytes : measureAvailableBytes();
 }
 
-bool FitsInAvailableMemory(std::uint64_t Bytes) {
-    constexpr std::uint64_t KAlwaysFits = std::uint64_t(1) << 20;
-    return Bytes <= KAlwaysFits || Bytes <= AvailableMemoryBytes();
+bool fitsInAvailableMemory(std::uint64_t bytes) {
+    constexpr std::uint64_t kAlwaysFits = std::uint64_t(1) << 20;
+    return bytes <= kAlwaysFits || bytes <= availableMemoryBytes();
 }
 
-void OverrideAvailableMemoryBytes(std::uint64_t Bytes) { PinnedAvailableBytes = Bytes; }
+void overrideAvailableMemoryBytes(std::uint64_t bytes) { pinnedAvailableBytes = bytes; }
 
 } // namespace kvconv

@@ -8,22 +8,22 @@
 namespace kvconv {
 
 // Throws std::bad_alloc when the failure countdown set below reaches this point.
-void AllocationPoint();
+void allocationPoint();
 
 // Makes the allocation point reached after Skip further ones fail (once);
 // a negative value switches the injection off.
-void FailAllocationAfter(std::int64_t Skip);
+void failAllocationAfter(std::int64_t skip);
 // Number of allocation points passed since the counter was last cleared.
-std::int64_t AllocationPointsPassed();
-void ClearAllocationPointCounter();
+std::int64_t allocationPointsPassed();
+void clearAllocationPointCounter();
 
 // Memory the engine may still plan to use, in bytes; used to refuse work that
 // cannot fit before the system starts killing processes.
-std::uint64_t AvailableMemoryBytes();
+std::uint64_t availableMemoryBytes();
 // False when Bytes more would not fit in the memory still available; blocks
 // below a MiB are not worth a look at the figures and always fit.
-bool FitsInAvailableMemory(std::uint64_t Bytes);
+bool fitsInAvailableMemory(std::uint64_t bytes);
 // Tests pin the figure; 0 restores the measurement.
-void OverrideAvailableMemoryBytes(std::uint64_t Bytes);
+void overrideAvailableMemoryBytes(std::uint64_t bytes);
 
 } // namespace kvconv

@@ -6,19 +6,19 @@
 
 namespace kvconv {
 
-inline std::uint32_t DecodeUInt32(const unsigned char* Bytes) {
-    return static_cast<std::uint32_t>(Bytes[0]) | static_cast<std::uint32_t>(Bytes[1]) << 8 |
-           static_cast<std::uint32_t>(Bytes[2]) << 16 | static_cast<std::uint32_t>(Bytes[3]) << 24;
+inline std::uint32_t decodeUInt32(const unsigned char* bytes) {
+    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
-inline std::int32_t DecodeInt32(const unsigned char* Bytes) {
-    return static_cast<std::int32_t>(DecodeUInt32(Bytes));
+inline std::int32_t decodeInt32(const unsigned char* bytes) {
+    return static_cast<std::int32_t>(decodeUInt32(bytes));
 }
 
-inline double DecodeDouble(const unsigned char* Bytes) {
-    const std::uint64_t Bits = static_cast<std::uint64_t>(DecodeUInt32(Bytes)) |
-                               static_cast<std::uint64_t>(DecodeUInt32(Bytes + 4)) << 32;
-    return std::bit_cast<double>(Bits);
+inline double decodeDouble(const unsigned char* bytes) {
+    const std::uint64_t bits = static_cast<std::uint64_t>(decodeUInt32(bytes)) |
+                               static_cast<std::uint64_t>(decodeUInt32(bytes + 4)) << 32;
+    return std::bit_cast<double>(bits);
 }
 
 } // namespace kvconv

@@ -2,11 +2,11 @@
 
 namespace kvconv {
 
-std::string IntToStrPad(std::int32_t Number, std::int32_t Width, char Fill) {
-    std::string Text = std::to_string(Number);
-    if (Width > 0 && static_cast<std::size_t>(Width) > Text.size())
-        Text.insert(0, static_cast<std::size_t>(Width) - Text.size(), Fill);
-    return Text;
+std::string intToStrPad(std::int32_t number, std::int32_t width, char fill) {
+    std::string text = std::to_string(number);
+    if (width > 0 && static_cast<std::size_t>(width) > text.size())
+        text.insert(0, static_cast<std::size_t>(width) - text.size(), fill);
+    return text;
 }
 
 } // namespace kvconv

@@ -8,6 +8,6 @@ namespace kvconv {
 
 // Number in decimal, filled on the left with Fill up to Width characters;
 // the fill goes in front of a minus sign, and nothing is ever cut.
-std::string IntToStrPad(std::int32_t Number, std::int32_t Width, char Fill);
+std::string intToStrPad(std::int32_t number, std::int32_t width, char fill);
 
 } // namespace kvconv

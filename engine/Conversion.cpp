@@ -12,48 +12,48 @@
 
 namespace kvconv {
 
-bool IsLegacyFile(const std::string& Path) {
-    TSourceFile File(Path);
-    char Head[6];
-    return !HasSignedHeader({Head, File.Read(Head, sizeof Head)});
+bool isLegacyFile(const std::string& path) {
+    SourceFile file(path);
+    char head[6];
+    return !hasSignedHeader({head, file.read(head, sizeof head)});
 }
 
-bool LoadSourceFile(TKVStore& Store, TNotifier& Notifier, const std::string& Path) {
+bool loadSourceFile(Store& store, Notifier& notifier, const std::string& path) {
     // The file is opened and read once: the probe's bytes are the first ones
     // the reader gets. A signed file is read into memory whole, as its texts
     // stay there; legacy records pass through a small buffer.
-    TSourceFile File(Path);
-    char Head[6];
-    const std::string_view HeadBytes(Head, File.Read(Head, sizeof Head));
-    if (HasSignedHeader(HeadBytes)) {
-        Store.Reset();
-        TMemoryStream Stream;
-        Stream.LoadFromFile(File, HeadBytes);
-        return LoadCurrentFile(Store, Notifier, Path, Stream);
+    SourceFile file(path);
+    char head[6];
+    const std::string_view headBytes(head, file.read(head, sizeof head));
+    if (hasSignedHeader(headBytes)) {
+        store.reset();
+        MemoryStream stream;
+        stream.loadFromFile(file, headBytes);
+        return loadCurrentFile(store, notifier, path, stream);
     }
-    return LoadLegacyFile(Store, File, HeadBytes);
+    return loadLegacyFile(store, file, headBytes);
 }
 
-bool RunConversion(TKVStore& Store, TNotifier& Notifier, const std::string& SourcePath,
-                   const std::string& TargetPath) {
+bool runConversion(Store& store, Notifier& notifier, const std::string& sourcePath,
+                   const std::string& targetPath) {
     // A mapped source that shrank under the conversion was read as zero
     // bytes in part: that fails like a file that shrinks while it is read.
-    const std::uint64_t FaultsBefore = SourceReadFaults();
-    const auto CheckSource = [FaultsBefore] {
-        if (SourceReadFaults() != FaultsBefore)
-            throw TKVError(KTextStreamReadError);
+    const std::uint64_t faultsBefore = sourceReadFaults();
+    const auto checkSource = [faultsBefore] {
+        if (sourceReadFaults() != faultsBefore)
+            throw ConversionError(kTextStreamReadError);
     };
     try {
-        if (!LoadSourceFile(Store, Notifier, SourcePath))
+        if (!loadSourceFile(store, notifier, sourcePath))
             return false;
-        CheckSource();
-        WriteTargetFile(Store, TargetPath, CheckSource);
+        checkSource();
+        writeTargetFile(store, targetPath, checkSource);
     } catch (const std::bad_alloc&) {
-        throw TKVError(KTextOutOfMemory);
+        throw ConversionError(kTextOutOfMemory);
     } catch (const std::length_error&) {
-        throw TKVError(KTextOutOfMemory);
+        throw ConversionError(kTextOutOfMemory);
     }
-    Notifier.ShowMessage(TMessageKind::Done, KTextConversionDone);
+    notifier.showMessage(MessageKind::Done, kTextConversionDone);
     return true;
 }
 

@@ -7,54 +7,54 @@
 namespace kvconv {
 
 namespace {
-constexpr unsigned char KSignature[4] = {0x03, 0x6B, 0x76, 0x66};
+constexpr unsigned char kSignature[4] = {0x03, 0x6B, 0x76, 0x66};
 }
 
-std::string UnsupportedFormatText(const std::string& Path) {
-    return "Dateiformat der Datei \"" + Path + "\" wird nicht unterst\xC3\xBCtzt!";
+std::string unsupportedFormatText(const std::string& path) {
+    return "Dateiformat der Datei \"" + path + "\" wird nicht unterst\xC3\xBCtzt!";
 }
 
-std::string UnsupportedVersionText(const std::string& Path) {
-    return "Version des Dateiformates der Datei \"" + Path + "\" wird nicht unterst\xC3\xBCtzt!";
+std::string unsupportedVersionText(const std::string& path) {
+    return "Version des Dateiformates der Datei \"" + path + "\" wird nicht unterst\xC3\xBCtzt!";
 }
 
-bool ReadFileHeader(TMemoryStream& Stream, std::uint8_t& Version, std::uint8_t& Flag) {
-    unsigned char Signature[4];
-    if (Stream.Read(Signature, 4) < 4)
+bool readFileHeader(MemoryStream& stream, std::uint8_t& version, std::uint8_t& flag) {
+    unsigned char signature[4];
+    if (stream.read(signature, 4) < 4)
         return false;
-    if (std::memcmp(Signature, KSignature, 4) != 0)
+    if (std::memcmp(signature, kSignature, 4) != 0)
         return false;
-    const bool GotVersion = Stream.Read(&Version, 1) == 1;
-    const bool GotFlag = Stream.Read(&Flag, 1) == 1;
-    return GotVersion && GotFlag;
+    const bool gotVersion = stream.read(&version, 1) == 1;
+    const bool gotFlag = stream.read(&flag, 1) == 1;
+    return gotVersion && gotFlag;
 }
 
-bool HasSignedHeader(std::string_view Head) {
-    return Head.size() >= 6 && std::memcmp(Head.data(), KSignature, 4) == 0;
+bool hasSignedHeader(std::string_view head) {
+    return head.size() >= 6 && std::memcmp(head.data(), kSignature, 4) == 0;
 }
 
-bool LoadCurrentFile(TKVStore& Store, TNotifier& Notifier, const std::string& Path) {
-    Store.Reset();
-    TMemoryStream Stream;
-    Stream.LoadFromFile(Path);
-    return LoadCurrentFile(Store, Notifier, Path, Stream);
+bool loadCurrentFile(Store& store, Notifier& notifier, const std::string& path) {
+    store.reset();
+    MemoryStream stream;
+    stream.loadFromFile(path);
+    return loadCurrentFile(store, notifier, path, stream);
 }
 
-bool LoadCurrentFile(TKVStore& Store, TNotifier& Notifier, const std::string& Path,
-                     TMemoryStream& Stream) {
-    Store.Reset();
-    std::uint8_t Version = 0;
-    std::uint8_t Flag = 0;
-    if (!ReadFileHeader(Stream, Version, Flag)) {
-        Notifier.ShowMessage(TMessageKind::Refusal, UnsupportedFormatText(Path));
+bool loadCurrentFile(Store& store, Notifier& notifier, const std::string& path,
+                     MemoryStream& stream) {
+    store.reset();
+    std::uint8_t version = 0;
+    std::uint8_t flag = 0;
+    if (!readFileHeader(stream, version, flag)) {
+        notifier.showMessage(MessageKind::Refusal, unsupportedFormatText(path));
         return false;
     }
     // One message even when both the version and the flag are wrong.
-    if (Version != 1 || Flag != 0) {
-        Notifier.ShowMessage(TMessageKind::Refusal, UnsupportedVersionText(Path));
+    if (version != 1 || flag != 0) {
+        notifier.showMessage(MessageKind::Refusal, unsupportedVersionText(path));
         return false;
     }
-    ReadVersion1Body(Store, Notifier, Stream);
+    readVersion1Body(store, notifier, stream);
     return true;
 }
 

@@ -2,14 +2,14 @@
 
 namespace kvconv {
 
-std::string CannotOpenFileText(const std::string& Path) { return "Cannot open file " + Path; }
+std::string cannotOpenFileText(const std::string& path) { return "Cannot open file " + path; }
 
-std::string CannotCreateFileText(const std::string& Path) { return "Cannot create file " + Path; }
+std::string cannotCreateFileText(const std::string& path) { return "Cannot create file " + path; }
 
-std::string ErrorBoxText(const std::string& Message) {
-    if (!Message.empty() && static_cast<unsigned char>(Message.back()) > '.')
-        return Message + ".";
-    return Message;
+std::string errorBoxText(const std::string& message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        return message + ".";
+    return message;
 }
 
 } // namespace kvconv

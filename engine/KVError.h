@@ -6,24 +6,24 @@
 
 namespace kvconv {
 
-class TKVError : public std::runtime_error {
+class ConversionError : public std::runtime_error {
 public:
-    explicit TKVError(const std::string& Message) : std::runtime_error(Message) {}
+    explicit ConversionError(const std::string& message) : std::runtime_error(message) {}
 };
 
 // Texts of the platform errors; callers and tests compare against these.
-inline const char* const KTextStreamReadError = "Stream read error";
-inline const char* const KTextStreamWriteError = "Stream write error";
-inline const char* const KTextOutOfMemoryExpanding = "Out of memory while expanding memory stream";
-inline const char* const KTextOutOfMemory = "Out of memory";
-inline const char* const KTextInvalidFloat = "Invalid floating point operation";
+inline const char* const kTextStreamReadError = "Stream read error";
+inline const char* const kTextStreamWriteError = "Stream write error";
+inline const char* const kTextOutOfMemoryExpanding = "Out of memory while expanding memory stream";
+inline const char* const kTextOutOfMemory = "Out of memory";
+inline const char* const kTextInvalidFloat = "Invalid floating point operation";
 
-std::string CannotOpenFileText(const std::string& Path);
-std::string CannotCreateFileText(const std::string& Path);
+std::string cannotOpenFileText(const std::string& path);
+std::string cannotCreateFileText(const std::string& path);
 
 // What the error box shows for an error: the message, with "." appended when
 // its last character's code lies above that of "." (bytes of multi-byte
 // characters all do, so comparing the last byte is enough).
-std::string ErrorBoxText(const std::string& Message);
+std::string errorBoxText(const std::string& message);
 
 } // namespace kvconv

@@ -9,101 +9,101 @@
 
 namespace kvconv {
 
-TKVTextBlock* TKVTextBlock::Create(std::size_t Capacity) {
-    AllocationPoint();
-    if (Capacity > SIZE_MAX - sizeof(TKVTextBlock))
+TextBlock* TextBlock::create(std::size_t capacity) {
+    allocationPoint();
+    if (capacity > SIZE_MAX - sizeof(TextBlock))
         throw std::bad_alloc();
-    void* const Memory = ::operator new(sizeof(TKVTextBlock) + Capacity);
-    return new (Memory)
-        TKVTextBlock(static_cast<char*>(Memory) + sizeof(TKVTextBlock), Capacity, nullptr);
+    void* const memory = ::operator new(sizeof(TextBlock) + capacity);
+    return new (memory)
+        TextBlock(static_cast<char*>(memory) + sizeof(TextBlock), capacity, nullptr);
 }
 
-TKVTextBlock* TKVTextBlock::Wrap(char* Bytes, std::size_t Size, TFree Free) {
+TextBlock* TextBlock::wrap(char* bytes, std::size_t size, Free free) {
     try {
-        return new (::operator new(sizeof(TKVTextBlock))) TKVTextBlock(Bytes, Size, Free);
+        return new (::operator new(sizeof(TextBlock))) TextBlock(bytes, size, free);
     } catch (...) {
-        Free(Bytes, Size);
+        free(bytes, size);
         throw;
     }
 }
 
-void TKVTextBlock::Release(std::size_t Count) {
-    if (References.fetch_sub(Count, std::memory_order_acq_rel) == Count) {
-        if (Free_ != nullptr)
-            Free_(Bytes_, Capacity_);
-        this->~TKVTextBlock();
+void TextBlock::release(std::size_t count) {
+    if (m_references.fetch_sub(count, std::memory_order_acq_rel) == count) {
+        if (m_free != nullptr)
+            m_free(m_bytes, m_capacity);
+        this->~TextBlock();
         ::operator delete(this);
     }
 }
 
-void TKVString::Assign(const char* Text, std::size_t Count) {
-    if (Count == 0)
+void SharedText::assignFresh(const char* text, std::size_t count) {
+    if (count == 0)
         return;
-    TKVTextBlock* const Block = TKVTextBlock::Create(Count);
-    std::memcpy(Block->Bytes(), Text, Count);
-    Data_ = Block->Bytes();
-    Size_ = Count;
-    Block_ = Block;
+    TextBlock* const block = TextBlock::create(count);
+    std::memcpy(block->bytes(), text, count);
+    m_data = block->bytes();
+    m_size = count;
+    m_block = block;
 }
 
-void TKVString::assign(const char* Text, std::size_t Count) {
-    TKVString Fresh;
-    Fresh.Assign(Text, Count);
-    Swap(Fresh);
+void SharedText::assign(const char* text, std::size_t count) {
+    SharedText fresh;
+    fresh.assignFresh(text, count);
+    swap(fresh);
 }
 
-void TKVString::assign(std::size_t Count, char Filler) {
-    TKVString Fresh;
-    if (Count > 0) {
-        Fresh.Block_ = TKVTextBlock::Create(Count);
-        std::memset(Fresh.Block_->Bytes(), Filler, Count);
-        Fresh.Data_ = Fresh.Block_->Bytes();
-        Fresh.Size_ = Count;
+void SharedText::assign(std::size_t count, char filler) {
+    SharedText fresh;
+    if (count > 0) {
+        fresh.m_block = TextBlock::create(count);
+        std::memset(fresh.m_block->bytes(), filler, count);
+        fresh.m_data = fresh.m_block->bytes();
+        fresh.m_size = count;
     }
-    Swap(Fresh);
+    swap(fresh);
 }
 
-void TKVString::resize(std::size_t Count) {
-    if (Count <= Size_) {
+void SharedText::resize(std::size_t count) {
+    if (count <= m_size) {
         // Fewer bytes of the same ones: nothing shared changes.
-        Size_ = Count;
-        if (Count == 0)
+        m_size = count;
+        if (count == 0)
             clear();
         return;
     }
-    TKVString Fresh;
-    Fresh.Block_ = TKVTextBlock::Create(Count);
-    std::memcpy(Fresh.Block_->Bytes(), Data_, Size_);
-    std::memset(Fresh.Block_->Bytes() + Size_, 0, Count - Size_);
-    Fresh.Data_ = Fresh.Block_->Bytes();
-    Fresh.Size_ = Count;
-    Swap(Fresh);
+    SharedText fresh;
+    fresh.m_block = TextBlock::create(count);
+    std::memcpy(fresh.m_block->bytes(), m_data, m_size);
+    std::memset(fresh.m_block->bytes() + m_size, 0, count - m_size);
+    fresh.m_data = fresh.m_block->bytes();
+    fresh.m_size = count;
+    swap(fresh);
 }
 
-char* TKVString::MakeOwn() {
-    if (Block_ != nullptr && Block_->IsShared()) {
-        TKVString Own;
-        Own.Assign(Data_, Size_);
-        Swap(Own);
+char* SharedText::makeOwn() {
+    if (m_block != nullptr && m_block->isShared()) {
+        SharedText own;
+        own.assignFresh(m_data, m_size);
+        swap(own);
     }
-    return const_cast<char*>(Data_);
+    return const_cast<char*>(m_data);
 }
 
-TKVString TKVTextPool::Add(std::string_view Text) {
-    if (Text.empty())
+SharedText TextPool::add(std::string_view text) {
+    if (text.empty())
         return {};
-    if (Block.Get() == nullptr || Block.Get()->Capacity() - Used < Text.size()) {
+    if (m_block.get() == nullptr || m_block.get()->capacity() - m_used < text.size()) {
         // A text larger than a block gets one of its own.
-        TKVTextBlock* const Fresh = TKVTextBlock::Create(std::max(NextBlockSize, Text.size()));
-        AdviseLargePages(Fresh->Bytes(), Fresh->Capacity());
-        NextBlockSize = std::min(2 * NextBlockSize, KLargestBlockSize);
-        Block.Hold(Fresh);
-        Used = 0;
+        TextBlock* const fresh = TextBlock::create(std::max(m_nextBlockSize, text.size()));
+        adviseLargePages(fresh->bytes(), fresh->capacity());
+        m_nextBlockSize = std::min(2 * m_nextBlockSize, kLargestBlockSize);
+        m_block.hold(fresh);
+        m_used = 0;
     }
-    char* const Place = Block.Get()->Bytes() + Used;
-    std::memcpy(Place, Text.data(), Text.size());
-    Used += Text.size();
-    return Block.Share(Place, Text.size());
+    char* const place = m_block.get()->bytes() + m_used;
+    std::memcpy(place, text.data(), text.size());
+    m_used += text.size();
+    return m_block.share(place, text.size());
 }
 
 } // namespace kvconv

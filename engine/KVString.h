@@ -15,188 +15,190 @@ namespace kvconv {
 // Bytes that any number of texts (and a memory stream) may share; the last
 // one to let go releases them. Counted atomically, as the writer reads the
 // store from more than one thread.
-class TKVTextBlock {
+class TextBlock {
 public:
     // Raises std::bad_alloc (through an allocation point) when memory is short.
-    static TKVTextBlock* Create(std::size_t Capacity);
+    static TextBlock* create(std::size_t capacity);
     // Bytes that something else provides and that are only read (a file
     // mapped into memory); Free gives them back when the last holder lets go.
-    using TFree = void (*)(char* Bytes, std::size_t Size) noexcept;
-    static TKVTextBlock* Wrap(char* Bytes, std::size_t Size, TFree Free);
+    using Free = void (*)(char* bytes, std::size_t size) noexcept;
+    static TextBlock* wrap(char* bytes, std::size_t size, Free free);
 
-    char* Bytes() { return Bytes_; }
-    std::size_t Capacity() const { return Capacity_; }
+    char* bytes() { return m_bytes; }
+    std::size_t capacity() const { return m_capacity; }
 
-    void Acquire(std::size_t Count = 1) { References.fetch_add(Count, std::memory_order_relaxed); }
-    void Release(std::size_t Count = 1);
+    void acquire(std::size_t count = 1) {
+        m_references.fetch_add(count, std::memory_order_relaxed);
+    }
+    void release(std::size_t count = 1);
     // False only for bytes of the heap that one holder alone sees and may change.
-    bool IsShared() const {
-        return Free_ != nullptr || References.load(std::memory_order_acquire) != 1;
+    bool isShared() const {
+        return m_free != nullptr || m_references.load(std::memory_order_acquire) != 1;
     }
 
 private:
-    TKVTextBlock(char* Bytes, std::size_t Capacity, TFree Free)
-        : Bytes_(Bytes), Capacity_(Capacity), Free_(Free) {}
+    TextBlock(char* bytes, std::size_t capacity, Free free)
+        : m_bytes(bytes), m_capacity(capacity), m_free(free) {}
 
-    std::atomic<std::size_t> References{1};
-    char* Bytes_;
-    std::size_t Capacity_;
-    TFree Free_;
+    std::atomic<std::size_t> m_references{1};
+    char* m_bytes;
+    std::size_t m_capacity;
+    Free m_free;
 };
 
-class TKVString {
+class SharedText {
 public:
-    TKVString() noexcept = default;
-    TKVString(std::string_view Text) { Assign(Text.data(), Text.size()); }
-    TKVString(const std::string& Text) : TKVString(std::string_view(Text)) {}
-    TKVString(const char* Text) : TKVString(std::string_view(Text)) {}
+    SharedText() noexcept = default;
+    SharedText(std::string_view text) { assignFresh(text.data(), text.size()); }
+    SharedText(const std::string& text) : SharedText(std::string_view(text)) {}
+    SharedText(const char* text) : SharedText(std::string_view(text)) {}
     // Size bytes at Data inside Block, shared rather than copied.
-    TKVString(TKVTextBlock& Block, const char* Data, std::size_t Size) noexcept
-        : TKVString(Adopt(Block, Data, Size)) {
-        Block.Acquire();
+    SharedText(TextBlock& block, const char* data, std::size_t size) noexcept
+        : SharedText(adopt(block, data, size)) {
+        block.acquire();
     }
     // The same, taking over a reference to Block that the caller has acquired.
-    static TKVString Adopt(TKVTextBlock& Block, const char* Data, std::size_t Size) noexcept {
-        TKVString Text;
-        Text.Data_ = Data;
-        Text.Size_ = Size;
-        Text.Block_ = &Block;
-        return Text;
+    static SharedText adopt(TextBlock& block, const char* data, std::size_t size) noexcept {
+        SharedText text;
+        text.m_data = data;
+        text.m_size = size;
+        text.m_block = &block;
+        return text;
     }
 
-    TKVString(const TKVString& Other) noexcept
-        : Data_(Other.Data_), Size_(Other.Size_), Block_(Other.Block_) {
-        if (Block_ != nullptr)
-            Block_->Acquire();
+    SharedText(const SharedText& other) noexcept
+        : m_data(other.m_data), m_size(other.m_size), m_block(other.m_block) {
+        if (m_block != nullptr)
+            m_block->acquire();
     }
-    TKVString(TKVString&& Other) noexcept
-        : Data_(Other.Data_), Size_(Other.Size_), Block_(Other.Block_) {
-        Other.Data_ = "";
-        Other.Size_ = 0;
-        Other.Block_ = nullptr;
+    SharedText(SharedText&& other) noexcept
+        : m_data(other.m_data), m_size(other.m_size), m_block(other.m_block) {
+        other.m_data = "";
+        other.m_size = 0;
+        other.m_block = nullptr;
     }
-    TKVString& operator=(const TKVString& Other) noexcept {
-        TKVString Copy(Other);
-        Swap(Copy);
+    SharedText& operator=(const SharedText& other) noexcept {
+        SharedText copy(other);
+        swap(copy);
         return *this;
     }
-    TKVString& operator=(TKVString&& Other) noexcept {
-        TKVString Taken(std::move(Other));
-        Swap(Taken);
+    SharedText& operator=(SharedText&& other) noexcept {
+        SharedText taken(std::move(other));
+        swap(taken);
         return *this;
     }
-    TKVString& operator=(std::string_view Text) {
-        assign(Text.data(), Text.size());
+    SharedText& operator=(std::string_view text) {
+        assign(text.data(), text.size());
         return *this;
     }
-    TKVString& operator=(const std::string& Text) { return *this = std::string_view(Text); }
-    TKVString& operator=(const char* Text) { return *this = std::string_view(Text); }
-    ~TKVString() {
-        if (Block_ != nullptr)
-            Block_->Release();
+    SharedText& operator=(const std::string& text) { return *this = std::string_view(text); }
+    SharedText& operator=(const char* text) { return *this = std::string_view(text); }
+    ~SharedText() {
+        if (m_block != nullptr)
+            m_block->release();
     }
 
-    const char* data() const noexcept { return Data_; }
-    std::size_t size() const noexcept { return Size_; }
-    bool empty() const noexcept { return Size_ == 0; }
-    const char* begin() const noexcept { return Data_; }
-    const char* end() const noexcept { return Data_ + Size_; }
-    operator std::string_view() const noexcept { return {Data_, Size_}; }
-    std::string str() const { return {Data_, Size_}; }
+    const char* data() const noexcept { return m_data; }
+    std::size_t size() const noexcept { return m_size; }
+    bool empty() const noexcept { return m_size == 0; }
+    const char* begin() const noexcept { return m_data; }
+    const char* end() const noexcept { return m_data + m_size; }
+    operator std::string_view() const noexcept { return {m_data, m_size}; }
+    std::string str() const { return {m_data, m_size}; }
 
     // Writable bytes: shared ones are copied first.
-    char* begin() { return MakeOwn(); }
-    char* end() { return MakeOwn() + Size_; }
+    char* begin() { return makeOwn(); }
+    char* end() { return makeOwn() + m_size; }
 
-    void assign(const char* Text, std::size_t Count);
-    void assign(std::size_t Count, char Filler);
+    void assign(const char* text, std::size_t count);
+    void assign(std::size_t count, char filler);
     // Bytes added at the end are zero.
-    void resize(std::size_t Count);
-    void clear() noexcept { *this = TKVString(); }
+    void resize(std::size_t count);
+    void clear() noexcept { *this = SharedText(); }
 
-    friend bool operator==(const TKVString& Left, const TKVString& Right) noexcept {
-        return std::string_view(Left) == std::string_view(Right);
+    friend bool operator==(const SharedText& left, const SharedText& right) noexcept {
+        return std::string_view(left) == std::string_view(right);
     }
-    friend bool operator==(const TKVString& Left, std::string_view Right) noexcept {
-        return std::string_view(Left) == Right;
+    friend bool operator==(const SharedText& left, std::string_view right) noexcept {
+        return std::string_view(left) == right;
     }
-    friend bool operator==(const TKVString& Left, const std::string& Right) noexcept {
-        return std::string_view(Left) == std::string_view(Right);
+    friend bool operator==(const SharedText& left, const std::string& right) noexcept {
+        return std::string_view(left) == std::string_view(right);
     }
-    friend bool operator==(const TKVString& Left, const char* Right) noexcept {
-        return std::string_view(Left) == std::string_view(Right);
+    friend bool operator==(const SharedText& left, const char* right) noexcept {
+        return std::string_view(left) == std::string_view(right);
     }
-    friend std::ostream& operator<<(std::ostream& Out, const TKVString& Text) {
-        return Out << std::string_view(Text);
+    friend std::ostream& operator<<(std::ostream& out, const SharedText& text) {
+        return out << std::string_view(text);
     }
 
 private:
-    void Swap(TKVString& Other) noexcept {
-        std::swap(Data_, Other.Data_);
-        std::swap(Size_, Other.Size_);
-        std::swap(Block_, Other.Block_);
+    void swap(SharedText& other) noexcept {
+        std::swap(m_data, other.m_data);
+        std::swap(m_size, other.m_size);
+        std::swap(m_block, other.m_block);
     }
-    void Assign(const char* Text, std::size_t Count);
-    char* MakeOwn();
+    void assignFresh(const char* text, std::size_t count);
+    char* makeOwn();
 
-    const char* Data_ = "";
-    std::size_t Size_ = 0;
-    TKVTextBlock* Block_ = nullptr;
+    const char* m_data = "";
+    std::size_t m_size = 0;
+    TextBlock* m_block = nullptr;
 };
 
 // One holder's reference to a block, from which it hands out texts that
 // share the block's bytes. A reader hands out a text per entry, a million in
 // a row: references for them are taken from the block in batches rather than
 // one atomic step at a time.
-class TKVBlockHolder {
+class BlockHolder {
 public:
-    TKVBlockHolder() = default;
-    TKVBlockHolder(const TKVBlockHolder&) = delete;
-    TKVBlockHolder& operator=(const TKVBlockHolder&) = delete;
-    ~TKVBlockHolder() { Hold(nullptr); }
+    BlockHolder() = default;
+    BlockHolder(const BlockHolder&) = delete;
+    BlockHolder& operator=(const BlockHolder&) = delete;
+    ~BlockHolder() { hold(nullptr); }
 
     // Holds Block, taking over the one reference to it that the caller had,
     // and lets go of the block held before.
-    void Hold(TKVTextBlock* Block) noexcept {
-        if (Block_ != nullptr)
-            Block_->Release(1 + SpareReferences);
-        Block_ = Block;
-        SpareReferences = 0;
+    void hold(TextBlock* block) noexcept {
+        if (m_block != nullptr)
+            m_block->release(1 + m_spareReferences);
+        m_block = block;
+        m_spareReferences = 0;
     }
-    TKVTextBlock* Get() const noexcept { return Block_; }
+    TextBlock* get() const noexcept { return m_block; }
 
     // Size bytes at Data inside the held block.
-    TKVString Share(const char* Data, std::size_t Size) {
-        if (SpareReferences == 0) {
-            Block_->Acquire(KReferenceBatch);
-            SpareReferences = KReferenceBatch;
+    SharedText share(const char* data, std::size_t size) {
+        if (m_spareReferences == 0) {
+            m_block->acquire(kReferenceBatch);
+            m_spareReferences = kReferenceBatch;
         }
-        --SpareReferences;
-        return TKVString::Adopt(*Block_, Data, Size);
+        --m_spareReferences;
+        return SharedText::adopt(*m_block, data, size);
     }
 
 private:
-    static constexpr std::size_t KReferenceBatch = 4096;
+    static constexpr std::size_t kReferenceBatch = 4096;
 
-    TKVTextBlock* Block_ = nullptr;
-    std::size_t SpareReferences = 0;
+    TextBlock* m_block = nullptr;
+    std::size_t m_spareReferences = 0;
 };
 
 // Puts many short texts one after another into large shared blocks, so that
 // a million generated captions or comments cost a handful of allocations.
-class TKVTextPool {
+class TextPool {
 public:
-    TKVString Add(std::string_view Text);
+    SharedText add(std::string_view text);
 
 private:
     // Blocks grow from small to large, so that a few texts take little memory
     // and a million of them few blocks, each backed by large pages.
-    static constexpr std::size_t KFirstBlockSize = std::size_t(1) << 16;
-    static constexpr std::size_t KLargestBlockSize = std::size_t(8) << 20;
+    static constexpr std::size_t kFirstBlockSize = std::size_t(1) << 16;
+    static constexpr std::size_t kLargestBlockSize = std::size_t(8) << 20;
 
-    TKVBlockHolder Block;
-    std::size_t Used = 0;
-    std::size_t NextBlockSize = KFirstBlockSize;
+    BlockHolder m_block;
+    std::size_t m_used = 0;
+    std::size_t m_nextBlockSize = kFirstBlockSize;
 };
 
 } // namespace kvconv

@@ -9,18 +9,18 @@
 
 namespace kvconv {
 
-class TSourceFile;
+class SourceFile;
 
-inline constexpr std::int64_t KLegacyRecordSize = 280;
+inline constexpr std::int64_t kLegacyRecordSize = 280;
 
-bool StreamAtEnd(const TMemoryStream& Stream);
+bool streamAtEnd(const MemoryStream& stream);
 
 // Resets the store and reads every complete record of the file; true whenever it returns.
-bool LoadLegacyFile(TKVStore& Store, const std::string& Path);
+bool loadLegacyFile(Store& store, const std::string& path);
 // The same for a file already open, of which Head (at most 6 bytes) has
 // already been read.
-bool LoadLegacyFile(TKVStore& Store, TSourceFile& File, std::string_view Head);
+bool loadLegacyFile(Store& store, SourceFile& file, std::string_view head);
 // The same for a file already in memory, read from its first byte.
-bool LoadLegacyFile(TKVStore& Store, TMemoryStream& Stream);
+bool loadLegacyFile(Store& store, MemoryStream& stream);
 
 } // namespace kvconv

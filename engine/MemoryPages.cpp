@@ -13,39 +13,39 @@ namespace kvconv {
 
 namespace {
 // Below this a block gains too few large pages to be worth a system call.
-constexpr std::size_t KLargePageAdviceMinimum = std::size_t(4) << 20;
+constexpr std::size_t kLargePageAdviceMinimum = std::size_t(4) << 20;
 } // namespace
 
-void AdviseLargePages(void* Data, std::size_t Bytes) noexcept {
+void adviseLargePages(void* data, std::size_t bytes) noexcept {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (Data == nullptr || Bytes < KLargePageAdviceMinimum)
+    if (data == nullptr || bytes < kLargePageAdviceMinimum)
         return;
-    constexpr std::uintptr_t KPage = 4096;
-    const auto Begin = (reinterpret_cast<std::uintptr_t>(Data) + KPage - 1) & ~(KPage - 1);
-    const auto End = (reinterpret_cast<std::uintptr_t>(Data) + Bytes) & ~(KPage - 1);
-    if (End > Begin)
-        madvise(reinterpret_cast<void*>(Begin), End - Begin, MADV_HUGEPAGE);
+    constexpr std::uintptr_t kPage = 4096;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kPage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 #else
-    (void)Data;
-    (void)Bytes;
+    (void)data;
+    (void)bytes;
 #endif
 }
 
-TPrefault::TPrefault(void* Data, std::size_t Bytes) noexcept {
+PageBacking::PageBacking(void* data, std::size_t bytes) noexcept {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    constexpr std::size_t KWorthIt = std::size_t(16) << 20;
-    if (Data == nullptr || Bytes < KWorthIt || ProcessorCount() < 2)
+    constexpr std::size_t kWorthIt = std::size_t(16) << 20;
+    if (data == nullptr || bytes < kWorthIt || processorCount() < 2)
         return;
-    constexpr std::uintptr_t KStep = std::uintptr_t(2) << 20;
-    const auto Begin = reinterpret_cast<std::uintptr_t>(Data);
-    const auto End = Begin + Bytes;
+    constexpr std::uintptr_t kStep = std::uintptr_t(2) << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const auto end = begin + bytes;
     try {
-        Worker = std::thread([this, Begin, End] {
+        m_worker = std::thread([this, begin, end] {
             // Whole large pages only; the rest at the edges is not worth a call.
-            for (std::uintptr_t Step = (End & ~(KStep - 1)); Step >= Begin + KStep; Step -= KStep) {
-                if (Stop.load(std::memory_order_relaxed))
+            for (std::uintptr_t step = (end & ~(kStep - 1)); step >= begin + kStep; step -= kStep) {
+                if (m_stop.load(std::memory_order_relaxed))
                     break;
-                if (madvise(reinterpret_cast<void*>(Step - KStep), KStep, MADV_POPULATE_WRITE) != 0)
+                if (madvise(reinterpret_cast<void*>(step - kStep), kStep, MADV_POPULATE_WRITE) != 0)
                     break;
             }
         });
@@ -53,15 +53,15 @@ TPrefault::TPrefault(void* Data, std::size_t Bytes) noexcept {
         // Only a help: without a thread the filler backs its pages itself.
     }
 #else
-    (void)Data;
-    (void)Bytes;
+    (void)data;
+    (void)bytes;
 #endif
 }
 
-TPrefault::~TPrefault() {
-    Stop.store(true, std::memory_order_relaxed);
-    if (Worker.joinable())
-        Worker.join();
+PageBacking::~PageBacking() {
+    m_stop.store(true, std::memory_order_relaxed);
+    if (m_worker.joinable())
+        m_worker.join();
 }
 
 } // namespace kvconv

@@ -13,68 +13,68 @@
 
 namespace kvconv {
 
-class TSourceFile;
+class SourceFile;
 
 // The bytes are held in a text block, so that texts taken from them can share
 // them (see Share); writing to shared bytes first copies them.
-class TMemoryStream {
+class MemoryStream {
 public:
-    TMemoryStream() = default;
-    TMemoryStream(const TMemoryStream&) = delete;
-    TMemoryStream& operator=(const TMemoryStream&) = delete;
-    ~TMemoryStream() { Clear(); }
+    MemoryStream() = default;
+    MemoryStream(const MemoryStream&) = delete;
+    MemoryStream& operator=(const MemoryStream&) = delete;
+    ~MemoryStream() { clear(); }
 
     // Copies the whole file into memory and sets the position to 0.
     // Raises "Cannot open file %s", "Stream read error" or
     // "Out of memory while expanding memory stream".
-    void LoadFromFile(const std::string& Path);
+    void loadFromFile(const std::string& path);
     // The same for a file already open, of which Head has already been read.
-    void LoadFromFile(TSourceFile& File, std::string_view Head);
+    void loadFromFile(SourceFile& file, std::string_view head);
     // Replaces the content with the given bytes (position 0).
-    void LoadFromBytes(std::string_view Bytes);
+    void loadFromBytes(std::string_view bytes);
 
     // Copies at most Count bytes from the position and advances it by the
     // number copied, which it returns: 0 at the end and for a negative Count.
-    std::int64_t Read(void* Buffer, std::int64_t Count) {
-        if (Count <= 0 || Position_ >= Size_)
+    std::int64_t read(void* buffer, std::int64_t count) {
+        if (count <= 0 || m_position >= m_size)
             return 0;
-        const std::int64_t Available = Size_ - Position_;
-        const std::int64_t Taken = Count < Available ? Count : Available;
-        std::memcpy(Buffer, Data_ + Position_, static_cast<std::size_t>(Taken));
-        Position_ += Taken;
-        return Taken;
+        const std::int64_t available = m_size - m_position;
+        const std::int64_t taken = count < available ? count : available;
+        std::memcpy(buffer, m_data + m_position, static_cast<std::size_t>(taken));
+        m_position += taken;
+        return taken;
     }
     // Writes Count bytes at the position, growing the buffer as needed.
-    void Write(const void* Buffer, std::int64_t Count);
+    void write(const void* buffer, std::int64_t count);
     // Writes the whole content to Path; the file is replaced only once the
-    // content stands complete beside it (see TTargetFile).
-    void SaveToFile(const std::string& Path) const;
+    // content stands complete beside it (see TargetFile).
+    void saveToFile(const std::string& path) const;
 
-    std::int64_t Position() const { return Position_; }
-    void SetPosition(std::int64_t Position) {
-        Position_ = Position < 0 ? 0 : (Position > Size_ ? Size_ : Position);
+    std::int64_t position() const { return m_position; }
+    void setPosition(std::int64_t position) {
+        m_position = position < 0 ? 0 : (position > m_size ? m_size : position);
     }
-    std::int64_t Size() const { return Size_; }
-    std::int64_t Remaining() const { return Position_ < Size_ ? Size_ - Position_ : 0; }
-    std::string_view View() const { return {Data_, static_cast<std::size_t>(Size_)}; }
-    void Clear();
+    std::int64_t size() const { return m_size; }
+    std::int64_t remaining() const { return m_position < m_size ? m_size - m_position : 0; }
+    std::string_view view() const { return {m_data, static_cast<std::size_t>(m_size)}; }
+    void clear();
 
     // Count bytes from Offset (both within Size()) as a text that shares them.
-    TKVString Share(std::size_t Offset, std::size_t Count) const {
-        if (Count == 0)
+    SharedText share(std::size_t offset, std::size_t count) const {
+        if (count == 0)
             return {};
-        return Block_.Share(Data_ + Offset, Count);
+        return m_block.share(m_data + offset, count);
     }
 
 private:
-    void Reserve(std::int64_t Capacity);
+    void reserve(std::int64_t capacity);
 
     // Sharing texts takes references from the block, which changes no byte.
-    mutable TKVBlockHolder Block_;
-    char* Data_ = nullptr;
-    std::int64_t Size_ = 0;
-    std::int64_t Capacity_ = 0;
-    std::int64_t Position_ = 0;
+    mutable BlockHolder m_block;
+    char* m_data = nullptr;
+    std::int64_t m_size = 0;
+    std::int64_t m_capacity = 0;
+    std::int64_t m_position = 0;
 };
 
 } // namespace kvconv

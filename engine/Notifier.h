@@ -6,21 +6,21 @@
 
 namespace kvconv {
 
-enum class TMessageKind {
+enum class MessageKind {
     Refusal,  // the source file was refused; nothing is written
     Recovery, // the version-1 body could be read only up to a failure
     Done,     // the target document has been written
 };
 
-class TNotifier {
+class Notifier {
 public:
-    virtual ~TNotifier() = default;
+    virtual ~Notifier() = default;
     // Text is UTF-8; it returns once the user has seen (acknowledged) it.
-    virtual void ShowMessage(TMessageKind Kind, const std::string& Text) = 0;
+    virtual void showMessage(MessageKind kind, const std::string& text) = 0;
 };
 
-inline const char* const KTextConversionDone = "Konvertierung fertig";
-inline const char* const KTextRecovery = "Fehler beim \xC3\x96"
+inline const char* const kTextConversionDone = "Konvertierung fertig";
+inline const char* const kTextRecovery = "Fehler beim \xC3\x96"
                                          "ffnen. Datei wurde bis zur fehlerhaften Stelle gelesen.";
 
 } // namespace kvconv

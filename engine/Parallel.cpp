@@ -6,12 +6,12 @@
 
 namespace kvconv {
 
-std::size_t ProcessorCount() {
+std::size_t processorCount() {
 #if defined(__linux__)
-    cpu_set_t Allowed;
-    CPU_ZERO(&Allowed);
-    if (sched_getaffinity(0, sizeof Allowed, &Allowed) == 0 && CPU_COUNT(&Allowed) > 0)
-        return static_cast<std::size_t>(CPU_COUNT(&Allowed));
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return static_cast<std::size_t>(CPU_COUNT(&allowed));
 #endif
     return std::max(1u, std::thread::hardware_concurrency());
 }

@@ -14,127 +14,127 @@ namespace {
 // Growth that the machine cannot back would be granted on credit and end with
 // the process killed (an endless source does that): refuse it while the user
 // can still be told.
-template <typename TList> void PrepareAppend(TList& List) {
-    if (List.size() != List.capacity())
+template <typename TList> void prepareAppend(TList& list) {
+    if (list.size() != list.capacity())
         return;
-    AllocationPoint();
-    if (!FitsInAvailableMemory(2 * List.capacity() * sizeof(List[0])))
+    allocationPoint();
+    if (!fitsInAvailableMemory(2 * list.capacity() * sizeof(list[0])))
         throw std::bad_alloc();
 }
 
 // Room for Count more elements, unless the memory left cannot back it; false
 // (and the list unchanged) then.
-template <typename TList> bool ReserveRoom(TList& List, std::uint64_t Count) noexcept {
-    if (List.capacity() - List.size() >= Count)
+template <typename TList> bool reserveRoom(TList& list, std::uint64_t count) noexcept {
+    if (list.capacity() - list.size() >= count)
         return true;
-    if (Count > List.max_size() - List.size() || !FitsInAvailableMemory(Count * sizeof(List[0])))
+    if (count > list.max_size() - list.size() || !fitsInAvailableMemory(count * sizeof(list[0])))
         return false;
     try {
-        List.reserve(List.size() + static_cast<std::size_t>(Count));
+        list.reserve(list.size() + static_cast<std::size_t>(count));
     } catch (const std::exception&) {
         return false;
     }
-    AdviseLargePages(List.data(), List.capacity() * sizeof(List[0]));
+    adviseLargePages(list.data(), list.capacity() * sizeof(list[0]));
     return true;
 }
 
-template <typename TList> void ReserveAhead(TList& List, std::uint64_t Count) noexcept {
-    constexpr std::uint64_t KWorthReserving = 1024;
-    if (Count >= KWorthReserving)
-        ReserveRoom(List, Count);
+template <typename TList> void reserveAhead(TList& list, std::uint64_t count) noexcept {
+    constexpr std::uint64_t kWorthReserving = 1024;
+    if (count >= kWorthReserving)
+        reserveRoom(list, count);
 }
 } // namespace
 
-TPKVTimeList::TPKVTimeList(const TPKVTimeList& Other) {
-    for (const std::uint32_t Value : Other)
-        push_back(Value);
+TimeList::TimeList(const TimeList& other) {
+    for (const std::uint32_t value : other)
+        push_back(value);
 }
 
-TPKVTimeList& TPKVTimeList::operator=(const TPKVTimeList& Other) {
-    if (this != &Other) {
-        TPKVTimeList Copy(Other);
-        *this = std::move(Copy);
+TimeList& TimeList::operator=(const TimeList& other) {
+    if (this != &other) {
+        TimeList copy(other);
+        *this = std::move(copy);
     }
     return *this;
 }
 
-TPKVTimeList& TPKVTimeList::operator=(TPKVTimeList&& Other) noexcept {
-    if (this != &Other) {
+TimeList& TimeList::operator=(TimeList&& other) noexcept {
+    if (this != &other) {
         clear();
-        Data = Other.Data;
-        Other.Data = nullptr;
+        m_data = other.m_data;
+        other.m_data = nullptr;
     }
     return *this;
 }
 
-void TPKVTimeList::push_back(std::uint32_t Value) {
-    if (Data == nullptr || Data->Size == Data->Capacity) {
-        const std::size_t Capacity = Data == nullptr ? 4 : 2 * Data->Capacity;
-        auto* const Grown = static_cast<THeader*>(
-            ::operator new(sizeof(THeader) + Capacity * sizeof(std::uint32_t)));
-        Grown->Size = size();
-        Grown->Capacity = Capacity;
-        if (Data != nullptr)
-            std::memcpy(Grown + 1, Data + 1, Data->Size * sizeof(std::uint32_t));
+void TimeList::push_back(std::uint32_t value) {
+    if (m_data == nullptr || m_data->size == m_data->capacity) {
+        const std::size_t capacity = m_data == nullptr ? 4 : 2 * m_data->capacity;
+        auto* const grown =
+            static_cast<Header*>(::operator new(sizeof(Header) + capacity * sizeof(std::uint32_t)));
+        grown->size = size();
+        grown->capacity = capacity;
+        if (m_data != nullptr)
+            std::memcpy(grown + 1, m_data + 1, m_data->size * sizeof(std::uint32_t));
         clear();
-        Data = Grown;
+        m_data = grown;
     }
-    Elements()[Data->Size++] = Value;
+    elements()[m_data->size++] = value;
 }
 
-void TPKVTimeList::clear() noexcept {
-    ::operator delete(Data);
-    Data = nullptr;
+void TimeList::clear() noexcept {
+    ::operator delete(m_data);
+    m_data = nullptr;
 }
 
-void TKVStore::ReserveItems(std::uint64_t Count) noexcept { ReserveAhead(ItemList, Count); }
+void Store::reserveItems(std::uint64_t count) noexcept { reserveAhead(itemList, count); }
 
-void TKVStore::ReserveProjects(std::uint64_t Count) noexcept { ReserveAhead(ProjectList, Count); }
+void Store::reserveProjects(std::uint64_t count) noexcept { reserveAhead(projectList, count); }
 
-TKVListItem* TKVStore::SpareItems(std::uint64_t Count) noexcept {
-    return ReserveRoom(ItemList, Count) ? ItemList.data() + ItemList.size() : nullptr;
+Entry* Store::spareItems(std::uint64_t count) noexcept {
+    return reserveRoom(itemList, count) ? itemList.data() + itemList.size() : nullptr;
 }
 
-void TKVStore::AdoptBuiltItems(std::size_t Count) noexcept {
+void Store::adoptBuiltItems(std::size_t count) noexcept {
     // Within the capacity the list neither moves nor allocates.
-    TItemAllocator<TKVListItem>::AdoptingBuilt = true;
-    ItemList.resize(ItemList.size() + Count);
-    TItemAllocator<TKVListItem>::AdoptingBuilt = false;
+    EntryAllocator<Entry>::adoptingBuilt = true;
+    itemList.resize(itemList.size() + count);
+    EntryAllocator<Entry>::adoptingBuilt = false;
 }
 
-void TKVStore::Reset() {
-    ItemList.clear();
-    ItemList.shrink_to_fit();
-    ProjectList.clear();
-    ProjectList.shrink_to_fit();
-    DefaultProject = 0;
+void Store::reset() {
+    itemList.clear();
+    itemList.shrink_to_fit();
+    projectList.clear();
+    projectList.shrink_to_fit();
+    defaultProject = 0;
 }
 
-void TKVStore::AddListItem(const TKVListItem& Item) {
-    PrepareAppend(ItemList);
-    ItemList.push_back(Item);
+void Store::addListItem(const Entry& item) {
+    prepareAppend(itemList);
+    itemList.push_back(item);
 }
 
-void TKVStore::AddListItem(TKVListItem&& Item) {
-    PrepareAppend(ItemList);
-    ItemList.push_back(std::move(Item));
+void Store::addListItem(Entry&& item) {
+    prepareAppend(itemList);
+    itemList.push_back(std::move(item));
 }
 
-void TKVStore::AddProject(const tprjItem& Project) {
-    PrepareAppend(ProjectList);
-    ProjectList.push_back(Project);
+void Store::addProject(const Project& project) {
+    prepareAppend(projectList);
+    projectList.push_back(project);
 }
 
-void TKVStore::AddProject(tprjItem&& Project) {
-    PrepareAppend(ProjectList);
-    ProjectList.push_back(std::move(Project));
+void Store::addProject(Project&& project) {
+    prepareAppend(projectList);
+    projectList.push_back(std::move(project));
 }
 
-void TKVStore::SelectProjectItems(std::int32_t ProjectNumber, tPKVList& Selection) const {
-    Selection.clear();
-    for (const TKVListItem& Item : ItemList)
-        if (Item.Project == ProjectNumber)
-            Selection.push_back(&Item);
+void Store::selectProjectItems(std::int32_t projectNumber, EntrySelection& selection) const {
+    selection.clear();
+    for (const Entry& item : itemList)
+        if (item.project == projectNumber)
+            selection.push_back(&item);
 }
 
 } // namespace kvconv

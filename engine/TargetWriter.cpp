@@ -22,129 +22,129 @@ namespace kvconv {
 
 namespace {
 
-constexpr std::string_view KHead = "<kvx version=\"1.0\">\r\n<data>\r\n";
-constexpr std::string_view KTail = "</data>\r\n</kvx>";
-constexpr std::string_view KItemStart = "<item starttime=\"";
-constexpr std::string_view KItemMiddle = "\" endtime=\"";
-constexpr std::string_view KItemHeadEnd = "\">\r\n";
-constexpr std::string_view KEmptyComment = "<comment/>";
-constexpr std::string_view KCommentStart = "<comment><![CDATA[";
-constexpr std::string_view KCommentEnd = "]]></comment>";
-constexpr std::string_view KItemEnd = "\r\n</item>\r\n";
-constexpr std::string_view KProjectStart = "<project caption=\"";
-constexpr std::string_view KProjectDefault = "\" default=\"1\">\r\n";
-constexpr std::string_view KProjectPlain = "\">\r\n";
-constexpr std::string_view KProjectEnd = "</project>\r\n";
+constexpr std::string_view kHead = "<kvx version=\"1.0\">\r\n<data>\r\n";
+constexpr std::string_view kTail = "</data>\r\n</kvx>";
+constexpr std::string_view kItemStart = "<item starttime=\"";
+constexpr std::string_view kItemMiddle = "\" endtime=\"";
+constexpr std::string_view kItemHeadEnd = "\">\r\n";
+constexpr std::string_view kEmptyComment = "<comment/>";
+constexpr std::string_view kCommentStart = "<comment><![CDATA[";
+constexpr std::string_view kCommentEnd = "]]></comment>";
+constexpr std::string_view kItemEnd = "\r\n</item>\r\n";
+constexpr std::string_view kProjectStart = "<project caption=\"";
+constexpr std::string_view kProjectDefault = "\" default=\"1\">\r\n";
+constexpr std::string_view kProjectPlain = "\">\r\n";
+constexpr std::string_view kProjectEnd = "</project>\r\n";
 
 // A piece of the document under construction. It grows as needed and is
 // handed on whole, so that neither many small writes nor many small
 // reallocations happen; kept small enough to lie in the processor's cache
 // when the system copies it away.
-class TDocumentOutput {
+class DocumentOutput {
 public:
-    TDocumentOutput() { Grow(KInitialCapacity); }
+    DocumentOutput() { grow(kInitialCapacity); }
 
     // Room for Count more bytes; Advance() then takes what was written.
-    char* Room(std::size_t Count) {
-        if (Capacity - Used < Count)
-            Grow(Used + Count);
-        return Buffer.get() + Used;
+    char* room(std::size_t count) {
+        if (m_capacity - m_used < count)
+            grow(m_used + count);
+        return m_buffer.get() + m_used;
     }
-    void Advance(std::size_t Count) { Used += Count; }
+    void advance(std::size_t count) { m_used += count; }
 
-    void Append(std::string_view Bytes) {
-        std::memcpy(Room(Bytes.size()), Bytes.data(), Bytes.size());
-        Used += Bytes.size();
+    void append(std::string_view bytes) {
+        std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
+        m_used += bytes.size();
     }
 
-    const char* Data() const { return Buffer.get(); }
-    std::size_t Size() const { return Used; }
-    void Clear() { Used = 0; }
+    const char* data() const { return m_buffer.get(); }
+    std::size_t size() const { return m_used; }
+    void clear() { m_used = 0; }
 
 private:
-    static constexpr std::size_t KInitialCapacity = std::size_t(1) << 19;
+    static constexpr std::size_t kInitialCapacity = std::size_t(1) << 19;
 
-    void Grow(std::size_t Needed) {
-        AllocationPoint();
-        const std::size_t NewCapacity = std::max(Needed, 2 * Capacity);
-        std::unique_ptr<char[]> Grown(new char[NewCapacity]);
-        if (Used > 0)
-            std::memcpy(Grown.get(), Buffer.get(), Used);
-        Buffer = std::move(Grown);
-        Capacity = NewCapacity;
+    void grow(std::size_t needed) {
+        allocationPoint();
+        const std::size_t newCapacity = std::max(needed, 2 * m_capacity);
+        std::unique_ptr<char[]> grown(new char[newCapacity]);
+        if (m_used > 0)
+            std::memcpy(grown.get(), m_buffer.get(), m_used);
+        m_buffer = std::move(grown);
+        m_capacity = newCapacity;
     }
 
-    std::unique_ptr<char[]> Buffer;
-    std::size_t Capacity = 0;
-    std::size_t Used = 0;
+    std::unique_ptr<char[]> m_buffer;
+    std::size_t m_capacity = 0;
+    std::size_t m_used = 0;
 };
 
 // Where the finished pieces go, in document order.
-class TDocumentSink {
+class DocumentSink {
 public:
-    virtual ~TDocumentSink() = default;
-    virtual void Deliver(const char* Data, std::size_t Count) = 0;
+    virtual ~DocumentSink() = default;
+    virtual void deliver(const char* data, std::size_t count) = 0;
 };
 
-class TFileSink final : public TDocumentSink {
+class FileSink final : public DocumentSink {
 public:
-    explicit TFileSink(TTargetFile& File) : File(File) {}
-    void Deliver(const char* Data, std::size_t Count) override { File.Write(Data, Count); }
+    explicit FileSink(TargetFile& file) : m_file(file) {}
+    void deliver(const char* data, std::size_t count) override { m_file.write(data, count); }
 
 private:
-    TTargetFile& File;
+    TargetFile& m_file;
 };
 
-class TStringSink final : public TDocumentSink {
+class StringSink final : public DocumentSink {
 public:
-    explicit TStringSink(std::string& Text) : Text(Text) {}
-    void Deliver(const char* Data, std::size_t Count) override {
-        AllocationPoint();
-        Text.append(Data, Count);
+    explicit StringSink(std::string& text) : m_text(text) {}
+    void deliver(const char* data, std::size_t count) override {
+        allocationPoint();
+        m_text.append(data, count);
     }
 
 private:
-    std::string& Text;
+    std::string& m_text;
 };
 
-char* Put(char* Out, std::string_view Bytes) {
-    std::memcpy(Out, Bytes.data(), Bytes.size());
-    return Out + Bytes.size();
+char* put(char* out, std::string_view bytes) {
+    std::memcpy(out, bytes.data(), bytes.size());
+    return out + bytes.size();
 }
 
-void PutItem(TDocumentOutput& Output, TTimestampWriter& Times, const TKVListItem& Item) {
-    constexpr std::size_t KHeadRoom = KItemStart.size() + KItemMiddle.size() + KItemHeadEnd.size() +
-                                      2 * KMaxTimestampLength + KCommentStart.size() +
-                                      KEmptyComment.size() + KItemEnd.size();
-    char* const Start = Output.Room(KHeadRoom);
-    char* Cursor = Put(Start, KItemStart);
-    Cursor += Times.Write(Item.StartTime, Cursor);
-    Cursor = Put(Cursor, KItemMiddle);
-    Cursor += Times.Write(Item.EndTime, Cursor);
-    Cursor = Put(Cursor, KItemHeadEnd);
-    if (Item.Comment.empty()) {
-        Cursor = Put(Cursor, KEmptyComment);
-        Cursor = Put(Cursor, KItemEnd);
-        Output.Advance(static_cast<std::size_t>(Cursor - Start));
+void putItem(DocumentOutput& output, TimestampWriter& times, const Entry& item) {
+    constexpr std::size_t kHeadRoom = kItemStart.size() + kItemMiddle.size() + kItemHeadEnd.size() +
+                                      2 * kMaxTimestampLength + kCommentStart.size() +
+                                      kEmptyComment.size() + kItemEnd.size();
+    char* const start = output.room(kHeadRoom);
+    char* cursor = put(start, kItemStart);
+    cursor += times.write(item.startTime, cursor);
+    cursor = put(cursor, kItemMiddle);
+    cursor += times.write(item.endTime, cursor);
+    cursor = put(cursor, kItemHeadEnd);
+    if (item.comment.empty()) {
+        cursor = put(cursor, kEmptyComment);
+        cursor = put(cursor, kItemEnd);
+        output.advance(static_cast<std::size_t>(cursor - start));
         return;
     }
-    Cursor = Put(Cursor, KCommentStart);
-    Output.Advance(static_cast<std::size_t>(Cursor - Start));
-    Output.Append(Item.Comment);
-    Output.Append(KCommentEnd);
-    Output.Append(KItemEnd);
+    cursor = put(cursor, kCommentStart);
+    output.advance(static_cast<std::size_t>(cursor - start));
+    output.append(item.comment);
+    output.append(kCommentEnd);
+    output.append(kItemEnd);
 }
 
 // The entries in document order: those of project 0, then those of project 1,
 // 2 and so on, each group in ItemList order. One counting pass replaces a scan
 // of all entries per project. Entries of no listed project are left out.
-class TProjectGroups {
+class ProjectGroups {
 public:
-    explicit TProjectGroups(const TKVStore& Store) : ProjectCount(Store.ProjectList.size()) {
-        const tTKVList& Items = Store.ItemList;
+    explicit ProjectGroups(const Store& store) : m_projectCount(store.projectList.size()) {
+        const EntryList& Items = store.itemList;
         // Large lists are counted and sorted in parts, one per thread; each
         // part's entries then follow those of the parts before it in every group.
-        const std::size_t Parts = ThreadsFor(Items.size(), KEntriesPerPart);
+        const std::size_t Parts = threadsFor(Items.size(), kEntriesPerPart);
         std::vector<std::vector<std::size_t>> Counts(Parts);
         // Whether a part's entries are all written and already in document
         // order (as a legacy file's always are); its first and last project.
@@ -153,133 +153,133 @@ public:
         std::vector<unsigned char> PartInOrder(Parts, 1);
         std::vector<std::int32_t> FirstProject(Parts, 0);
         std::vector<std::int32_t> LastProject(Parts, 0);
-        auto PartBegin = [&](std::size_t Part) { return Items.size() * Part / Parts; };
+        auto partBegin = [&](std::size_t part) { return Items.size() * part / Parts; };
         // Each entry's group (or -1 for none), so that sorting need not read
         // the entries a second time.
-        AllocationPoint();
+        allocationPoint();
         const std::unique_ptr<std::int32_t[]> Slots(new std::int32_t[Items.size()]);
-        RunInParallel(Parts, [&](std::size_t Part) {
-            std::vector<std::size_t>& Count = Counts[Part];
-            AllocationPoint();
-            Count.assign(ProjectCount + 1, 0);
-            bool InOrder = true;
-            const std::size_t Begin = PartBegin(Part);
-            const std::size_t End = PartBegin(Part + 1);
-            std::int32_t Previous = Begin < End ? Items[Begin].Project : 0;
-            for (std::size_t Index = Begin; Index < End; ++Index) {
+        runInParallel(Parts, [&](std::size_t part) {
+            std::vector<std::size_t>& count = Counts[part];
+            allocationPoint();
+            count.assign(m_projectCount + 1, 0);
+            bool inOrder = true;
+            const std::size_t begin = partBegin(part);
+            const std::size_t end = partBegin(part + 1);
+            std::int32_t previous = begin < end ? Items[begin].project : 0;
+            for (std::size_t index = begin; index < end; ++index) {
                 // One entry to a cache line, read in order: fetched well ahead,
                 // as the processor's own fetching stops at every page.
-                if (End - Index > KCountAhead)
-                    __builtin_prefetch(&Items[Index + KCountAhead]);
-                const TKVListItem& Item = Items[Index];
-                if (!IsWritten(Item)) {
-                    Slots[Index] = -1;
-                    InOrder = false;
+                if (end - index > kCountAhead)
+                    __builtin_prefetch(&Items[index + kCountAhead]);
+                const Entry& item = Items[index];
+                if (!isWritten(item)) {
+                    Slots[index] = -1;
+                    inOrder = false;
                     continue;
                 }
-                Slots[Index] = Item.Project;
+                Slots[index] = item.project;
                 // Checked before anything is written, so that a bad time leaves every file alone.
-                if (!IsTimestampFormattable(Item.StartTime) ||
-                    !IsTimestampFormattable(Item.EndTime))
-                    throw TKVError(KTextInvalidFloat);
-                ++Count[static_cast<std::size_t>(Item.Project)];
-                InOrder = InOrder && Item.Project >= Previous;
-                Previous = Item.Project;
+                if (!isTimestampFormattable(item.startTime) ||
+                    !isTimestampFormattable(item.endTime))
+                    throw ConversionError(kTextInvalidFloat);
+                ++count[static_cast<std::size_t>(item.project)];
+                inOrder = inOrder && item.project >= previous;
+                previous = item.project;
             }
-            PartInOrder[Part] = InOrder ? 1 : 0;
-            if (Begin < End) {
-                FirstProject[Part] = Items[Begin].Project;
-                LastProject[Part] = Items[End - 1].Project;
+            PartInOrder[part] = inOrder ? 1 : 0;
+            if (begin < end) {
+                FirstProject[part] = Items[begin].project;
+                LastProject[part] = Items[end - 1].project;
             }
         });
-        AllocationPoint();
-        GroupStart.assign(ProjectCount + 2, 0);
+        allocationPoint();
+        m_groupStart.assign(m_projectCount + 2, 0);
         // Each part's count becomes the place where its next entry of the group goes.
-        std::size_t Written = 0;
-        for (std::size_t Project = 0; Project <= ProjectCount; ++Project) {
-            GroupStart[Project] = Written;
-            for (std::vector<std::size_t>& Count : Counts) {
-                const std::size_t InPart = Count[Project];
-                Count[Project] = Written;
-                Written += InPart;
+        std::size_t written = 0;
+        for (std::size_t project = 0; project <= m_projectCount; ++project) {
+            m_groupStart[project] = written;
+            for (std::vector<std::size_t>& count : Counts) {
+                const std::size_t inPart = count[project];
+                count[project] = written;
+                written += inPart;
             }
         }
-        GroupStart[ProjectCount + 1] = Written;
+        m_groupStart[m_projectCount + 1] = written;
         // Entries already in document order are written as they stand.
-        bool InOrder = true;
-        std::int32_t LastSoFar = 0;
-        for (std::size_t Part = 0; Part < Parts; ++Part) {
-            if (PartBegin(Part) == PartBegin(Part + 1))
+        bool inOrder = true;
+        std::int32_t lastSoFar = 0;
+        for (std::size_t part = 0; part < Parts; ++part) {
+            if (partBegin(part) == partBegin(part + 1))
                 continue;
-            InOrder = InOrder && PartInOrder[Part] != 0 && LastSoFar <= FirstProject[Part];
-            LastSoFar = LastProject[Part];
+            inOrder = inOrder && PartInOrder[part] != 0 && lastSoFar <= FirstProject[part];
+            lastSoFar = LastProject[part];
         }
-        if (InOrder) {
-            Listed = Items.data();
+        if (inOrder) {
+            m_listed = Items.data();
             return;
         }
         // Left unset until each part puts its entries in place, so that the
         // parts also share the work of backing it with fresh pages.
-        AllocationPoint();
-        Ordered.reset(new const TKVListItem*[Written]);
-        AdviseLargePages(Ordered.get(), Written * sizeof(Ordered[0]));
-        RunInParallel(Parts, [&](std::size_t Part) {
-            std::vector<std::size_t>& Next = Counts[Part];
-            for (std::size_t Index = PartBegin(Part); Index < PartBegin(Part + 1); ++Index) {
-                const std::int32_t Slot = Slots[Index];
-                if (Slot >= 0)
-                    Ordered[Next[static_cast<std::size_t>(Slot)]++] = &Items[Index];
+        allocationPoint();
+        m_ordered.reset(new const Entry*[written]);
+        adviseLargePages(m_ordered.get(), written * sizeof(m_ordered[0]));
+        runInParallel(Parts, [&](std::size_t part) {
+            std::vector<std::size_t>& next = Counts[part];
+            for (std::size_t index = partBegin(part); index < partBegin(part + 1); ++index) {
+                const std::int32_t slot = Slots[index];
+                if (slot >= 0)
+                    m_ordered[next[static_cast<std::size_t>(slot)]++] = &Items[index];
             }
         });
     }
 
-    std::size_t Projects() const { return ProjectCount; }
-    std::size_t GroupBegin(std::size_t Project) const { return GroupStart[Project]; }
-    std::size_t GroupEnd(std::size_t Project) const { return GroupStart[Project + 1]; }
+    std::size_t projects() const { return m_projectCount; }
+    std::size_t groupBegin(std::size_t project) const { return m_groupStart[project]; }
+    std::size_t groupEnd(std::size_t project) const { return m_groupStart[project + 1]; }
 
     // Entries Begin to End (exclusive) in document order.
-    void WriteEntries(TDocumentOutput& Output, TTimestampWriter& Times, std::size_t Begin,
-                      std::size_t End) const {
-        for (std::size_t Index = Begin; Index < End; ++Index) {
+    void writeEntries(DocumentOutput& output, TimestampWriter& times, std::size_t begin,
+                      std::size_t end) const {
+        for (std::size_t index = begin; index < end; ++index) {
             // A group's entries lie scattered over the whole store, so waiting
             // for memory would dominate: fetch the entries ahead (the fields
             // written reach into a second cache line), and the first and last
             // bytes of their comments once the entries have arrived. Fetching
             // runs on across the ends of groups and pieces alike.
-            if (Index + KPrefetchEntries < Size()) {
-                const TKVListItem* Ahead = Entry(Index + KPrefetchEntries);
-                __builtin_prefetch(Ahead);
-                __builtin_prefetch(reinterpret_cast<const char*>(&Ahead->Comment + 1) - 1);
+            if (index + kPrefetchEntries < size()) {
+                const Entry* ahead = entry(index + kPrefetchEntries);
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(reinterpret_cast<const char*>(&ahead->comment + 1) - 1);
             }
-            if (Index + KPrefetchComments < Size()) {
-                const TKVString& Ahead = Entry(Index + KPrefetchComments)->Comment;
-                __builtin_prefetch(Ahead.data());
-                __builtin_prefetch(Ahead.data() + Ahead.size());
+            if (index + kPrefetchComments < size()) {
+                const SharedText& ahead = entry(index + kPrefetchComments)->comment;
+                __builtin_prefetch(ahead.data());
+                __builtin_prefetch(ahead.data() + ahead.size());
             }
-            PutItem(Output, Times, *Entry(Index));
+            putItem(output, times, *entry(index));
         }
     }
 
 private:
-    bool IsWritten(const TKVListItem& Item) const {
-        return Item.Project >= 0 && static_cast<std::size_t>(Item.Project) <= ProjectCount;
+    bool isWritten(const Entry& item) const {
+        return item.project >= 0 && static_cast<std::size_t>(item.project) <= m_projectCount;
     }
 
-    std::size_t Size() const { return GroupStart[ProjectCount + 1]; }
-    const TKVListItem* Entry(std::size_t Index) const {
-        return Listed != nullptr ? Listed + Index : Ordered[Index];
+    std::size_t size() const { return m_groupStart[m_projectCount + 1]; }
+    const Entry* entry(std::size_t index) const {
+        return m_listed != nullptr ? m_listed + index : m_ordered[index];
     }
 
-    static constexpr std::size_t KPrefetchEntries = 16;
-    static constexpr std::size_t KPrefetchComments = 8;
-    static constexpr std::size_t KEntriesPerPart = std::size_t(1) << 16;
-    static constexpr std::size_t KCountAhead = 32;
+    static constexpr std::size_t kPrefetchEntries = 16;
+    static constexpr std::size_t kPrefetchComments = 8;
+    static constexpr std::size_t kEntriesPerPart = std::size_t(1) << 16;
+    static constexpr std::size_t kCountAhead = 32;
 
-    std::size_t ProjectCount;
-    std::vector<std::size_t> GroupStart;
-    std::unique_ptr<const TKVListItem*[]> Ordered;
+    std::size_t m_projectCount;
+    std::vector<std::size_t> m_groupStart;
+    std::unique_ptr<const Entry*[]> m_ordered;
     // The store's own list where that is already in document order; Ordered then stays empty.
-    const TKVListItem* Listed = nullptr;
+    const Entry* m_listed = nullptr;
 };
 
 // One piece of the document: from entry FirstEntry of project FirstProject up
@@ -287,81 +287,81 @@ private:
 // document order. A piece that begins at the start of a group carries the
 // group's project element head, one that ends at its end carries its close;
 // a group is only ever cut between two of its entries.
-struct TPiece {
-    std::size_t FirstProject = 0;
-    std::size_t FirstEntry = 0;
-    std::size_t LastProject = 0;
-    std::size_t EndEntry = 0;
+struct Piece {
+    std::size_t firstProject = 0;
+    std::size_t firstEntry = 0;
+    std::size_t lastProject = 0;
+    std::size_t endEntry = 0;
 };
 
 // Cuts the document into pieces of about the same size, so that they can be
 // formatted apart and written in order.
-std::vector<TPiece> CutDocument(const TProjectGroups& Groups) {
+std::vector<Piece> cutDocument(const ProjectGroups& groups) {
     // Rough sizes: an entry's element takes about three times a project's head and close.
-    constexpr std::size_t KEntryUnits = 3;
-    constexpr std::size_t KProjectUnits = 1;
-    constexpr std::size_t KPieceUnits = 12288;
-    std::vector<TPiece> Pieces;
-    TPiece Piece;
-    std::size_t Units = 0;
-    auto Cut = [&](std::size_t Project, std::size_t Entry, std::size_t NextProject) {
-        Piece.LastProject = Project;
-        Piece.EndEntry = Entry;
-        AllocationPoint();
+    constexpr std::size_t kEntryUnits = 3;
+    constexpr std::size_t kProjectUnits = 1;
+    constexpr std::size_t kPieceUnits = 12288;
+    std::vector<Piece> Pieces;
+    Piece Piece;
+    std::size_t units = 0;
+    auto cut = [&](std::size_t project, std::size_t entry, std::size_t nextProject) {
+        Piece.lastProject = project;
+        Piece.endEntry = entry;
+        allocationPoint();
         Pieces.push_back(Piece);
-        Piece.FirstProject = NextProject;
-        Piece.FirstEntry = Entry;
-        Units = 0;
+        Piece.firstProject = nextProject;
+        Piece.firstEntry = entry;
+        units = 0;
     };
-    for (std::size_t Project = 0; Project <= Groups.Projects(); ++Project) {
-        if (Project > 0) {
-            if (Units >= KPieceUnits)
-                Cut(Project - 1, Groups.GroupBegin(Project), Project);
-            Units += KProjectUnits;
+    for (std::size_t project = 0; project <= groups.projects(); ++project) {
+        if (project > 0) {
+            if (units >= kPieceUnits)
+                cut(project - 1, groups.groupBegin(project), project);
+            units += kProjectUnits;
         }
-        std::size_t Entry = Groups.GroupBegin(Project);
-        const std::size_t End = Groups.GroupEnd(Project);
+        std::size_t entry = groups.groupBegin(project);
+        const std::size_t end = groups.groupEnd(project);
         for (;;) {
-            const std::size_t Room = Units < KPieceUnits ? (KPieceUnits - Units) / KEntryUnits : 0;
-            const std::size_t Take = std::max<std::size_t>(Room, 1);
-            if (End - Entry <= Take) {
-                Units += (End - Entry) * KEntryUnits;
+            const std::size_t room = units < kPieceUnits ? (kPieceUnits - units) / kEntryUnits : 0;
+            const std::size_t take = std::max<std::size_t>(room, 1);
+            if (end - entry <= take) {
+                units += (end - entry) * kEntryUnits;
                 break;
             }
-            Entry += Take;
-            Cut(Project, Entry, Project);
+            entry += take;
+            cut(project, entry, project);
         }
     }
-    Cut(Groups.Projects(), Groups.GroupEnd(Groups.Projects()), 0);
+    cut(groups.projects(), groups.groupEnd(groups.projects()), 0);
     return Pieces;
 }
 
-void FormatPiece(const TKVStore& Store, const TProjectGroups& Groups, const TPiece& Piece,
-                 bool IsFirst, bool IsLast, TDocumentOutput& Output, TTimestampWriter& Times) {
-    if (IsFirst)
-        Output.Append(KHead);
-    for (std::size_t Project = Piece.FirstProject; Project <= Piece.LastProject; ++Project) {
-        const std::size_t Begin =
-            Project == Piece.FirstProject ? Piece.FirstEntry : Groups.GroupBegin(Project);
-        const std::size_t End =
-            Project == Piece.LastProject ? Piece.EndEntry : Groups.GroupEnd(Project);
-        if (Project > 0 && Begin == Groups.GroupBegin(Project)) {
-            Output.Append(KProjectStart);
-            Output.Append(Store.ProjectList[Project - 1].Caption);
-            const bool IsDefault = Store.DefaultProject > 0 &&
-                                   static_cast<std::size_t>(Store.DefaultProject) == Project;
-            Output.Append(IsDefault ? KProjectDefault : KProjectPlain);
+void formatPiece(const Store& store, const ProjectGroups& groups, const Piece& piece, bool isFirst,
+                 bool isLast, DocumentOutput& output, TimestampWriter& times) {
+    if (isFirst)
+        output.append(kHead);
+    for (std::size_t project = piece.firstProject; project <= piece.lastProject; ++project) {
+        const std::size_t begin =
+            project == piece.firstProject ? piece.firstEntry : groups.groupBegin(project);
+        const std::size_t end =
+            project == piece.lastProject ? piece.endEntry : groups.groupEnd(project);
+        if (project > 0 && begin == groups.groupBegin(project)) {
+            output.append(kProjectStart);
+            output.append(store.projectList[project - 1].caption);
+            const bool isDefault = store.defaultProject > 0 &&
+                                   static_cast<std::size_t>(store.defaultProject) == project;
+            output.append(isDefault ? kProjectDefault : kProjectPlain);
         }
-        Groups.WriteEntries(Output, Times, Begin, End);
-        if (Project > 0 && End == Groups.GroupEnd(Project))
-            Output.Append(KProjectEnd);
+        groups.writeEntries(output, times, begin, end);
+        if (project > 0 && end == groups.groupEnd(project))
+            output.append(kProjectEnd);
     }
-    if (IsLast)
-        Output.Append(KTail);
+    if (isLast)
+        output.append(kTail);
 }
 
 // A second thread pays off only from a few pieces on.
-constexpr std::size_t KPiecesPerThread = 4;
+constexpr std::size_t kPiecesPerThread = 4;
 
 // The turn to deliver, passed from piece to piece. A thread whose turn is
 // near watches for it rather than sleeping: being woken by the system costs
@@ -370,128 +370,128 @@ constexpr std::size_t KPiecesPerThread = 4;
 // on the same processor goes on; only past a while does it sleep. (Sleeping
 // uses a lock and condition of its own: the library's waiting on atomics of
 // this compiler generation can miss a wake-up where it has no futex.)
-class TTurns {
+class Turns {
 public:
     // False when the work has failed and the turn will not come.
-    bool WaitFor(std::size_t Index) {
-        const auto Until = std::chrono::steady_clock::now() + KWatchTime;
-        for (unsigned Look = 1;; ++Look) {
-            const std::size_t Current = Next.load();
-            if (Current == Index)
+    bool waitFor(std::size_t index) {
+        const auto until = std::chrono::steady_clock::now() + kWatchTime;
+        for (unsigned look = 1;; ++look) {
+            const std::size_t current = m_next.load();
+            if (current == index)
                 return true;
-            if (Current == KFailed)
+            if (current == kFailed)
                 return false;
-            if (Look % 16 == 0 && std::chrono::steady_clock::now() > Until)
+            if (look % 16 == 0 && std::chrono::steady_clock::now() > until)
                 break;
             std::this_thread::yield();
         }
-        std::unique_lock<std::mutex> Guard(Lock);
+        std::unique_lock<std::mutex> guard(m_lock);
         // Counted before Next is looked at again, so that a change made after
         // this look finds a sleeper to wake.
-        Sleepers.fetch_add(1);
-        Woken.wait(Guard, [&] {
-            const std::size_t Current = Next.load();
-            return Current == Index || Current == KFailed;
+        m_sleepers.fetch_add(1);
+        m_woken.wait(guard, [&] {
+            const std::size_t current = m_next.load();
+            return current == index || current == kFailed;
         });
-        Sleepers.fetch_sub(1);
-        return Next.load() == Index;
+        m_sleepers.fetch_sub(1);
+        return m_next.load() == index;
     }
     // Once failed, the turns stop for good.
-    void Pass(std::size_t Index) {
-        std::size_t Expected = Index;
-        Next.compare_exchange_strong(Expected, Index + 1);
-        WakeSleepers();
+    void pass(std::size_t index) {
+        std::size_t expected = index;
+        m_next.compare_exchange_strong(expected, index + 1);
+        wakeSleepers();
     }
-    void Fail() {
-        Next.store(KFailed);
-        WakeSleepers();
+    void fail() {
+        m_next.store(kFailed);
+        wakeSleepers();
     }
 
 private:
-    static constexpr std::size_t KFailed = SIZE_MAX;
-    static constexpr std::chrono::microseconds KWatchTime{300};
+    static constexpr std::size_t kFailed = SIZE_MAX;
+    static constexpr std::chrono::microseconds kWatchTime{300};
 
-    void WakeSleepers() {
-        if (Sleepers.load() == 0)
+    void wakeSleepers() {
+        if (m_sleepers.load() == 0)
             return;
         // Taking the lock waits out a sleeper between its look and its sleep.
-        { const std::lock_guard<std::mutex> Guard(Lock); }
-        Woken.notify_all();
+        { const std::lock_guard<std::mutex> guard(m_lock); }
+        m_woken.notify_all();
     }
 
-    std::atomic<std::size_t> Next{0};
-    std::atomic<unsigned> Sleepers{0};
-    std::mutex Lock;
-    std::condition_variable Woken;
+    std::atomic<std::size_t> m_next{0};
+    std::atomic<unsigned> m_sleepers{0};
+    std::mutex m_lock;
+    std::condition_variable m_woken;
 };
 
 // Each thread formats the next piece nobody has taken yet and then waits for
 // its turn to deliver it: while one thread hands a piece to the system, the
 // other is already formatting.
-void WriteDocument(const TKVStore& Store, const TProjectGroups& Groups, TDocumentSink& Sink) {
-    const std::vector<TPiece> Pieces = CutDocument(Groups);
+void writeDocument(const Store& Store, const ProjectGroups& Groups, DocumentSink& Sink) {
+    const std::vector<Piece> pieces = cutDocument(Groups);
     std::atomic<std::size_t> NextPiece{0};
-    TTurns Turns;
-    auto Work = [&](std::size_t) {
+    Turns Turns;
+    auto work = [&](std::size_t) {
         try {
-            TDocumentOutput Output;
-            TTimestampWriter Times;
+            DocumentOutput output;
+            TimestampWriter times;
             for (;;) {
-                const std::size_t Index = NextPiece.fetch_add(1);
-                if (Index >= Pieces.size())
+                const std::size_t index = NextPiece.fetch_add(1);
+                if (index >= pieces.size())
                     return;
-                Output.Clear();
-                FormatPiece(Store, Groups, Pieces[Index], Index == 0, Index + 1 == Pieces.size(),
-                            Output, Times);
-                if (!Turns.WaitFor(Index))
+                output.clear();
+                formatPiece(Store, Groups, pieces[index], index == 0, index + 1 == pieces.size(),
+                            output, times);
+                if (!Turns.waitFor(index))
                     return;
-                Sink.Deliver(Output.Data(), Output.Size());
-                Turns.Pass(Index);
+                Sink.deliver(output.data(), output.size());
+                Turns.pass(index);
             }
         } catch (...) {
-            Turns.Fail();
+            Turns.fail();
             throw;
         }
     };
-    RunInParallel(ThreadsFor(Pieces.size(), KPiecesPerThread), Work);
+    runInParallel(threadsFor(pieces.size(), kPiecesPerThread), work);
 }
 
 } // namespace
 
-void WriteTargetFile(const TKVStore& Store, const std::string& Path) {
-    WriteTargetFile(Store, Path, [] {});
+void writeTargetFile(const Store& store, const std::string& path) {
+    writeTargetFile(store, path, [] {});
 }
 
-void WriteTargetFile(const TKVStore& Store, const std::string& Path,
-                     const std::function<void()>& BeforeCommit) {
-    const TProjectGroups Groups(Store);
-    TTargetFile File(Path);
-    TFileSink Sink(File);
-    WriteDocument(Store, Groups, Sink);
-    BeforeCommit();
-    File.Commit();
+void writeTargetFile(const Store& store, const std::string& path,
+                     const std::function<void()>& beforeCommit) {
+    const ProjectGroups groups(store);
+    TargetFile file(path);
+    FileSink sink(file);
+    writeDocument(store, groups, sink);
+    beforeCommit();
+    file.commit();
 }
 
-std::string BuildTargetDocument(const TKVStore& Store) {
-    const TProjectGroups Groups(Store);
-    std::string Document;
-    TStringSink Sink(Document);
-    WriteDocument(Store, Groups, Sink);
-    return Document;
+std::string buildTargetDocument(const Store& store) {
+    const ProjectGroups groups(store);
+    std::string document;
+    StringSink sink(document);
+    writeDocument(store, groups, sink);
+    return document;
 }
 
-void WriteItems(TMemoryStream& Stream, const tPKVList& List) {
-    constexpr std::size_t KDeliverySize = std::size_t(1) << 16;
-    TDocumentOutput Output;
-    TTimestampWriter Times;
-    for (const TKVListItem* Item : List) {
-        PutItem(Output, Times, *Item);
-        if (Output.Size() >= KDeliverySize) {
-            Stream.Write(Output.Data(), static_cast<std::int64_t>(Output.Size()));
-            Output.Clear();
+void writeItems(MemoryStream& stream, const EntrySelection& list) {
+    constexpr std::size_t kDeliverySize = std::size_t(1) << 16;
+    DocumentOutput output;
+    TimestampWriter times;
+    for (const Entry* item : list) {
+        putItem(output, times, *item);
+        if (output.size() >= kDeliverySize) {
+            stream.write(output.data(), static_cast<std::int64_t>(output.size()));
+            output.clear();
         }
     }
-    Stream.Write(Output.Data(), static_cast<std::int64_t>(Output.Size()));
+    stream.write(output.data(), static_cast<std::int64_t>(output.size()));
 }
 
 } // namespace kvconv

@@ -15,70 +15,70 @@ namespace {
 
 __extension__ typedef unsigned __int128 uint128;
 
-constexpr std::uint64_t KMillisecondsPerDay = 86400000;
+constexpr std::uint64_t kMillisecondsPerDay = 86400000;
 // 2^32 whole days: from here on a value has no day number of its own.
-constexpr std::uint64_t KMillisecondLimit = KMillisecondsPerDay << 32;
+constexpr std::uint64_t kMillisecondLimit = kMillisecondsPerDay << 32;
 // Day number of 30 December 1899, the day of the value 0.
-constexpr std::int64_t KDayOfValueZero = 693594;
+constexpr std::int64_t kDayOfValueZero = 693594;
 // Day number of 1 January 1970, the epoch of the calendar conversion below.
-constexpr std::int64_t KDayOfUnixEpoch = 719163;
+constexpr std::int64_t kDayOfUnixEpoch = 719163;
 
 // Shifts right by Shift (1..127) and rounds to nearest, ties to even.
-uint128 ShiftRightRoundingEven(uint128 Value, unsigned Shift) {
-    const uint128 Kept = Value >> Shift;
-    const uint128 Rest = Value & ((uint128(1) << Shift) - 1);
-    const uint128 Half = uint128(1) << (Shift - 1);
-    if (Rest > Half || (Rest == Half && (Kept & 1) != 0))
-        return Kept + 1;
-    return Kept;
+uint128 shiftRightRoundingEven(uint128 value, unsigned shift) {
+    const uint128 kept = value >> shift;
+    const uint128 rest = value & ((uint128(1) << shift) - 1);
+    const uint128 half = uint128(1) << (shift - 1);
+    if (rest > half || (rest == half && (kept & 1) != 0))
+        return kept + 1;
+    return kept;
 }
 
-unsigned BitLength(uint128 Value) {
-    const auto High = static_cast<std::uint64_t>(Value >> 64);
-    if (High != 0)
-        return 128 - static_cast<unsigned>(std::countl_zero(High));
-    return 64 - static_cast<unsigned>(std::countl_zero(static_cast<std::uint64_t>(Value)));
+unsigned bitLength(uint128 value) {
+    const auto high = static_cast<std::uint64_t>(value >> 64);
+    if (high != 0)
+        return 128 - static_cast<unsigned>(std::countl_zero(high));
+    return 64 - static_cast<unsigned>(std::countl_zero(static_cast<std::uint64_t>(value)));
 }
 
 } // namespace
 
 // Computed on the double's own mantissa and exponent.
-bool CountMillisecondsByIntegers(double Value, std::uint64_t& Milliseconds) {
-    if (!std::isfinite(Value))
+bool countMillisecondsByIntegers(double value, std::uint64_t& milliseconds) {
+    if (!std::isfinite(value))
         return false;
-    const auto Bits = std::bit_cast<std::uint64_t>(Value);
-    const auto BiasedExponent = static_cast<int>((Bits >> 52) & 0x7FF);
-    const std::uint64_t Fraction = Bits & ((std::uint64_t(1) << 52) - 1);
-    const std::uint64_t Mantissa =
-        BiasedExponent == 0 ? Fraction : (Fraction | (std::uint64_t(1) << 52));
-    int Exponent = (BiasedExponent == 0 ? 1 : BiasedExponent) - 1075;
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const auto biasedExponent = static_cast<int>((bits >> 52) & 0x7FF);
+    const std::uint64_t fraction = bits & ((std::uint64_t(1) << 52) - 1);
+    const std::uint64_t mantissa =
+        biasedExponent == 0 ? fraction : (fraction | (std::uint64_t(1) << 52));
+    int exponent = (biasedExponent == 0 ? 1 : biasedExponent) - 1075;
 
     // Exact product: below 2^53 x 2^27.
-    uint128 Product = uint128(Mantissa) * KMillisecondsPerDay;
-    if (Product == 0) {
-        Milliseconds = 0;
+    uint128 product = uint128(mantissa) * kMillisecondsPerDay;
+    if (product == 0) {
+        milliseconds = 0;
         return true;
     }
-    const unsigned Length = BitLength(Product);
-    if (Length > 64) {
-        const unsigned Shift = Length - 64;
-        Product = ShiftRightRoundingEven(Product, Shift);
-        Exponent += static_cast<int>(Shift);
+    const unsigned length = bitLength(product);
+    if (length > 64) {
+        const unsigned shift = length - 64;
+        product = shiftRightRoundingEven(product, shift);
+        exponent += static_cast<int>(shift);
     }
-    uint128 Whole;
-    if (Exponent >= 0) {
+    uint128 whole;
+    if (exponent >= 0) {
         // Product has at most 65 bits here; anything shifted past 2^59 is out of range anyway.
-        if (Exponent > 60)
+        if (exponent > 60)
             return false;
-        Whole = Product << Exponent;
-    } else if (-Exponent >= 128) {
-        Whole = 0;
+        whole = product << exponent;
+    } else if (-exponent >= 128) {
+        whole = 0;
     } else {
-        Whole = ShiftRightRoundingEven(Product, static_cast<unsigned>(-Exponent));
+        whole = shiftRightRoundingEven(product, static_cast<unsigned>(-exponent));
     }
-    if (Whole >= KMillisecondLimit)
+    if (whole >= kMillisecondLimit)
         return false;
-    Milliseconds = static_cast<std::uint64_t>(Whole);
+    milliseconds = static_cast<std::uint64_t>(whole);
     return true;
 }
 
@@ -101,203 +101,203 @@ namespace {
 // its fraction comes near one half, it rounds to the same whole count as
 // the exact product does through its 64-bit rounding. False leaves the
 // value to the exact ways.
-bool CountCommonMilliseconds(double Value, std::uint64_t& Milliseconds) {
+bool countCommonMilliseconds(double value, std::uint64_t& milliseconds) {
     // Where doubles are added with more precision (the x87 unit of 32-bit
     // builds), the rounding below would not happen.
     if constexpr (FLT_EVAL_METHOD != 0)
         return false;
-    const double Product = std::fabs(Value) * static_cast<double>(KMillisecondsPerDay);
+    const double product = std::fabs(value) * static_cast<double>(kMillisecondsPerDay);
     // Also false for NaN and infinity.
-    if (!(Product < 0x1p44))
+    if (!(product < 0x1p44))
         return false;
     // Adding and taking away 2^52 rounds to a whole number, to nearest.
-    const double Whole = (Product + 0x1p52) - 0x1p52;
-    if (std::fabs(Product - Whole) >= 0.5 - 0x1p-8)
+    const double whole = (product + 0x1p52) - 0x1p52;
+    if (std::fabs(product - whole) >= 0.5 - 0x1p-8)
         return false;
-    Milliseconds = static_cast<std::uint64_t>(Whole);
+    milliseconds = static_cast<std::uint64_t>(whole);
     return true;
 }
 
 } // namespace
 
-bool CountMilliseconds(double Value, std::uint64_t& Milliseconds) {
-    if (CountCommonMilliseconds(Value, Milliseconds))
+bool countMilliseconds(double value, std::uint64_t& milliseconds) {
+    if (countCommonMilliseconds(value, milliseconds))
         return true;
 #if KVCONV_EXTENDED_PRODUCT
     if constexpr (std::numeric_limits<long double>::digits == 64) {
-        const long double Product = std::fabs(static_cast<long double>(Value)) *
-                                    static_cast<long double>(KMillisecondsPerDay);
+        const long double product = std::fabs(static_cast<long double>(value)) *
+                                    static_cast<long double>(kMillisecondsPerDay);
         // Also false for NaN and infinity.
-        if (!(Product < 0x1p62L))
+        if (!(product < 0x1p62L))
             return false;
         // Beside 2^63 the long double's last place is 1: the sum drops the
         // fraction, rounding to nearest with ties to even, and its 64-bit
         // significand (the first eight bytes) is 2^63 plus the whole count.
-        const long double Sum = Product + 0x1p63L;
-        std::uint64_t Significand = 0;
-        std::memcpy(&Significand, &Sum, sizeof Significand);
-        const std::uint64_t Whole = Significand - (std::uint64_t(1) << 63);
-        if (Whole >= KMillisecondLimit)
+        const long double sum = product + 0x1p63L;
+        std::uint64_t significand = 0;
+        std::memcpy(&significand, &sum, sizeof significand);
+        const std::uint64_t whole = significand - (std::uint64_t(1) << 63);
+        if (whole >= kMillisecondLimit)
             return false;
-        Milliseconds = Whole;
+        milliseconds = whole;
         return true;
     }
 #endif
-    return CountMillisecondsByIntegers(Value, Milliseconds);
+    return countMillisecondsByIntegers(value, milliseconds);
 }
 
 namespace {
 
 // Proleptic Gregorian date of a day counted from 1 January 1970 (a well-known
 // era-based method that stays exact for any 64-bit day count we produce).
-void CivilFromDays(std::int64_t Days, std::int64_t& Year, unsigned& Month, unsigned& Day) {
-    Days += 719468;
-    const std::int64_t Era = (Days >= 0 ? Days : Days - 146096) / 146097;
-    const auto DayOfEra = static_cast<std::uint64_t>(Days - Era * 146097);
-    const std::uint64_t YearOfEra =
-        (DayOfEra - DayOfEra / 1460 + DayOfEra / 36524 - DayOfEra / 146096) / 365;
-    const std::uint64_t DayOfYear = DayOfEra - (365 * YearOfEra + YearOfEra / 4 - YearOfEra / 100);
-    const std::uint64_t MonthIndex = (5 * DayOfYear + 2) / 153;
-    Day = static_cast<unsigned>(DayOfYear - (153 * MonthIndex + 2) / 5 + 1);
-    Month = static_cast<unsigned>(MonthIndex < 10 ? MonthIndex + 3 : MonthIndex - 9);
-    Year = static_cast<std::int64_t>(YearOfEra) + Era * 400 + (Month <= 2 ? 1 : 0);
+void civilFromDays(std::int64_t days, std::int64_t& year, unsigned& month, unsigned& day) {
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const auto dayOfEra = static_cast<std::uint64_t>(days - era * 146097);
+    const std::uint64_t yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::uint64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::uint64_t monthIndex = (5 * dayOfYear + 2) / 153;
+    day = static_cast<unsigned>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
+    month = static_cast<unsigned>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
+    year = static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0);
 }
 
-struct TDigitPairs {
-    char Text[200] = {};
-    constexpr TDigitPairs() {
-        for (int Value = 0; Value < 100; ++Value) {
-            Text[2 * Value] = static_cast<char>('0' + Value / 10);
-            Text[2 * Value + 1] = static_cast<char>('0' + Value % 10);
+struct DigitPairs {
+    char text[200] = {};
+    constexpr DigitPairs() {
+        for (int value = 0; value < 100; ++value) {
+            text[2 * value] = static_cast<char>('0' + value / 10);
+            text[2 * value + 1] = static_cast<char>('0' + value % 10);
         }
     }
 };
-constexpr TDigitPairs KDigitPairs;
+constexpr DigitPairs kDigitPairs;
 
 // Value below 100.
-char* PutTwoDigits(char* Out, unsigned Value) {
-    std::memcpy(Out, KDigitPairs.Text + 2 * Value, 2);
-    return Out + 2;
+char* putTwoDigits(char* out, unsigned value) {
+    std::memcpy(out, kDigitPairs.text + 2 * value, 2);
+    return out + 2;
 }
 
 // Day number of 31 December 9999, the last day with a four-digit year.
-constexpr std::int64_t KLastFourDigitDay = 3652059;
+constexpr std::int64_t kLastFourDigitDay = 3652059;
 
 // The date of a day of the years 1 to 9999 in 32-bit arithmetic alone
 // (after Neri and Schneider's Euclidean affine calendar functions), for
 // the dates nearly every document holds.
-void FourDigitDate(std::uint32_t DayNumber, unsigned& Year, unsigned& Month, unsigned& Day) {
+void fourDigitDate(std::uint32_t dayNumber, unsigned& year, unsigned& month, unsigned& day) {
     // Days since 1 March of the year 0: a leap day then ends its year.
-    const std::uint32_t Shifted = 4 * (DayNumber + 305) + 3;
-    const std::uint32_t Century = Shifted / 146097;
-    const std::uint32_t InCentury = Shifted % 146097 / 4;
-    const std::uint64_t YearProduct = std::uint64_t(2939745) * (4 * InCentury + 3);
-    const auto YearInCentury = static_cast<std::uint32_t>(YearProduct >> 32);
-    const std::uint32_t DayOfYear = static_cast<std::uint32_t>(YearProduct) / 2939745 / 4;
-    const std::uint32_t MonthDay = 2141 * DayOfYear + 197913;
-    const bool NextYear = DayOfYear >= 306;
-    Year = 100 * Century + YearInCentury + (NextYear ? 1 : 0);
-    Month = (MonthDay >> 16) - (NextYear ? 12 : 0);
-    Day = (MonthDay & 0xFFFF) / 2141 + 1;
+    const std::uint32_t shifted = 4 * (dayNumber + 305) + 3;
+    const std::uint32_t century = shifted / 146097;
+    const std::uint32_t inCentury = shifted % 146097 / 4;
+    const std::uint64_t yearProduct = std::uint64_t(2939745) * (4 * inCentury + 3);
+    const auto yearInCentury = static_cast<std::uint32_t>(yearProduct >> 32);
+    const std::uint32_t dayOfYear = static_cast<std::uint32_t>(yearProduct) / 2939745 / 4;
+    const std::uint32_t monthDay = 2141 * dayOfYear + 197913;
+    const bool nextYear = dayOfYear >= 306;
+    year = 100 * century + yearInCentury + (nextYear ? 1 : 0);
+    month = (monthDay >> 16) - (nextYear ? 12 : 0);
+    day = (monthDay & 0xFFFF) / 2141 + 1;
 }
 
 // At least four digits, more when the year needs them.
-char* PutYear(char* Out, std::uint64_t Year) {
-    if (Year < 10000)
-        return PutTwoDigits(PutTwoDigits(Out, static_cast<unsigned>(Year / 100)),
-                            static_cast<unsigned>(Year % 100));
-    char Digits[20];
-    int Count = 0;
+char* putYear(char* out, std::uint64_t year) {
+    if (year < 10000)
+        return putTwoDigits(putTwoDigits(out, static_cast<unsigned>(year / 100)),
+                            static_cast<unsigned>(year % 100));
+    char digits[20];
+    int count = 0;
     do {
-        Digits[Count++] = static_cast<char>('0' + Year % 10);
-        Year /= 10;
-    } while (Year != 0);
-    while (Count < 4)
-        Digits[Count++] = '0';
-    while (Count > 0)
-        *Out++ = Digits[--Count];
-    return Out;
+        digits[count++] = static_cast<char>('0' + year % 10);
+        year /= 10;
+    } while (year != 0);
+    while (count < 4)
+        digits[count++] = '0';
+    while (count > 0)
+        *out++ = digits[--count];
+    return out;
 }
 
 // The day number and the time of day of Value; raises where there are none.
-void SplitValue(double Value, std::int64_t& DayNumber, unsigned& TimeOfDay) {
-    std::uint64_t Milliseconds = 0;
-    if (!CountMilliseconds(Value, Milliseconds))
-        throw TKVError(KTextInvalidFloat);
-    const auto WholeDays = static_cast<std::int64_t>(Milliseconds / KMillisecondsPerDay);
-    TimeOfDay = static_cast<unsigned>(Milliseconds % KMillisecondsPerDay);
-    DayNumber = std::signbit(Value) ? KDayOfValueZero - WholeDays : KDayOfValueZero + WholeDays;
+void splitValue(double value, std::int64_t& dayNumber, unsigned& timeOfDay) {
+    std::uint64_t milliseconds = 0;
+    if (!countMilliseconds(value, milliseconds))
+        throw ConversionError(kTextInvalidFloat);
+    const auto wholeDays = static_cast<std::int64_t>(milliseconds / kMillisecondsPerDay);
+    timeOfDay = static_cast<unsigned>(milliseconds % kMillisecondsPerDay);
+    dayNumber = std::signbit(value) ? kDayOfValueZero - wholeDays : kDayOfValueZero + wholeDays;
 }
 
-char* PutDate(char* Out, std::int64_t DayNumber) {
-    if (DayNumber >= 1 && DayNumber <= KLastFourDigitDay) {
-        unsigned Year = 0;
-        unsigned Month = 0;
-        unsigned Day = 0;
-        FourDigitDate(static_cast<std::uint32_t>(DayNumber), Year, Month, Day);
-        char* Cursor = PutTwoDigits(Out, Year / 100);
-        Cursor = PutTwoDigits(Cursor, Year % 100);
-        Cursor = PutTwoDigits(Cursor, Month);
-        return PutTwoDigits(Cursor, Day);
+char* putDate(char* out, std::int64_t dayNumber) {
+    if (dayNumber >= 1 && dayNumber <= kLastFourDigitDay) {
+        unsigned year = 0;
+        unsigned month = 0;
+        unsigned day = 0;
+        fourDigitDate(static_cast<std::uint32_t>(dayNumber), year, month, day);
+        char* cursor = putTwoDigits(out, year / 100);
+        cursor = putTwoDigits(cursor, year % 100);
+        cursor = putTwoDigits(cursor, month);
+        return putTwoDigits(cursor, day);
     }
-    std::int64_t Year = 0;
-    unsigned Month = 0;
-    unsigned Day = 0;
-    if (DayNumber >= 1)
-        CivilFromDays(DayNumber - KDayOfUnixEpoch, Year, Month, Day);
+    std::int64_t year = 0;
+    unsigned month = 0;
+    unsigned day = 0;
+    if (dayNumber >= 1)
+        civilFromDays(dayNumber - kDayOfUnixEpoch, year, month, day);
     // Days before 1 January of year 1 have no date: year, month and day stay 0.
-    char* Cursor = PutYear(Out, static_cast<std::uint64_t>(Year));
-    Cursor = PutTwoDigits(Cursor, Month);
-    return PutTwoDigits(Cursor, Day);
+    char* cursor = putYear(out, static_cast<std::uint64_t>(year));
+    cursor = putTwoDigits(cursor, month);
+    return putTwoDigits(cursor, day);
 }
 
-char* PutTime(char* Out, unsigned TimeOfDay) {
-    const unsigned Seconds = TimeOfDay / 1000;
-    const unsigned Hours = Seconds / 3600;
-    const unsigned Minutes = Seconds / 60 - Hours * 60;
-    char* Cursor = PutTwoDigits(Out, Hours);
-    Cursor = PutTwoDigits(Cursor, Minutes);
-    return PutTwoDigits(Cursor, Seconds - (Seconds / 60) * 60);
+char* putTime(char* out, unsigned timeOfDay) {
+    const unsigned seconds = timeOfDay / 1000;
+    const unsigned hours = seconds / 3600;
+    const unsigned minutes = seconds / 60 - hours * 60;
+    char* cursor = putTwoDigits(out, hours);
+    cursor = putTwoDigits(cursor, minutes);
+    return putTwoDigits(cursor, seconds - (seconds / 60) * 60);
 }
 
 } // namespace
 
-bool IsTimestampFormattable(double Value) {
+bool isTimestampFormattable(double value) {
     // Every value far enough below 2^32 days has a count: the exact test is
     // left for the rare value near the bound, and for NaN, which fails here.
-    if (std::fabs(Value) < 4294967295.0)
+    if (std::fabs(value) < 4294967295.0)
         return true;
-    std::uint64_t Milliseconds = 0;
-    return CountMilliseconds(Value, Milliseconds);
+    std::uint64_t milliseconds = 0;
+    return countMilliseconds(value, milliseconds);
 }
 
-std::size_t FormatTimestampTo(double Value, char* Out) {
-    std::int64_t DayNumber = 0;
-    unsigned TimeOfDay = 0;
-    SplitValue(Value, DayNumber, TimeOfDay);
-    char* Cursor = PutTime(PutDate(Out, DayNumber), TimeOfDay);
-    return static_cast<std::size_t>(Cursor - Out);
+std::size_t formatTimestampTo(double value, char* out) {
+    std::int64_t dayNumber = 0;
+    unsigned timeOfDay = 0;
+    splitValue(value, dayNumber, timeOfDay);
+    char* cursor = putTime(putDate(out, dayNumber), timeOfDay);
+    return static_cast<std::size_t>(cursor - out);
 }
 
-std::size_t TTimestampWriter::Write(double Value, char* Out) {
-    std::int64_t DayNumber = 0;
-    unsigned TimeOfDay = 0;
-    SplitValue(Value, DayNumber, TimeOfDay);
-    if (!HasDate || DayNumber != DateDay) {
-        DateLength = static_cast<std::size_t>(PutDate(Date, DayNumber) - Date);
-        DateDay = DayNumber;
-        HasDate = true;
+std::size_t TimestampWriter::write(double value, char* out) {
+    std::int64_t dayNumber = 0;
+    unsigned timeOfDay = 0;
+    splitValue(value, dayNumber, timeOfDay);
+    if (!m_hasDate || dayNumber != m_dateDay) {
+        m_dateLength = static_cast<std::size_t>(putDate(m_date, dayNumber) - m_date);
+        m_dateDay = dayNumber;
+        m_hasDate = true;
     }
     // Out holds KMaxTimestampLength bytes: copying all of Date at once is
     // cheaper than copying exactly its length, and the time overwrites the rest.
-    std::memcpy(Out, Date, sizeof Date);
-    char* Cursor = PutTime(Out + DateLength, TimeOfDay);
-    return static_cast<std::size_t>(Cursor - Out);
+    std::memcpy(out, m_date, sizeof m_date);
+    char* cursor = putTime(out + m_dateLength, timeOfDay);
+    return static_cast<std::size_t>(cursor - out);
 }
 
-std::string FormatTimestamp(double Value) {
-    char Text[KMaxTimestampLength];
-    return std::string(Text, FormatTimestampTo(Value, Text));
+std::string formatTimestamp(double value) {
+    char text[kMaxTimestampLength];
+    return std::string(text, formatTimestampTo(value, text));
 }
 
 } // namespace kvconv

@@ -13,28 +13,28 @@ namespace kvconv {
 
 namespace {
 
-constexpr std::int64_t KEntryFixedSize = 24;
+constexpr std::int64_t kEntryFixedSize = 24;
 // How far ahead of the entry at hand the loaded bytes are fetched.
-constexpr std::size_t KReadAhead = 2048;
+constexpr std::size_t kReadAhead = 2048;
 // How many entries ahead of the one appended the list is fetched for writing.
-constexpr std::size_t KWriteAhead = 16;
+constexpr std::size_t kWriteAhead = 16;
 // What one generated caption may cost: its record and text in the project
 // list, its share of the writer's grouping and its element in the document.
-constexpr std::uint64_t KBytesPerGeneratedCaption = 128;
+constexpr std::uint64_t kBytesPerGeneratedCaption = 128;
 
-bool ReadUInt32(TMemoryStream& Stream, std::uint32_t& Value) {
-    unsigned char Bytes[4];
-    if (Stream.Read(Bytes, 4) < 4)
+bool readUInt32(MemoryStream& stream, std::uint32_t& value) {
+    unsigned char bytes[4];
+    if (stream.read(bytes, 4) < 4)
         return false;
-    Value = DecodeUInt32(Bytes);
+    value = decodeUInt32(bytes);
     return true;
 }
 
-bool ReadInt32(TMemoryStream& Stream, std::int32_t& Value) {
-    unsigned char Bytes[4];
-    if (Stream.Read(Bytes, 4) < 4)
+bool readInt32(MemoryStream& stream, std::int32_t& value) {
+    unsigned char bytes[4];
+    if (stream.read(bytes, 4) < 4)
         return false;
-    Value = DecodeInt32(Bytes);
+    value = decodeInt32(bytes);
     return true;
 }
 
@@ -42,144 +42,143 @@ bool ReadInt32(TMemoryStream& Stream, std::int32_t& Value) {
 // bytes. A length that claims more than the data still holds is cut-off data,
 // not a reason to reserve it: the rest is consumed and false tells that no
 // text arrived.
-bool TakeText(const TMemoryStream& Stream, std::size_t Size, std::size_t& Position,
-              std::int32_t Length, TKVString& Text) {
-    if (static_cast<std::size_t>(Length) > Size - Position) {
-        Position = Size;
+bool takeText(const MemoryStream& stream, std::size_t size, std::size_t& position,
+              std::int32_t length, SharedText& text) {
+    if (static_cast<std::size_t>(length) > size - position) {
+        position = size;
         return false;
     }
-    Text = Stream.Share(Position, static_cast<std::size_t>(Length));
-    Position += static_cast<std::size_t>(Length);
+    text = stream.share(position, static_cast<std::size_t>(length));
+    position += static_cast<std::size_t>(length);
     return true;
 }
 
-bool ReadText(TMemoryStream& Stream, std::int32_t Length, TKVString& Text) {
-    auto Position = static_cast<std::size_t>(Stream.Position());
-    const bool Taken =
-        TakeText(Stream, static_cast<std::size_t>(Stream.Size()), Position, Length, Text);
-    Stream.SetPosition(static_cast<std::int64_t>(Position));
-    return Taken;
+bool readText(MemoryStream& stream, std::int32_t length, SharedText& text) {
+    auto position = static_cast<std::size_t>(stream.position());
+    const bool taken =
+        takeText(stream, static_cast<std::size_t>(stream.size()), position, length, text);
+    stream.setPosition(static_cast<std::int64_t>(position));
+    return taken;
 }
 
 // The counts are not trusted beyond what the remaining data can hold.
-std::uint64_t Plausible(std::uint64_t Count, std::int64_t Remaining, std::int64_t SmallestRecord) {
-    return std::min<std::uint64_t>(Count, static_cast<std::uint64_t>(Remaining / SmallestRecord));
+std::uint64_t plausible(std::uint64_t count, std::int64_t remaining, std::int64_t smallestRecord) {
+    return std::min<std::uint64_t>(count, static_cast<std::uint64_t>(remaining / smallestRecord));
 }
 
-void ReadEntries(TKVStore& Store, TMemoryStream& Stream, std::int32_t& HighestProject) {
-    std::uint32_t EntryCount = 0;
-    if (!ReadUInt32(Stream, EntryCount))
+void readEntries(Store& store, MemoryStream& stream, std::int32_t& highestProject) {
+    std::uint32_t entryCount = 0;
+    if (!readUInt32(stream, entryCount))
         return;
-    Store.ReserveItems(Plausible(EntryCount, Stream.Remaining(), KEntryFixedSize + 4));
-    const TPrefault Prefault(Store.ItemList.data() + Store.ItemList.size(),
-                             (Store.ItemList.capacity() - Store.ItemList.size()) *
-                                 sizeof(TKVListItem));
+    store.reserveItems(plausible(entryCount, stream.remaining(), kEntryFixedSize + 4));
+    const PageBacking prefault(store.itemList.data() + store.itemList.size(),
+                               (store.itemList.capacity() - store.itemList.size()) * sizeof(Entry));
     // Entries are decoded where they lie in the loaded bytes, which saves
     // copying each one out first; the stream's position follows at the end.
-    const auto* const Bytes = reinterpret_cast<const unsigned char*>(Stream.View().data());
-    const auto Size = static_cast<std::size_t>(Stream.Size());
-    auto Position = static_cast<std::size_t>(Stream.Position());
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(stream.view().data());
+    const auto size = static_cast<std::size_t>(stream.size());
+    auto position = static_cast<std::size_t>(stream.position());
     try {
-        for (std::uint64_t Index = 0; Index < EntryCount && Position < Size; ++Index) {
+        for (std::uint64_t index = 0; index < entryCount && position < size; ++index) {
             // A cut-off entry ends the data.
-            if (Size - Position < KEntryFixedSize) {
-                Position = Size;
+            if (size - position < kEntryFixedSize) {
+                position = size;
                 break;
             }
             // The entries come one after another, each a few dozen bytes:
             // fetching well ahead keeps the reading from waiting at the start
             // of every page.
-            if (Size - Position > KReadAhead)
-                __builtin_prefetch(Bytes + Position + KReadAhead);
-            const unsigned char* const Fixed = Bytes + Position;
-            Position += KEntryFixedSize;
-            TKVListItem Item;
-            Item.StartTime = DecodeDouble(Fixed);
-            Item.EndTime = DecodeDouble(Fixed + 8);
-            Item.Project = DecodeInt32(Fixed + 16);
-            std::copy(Fixed + 20, Fixed + 24, Item.Extra.begin());
+            if (size - position > kReadAhead)
+                __builtin_prefetch(bytes + position + kReadAhead);
+            const unsigned char* const fixed = bytes + position;
+            position += kEntryFixedSize;
+            Entry item;
+            item.startTime = decodeDouble(fixed);
+            item.endTime = decodeDouble(fixed + 8);
+            item.project = decodeInt32(fixed + 16);
+            std::copy(fixed + 20, fixed + 24, item.extra.begin());
             // Counted before the comment, so that an entry whose comment fails still gets its
             // project.
-            HighestProject = std::max(HighestProject, Item.Project);
-            if (Size - Position < 4) {
-                Position = Size;
+            highestProject = std::max(highestProject, item.project);
+            if (size - position < 4) {
+                position = size;
             } else {
-                const std::int32_t CommentLength = DecodeInt32(Bytes + Position);
-                Position += 4;
-                if (CommentLength > 0)
-                    TakeText(Stream, Size, Position, CommentLength, Item.Comment);
+                const std::int32_t commentLength = decodeInt32(bytes + position);
+                position += 4;
+                if (commentLength > 0)
+                    takeText(stream, size, position, commentLength, item.comment);
             }
-            Store.AddListItem(std::move(Item));
+            store.addListItem(std::move(item));
             // The list's next places are fetched for writing ahead as well,
             // so that appending does not wait for each of their cache lines.
-            if (Store.ItemList.capacity() - Store.ItemList.size() > KWriteAhead)
-                __builtin_prefetch(Store.ItemList.data() + Store.ItemList.size() + KWriteAhead, 1);
+            if (store.itemList.capacity() - store.itemList.size() > kWriteAhead)
+                __builtin_prefetch(store.itemList.data() + store.itemList.size() + kWriteAhead, 1);
         }
     } catch (...) {
-        Stream.SetPosition(static_cast<std::int64_t>(Position));
+        stream.setPosition(static_cast<std::int64_t>(position));
         throw;
     }
-    Stream.SetPosition(static_cast<std::int64_t>(Position));
+    stream.setPosition(static_cast<std::int64_t>(position));
 }
 
-void ReadProjects(TKVStore& Store, TMemoryStream& Stream, std::int64_t& ProjectsRead) {
-    std::uint32_t ProjectCount = 0;
-    if (!ReadUInt32(Stream, ProjectCount))
+void readProjects(Store& store, MemoryStream& stream, std::int64_t& projectsRead) {
+    std::uint32_t projectCount = 0;
+    if (!readUInt32(stream, projectCount))
         return;
-    Store.ReserveProjects(Plausible(ProjectCount, Stream.Remaining(), 4));
-    for (std::uint64_t Index = 0; Index < ProjectCount; ++Index) {
-        if (Stream.Remaining() == 0)
+    store.reserveProjects(plausible(projectCount, stream.remaining(), 4));
+    for (std::uint64_t index = 0; index < projectCount; ++index) {
+        if (stream.remaining() == 0)
             break;
-        std::int32_t CaptionLength = 0;
-        if (!ReadInt32(Stream, CaptionLength) || CaptionLength < 0)
+        std::int32_t captionLength = 0;
+        if (!readInt32(stream, captionLength) || captionLength < 0)
             continue;
-        tprjItem Project;
-        if (CaptionLength > 0 && !ReadText(Stream, CaptionLength, Project.Caption))
+        Project project;
+        if (captionLength > 0 && !readText(stream, captionLength, project.caption))
             continue;
-        Store.AddProject(std::move(Project));
-        ++ProjectsRead;
+        store.addProject(std::move(project));
+        ++projectsRead;
     }
 }
 
-void GenerateCaptions(TKVStore& Store, std::int64_t ProjectsRead, std::int32_t HighestProject) {
-    if (HighestProject <= ProjectsRead)
+void generateCaptions(Store& store, std::int64_t projectsRead, std::int32_t highestProject) {
+    if (highestProject <= projectsRead)
         return;
-    const auto Missing = static_cast<std::uint64_t>(HighestProject - ProjectsRead);
+    const auto missing = static_cast<std::uint64_t>(highestProject - projectsRead);
     // Up to 2^31 captions may be asked for. Where they and the document made
     // from them cannot fit, say so now rather than let the system kill the process.
-    if (Missing > AvailableMemoryBytes() / KBytesPerGeneratedCaption)
+    if (missing > availableMemoryBytes() / kBytesPerGeneratedCaption)
         throw std::bad_alloc();
-    AllocationPoint();
-    Store.ProjectList.reserve(Store.ProjectList.size() + Missing);
-    AdviseLargePages(Store.ProjectList.data(), Store.ProjectList.capacity() * sizeof(tprjItem));
+    allocationPoint();
+    store.projectList.reserve(store.projectList.size() + missing);
+    adviseLargePages(store.projectList.data(), store.projectList.capacity() * sizeof(Project));
     // Up to 2^31 captions: each is put together in one buffer and kept with
     // the others in a few large blocks rather than allocated one by one.
-    TKVTextPool Pool;
-    char Caption[32] = "Project ";
-    constexpr std::size_t KPrefixLength = 8;
-    for (std::int64_t Number = ProjectsRead + 1; Number <= HighestProject; ++Number) {
-        char* const End =
-            std::to_chars(Caption + KPrefixLength, Caption + sizeof Caption, Number).ptr;
-        Store.AddProject(tprjItem{Pool.Add({Caption, static_cast<std::size_t>(End - Caption)})});
+    TextPool pool;
+    char caption[32] = "Project ";
+    constexpr std::size_t kPrefixLength = 8;
+    for (std::int64_t number = projectsRead + 1; number <= highestProject; ++number) {
+        char* const end =
+            std::to_chars(caption + kPrefixLength, caption + sizeof caption, number).ptr;
+        store.addProject(Project{pool.add({caption, static_cast<std::size_t>(end - caption)})});
     }
 }
 
 } // namespace
 
-void ReadVersion1Body(TKVStore& Store, TNotifier& Notifier, TMemoryStream& Stream) {
-    std::int64_t ProjectsRead = 0;
-    std::int32_t HighestProject = 0;
+void readVersion1Body(Store& store, Notifier& notifier, MemoryStream& stream) {
+    std::int64_t projectsRead = 0;
+    std::int32_t highestProject = 0;
     try {
-        ReadEntries(Store, Stream, HighestProject);
-        ReadProjects(Store, Stream, ProjectsRead);
-        std::int32_t DefaultProject = 0;
-        if (ReadInt32(Stream, DefaultProject))
-            Store.DefaultProject = DefaultProject;
+        readEntries(store, stream, highestProject);
+        readProjects(store, stream, projectsRead);
+        std::int32_t defaultProject = 0;
+        if (readInt32(stream, defaultProject))
+            store.defaultProject = defaultProject;
     } catch (const std::exception&) {
         // Only memory can fail here; what was read up to that point is kept and used.
-        Notifier.ShowMessage(TMessageKind::Recovery, KTextRecovery);
+        notifier.showMessage(MessageKind::Recovery, kTextRecovery);
     }
-    GenerateCaptions(Store, ProjectsRead, HighestProject);
+    generateCaptions(store, projectsRead, highestProject);
 }
 
 } // namespace kvconv

@@ -12,6 +12,6 @@ namespace kvconv {
 // that an entry uses beyond the stored projects. A failure part way is reported
 // once through the notifier and what was read is kept. Generating more captions
 // than memory can hold raises std::bad_alloc.
-void ReadVersion1Body(TKVStore& Store, TNotifier& Notifier, TMemoryStream& Stream);
+void readVersion1Body(Store& store, Notifier& notifier, MemoryStream& stream);
 
 } // namespace kvconv

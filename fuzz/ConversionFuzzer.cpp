@@ -12,83 +12,83 @@ using namespace kvconv::fuzz;
 
 namespace {
 
-struct TConversion {
-    bool Loaded = false;
-    bool Failed = false; // captions beyond memory, or a time without a text
-    std::string Document;
+struct Conversion {
+    bool loaded = false;
+    bool failed = false; // captions beyond memory, or a time without a text
+    std::string document;
 };
 
-TConversion Convert(TKVStore& Store, std::string_view Bytes) {
-    TConversion Result;
-    TRecordingNotifier Notifier;
+Conversion convert(Store& store, std::string_view bytes) {
+    Conversion result;
+    RecordingNotifier notifier;
     try {
-        Result.Loaded = LoadSourceBytes(Store, Notifier, Bytes);
-        if (Result.Loaded)
-            Result.Document = BuildTargetDocument(Store);
+        result.loaded = loadSourceBytes(store, notifier, bytes);
+        if (result.loaded)
+            result.document = buildTargetDocument(store);
     } catch (const std::bad_alloc&) {
-        Result.Failed = true;
-    } catch (const TKVError& Error) {
-        Require(std::string_view(Error.what()) == KTextInvalidFloat,
+        result.failed = true;
+    } catch (const ConversionError& error) {
+        require(std::string_view(error.what()) == kTextInvalidFloat,
                 "a document fails only for a time that has no text");
-        Result.Failed = true;
+        result.failed = true;
     }
     // Without a memory failure the reader has nothing to recover from, and a
     // refusal is told exactly once.
-    for (const auto& Message : Notifier.Messages)
-        Require(Message.first == TMessageKind::Refusal, "only refusals are told");
-    if (!Result.Failed)
-        Require(Notifier.Messages.size() == (Result.Loaded ? 0u : 1u),
+    for (const auto& message : notifier.messages)
+        require(message.first == MessageKind::Refusal, "only refusals are told");
+    if (!result.failed)
+        require(notifier.messages.size() == (result.loaded ? 0u : 1u),
                 "one message exactly for a refused file");
-    return Result;
+    return result;
 }
 
 // Cutting the data off can only lose what stood after the cut: the entries of
 // the cut copy are the first entries of the whole, and only the last of them
 // may have lost its comment.
-void CheckCutCopy(const TKVStore& Whole, const TConversion& WholeResult, const TKVStore& Cut,
-                  const TConversion& CutResult) {
-    Require(Cut.ItemList.size() <= Whole.ItemList.size(),
+void checkCutCopy(const Store& whole, const Conversion& wholeResult, const Store& cut,
+                  const Conversion& cutResult) {
+    require(cut.itemList.size() <= whole.itemList.size(),
             "a cut-off copy yields no more entries than the whole file");
-    for (std::size_t Index = 0; Index < Cut.ItemList.size(); ++Index) {
-        const bool Last = Index + 1 == Cut.ItemList.size();
-        Require(Last ? SameFixedFields(Cut.ItemList[Index], Whole.ItemList[Index]) &&
-                           (Cut.ItemList[Index].Comment.empty() ||
-                            Cut.ItemList[Index].Comment == Whole.ItemList[Index].Comment)
-                     : SameEntry(Cut.ItemList[Index], Whole.ItemList[Index]),
+    for (std::size_t index = 0; index < cut.itemList.size(); ++index) {
+        const bool last = index + 1 == cut.itemList.size();
+        require(last ? sameFixedFields(cut.itemList[index], whole.itemList[index]) &&
+                           (cut.itemList[index].comment.empty() ||
+                            cut.itemList[index].comment == whole.itemList[index].comment)
+                     : sameEntry(cut.itemList[index], whole.itemList[index]),
                 "a cut-off copy keeps the entries before the cut");
     }
-    if (!WholeResult.Failed && !CutResult.Failed)
-        Require(Cut.ProjectList.size() <= Whole.ProjectList.size(),
+    if (!wholeResult.failed && !cutResult.failed)
+        require(cut.projectList.size() <= whole.projectList.size(),
                 "a cut-off copy yields no more projects than the whole file");
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    PinMemoryBudget();
+    pinMemoryBudget();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-    const std::string_view Bytes = AsBytes(Data, Size);
-    TKVStore Store;
-    const TConversion Whole = Convert(Store, Bytes);
-    if (!Whole.Document.empty() || (Whole.Loaded && !Whole.Failed)) {
-        Require(Whole.Document.starts_with(KHead), "the document begins with the head");
-        Require(Whole.Document.ends_with(KTail), "the document ends with </kvx>");
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes = asBytes(data, size);
+    Store store;
+    const Conversion whole = convert(store, bytes);
+    if (!whole.document.empty() || (whole.loaded && !whole.failed)) {
+        require(whole.document.starts_with(kHead), "the document begins with the head");
+        require(whole.document.ends_with(kTail), "the document ends with </kvx>");
     }
-    if (Size == 0)
+    if (size == 0)
         return 0;
 
-    TKVStore Other;
-    for (const std::size_t CutSize : {Size / 2, Size - 1}) {
-        const TConversion Cut = Convert(Other, Bytes.substr(0, CutSize));
-        CheckCutCopy(Store, Whole, Other, Cut);
+    Store other;
+    for (const std::size_t cutSize : {size / 2, size - 1}) {
+        const Conversion cut = convert(other, bytes.substr(0, cutSize));
+        checkCutCopy(store, whole, other, cut);
     }
     // A store that held another file converts the same as a fresh one.
-    const TConversion Again = Convert(Other, Bytes);
-    Require(Again.Loaded == Whole.Loaded && Again.Failed == Whole.Failed &&
-                Again.Document == Whole.Document,
+    const Conversion again = convert(other, bytes);
+    require(again.loaded == whole.loaded && again.failed == whole.failed &&
+                again.document == whole.document,
             "a second conversion in the same store gives the same document");
     return 0;
 }

@@ -20,59 +20,59 @@
 
 namespace kvconv::fuzz {
 
-inline constexpr std::string_view KHead = "<kvx version=\"1.0\">\r\n<data>\r\n";
-inline constexpr std::string_view KTail = "</kvx>";
+inline constexpr std::string_view kHead = "<kvx version=\"1.0\">\r\n<data>\r\n";
+inline constexpr std::string_view kTail = "</kvx>";
 
 // A high project number makes the reader generate that many captions. The
 // fuzzers pin the memory the engine may plan with, so that such inputs end in
 // the out-of-memory refusal quickly instead of building huge lists each run.
-inline constexpr std::uint64_t KMemoryBudgetBytes = std::uint64_t(1) << 20;
+inline constexpr std::uint64_t kMemoryBudgetBytes = std::uint64_t(1) << 20;
 
-inline void PinMemoryBudget() { OverrideAvailableMemoryBytes(KMemoryBudgetBytes); }
+inline void pinMemoryBudget() { overrideAvailableMemoryBytes(kMemoryBudgetBytes); }
 
 // libFuzzer reports an abort as a crash and keeps the input that caused it.
-inline void Require(bool Holds, const char* Property) {
-    if (Holds)
+inline void require(bool holds, const char* property) {
+    if (holds)
         return;
-    std::fprintf(stderr, "property violated: %s\n", Property);
+    std::fprintf(stderr, "property violated: %s\n", property);
     std::abort();
 }
 
-inline std::string_view AsBytes(const std::uint8_t* Data, std::size_t Size) {
-    return {reinterpret_cast<const char*>(Data), Size};
+inline std::string_view asBytes(const std::uint8_t* data, std::size_t size) {
+    return {reinterpret_cast<const char*>(data), size};
 }
 
-class TRecordingNotifier final : public TNotifier {
+class RecordingNotifier final : public Notifier {
 public:
-    void ShowMessage(TMessageKind Kind, const std::string& Text) override {
-        Messages.emplace_back(Kind, Text);
+    void showMessage(MessageKind kind, const std::string& text) override {
+        messages.emplace_back(kind, text);
     }
-    std::vector<std::pair<TMessageKind, std::string>> Messages;
+    std::vector<std::pair<MessageKind, std::string>> messages;
 };
 
 // The driver's choice of reader, on bytes instead of a file: a signed file goes
 // to the signed-file loader, everything else to the legacy reader.
-inline bool LoadSourceBytes(TKVStore& Store, TNotifier& Notifier, std::string_view Bytes) {
-    TMemoryStream Stream;
-    Stream.LoadFromBytes(Bytes);
-    std::uint8_t Version = 0;
-    std::uint8_t Flag = 0;
-    const bool Signed = ReadFileHeader(Stream, Version, Flag);
-    Stream.SetPosition(0);
-    if (Signed)
-        return LoadCurrentFile(Store, Notifier, "fuzz.kvf", Stream);
-    return LoadLegacyFile(Store, Stream);
+inline bool loadSourceBytes(Store& store, Notifier& notifier, std::string_view bytes) {
+    MemoryStream stream;
+    stream.loadFromBytes(bytes);
+    std::uint8_t version = 0;
+    std::uint8_t flag = 0;
+    const bool isSigned = readFileHeader(stream, version, flag);
+    stream.setPosition(0);
+    if (isSigned)
+        return loadCurrentFile(store, notifier, "fuzz.kvf", stream);
+    return loadLegacyFile(store, stream);
 }
 
 // Entries compared field by field, times by their bits (a NaN equals itself).
-inline bool SameFixedFields(const TKVListItem& Left, const TKVListItem& Right) {
-    return std::memcmp(&Left.StartTime, &Right.StartTime, sizeof(double)) == 0 &&
-           std::memcmp(&Left.EndTime, &Right.EndTime, sizeof(double)) == 0 &&
-           Left.Project == Right.Project && Left.Extra == Right.Extra;
+inline bool sameFixedFields(const Entry& left, const Entry& right) {
+    return std::memcmp(&left.startTime, &right.startTime, sizeof(double)) == 0 &&
+           std::memcmp(&left.endTime, &right.endTime, sizeof(double)) == 0 &&
+           left.project == right.project && left.extra == right.extra;
 }
 
-inline bool SameEntry(const TKVListItem& Left, const TKVListItem& Right) {
-    return SameFixedFields(Left, Right) && Left.Comment == Right.Comment;
+inline bool sameEntry(const Entry& left, const Entry& right) {
+    return sameFixedFields(left, right) && left.comment == right.comment;
 }
 
 } // namespace kvconv::fuzz

@@ -12,63 +12,63 @@ using namespace kvconv::fuzz;
 
 namespace {
 
-unsigned TwoDigits(std::string_view Text, std::size_t At) {
-    return static_cast<unsigned>((Text[At] - '0') * 10 + (Text[At + 1] - '0'));
+unsigned twoDigits(std::string_view text, std::size_t at) {
+    return static_cast<unsigned>((text[at] - '0') * 10 + (text[at + 1] - '0'));
 }
 
 // The text of a formattable value: the year takes at least four digits, the
 // five other fields two each, and each field lies in its range.
-void CheckText(double Value, const std::string& Text) {
-    Require(Text.size() >= 14 && Text.size() <= KMaxTimestampLength, "text length");
-    for (const char Digit : Text)
-        Require(Digit >= '0' && Digit <= '9', "digits only");
-    const std::string_view Year = std::string_view(Text).substr(0, Text.size() - 10);
-    const std::string_view Tail = std::string_view(Text).substr(Text.size() - 10);
-    const unsigned Month = TwoDigits(Tail, 0);
-    const unsigned Day = TwoDigits(Tail, 2);
-    if (Year == "0000") {
-        Require(Month == 0 && Day == 0, "days before year 1 have no date");
+void checkText(double value, const std::string& text) {
+    require(text.size() >= 14 && text.size() <= kMaxTimestampLength, "text length");
+    for (const char digit : text)
+        require(digit >= '0' && digit <= '9', "digits only");
+    const std::string_view year = std::string_view(text).substr(0, text.size() - 10);
+    const std::string_view tail = std::string_view(text).substr(text.size() - 10);
+    const unsigned month = twoDigits(tail, 0);
+    const unsigned day = twoDigits(tail, 2);
+    if (year == "0000") {
+        require(month == 0 && day == 0, "days before year 1 have no date");
     } else {
-        Require(Month >= 1 && Month <= 12, "a real month");
-        const std::uint64_t YearNumber = std::stoull(std::string(Year));
-        const bool Leap = YearNumber % 4 == 0 && (YearNumber % 100 != 0 || YearNumber % 400 == 0);
-        constexpr unsigned KDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-        Require(Day >= 1 && Day <= KDaysInMonth[Month - 1] + (Month == 2 && Leap ? 1 : 0),
+        require(month >= 1 && month <= 12, "a real month");
+        const std::uint64_t yearNumber = std::stoull(std::string(year));
+        const bool leap = yearNumber % 4 == 0 && (yearNumber % 100 != 0 || yearNumber % 400 == 0);
+        constexpr unsigned kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        require(day >= 1 && day <= kDaysInMonth[month - 1] + (month == 2 && leap ? 1 : 0),
                 "a day the month has");
     }
-    Require(TwoDigits(Tail, 4) < 24 && TwoDigits(Tail, 6) < 60 && TwoDigits(Tail, 8) < 60,
+    require(twoDigits(tail, 4) < 24 && twoDigits(tail, 6) < 60 && twoDigits(tail, 8) < 60,
             "a real time of day");
-    Require(Text.size() == 14 || Text[0] != '0', "a long year has no leading zero");
+    require(text.size() == 14 || text[0] != '0', "a long year has no leading zero");
 
-    char Direct[KMaxTimestampLength];
-    const std::size_t Length = FormatTimestampTo(Value, Direct);
-    Require(std::string_view(Direct, Length) == Text, "both forms give the same text");
+    char direct[kMaxTimestampLength];
+    const std::size_t length = formatTimestampTo(value, direct);
+    require(std::string_view(direct, length) == text, "both forms give the same text");
 
     // The time of day comes from the magnitude, so a value and its negative share it.
-    const std::string Negated = FormatTimestamp(-Value);
-    Require(Negated.substr(Negated.size() - 6) == Text.substr(Text.size() - 6),
+    const std::string negated = formatTimestamp(-value);
+    require(negated.substr(negated.size() - 6) == text.substr(text.size() - 6),
             "a value and its negative share the time of day");
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-    if (Size < 8)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 8)
         return 0;
-    const double Value = DecodeDouble(Data);
-    if (!IsTimestampFormattable(Value)) {
-        bool Raised = false;
+    const double value = decodeDouble(data);
+    if (!isTimestampFormattable(value)) {
+        bool raised = false;
         try {
-            FormatTimestamp(Value);
-        } catch (const TKVError& Error) {
-            Raised = std::string_view(Error.what()) == KTextInvalidFloat;
+            formatTimestamp(value);
+        } catch (const ConversionError& error) {
+            raised = std::string_view(error.what()) == kTextInvalidFloat;
         }
-        Require(Raised, "a value without a text raises the arithmetic error");
-        Require(!std::isfinite(Value) || std::fabs(Value) >= 4294967295.0,
+        require(raised, "a value without a text raises the arithmetic error");
+        require(!std::isfinite(value) || std::fabs(value) >= 4294967295.0,
                 "only values from 2^32 days on, or not finite, have no text");
         return 0;
     }
-    Require(std::fabs(Value) < 4294967296.0, "values from 2^32 days on have no text");
-    CheckText(Value, FormatTimestamp(Value));
+    require(std::fabs(value) < 4294967296.0, "values from 2^32 days on have no text");
+    checkText(value, formatTimestamp(value));
     return 0;
 }

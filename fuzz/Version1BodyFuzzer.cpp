@@ -11,89 +11,89 @@ using namespace kvconv::fuzz;
 
 namespace {
 
-constexpr std::uint8_t KNoInjection = 255;
+constexpr std::uint8_t kNoInjection = 255;
 
-struct TRead {
-    TKVStore Store;
-    TRecordingNotifier Notifier;
-    bool CaptionsRefused = false; // more generated captions than memory allows
-    bool Injected = false;        // the chosen allocation point was reached
+struct Read {
+    Store store;
+    RecordingNotifier notifier;
+    bool captionsRefused = false; // more generated captions than memory allows
+    bool injected = false;        // the chosen allocation point was reached
 };
 
-void Read(TRead& Result, std::string_view Body, std::int64_t FailAt) {
-    TMemoryStream Stream;
-    Stream.LoadFromBytes(Body);
-    ClearAllocationPointCounter();
-    FailAllocationAfter(FailAt);
+void read(Read& result, std::string_view body, std::int64_t failAt) {
+    MemoryStream stream;
+    stream.loadFromBytes(body);
+    clearAllocationPointCounter();
+    failAllocationAfter(failAt);
     try {
-        ReadVersion1Body(Result.Store, Result.Notifier, Stream);
+        readVersion1Body(result.store, result.notifier, stream);
     } catch (const std::bad_alloc&) {
-        Result.CaptionsRefused = true;
+        result.captionsRefused = true;
     }
-    FailAllocationAfter(-1);
-    Result.Injected = FailAt >= 0 && AllocationPointsPassed() > FailAt;
+    failAllocationAfter(-1);
+    result.injected = failAt >= 0 && allocationPointsPassed() > failAt;
 }
 
-std::string GeneratedCaption(std::size_t Number) { return "Project " + std::to_string(Number); }
+std::string generatedCaption(std::size_t number) { return "Project " + std::to_string(number); }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    PinMemoryBudget();
+    pinMemoryBudget();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-    if (Size == 0)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0)
         return 0;
-    const std::string_view Body = AsBytes(Data + 1, Size - 1);
+    const std::string_view body = asBytes(data + 1, size - 1);
 
-    TRead Plain;
-    Read(Plain, Body, -1);
-    Require(Plain.Notifier.Messages.empty(), "no message when nothing fails");
-    Require(Plain.Store.ItemList.size() * 24 + 4 <= Body.size() || Plain.Store.ItemList.empty(),
+    Read plain;
+    read(plain, body, -1);
+    require(plain.notifier.messages.empty(), "no message when nothing fails");
+    require(plain.store.itemList.size() * 24 + 4 <= body.size() || plain.store.itemList.empty(),
             "every entry stands on 24 bytes of its own");
-    if (!Plain.CaptionsRefused)
-        for (const TKVListItem& Item : Plain.Store.ItemList)
-            Require(Item.Project <= 0 ||
-                        static_cast<std::size_t>(Item.Project) <= Plain.Store.ProjectList.size(),
+    if (!plain.captionsRefused)
+        for (const Entry& item : plain.store.itemList)
+            require(item.project <= 0 ||
+                        static_cast<std::size_t>(item.project) <= plain.store.projectList.size(),
                     "every project number in use has a project");
 
-    if (Data[0] == KNoInjection)
+    if (data[0] == kNoInjection)
         return 0;
-    TRead Failing;
-    Read(Failing, Body, Data[0]);
-    const auto& Messages = Failing.Notifier.Messages;
-    if (!Failing.Injected) {
-        Require(Messages.empty() && Failing.Store.ItemList.size() == Plain.Store.ItemList.size() &&
-                    Failing.Store.ProjectList.size() == Plain.Store.ProjectList.size(),
+    Read failing;
+    read(failing, body, data[0]);
+    const auto& messages = failing.notifier.messages;
+    if (!failing.injected) {
+        require(messages.empty() && failing.store.itemList.size() == plain.store.itemList.size() &&
+                    failing.store.projectList.size() == plain.store.projectList.size(),
                 "an injection that is never reached changes nothing");
         return 0;
     }
     // A failure while reading is told once and keeps what was read; a failure
     // while generating captions leaves the reader untold, after everything was read.
-    Require(Messages.size() <= 1, "at most one recovery message");
-    Require(!Messages.empty() || Failing.CaptionsRefused, "an injected failure is not lost");
-    if (Messages.empty())
-        Require(Failing.Store.ItemList.size() == Plain.Store.ItemList.size(),
+    require(messages.size() <= 1, "at most one recovery message");
+    require(!messages.empty() || failing.captionsRefused, "an injected failure is not lost");
+    if (messages.empty())
+        require(failing.store.itemList.size() == plain.store.itemList.size(),
                 "captions are generated only after every entry was read");
     else
-        Require(Messages[0].first == TMessageKind::Recovery && Messages[0].second == KTextRecovery,
+        require(messages[0].first == MessageKind::Recovery && messages[0].second == kTextRecovery,
                 "the recovery message");
-    const TKVStore& Kept = Failing.Store;
-    Require(Kept.ItemList.size() <= Plain.Store.ItemList.size(), "no entry is invented");
-    for (std::size_t Index = 0; Index < Kept.ItemList.size(); ++Index)
-        Require(SameEntry(Kept.ItemList[Index], Plain.Store.ItemList[Index]),
+    const Store& kept = failing.store;
+    require(kept.itemList.size() <= plain.store.itemList.size(), "no entry is invented");
+    for (std::size_t index = 0; index < kept.itemList.size(); ++index)
+        require(sameEntry(kept.itemList[index], plain.store.itemList[index]),
                 "the entries read before the failure are kept unchanged");
-    for (std::size_t Index = 0; Index < Kept.ProjectList.size(); ++Index)
-        Require((Index < Plain.Store.ProjectList.size() &&
-                 Kept.ProjectList[Index].Caption == Plain.Store.ProjectList[Index].Caption) ||
-                    Kept.ProjectList[Index].Caption == GeneratedCaption(Index + 1),
+    for (std::size_t index = 0; index < kept.projectList.size(); ++index)
+        require((index < plain.store.projectList.size() &&
+                 kept.projectList[index].caption == plain.store.projectList[index].caption) ||
+                    kept.projectList[index].caption == generatedCaption(index + 1),
                 "each project is one read from the file or a generated one");
-    if (!Failing.CaptionsRefused)
-        for (const TKVListItem& Item : Kept.ItemList)
-            Require(Item.Project <= 0 ||
-                        static_cast<std::size_t>(Item.Project) <= Kept.ProjectList.size(),
+    if (!failing.captionsRefused)
+        for (const Entry& item : kept.itemList)
+            require(item.project <= 0 ||
+                        static_cast<std::size_t>(item.project) <= kept.projectList.size(),
                     "every project number in use has a project after a failure too");
     return 0;
 }

@@ -13,10 +13,10 @@ std::string MessageOf(std::exception_ptr Error) {
     try {
         std::rethrow_exception(Error);
     } catch (const std::bad_alloc&) {
-        return kvconv::KTextOutOfMemory;
+        return kvconv::kTextOutOfMemory;
     } catch (const std::length_error&) {
         // Asking for more than a container can hold is running out of memory too.
-        return kvconv::KTextOutOfMemory;
+        return kvconv::kTextOutOfMemory;
     } catch (const std::exception& Other) {
         return Other.what();
     } catch (...) {
@@ -28,7 +28,7 @@ std::string MessageOf(std::exception_ptr Error) {
 
 QString ErrorBoxMessage(std::exception_ptr Error) {
     try {
-        const std::string Text = kvconv::ErrorBoxText(MessageOf(Error));
+        const std::string Text = kvconv::errorBoxText(MessageOf(Error));
         return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
     } catch (const std::bad_alloc&) {
         // Too little memory even for the text: the fixed one needs none.

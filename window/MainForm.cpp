@@ -127,7 +127,7 @@ void TMainForm::Button2Click() {
 }
 
 void TMainForm::Button3Click() {
-    kvconv::RunConversion(Store, Notifier, EnginePath(Edit1->text()), EnginePath(Edit2->text()));
+    kvconv::runConversion(Store, Notifier, EnginePath(Edit1->text()), EnginePath(Edit2->text()));
 }
 
 void TMainForm::Edit1Change() {

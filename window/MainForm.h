@@ -45,5 +45,5 @@ private:
     TPrompts& Prompts;
     TPromptNotifier Notifier;
     // One store for the whole run; every load empties it first.
-    kvconv::TKVStore Store;
+    kvconv::Store Store;
 };

@@ -38,6 +38,6 @@ void TBoxPrompts::ShowMessage(const QString& Text) { ShowBox(QMessageBox::NoIcon
 
 void TBoxPrompts::ShowError(const QString& Text) { ShowBox(QMessageBox::Critical, Text); }
 
-void TPromptNotifier::ShowMessage(kvconv::TMessageKind, const std::string& Text) {
+void TPromptNotifier::showMessage(kvconv::MessageKind, const std::string& Text) {
     Prompts.ShowMessage(QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())));
 }

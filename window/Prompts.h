@@ -29,10 +29,10 @@ public:
 };
 
 // Passes the engine's messages on to the message box.
-class TPromptNotifier : public kvconv::TNotifier {
+class TPromptNotifier : public kvconv::Notifier {
 public:
     explicit TPromptNotifier(TPrompts& Prompts) : Prompts(Prompts) {}
-    void ShowMessage(kvconv::TMessageKind Kind, const std::string& Text) override;
+    void showMessage(kvconv::MessageKind Kind, const std::string& Text) override;
 
 private:
     TPrompts& Prompts;

@@ -31,280 +31,278 @@ namespace kvconv {
 namespace {
 
 using namespace kvconv::testsupport;
-using testing::ReadBytes;
-using testing::TMessages;
-using testing::TRecordingNotifier;
-using testing::TTempDir;
-using testing::WriteBytes;
+using testing::Messages;
+using testing::readBytes;
+using testing::RecordingNotifier;
+using testing::TempDir;
+using testing::writeBytes;
 
-const std::string KEmptyDocument = "<kvx version=\"1.0\">\r\n<data>\r\n</data>\r\n</kvx>";
-const std::string KOldTarget = "an older, longer target that must stay or go entirely";
-const TMessages KDone = {{TMessageKind::Done, "Konvertierung fertig"}};
+const std::string kEmptyDocument = "<kvx version=\"1.0\">\r\n<data>\r\n</data>\r\n</kvx>";
+const std::string kOldTarget = "an older, longer target that must stay or go entirely";
+const Messages kDone = {{MessageKind::Done, "Konvertierung fertig"}};
 
-std::string VersionRefusal(const std::string& Path) {
-    return "Version des Dateiformates der Datei \"" + Path + "\" wird nicht unterst\xC3\xBCtzt!";
+std::string versionRefusal(const std::string& path) {
+    return "Version des Dateiformates der Datei \"" + path + "\" wird nicht unterst\xC3\xBCtzt!";
 }
 
-std::string Document(const std::string& Items) {
-    return "<kvx version=\"1.0\">\r\n<data>\r\n" + Items + "</data>\r\n</kvx>";
+std::string document(const std::string& items) {
+    return "<kvx version=\"1.0\">\r\n<data>\r\n" + items + "</data>\r\n</kvx>";
 }
 
-std::vector<TLegacyEntry> TwoLegacyRecords() {
+std::vector<LegacyRecord> twoLegacyRecords() {
     return {{38000.25, 38000.5, "Besprechung", 1, 2}, {38001.0, 38001.125, "", 3, 4}};
 }
 
 // A legacy file whose first bytes look almost like a signature: one record
 // whose times are tiny numbers, i.e. 30 December 1899 at midnight.
-std::string NearlySigned(const std::string& Head) {
-    return Head + std::string(280 - Head.size(), 0);
+std::string nearlySigned(const std::string& head) {
+    return head + std::string(280 - head.size(), 0);
 }
 
-const std::string KNearlySignedDocument =
-    Document("<item starttime=\"18991230000000\" endtime=\"18991230000000\">\r\n<comment/>\r\n"
+const std::string kNearlySignedDocument =
+    document("<item starttime=\"18991230000000\" endtime=\"18991230000000\">\r\n<comment/>\r\n"
              "</item>\r\n");
 
-struct TConversionCase {
-    std::string Name;
-    std::string Source;
-    bool Written;
-    std::string Target; // the whole target afterwards; the old one when refused
+struct ConversionCase {
+    std::string name;
+    std::string source;
+    bool written;
+    std::string target; // the whole target afterwards; the old one when refused
 };
 
-void PrintTo(const TConversionCase& Case, std::ostream* Out) { *Out << Case.Name; }
+void PrintTo(const ConversionCase& testCase, std::ostream* out) { *out << testCase.name; }
 
-class RunConversionTable : public ::testing::TestWithParam<TConversionCase> {};
+class RunConversionTable : public ::testing::TestWithParam<ConversionCase> {};
 
 TEST_P(RunConversionTable, WritesOrRefusesWithTheRightMessages) {
-    const TConversionCase& Case = GetParam();
-    TTempDir Dir;
-    const std::string Source = Dir.File("quelle.kvf");
-    const std::string Target = Dir.File("ziel.kvx");
-    WriteBytes(Source, Case.Source);
-    WriteBytes(Target, KOldTarget);
-    TKVStore Store;
-    TRecordingNotifier Notifier;
+    const ConversionCase& testCase = GetParam();
+    TempDir dir;
+    const std::string source = dir.file("quelle.kvf");
+    const std::string target = dir.file("ziel.kvx");
+    writeBytes(source, testCase.source);
+    writeBytes(target, kOldTarget);
+    Store store;
+    RecordingNotifier notifier;
 
-    EXPECT_EQ(RunConversion(Store, Notifier, Source, Target), Case.Written);
-    const TMessages Refused = {{TMessageKind::Refusal, VersionRefusal(Source)}};
-    EXPECT_EQ(Notifier.Messages, Case.Written ? KDone : Refused);
-    EXPECT_EQ(ReadBytes(Target), Case.Written ? Case.Target : KOldTarget);
-    EXPECT_EQ(Dir.Names(), (std::set<std::string>{"quelle.kvf", "ziel.kvx"}));
+    EXPECT_EQ(runConversion(store, notifier, source, target), testCase.written);
+    const Messages refused = {{MessageKind::Refusal, versionRefusal(source)}};
+    EXPECT_EQ(notifier.messages, testCase.written ? kDone : refused);
+    EXPECT_EQ(readBytes(target), testCase.written ? testCase.target : kOldTarget);
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"quelle.kvf", "ziel.kvx"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, RunConversionTable,
     ::testing::Values(
-        TConversionCase{"Sample", Version1File(SampleContent()), true, SampleDocument()},
-        TConversionCase{"HeaderOnly", SignedHeader(1, 0), true, KEmptyDocument},
-        TConversionCase{"EmptyFile", "", true, KEmptyDocument},
-        TConversionCase{"OneByte", "\x03", true, KEmptyDocument},
-        TConversionCase{"TwoBytes", "\x03k", true, KEmptyDocument},
-        TConversionCase{"ThreeBytes", "\x03kv", true, KEmptyDocument},
-        TConversionCase{"SignatureOnly", "\x03kvf", true, KEmptyDocument},
-        TConversionCase{"SignatureAndVersion", "\x03kvf\x01", true, KEmptyDocument},
-        TConversionCase{"OtherLengthByte", NearlySigned("\x04kvf\x01"), true,
-                        KNearlySignedDocument},
-        TConversionCase{"OtherLastLetter", NearlySigned("\x03kvg\x01"), true,
-                        KNearlySignedDocument},
-        TConversionCase{"CapitalLetters", NearlySigned("\x03KVF\x01"), true, KNearlySignedDocument},
-        TConversionCase{"Legacy", LegacyFile(TwoLegacyRecords()), true,
-                        Document("<item starttime=\"20040114060000\" endtime=\"20040114120000\">"
-                                 "\r\n<comment><![CDATA[Besprechung]]></comment>\r\n</item>\r\n"
-                                 "<item starttime=\"20040115000000\" endtime=\"20040115030000\">"
-                                 "\r\n<comment/>\r\n</item>\r\n")},
-        TConversionCase{"Version2", SignedHeader(2, 0) + Version1Body(SampleContent()), false, ""},
-        TConversionCase{"Version0", SignedHeader(0, 0), false, ""},
-        TConversionCase{"Flag1", SignedHeader(1, 1) + Version1Body(SampleContent()), false, ""},
-        TConversionCase{"VersionAndFlag", SignedHeader(2, 1), false, ""}),
-    [](const auto& Info) { return Info.param.Name; });
+        ConversionCase{"Sample", version1File(sampleContent()), true, sampleDocument()},
+        ConversionCase{"HeaderOnly", signedHeader(1, 0), true, kEmptyDocument},
+        ConversionCase{"EmptyFile", "", true, kEmptyDocument},
+        ConversionCase{"OneByte", "\x03", true, kEmptyDocument},
+        ConversionCase{"TwoBytes", "\x03k", true, kEmptyDocument},
+        ConversionCase{"ThreeBytes", "\x03kv", true, kEmptyDocument},
+        ConversionCase{"SignatureOnly", "\x03kvf", true, kEmptyDocument},
+        ConversionCase{"SignatureAndVersion", "\x03kvf\x01", true, kEmptyDocument},
+        ConversionCase{"OtherLengthByte", nearlySigned("\x04kvf\x01"), true, kNearlySignedDocument},
+        ConversionCase{"OtherLastLetter", nearlySigned("\x03kvg\x01"), true, kNearlySignedDocument},
+        ConversionCase{"CapitalLetters", nearlySigned("\x03KVF\x01"), true, kNearlySignedDocument},
+        ConversionCase{"Legacy", legacyFile(twoLegacyRecords()), true,
+                       document("<item starttime=\"20040114060000\" endtime=\"20040114120000\">"
+                                "\r\n<comment><![CDATA[Besprechung]]></comment>\r\n</item>\r\n"
+                                "<item starttime=\"20040115000000\" endtime=\"20040115030000\">"
+                                "\r\n<comment/>\r\n</item>\r\n")},
+        ConversionCase{"Version2", signedHeader(2, 0) + version1Body(sampleContent()), false, ""},
+        ConversionCase{"Version0", signedHeader(0, 0), false, ""},
+        ConversionCase{"Flag1", signedHeader(1, 1) + version1Body(sampleContent()), false, ""},
+        ConversionCase{"VersionAndFlag", signedHeader(2, 1), false, ""}),
+    [](const auto& Info) { return Info.param.name; });
 
 TEST(RunConversion, ARefusedSourceCreatesNoTarget) {
-    TTempDir Dir;
-    WriteBytes(Dir.File("quelle.kvf"), SignedHeader(2, 0));
-    TKVStore Store;
-    TRecordingNotifier Notifier;
-    EXPECT_FALSE(RunConversion(Store, Notifier, Dir.File("quelle.kvf"), Dir.File("ziel.kvx")));
-    EXPECT_EQ(Dir.Names(), std::set<std::string>{"quelle.kvf"});
+    TempDir dir;
+    writeBytes(dir.file("quelle.kvf"), signedHeader(2, 0));
+    Store store;
+    RecordingNotifier notifier;
+    EXPECT_FALSE(runConversion(store, notifier, dir.file("quelle.kvf"), dir.file("ziel.kvx")));
+    EXPECT_EQ(dir.names(), std::set<std::string>{"quelle.kvf"});
 }
 
-struct TProbeCase {
-    std::string Name;
-    std::string Bytes;
-    bool Legacy;
+struct ProbeCase {
+    std::string name;
+    std::string bytes;
+    bool legacy;
 };
 
-void PrintTo(const TProbeCase& Case, std::ostream* Out) { *Out << Case.Name; }
+void PrintTo(const ProbeCase& testCase, std::ostream* out) { *out << testCase.name; }
 
-class IsLegacyFileTable : public ::testing::TestWithParam<TProbeCase> {};
+class IsLegacyFileTable : public ::testing::TestWithParam<ProbeCase> {};
 
 TEST_P(IsLegacyFileTable, SignedExactlyWithSixBytesBeginningWithTheSignature) {
-    TTempDir Dir;
-    WriteBytes(Dir.File("probe"), GetParam().Bytes);
-    EXPECT_EQ(IsLegacyFile(Dir.File("probe")), GetParam().Legacy);
+    TempDir dir;
+    writeBytes(dir.file("probe"), GetParam().bytes);
+    EXPECT_EQ(isLegacyFile(dir.file("probe")), GetParam().legacy);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, IsLegacyFileTable,
-    ::testing::Values(TProbeCase{"Empty", "", true}, TProbeCase{"One", "\x03", true},
-                      TProbeCase{"Two", "\x03k", true}, TProbeCase{"Three", "\x03kv", true},
-                      TProbeCase{"Four", "\x03kvf", true}, TProbeCase{"Five", "\x03kvf\x01", true},
-                      TProbeCase{"Six", SignedHeader(1, 0), false},
-                      TProbeCase{"SixUnsupported", SignedHeader(9, 7), false},
-                      TProbeCase{"SignedWithBody", Version1File(SampleContent()), false},
-                      TProbeCase{"LengthByte", "\x04kvf\x01\x00", true},
-                      TProbeCase{"LastLetter", "\x03kvg\x01\x00", true},
-                      TProbeCase{"Capitals", "\x03KVF\x01\x00", true},
-                      TProbeCase{"Legacy", LegacyFile(TwoLegacyRecords()), true}),
-    [](const auto& Info) { return Info.param.Name; });
+    ::testing::Values(ProbeCase{"Empty", "", true}, ProbeCase{"One", "\x03", true},
+                      ProbeCase{"Two", "\x03k", true}, ProbeCase{"Three", "\x03kv", true},
+                      ProbeCase{"Four", "\x03kvf", true}, ProbeCase{"Five", "\x03kvf\x01", true},
+                      ProbeCase{"Six", signedHeader(1, 0), false},
+                      ProbeCase{"SixUnsupported", signedHeader(9, 7), false},
+                      ProbeCase{"SignedWithBody", version1File(sampleContent()), false},
+                      ProbeCase{"LengthByte", "\x04kvf\x01\x00", true},
+                      ProbeCase{"LastLetter", "\x03kvg\x01\x00", true},
+                      ProbeCase{"Capitals", "\x03KVF\x01\x00", true},
+                      ProbeCase{"Legacy", legacyFile(twoLegacyRecords()), true}),
+    [](const auto& Info) { return Info.param.name; });
 
 TEST(IsLegacyFile, AMissingFileCannotBeOpened) {
-    TTempDir Dir;
-    const std::string Path = Dir.File("fehlt.kvf");
+    TempDir dir;
+    const std::string path = dir.file("fehlt.kvf");
     try {
-        IsLegacyFile(Path);
+        isLegacyFile(path);
         FAIL() << "no error";
-    } catch (const TKVError& Error) {
-        EXPECT_EQ(std::string(Error.what()), "Cannot open file " + Path);
+    } catch (const ConversionError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot open file " + path);
     }
 }
 
 // Reads the target at the moment the completion is announced.
-class TTargetWatcher final : public TNotifier {
+class TargetWatcher final : public Notifier {
 public:
-    explicit TTargetWatcher(std::string Path) : Path(std::move(Path)) {}
-    void ShowMessage(TMessageKind Kind, const std::string& Text) override {
-        Seen.push_back({Kind, Text, ReadBytes(Path)});
+    explicit TargetWatcher(std::string path) : m_path(std::move(path)) {}
+    void showMessage(MessageKind kind, const std::string& text) override {
+        seen.push_back({kind, text, readBytes(m_path)});
     }
-    struct TSeen {
-        TMessageKind Kind;
-        std::string Text;
-        std::string TargetThen;
+    struct Seen {
+        MessageKind kind;
+        std::string text;
+        std::string targetThen;
     };
-    std::vector<TSeen> Seen;
+    std::vector<Seen> seen;
 
 private:
-    std::string Path;
+    std::string m_path;
 };
 
 TEST(RunConversion, AnnouncesCompletionOnlyWhenTheTargetStandsComplete) {
-    TTempDir Dir;
-    WriteBytes(Dir.File("quelle.kvf"), Version1File(SampleContent()));
-    WriteBytes(Dir.File("ziel.kvx"), KOldTarget);
-    TKVStore Store;
-    TTargetWatcher Watcher(Dir.File("ziel.kvx"));
-    ASSERT_TRUE(RunConversion(Store, Watcher, Dir.File("quelle.kvf"), Dir.File("ziel.kvx")));
-    ASSERT_EQ(Watcher.Seen.size(), 1u);
-    EXPECT_EQ(Watcher.Seen[0].Kind, TMessageKind::Done);
-    EXPECT_EQ(Watcher.Seen[0].TargetThen, SampleDocument());
+    TempDir dir;
+    writeBytes(dir.file("quelle.kvf"), version1File(sampleContent()));
+    writeBytes(dir.file("ziel.kvx"), kOldTarget);
+    Store store;
+    TargetWatcher watcher(dir.file("ziel.kvx"));
+    ASSERT_TRUE(runConversion(store, watcher, dir.file("quelle.kvf"), dir.file("ziel.kvx")));
+    ASSERT_EQ(watcher.seen.size(), 1u);
+    EXPECT_EQ(watcher.seen[0].kind, MessageKind::Done);
+    EXPECT_EQ(watcher.seen[0].targetThen, sampleDocument());
 }
 
 TEST(RunConversion, SourceEqualToTargetIsReplacedByTheDocument) {
-    TTempDir Dir;
-    const std::string Path = Dir.File("beides.kvf");
-    WriteBytes(Path, Version1File(SampleContent()));
-    TKVStore Store;
-    TRecordingNotifier Notifier;
-    ASSERT_TRUE(RunConversion(Store, Notifier, Path, Path));
-    EXPECT_EQ(Notifier.Messages, KDone);
-    EXPECT_EQ(ReadBytes(Path), SampleDocument());
-    EXPECT_EQ(Dir.Names(), std::set<std::string>{"beides.kvf"});
+    TempDir dir;
+    const std::string path = dir.file("beides.kvf");
+    writeBytes(path, version1File(sampleContent()));
+    Store store;
+    RecordingNotifier notifier;
+    ASSERT_TRUE(runConversion(store, notifier, path, path));
+    EXPECT_EQ(notifier.messages, kDone);
+    EXPECT_EQ(readBytes(path), sampleDocument());
+    EXPECT_EQ(dir.names(), std::set<std::string>{"beides.kvf"});
 }
 
-std::string ErrorText(const std::function<void()>& Action) {
+std::string errorText(const std::function<void()>& action) {
     try {
-        Action();
-    } catch (const TKVError& Error) {
-        return Error.what();
+        action();
+    } catch (const ConversionError& error) {
+        return error.what();
     }
     return "(no error)";
 }
 
 TEST(RunConversion, AMissingSourceEndsItAndKeepsTheStore) {
-    TTempDir Dir;
-    WriteBytes(Dir.File("a.kvf"), Version1File(SampleContent()));
-    TKVStore Store;
-    TRecordingNotifier Notifier;
-    ASSERT_TRUE(RunConversion(Store, Notifier, Dir.File("a.kvf"), Dir.File("a.kvx")));
-    Notifier.Messages.clear();
+    TempDir Dir;
+    writeBytes(Dir.file("a.kvf"), version1File(sampleContent()));
+    Store Store;
+    RecordingNotifier notifier;
+    ASSERT_TRUE(runConversion(Store, notifier, Dir.file("a.kvf"), Dir.file("a.kvx")));
+    notifier.messages.clear();
 
-    const std::string Missing = Dir.File("fehlt.kvf");
-    EXPECT_EQ(ErrorText([&] { RunConversion(Store, Notifier, Missing, Dir.File("a.kvx")); }),
+    const std::string Missing = Dir.file("fehlt.kvf");
+    EXPECT_EQ(errorText([&] { runConversion(Store, notifier, Missing, Dir.file("a.kvx")); }),
               "Cannot open file " + Missing);
-    EXPECT_TRUE(Notifier.Messages.empty());
-    EXPECT_EQ(Store.ItemList.size(), 3u);
-    EXPECT_EQ(Store.ProjectList.size(), 3u);
-    EXPECT_EQ(ReadBytes(Dir.File("a.kvx")), SampleDocument());
+    EXPECT_TRUE(notifier.messages.empty());
+    EXPECT_EQ(Store.itemList.size(), 3u);
+    EXPECT_EQ(Store.projectList.size(), 3u);
+    EXPECT_EQ(readBytes(Dir.file("a.kvx")), sampleDocument());
 }
 
 TEST(RunConversion, ATargetInAMissingFolderEndsItWithoutCompletion) {
-    TTempDir Dir;
-    WriteBytes(Dir.File("a.kvf"), Version1File(SampleContent()));
-    const std::string Target = Dir.File("fehlt") + "/ziel.kvx";
-    TKVStore Store;
-    TRecordingNotifier Notifier;
-    EXPECT_EQ(ErrorText([&] { RunConversion(Store, Notifier, Dir.File("a.kvf"), Target); }),
+    TempDir Dir;
+    writeBytes(Dir.file("a.kvf"), version1File(sampleContent()));
+    const std::string Target = Dir.file("fehlt") + "/ziel.kvx";
+    Store Store;
+    RecordingNotifier notifier;
+    EXPECT_EQ(errorText([&] { runConversion(Store, notifier, Dir.file("a.kvf"), Target); }),
               "Cannot create file " + Target);
-    EXPECT_TRUE(Notifier.Messages.empty());
-    EXPECT_EQ(Store.ItemList.size(), 3u);
-    EXPECT_EQ(Dir.Names(), std::set<std::string>{"a.kvf"});
+    EXPECT_TRUE(notifier.messages.empty());
+    EXPECT_EQ(Store.itemList.size(), 3u);
+    EXPECT_EQ(Dir.names(), std::set<std::string>{"a.kvf"});
 }
 
 TEST(RunConversion, AnUndecodableTimeEndsItAndLeavesTheTarget) {
-    TVersion1Content Content = SampleContent();
-    Content.Entries[1].EndTime = 1e300;
-    TTempDir Dir;
-    WriteBytes(Dir.File("a.kvf"), Version1File(Content));
-    WriteBytes(Dir.File("a.kvx"), KOldTarget);
-    TKVStore Store;
-    TRecordingNotifier Notifier;
+    Version1Content content = sampleContent();
+    content.entries[1].endTime = 1e300;
+    TempDir Dir;
+    writeBytes(Dir.file("a.kvf"), version1File(content));
+    writeBytes(Dir.file("a.kvx"), kOldTarget);
+    Store Store;
+    RecordingNotifier notifier;
     EXPECT_EQ(
-        ErrorText([&] { RunConversion(Store, Notifier, Dir.File("a.kvf"), Dir.File("a.kvx")); }),
+        errorText([&] { runConversion(Store, notifier, Dir.file("a.kvf"), Dir.file("a.kvx")); }),
         "Invalid floating point operation");
-    EXPECT_TRUE(Notifier.Messages.empty());
-    EXPECT_EQ(ReadBytes(Dir.File("a.kvx")), KOldTarget);
-    EXPECT_EQ(Dir.Names(), (std::set<std::string>{"a.kvf", "a.kvx"}));
+    EXPECT_TRUE(notifier.messages.empty());
+    EXPECT_EQ(readBytes(Dir.file("a.kvx")), kOldTarget);
+    EXPECT_EQ(Dir.names(), (std::set<std::string>{"a.kvf", "a.kvx"}));
 }
 
 // Switches every injected failure off again, whatever the test did.
-struct TInjectionGuard {
-    ~TInjectionGuard() {
-        FailAllocationAfter(-1);
-        OverrideAvailableMemoryBytes(0);
+struct InjectionGuard {
+    ~InjectionGuard() {
+        failAllocationAfter(-1);
+        overrideAvailableMemoryBytes(0);
     }
 };
 
 TEST(RunConversion, CaptionsThatCannotFitEndItWithOutOfMemoryAndWriteNothing) {
-    TVersion1Content Content = SampleContent();
-    Content.Entries[0].Project = INT32_MAX;
-    TTempDir Dir;
-    WriteBytes(Dir.File("a.kvf"), Version1File(Content));
-    WriteBytes(Dir.File("a.kvx"), KOldTarget);
-    TKVStore Store;
-    TRecordingNotifier Notifier;
-    TInjectionGuard Guard;
-    OverrideAvailableMemoryBytes(64u << 20);
+    Version1Content content = sampleContent();
+    content.entries[0].project = INT32_MAX;
+    TempDir Dir;
+    writeBytes(Dir.file("a.kvf"), version1File(content));
+    writeBytes(Dir.file("a.kvx"), kOldTarget);
+    Store Store;
+    RecordingNotifier notifier;
+    InjectionGuard guard;
+    overrideAvailableMemoryBytes(64u << 20);
     EXPECT_EQ(
-        ErrorText([&] { RunConversion(Store, Notifier, Dir.File("a.kvf"), Dir.File("a.kvx")); }),
+        errorText([&] { runConversion(Store, notifier, Dir.file("a.kvf"), Dir.file("a.kvx")); }),
         "Out of memory");
-    EXPECT_TRUE(Notifier.Messages.empty());
-    EXPECT_EQ(ReadBytes(Dir.File("a.kvx")), KOldTarget);
-    EXPECT_EQ(Dir.Names(), (std::set<std::string>{"a.kvf", "a.kvx"}));
+    EXPECT_TRUE(notifier.messages.empty());
+    EXPECT_EQ(readBytes(Dir.file("a.kvx")), kOldTarget);
+    EXPECT_EQ(Dir.names(), (std::set<std::string>{"a.kvf", "a.kvx"}));
 }
 
 #if !defined(_WIN32)
 // A source without end would fill the entry list until the system kills the
 // process; the list stops growing where the memory left cannot back it.
 TEST(RunConversion, AnEndlessSourceEndsWithOutOfMemoryAndWritesNothing) {
-    TTempDir Dir;
-    WriteBytes(Dir.File("a.kvx"), KOldTarget);
-    TKVStore Store;
-    TRecordingNotifier Notifier;
-    TInjectionGuard Guard;
-    OverrideAvailableMemoryBytes(32u << 20);
-    EXPECT_EQ(ErrorText([&] { RunConversion(Store, Notifier, "/dev/zero", Dir.File("a.kvx")); }),
+    TempDir Dir;
+    writeBytes(Dir.file("a.kvx"), kOldTarget);
+    Store Store;
+    RecordingNotifier notifier;
+    InjectionGuard guard;
+    overrideAvailableMemoryBytes(32u << 20);
+    EXPECT_EQ(errorText([&] { runConversion(Store, notifier, "/dev/zero", Dir.file("a.kvx")); }),
               "Out of memory");
-    EXPECT_TRUE(Notifier.Messages.empty());
-    EXPECT_EQ(ReadBytes(Dir.File("a.kvx")), KOldTarget);
+    EXPECT_TRUE(notifier.messages.empty());
+    EXPECT_EQ(readBytes(Dir.file("a.kvx")), kOldTarget);
 }
 #endif
 
@@ -313,58 +311,58 @@ TEST(RunConversion, AnEndlessSourceEndsWithOutOfMemoryAndWritesNothing) {
 // anywhere else the conversion ends with an out-of-memory error and the old
 // target stays.
 TEST(RunConversion, AFailureInsideTheBodyIsReportedBeforeCompletion) {
-    TVersion1Content Content = SampleContent();
-    Content.Entries[1].Comment = "zweiter Eintrag";
-    Content.Entries[2].Comment = "dritter Eintrag";
-    TTempDir Dir;
-    const std::string Source = Dir.File("a.kvf");
-    const std::string Target = Dir.File("a.kvx");
-    WriteBytes(Source, Version1File(Content));
-    int Recovered = 0;
-    for (std::int64_t Skip = 0; Skip < 1000; ++Skip) {
-        SCOPED_TRACE("failing allocation " + std::to_string(Skip));
-        WriteBytes(Target, KOldTarget);
-        TKVStore Store;
-        TRecordingNotifier Notifier;
-        std::string Error;
-        std::int64_t Passed = 0;
+    Version1Content content = sampleContent();
+    content.entries[1].comment = "zweiter Eintrag";
+    content.entries[2].comment = "dritter Eintrag";
+    TempDir dir;
+    const std::string Source = dir.file("a.kvf");
+    const std::string Target = dir.file("a.kvx");
+    writeBytes(Source, version1File(content));
+    int recovered = 0;
+    for (std::int64_t skip = 0; skip < 1000; ++skip) {
+        SCOPED_TRACE("failing allocation " + std::to_string(skip));
+        writeBytes(Target, kOldTarget);
+        Store Store;
+        RecordingNotifier notifier;
+        std::string error;
+        std::int64_t passed = 0;
         {
-            TInjectionGuard Guard;
-            ClearAllocationPointCounter();
-            FailAllocationAfter(Skip);
-            Error = ErrorText([&] { RunConversion(Store, Notifier, Source, Target); });
-            Passed = AllocationPointsPassed();
+            InjectionGuard guard;
+            clearAllocationPointCounter();
+            failAllocationAfter(skip);
+            error = errorText([&] { runConversion(Store, notifier, Source, Target); });
+            passed = allocationPointsPassed();
         }
-        if (Passed <= Skip) {
+        if (passed <= skip) {
             // Nothing failed any more: the plain conversion.
-            EXPECT_EQ(Error, "(no error)");
-            EXPECT_EQ(Notifier.Messages, KDone);
-            EXPECT_EQ(ReadBytes(Target), BuildTargetDocument(Store));
+            EXPECT_EQ(error, "(no error)");
+            EXPECT_EQ(notifier.messages, kDone);
+            EXPECT_EQ(readBytes(Target), buildTargetDocument(Store));
             break;
         }
-        if (!Notifier.Messages.empty() && Notifier.Messages[0].first == TMessageKind::Recovery) {
-            ++Recovered;
-            EXPECT_EQ(Error, "(no error)");
-            EXPECT_EQ(Notifier.Messages,
-                      (TMessages{{TMessageKind::Recovery,
-                                  "Fehler beim \xC3\x96"
-                                  "ffnen. Datei wurde bis zur fehlerhaften Stelle gelesen."},
-                                 KDone[0]}));
+        if (!notifier.messages.empty() && notifier.messages[0].first == MessageKind::Recovery) {
+            ++recovered;
+            EXPECT_EQ(error, "(no error)");
+            EXPECT_EQ(notifier.messages,
+                      (Messages{{MessageKind::Recovery,
+                                 "Fehler beim \xC3\x96"
+                                 "ffnen. Datei wurde bis zur fehlerhaften Stelle gelesen."},
+                                kDone[0]}));
             // What was read before the failure, in file order.
-            ASSERT_LE(Store.ItemList.size(), Content.Entries.size());
-            for (std::size_t Index = 0; Index < Store.ItemList.size(); ++Index)
-                EXPECT_EQ(Store.ItemList[Index].StartTime, Content.Entries[Index].StartTime);
-            EXPECT_EQ(ReadBytes(Target), BuildTargetDocument(Store));
+            ASSERT_LE(Store.itemList.size(), content.entries.size());
+            for (std::size_t index = 0; index < Store.itemList.size(); ++index)
+                EXPECT_EQ(Store.itemList[index].startTime, content.entries[index].startTime);
+            EXPECT_EQ(readBytes(Target), buildTargetDocument(Store));
         } else {
-            EXPECT_TRUE(Error == "Out of memory" ||
-                        Error == "Out of memory while expanding memory stream")
-                << Error;
-            EXPECT_TRUE(Notifier.Messages.empty());
-            EXPECT_EQ(ReadBytes(Target), KOldTarget);
+            EXPECT_TRUE(error == "Out of memory" ||
+                        error == "Out of memory while expanding memory stream")
+                << error;
+            EXPECT_TRUE(notifier.messages.empty());
+            EXPECT_EQ(readBytes(Target), kOldTarget);
         }
-        EXPECT_EQ(Dir.Names(), (std::set<std::string>{"a.kvf", "a.kvx"}));
+        EXPECT_EQ(dir.names(), (std::set<std::string>{"a.kvf", "a.kvx"}));
     }
-    EXPECT_GE(Recovered, 2);
+    EXPECT_GE(recovered, 2);
 }
 
 #if !defined(_WIN32)
@@ -373,118 +371,119 @@ TEST(RunConversion, AFailureInsideTheBodyIsReportedBeforeCompletion) {
 // whether its reader waited for the end. Without a reader that comes back,
 // nothing here waits forever: a reader stuck in a second open is let go with
 // an empty pipe after a while, and that is recorded.
-class TPipeSource {
+class PipeSource {
 public:
-    TPipeSource(std::string Path, std::string Bytes, bool KeepOpen)
-        : Path(std::move(Path)), Bytes(std::move(Bytes)), KeepOpen(KeepOpen) {
+    PipeSource(std::string path, std::string bytes, bool keepOpen)
+        : m_path(std::move(path)), m_bytes(std::move(bytes)), m_keepOpen(keepOpen) {
         std::signal(SIGPIPE, SIG_IGN);
-        Created = mkfifo(this->Path.c_str(), 0600) == 0;
-        if (Created)
-            Writer = std::thread([this] { Feed(); });
+        created = mkfifo(this->m_path.c_str(), 0600) == 0;
+        if (created)
+            m_writer = std::thread([this] { feed(); });
     }
-    ~TPipeSource() {
-        Release();
-        if (Writer.joinable())
-            Writer.join();
+    ~PipeSource() {
+        release();
+        if (m_writer.joinable())
+            m_writer.join();
     }
-    TPipeSource(const TPipeSource&) = delete;
-    TPipeSource& operator=(const TPipeSource&) = delete;
+    PipeSource(const PipeSource&) = delete;
+    PipeSource& operator=(const PipeSource&) = delete;
 
     // The reader is done with the pipe.
-    void Release() {
-        std::lock_guard<std::mutex> Lock(Mutex);
-        Released = true;
-        Changed.notify_all();
+    void release() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
     }
-    bool Created = false;
+    bool created = false;
     // The pipe was closed while its reader still had it: the reader waited for the end.
-    bool ClosedUnderTheReader = false;
+    bool closedUnderTheReader = false;
     // A second open of the pipe had to be let go.
-    bool OpenedAgain = false;
+    bool openedAgain = false;
 
 private:
-    void Feed() {
-        const int Descriptor = open(Path.c_str(), O_WRONLY);
-        if (Descriptor < 0)
+    void feed() {
+        const int descriptor = open(m_path.c_str(), O_WRONLY);
+        if (descriptor < 0)
             return;
-        if (write(Descriptor, Bytes.data(), Bytes.size()) != static_cast<ssize_t>(Bytes.size()))
+        if (write(descriptor, m_bytes.data(), m_bytes.size()) !=
+            static_cast<ssize_t>(m_bytes.size()))
             ADD_FAILURE() << "short write into the pipe";
-        if (!KeepOpen)
-            close(Descriptor);
-        std::unique_lock<std::mutex> Lock(Mutex);
-        while (!Changed.wait_for(Lock, std::chrono::seconds(10), [this] { return Released; })) {
-            if (KeepOpen) {
-                ClosedUnderTheReader = true;
-                close(Descriptor);
-                KeepOpen = false;
+        if (!m_keepOpen)
+            close(descriptor);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_released; })) {
+            if (m_keepOpen) {
+                closedUnderTheReader = true;
+                close(descriptor);
+                m_keepOpen = false;
                 continue;
             }
             // Succeeds only when someone is waiting to read the pipe once more.
-            const int Again = open(Path.c_str(), O_WRONLY | O_NONBLOCK);
-            if (Again >= 0) {
-                OpenedAgain = true;
-                close(Again);
+            const int again = open(m_path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (again >= 0) {
+                openedAgain = true;
+                close(again);
             }
         }
-        if (KeepOpen)
-            close(Descriptor);
+        if (m_keepOpen)
+            close(descriptor);
     }
 
-    std::string Path;
-    std::string Bytes;
-    bool KeepOpen;
-    std::thread Writer;
-    std::mutex Mutex;
-    std::condition_variable Changed;
-    bool Released = false;
+    std::string m_path;
+    std::string m_bytes;
+    bool m_keepOpen;
+    std::thread m_writer;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_released = false;
 };
 
 TEST(IsLegacyFile, ReadsOnlyTheHeadOfTheFile) {
-    for (const bool Signed : {true, false}) {
-        TTempDir Dir;
-        const std::string Content =
-            Signed ? Version1File(SampleContent()) : LegacyFile(TwoLegacyRecords());
-        TPipeSource Pipe(Dir.File("pipe"), Content, true);
-        ASSERT_TRUE(Pipe.Created);
-        EXPECT_EQ(IsLegacyFile(Dir.File("pipe")), !Signed);
-        Pipe.Release();
-        EXPECT_FALSE(Pipe.ClosedUnderTheReader) << "the probe waited for the end of the file";
+    for (const bool isSigned : {true, false}) {
+        TempDir dir;
+        const std::string content =
+            isSigned ? version1File(sampleContent()) : legacyFile(twoLegacyRecords());
+        PipeSource pipe(dir.file("pipe"), content, true);
+        ASSERT_TRUE(pipe.created);
+        EXPECT_EQ(isLegacyFile(dir.file("pipe")), !isSigned);
+        pipe.release();
+        EXPECT_FALSE(pipe.closedUnderTheReader) << "the probe waited for the end of the file";
     }
 }
 
 // A large source is mapped into memory rather than read; what it converts to
 // stays what the same bytes give when they are loaded from memory.
 TEST(RunConversion, LargeSourcesGiveWhatTheirBytesGiveFromMemory) {
-    TVersion1Content Content;
-    for (int Index = 0; Index < 60000; ++Index)
-        Content.Entries.push_back(
-            {38000 + Index / 50.0,
-             38000 + Index / 49.0,
-             Index % 7,
-             std::string(static_cast<std::size_t>(40 + Index % 60), char('A' + Index % 26)),
+    Version1Content content;
+    for (int index = 0; index < 60000; ++index)
+        content.entries.push_back(
+            {38000 + index / 50.0,
+             38000 + index / 49.0,
+             index % 7,
+             std::string(static_cast<std::size_t>(40 + index % 60), char('A' + index % 26)),
              {},
              std::nullopt});
-    Content.Captions = {"Eins", "Zwei", "Drei"};
-    std::vector<TLegacyEntry> Records;
-    for (int Index = 0; Index < 16000; ++Index)
-        Records.push_back({38000 + Index / 24.0, 38000 + Index / 23.0,
-                           std::string(static_cast<std::size_t>(Index % 200), 'x'), 0, 0});
-    for (const std::string& Source : {Version1File(Content), LegacyFile(Records)}) {
-        ASSERT_GT(Source.size(), std::size_t(4) << 20);
-        TKVStore FromMemory;
-        TRecordingNotifier Quiet;
-        TMemoryStream Stream;
-        Stream.LoadFromBytes(Source);
-        const bool Loaded = Source[0] == '\x03'
-                                ? LoadCurrentFile(FromMemory, Quiet, "memory", Stream)
-                                : LoadLegacyFile(FromMemory, Stream);
-        ASSERT_TRUE(Loaded);
-        TTempDir Dir;
-        WriteBytes(Dir.File("gross.kvf"), Source);
-        TKVStore Store;
-        TRecordingNotifier Notifier;
-        ASSERT_TRUE(RunConversion(Store, Notifier, Dir.File("gross.kvf"), Dir.File("gross.kvx")));
-        EXPECT_TRUE(ReadBytes(Dir.File("gross.kvx")) == BuildTargetDocument(FromMemory));
+    content.captions = {"Eins", "Zwei", "Drei"};
+    std::vector<LegacyRecord> records;
+    for (int index = 0; index < 16000; ++index)
+        records.push_back({38000 + index / 24.0, 38000 + index / 23.0,
+                           std::string(static_cast<std::size_t>(index % 200), 'x'), 0, 0});
+    for (const std::string& source : {version1File(content), legacyFile(records)}) {
+        ASSERT_GT(source.size(), std::size_t(4) << 20);
+        Store fromMemory;
+        RecordingNotifier quiet;
+        MemoryStream stream;
+        stream.loadFromBytes(source);
+        const bool loaded = source[0] == '\x03'
+                                ? loadCurrentFile(fromMemory, quiet, "memory", stream)
+                                : loadLegacyFile(fromMemory, stream);
+        ASSERT_TRUE(loaded);
+        TempDir dir;
+        writeBytes(dir.file("gross.kvf"), source);
+        Store store;
+        RecordingNotifier notifier;
+        ASSERT_TRUE(runConversion(store, notifier, dir.file("gross.kvf"), dir.file("gross.kvx")));
+        EXPECT_TRUE(readBytes(dir.file("gross.kvx")) == buildTargetDocument(fromMemory));
     }
 }
 
@@ -492,37 +491,37 @@ TEST(RunConversion, LargeSourcesGiveWhatTheirBytesGiveFromMemory) {
 // from it still have to fit in the memory left. A signed file's body then
 // ends early with the recovery message; a legacy file ends the conversion.
 TEST(RunConversion, ALargeSourceWhoseEntriesCannotFitIsCutOrRefused) {
-    TVersion1Content Content;
-    for (int Index = 0; Index < 60000; ++Index)
-        Content.Entries.push_back({38000 + Index / 50.0,
-                                   38000 + Index / 49.0,
+    Version1Content content;
+    for (int index = 0; index < 60000; ++index)
+        content.entries.push_back({38000 + index / 50.0,
+                                   38000 + index / 49.0,
                                    0,
                                    std::string(60, 'k'),
                                    {},
                                    std::nullopt});
-    std::vector<TLegacyEntry> Records(40000, TLegacyEntry{38000.5, 38000.75, "alt", 0, 0});
-    TTempDir Dir;
-    WriteBytes(Dir.File("neu.kvf"), Version1File(Content));
-    WriteBytes(Dir.File("alt.kvf"), LegacyFile(Records));
-    WriteBytes(Dir.File("alt.kvx"), KOldTarget);
-    TInjectionGuard Guard;
-    OverrideAvailableMemoryBytes(2u << 20);
+    std::vector<LegacyRecord> records(40000, LegacyRecord{38000.5, 38000.75, "alt", 0, 0});
+    TempDir Dir;
+    writeBytes(Dir.file("neu.kvf"), version1File(content));
+    writeBytes(Dir.file("alt.kvf"), legacyFile(records));
+    writeBytes(Dir.file("alt.kvx"), kOldTarget);
+    InjectionGuard guard;
+    overrideAvailableMemoryBytes(2u << 20);
 
-    TKVStore Store;
-    TRecordingNotifier Notifier;
-    ASSERT_TRUE(RunConversion(Store, Notifier, Dir.File("neu.kvf"), Dir.File("neu.kvx")));
-    EXPECT_EQ(Notifier.Messages, (TMessages{{TMessageKind::Recovery, KTextRecovery},
-                                            {TMessageKind::Done, KTextConversionDone}}));
-    EXPECT_GT(Store.ItemList.size(), 0u);
-    EXPECT_LT(Store.ItemList.size(), Content.Entries.size());
+    Store Store;
+    RecordingNotifier notifier;
+    ASSERT_TRUE(runConversion(Store, notifier, Dir.file("neu.kvf"), Dir.file("neu.kvx")));
+    EXPECT_EQ(notifier.messages, (Messages{{MessageKind::Recovery, kTextRecovery},
+                                           {MessageKind::Done, kTextConversionDone}}));
+    EXPECT_GT(Store.itemList.size(), 0u);
+    EXPECT_LT(Store.itemList.size(), content.entries.size());
 
-    TRecordingNotifier LegacyNotifier;
-    EXPECT_EQ(ErrorText([&] {
-                  RunConversion(Store, LegacyNotifier, Dir.File("alt.kvf"), Dir.File("alt.kvx"));
+    RecordingNotifier legacyNotifier;
+    EXPECT_EQ(errorText([&] {
+                  runConversion(Store, legacyNotifier, Dir.file("alt.kvf"), Dir.file("alt.kvx"));
               }),
               "Out of memory");
-    EXPECT_TRUE(LegacyNotifier.Messages.empty());
-    EXPECT_TRUE(ReadBytes(Dir.File("alt.kvx")) == KOldTarget);
+    EXPECT_TRUE(legacyNotifier.messages.empty());
+    EXPECT_TRUE(readBytes(Dir.file("alt.kvx")) == kOldTarget);
 }
 
 #if defined(__linux__)
@@ -530,17 +529,17 @@ TEST(RunConversion, ALargeSourceWhoseEntriesCannotFitIsCutOrRefused) {
 // bytes it lost read as zeros instead of ending the process, and the
 // conversion fails as for a file that shrinks while it is read, leaving the
 // target alone. The cut comes while the reader reports a failed caption.
-class TCuttingNotifier final : public TNotifier {
+class CuttingNotifier final : public Notifier {
 public:
-    explicit TCuttingNotifier(std::string Source) : Source(std::move(Source)) {}
-    void ShowMessage(TMessageKind Kind, const std::string& Text) override {
-        if (Kind == TMessageKind::Recovery) {
-            EXPECT_EQ(truncate(Source.c_str(), 0), 0);
+    explicit CuttingNotifier(std::string source) : source(std::move(source)) {}
+    void showMessage(MessageKind kind, const std::string& text) override {
+        if (kind == MessageKind::Recovery) {
+            EXPECT_EQ(truncate(source.c_str(), 0), 0);
         }
-        Messages.emplace_back(Kind, Text);
+        messages.emplace_back(kind, text);
     }
-    std::string Source;
-    TMessages Messages;
+    std::string source;
+    Messages messages;
 };
 
 TEST(RunConversion, ASourceCutShortUnderTheConversionFailsWithAReadError) {
@@ -549,145 +548,145 @@ TEST(RunConversion, ASourceCutShortUnderTheConversionFailsWithAReadError) {
     // thread checker rightly reports; the other builds run this test.
     GTEST_SKIP() << "the source is changed under the conversion's threads on purpose";
 #endif
-    TVersion1Content Content;
-    for (int Index = 0; Index < 60000; ++Index)
-        Content.Entries.push_back({38000 + Index / 50.0,
-                                   38000 + Index / 49.0,
+    Version1Content content;
+    for (int index = 0; index < 60000; ++index)
+        content.entries.push_back({38000 + index / 50.0,
+                                   38000 + index / 49.0,
                                    1,
-                                   std::string(80, char('a' + Index % 26)),
+                                   std::string(80, char('a' + index % 26)),
                                    {},
                                    std::nullopt});
-    Content.Captions = {"Eins"};
-    TTempDir Dir;
-    WriteBytes(Dir.File("gross.kvf"), Version1File(Content));
-    WriteBytes(Dir.File("gross.kvx"), KOldTarget);
-    TKVStore Store;
-    TCuttingNotifier Notifier(Dir.File("gross.kvf"));
+    content.captions = {"Eins"};
+    TempDir Dir;
+    writeBytes(Dir.file("gross.kvf"), version1File(content));
+    writeBytes(Dir.file("gross.kvx"), kOldTarget);
+    Store Store;
+    CuttingNotifier notifier(Dir.file("gross.kvf"));
     {
-        TInjectionGuard Guard;
+        InjectionGuard guard;
         // The entry list is reserved at once; the first memory asked for later is the caption's.
-        FailAllocationAfter(0);
-        EXPECT_EQ(ErrorText([&] {
-                      RunConversion(Store, Notifier, Dir.File("gross.kvf"), Dir.File("gross.kvx"));
+        failAllocationAfter(0);
+        EXPECT_EQ(errorText([&] {
+                      runConversion(Store, notifier, Dir.file("gross.kvf"), Dir.file("gross.kvx"));
                   }),
                   "Stream read error");
     }
-    ASSERT_EQ(Notifier.Messages.size(), 1u);
-    EXPECT_EQ(Notifier.Messages[0].first, TMessageKind::Recovery);
-    EXPECT_EQ(ReadBytes(Dir.File("gross.kvx")), KOldTarget);
-    EXPECT_EQ(Dir.Names(), (std::set<std::string>{"gross.kvf", "gross.kvx"}));
+    ASSERT_EQ(notifier.messages.size(), 1u);
+    EXPECT_EQ(notifier.messages[0].first, MessageKind::Recovery);
+    EXPECT_EQ(readBytes(Dir.file("gross.kvx")), kOldTarget);
+    EXPECT_EQ(Dir.names(), (std::set<std::string>{"gross.kvf", "gross.kvx"}));
 }
 #endif
 
 TEST(RunConversion, ReadsTheSourceOnce) {
-    for (const std::string& Content :
-         {Version1File(SampleContent()), LegacyFile(TwoLegacyRecords())}) {
-        TTempDir Dir;
-        TPipeSource Pipe(Dir.File("pipe"), Content, false);
-        ASSERT_TRUE(Pipe.Created);
-        WriteBytes(Dir.File("file.kvf"), Content);
-        TKVStore Store;
-        TRecordingNotifier Notifier;
-        ASSERT_TRUE(RunConversion(Store, Notifier, Dir.File("file.kvf"), Dir.File("file.kvx")));
-        ASSERT_TRUE(RunConversion(Store, Notifier, Dir.File("pipe"), Dir.File("pipe.kvx")));
-        Pipe.Release();
-        EXPECT_FALSE(Pipe.OpenedAgain) << "the source was opened a second time";
-        EXPECT_EQ(ReadBytes(Dir.File("pipe.kvx")), ReadBytes(Dir.File("file.kvx")));
+    for (const std::string& content :
+         {version1File(sampleContent()), legacyFile(twoLegacyRecords())}) {
+        TempDir dir;
+        PipeSource pipe(dir.file("pipe"), content, false);
+        ASSERT_TRUE(pipe.created);
+        writeBytes(dir.file("file.kvf"), content);
+        Store store;
+        RecordingNotifier notifier;
+        ASSERT_TRUE(runConversion(store, notifier, dir.file("file.kvf"), dir.file("file.kvx")));
+        ASSERT_TRUE(runConversion(store, notifier, dir.file("pipe"), dir.file("pipe.kvx")));
+        pipe.release();
+        EXPECT_FALSE(pipe.openedAgain) << "the source was opened a second time";
+        EXPECT_EQ(readBytes(dir.file("pipe.kvx")), readBytes(dir.file("file.kvx")));
     }
 }
 
 #endif
 
-struct TSequenceCase {
-    std::string Name;
-    std::string First;
-    std::string Second;
+struct SequenceCase {
+    std::string name;
+    std::string first;
+    std::string second;
 };
 
-void PrintTo(const TSequenceCase& Case, std::ostream* Out) { *Out << Case.Name; }
+void PrintTo(const SequenceCase& testCase, std::ostream* out) { *out << testCase.name; }
 
-class ConversionsInOneRun : public ::testing::TestWithParam<TSequenceCase> {};
+class ConversionsInOneRun : public ::testing::TestWithParam<SequenceCase> {};
 
 TEST_P(ConversionsInOneRun, TheSecondFileGivesWhatItGivesAlone) {
-    const TSequenceCase& Case = GetParam();
-    TTempDir Dir;
-    WriteBytes(Dir.File("a.kvf"), Case.First);
-    WriteBytes(Dir.File("b.kvf"), Case.Second);
-    TKVStore Fresh;
-    TRecordingNotifier Notifier;
-    RunConversion(Fresh, Notifier, Dir.File("b.kvf"), Dir.File("alone.kvx"));
+    const SequenceCase& testCase = GetParam();
+    TempDir dir;
+    writeBytes(dir.file("a.kvf"), testCase.first);
+    writeBytes(dir.file("b.kvf"), testCase.second);
+    Store fresh;
+    RecordingNotifier notifier;
+    runConversion(fresh, notifier, dir.file("b.kvf"), dir.file("alone.kvx"));
 
-    TKVStore Store;
-    RunConversion(Store, Notifier, Dir.File("a.kvf"), Dir.File("first.kvx"));
-    RunConversion(Store, Notifier, Dir.File("b.kvf"), Dir.File("second.kvx"));
-    EXPECT_EQ(ReadBytes(Dir.File("second.kvx")), ReadBytes(Dir.File("alone.kvx")));
-    EXPECT_EQ(Store.ItemList.size(), Fresh.ItemList.size());
-    EXPECT_EQ(Store.ProjectList.size(), Fresh.ProjectList.size());
-    EXPECT_EQ(Store.DefaultProject, Fresh.DefaultProject);
+    Store store;
+    runConversion(store, notifier, dir.file("a.kvf"), dir.file("first.kvx"));
+    runConversion(store, notifier, dir.file("b.kvf"), dir.file("second.kvx"));
+    EXPECT_EQ(readBytes(dir.file("second.kvx")), readBytes(dir.file("alone.kvx")));
+    EXPECT_EQ(store.itemList.size(), fresh.itemList.size());
+    EXPECT_EQ(store.projectList.size(), fresh.projectList.size());
+    EXPECT_EQ(store.defaultProject, fresh.defaultProject);
 }
 
-TVersion1Content OtherContent() {
-    TVersion1Content Content;
-    Content.Entries = {{38100.5, 38100.75, 1, "anders", {}, {}}};
-    Content.Captions = {"Eigenes"};
-    Content.DefaultProject = 1;
-    return Content;
+Version1Content otherContent() {
+    Version1Content content;
+    content.entries = {{38100.5, 38100.75, 1, "anders", {}, {}}};
+    content.captions = {"Eigenes"};
+    content.defaultProject = 1;
+    return content;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Pairs, ConversionsInOneRun,
-    ::testing::Values(TSequenceCase{"SignedThenLegacy", Version1File(SampleContent()),
-                                    LegacyFile(TwoLegacyRecords())},
-                      TSequenceCase{"LegacyThenSigned", LegacyFile(TwoLegacyRecords()),
-                                    Version1File(SampleContent())},
-                      TSequenceCase{"SignedThenSigned", Version1File(SampleContent()),
-                                    Version1File(OtherContent())},
-                      TSequenceCase{"SignedThenEmpty", Version1File(SampleContent()), ""},
-                      TSequenceCase{"SignedThenHeaderOnly", Version1File(SampleContent()),
-                                    SignedHeader()}),
-    [](const auto& Info) { return Info.param.Name; });
+    ::testing::Values(SequenceCase{"SignedThenLegacy", version1File(sampleContent()),
+                                   legacyFile(twoLegacyRecords())},
+                      SequenceCase{"LegacyThenSigned", legacyFile(twoLegacyRecords()),
+                                   version1File(sampleContent())},
+                      SequenceCase{"SignedThenSigned", version1File(sampleContent()),
+                                   version1File(otherContent())},
+                      SequenceCase{"SignedThenEmpty", version1File(sampleContent()), ""},
+                      SequenceCase{"SignedThenHeaderOnly", version1File(sampleContent()),
+                                   signedHeader()}),
+    [](const auto& Info) { return Info.param.name; });
 
 TEST(RunConversion, ARefusedFileEmptiesTheStore) {
-    TTempDir Dir;
-    WriteBytes(Dir.File("a.kvf"), Version1File(SampleContent()));
-    WriteBytes(Dir.File("b.kvf"), SignedHeader(1, 1));
-    TKVStore Store;
-    TRecordingNotifier Notifier;
-    ASSERT_TRUE(RunConversion(Store, Notifier, Dir.File("a.kvf"), Dir.File("a.kvx")));
-    ASSERT_FALSE(RunConversion(Store, Notifier, Dir.File("b.kvf"), Dir.File("b.kvx")));
-    EXPECT_TRUE(Store.ItemList.empty());
-    EXPECT_TRUE(Store.ProjectList.empty());
-    EXPECT_EQ(Store.DefaultProject, 0);
+    TempDir dir;
+    writeBytes(dir.file("a.kvf"), version1File(sampleContent()));
+    writeBytes(dir.file("b.kvf"), signedHeader(1, 1));
+    Store store;
+    RecordingNotifier notifier;
+    ASSERT_TRUE(runConversion(store, notifier, dir.file("a.kvf"), dir.file("a.kvx")));
+    ASSERT_FALSE(runConversion(store, notifier, dir.file("b.kvf"), dir.file("b.kvx")));
+    EXPECT_TRUE(store.itemList.empty());
+    EXPECT_TRUE(store.projectList.empty());
+    EXPECT_EQ(store.defaultProject, 0);
 }
 
-struct TBoxCase {
-    std::string Message;
-    std::string Shown;
+struct BoxCase {
+    std::string message;
+    std::string shown;
 };
 
-void PrintTo(const TBoxCase& Case, std::ostream* Out) {
-    *Out << ::testing::PrintToString(Case.Message);
+void PrintTo(const BoxCase& testCase, std::ostream* out) {
+    *out << ::testing::PrintToString(testCase.message);
 }
 
-class ErrorBoxTextTable : public ::testing::TestWithParam<TBoxCase> {};
+class ErrorBoxTextTable : public ::testing::TestWithParam<BoxCase> {};
 
 TEST_P(ErrorBoxTextTable, AddsAFullStopAfterCharactersAboveIt) {
-    EXPECT_EQ(ErrorBoxText(GetParam().Message), GetParam().Shown);
+    EXPECT_EQ(errorBoxText(GetParam().message), GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, ErrorBoxTextTable,
-    ::testing::Values(TBoxCase{"", ""}, TBoxCase{"Stream write error", "Stream write error."},
-                      TBoxCase{"Cannot open file /tmp/a.kvf", "Cannot open file /tmp/a.kvf."},
-                      TBoxCase{"Cannot open file /tmp/", "Cannot open file /tmp/."},
-                      TBoxCase{"Cannot open file a0", "Cannot open file a0."},
-                      TBoxCase{"Cannot create file x.", "Cannot create file x."},
-                      TBoxCase{"Cannot create file x-", "Cannot create file x-"},
-                      TBoxCase{"Cannot create file x ", "Cannot create file x "},
-                      TBoxCase{"Cannot create file (x)", "Cannot create file (x)"},
-                      TBoxCase{"Cannot create file x!", "Cannot create file x!"},
-                      TBoxCase{"Cannot open file \xC3\x96", "Cannot open file \xC3\x96."},
-                      TBoxCase{"~", "~."}));
+    ::testing::Values(BoxCase{"", ""}, BoxCase{"Stream write error", "Stream write error."},
+                      BoxCase{"Cannot open file /tmp/a.kvf", "Cannot open file /tmp/a.kvf."},
+                      BoxCase{"Cannot open file /tmp/", "Cannot open file /tmp/."},
+                      BoxCase{"Cannot open file a0", "Cannot open file a0."},
+                      BoxCase{"Cannot create file x.", "Cannot create file x."},
+                      BoxCase{"Cannot create file x-", "Cannot create file x-"},
+                      BoxCase{"Cannot create file x ", "Cannot create file x "},
+                      BoxCase{"Cannot create file (x)", "Cannot create file (x)"},
+                      BoxCase{"Cannot create file x!", "Cannot create file x!"},
+                      BoxCase{"Cannot open file \xC3\x96", "Cannot open file \xC3\x96."},
+                      BoxCase{"~", "~."}));
 
 } // namespace
 } // namespace kvconv

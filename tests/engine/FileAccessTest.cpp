@@ -29,71 +29,71 @@ namespace kvconv {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ReadBytes;
-using testing::TTempDir;
-using testing::WriteBytes;
+using testing::readBytes;
+using testing::TempDir;
+using testing::writeBytes;
 
-std::string Pattern(std::size_t Size) {
-    std::string Bytes(Size, '\0');
-    for (std::size_t Index = 0; Index < Size; ++Index)
-        Bytes[Index] = static_cast<char>((Index * 131 + Index / 977) & 0xFF);
-    return Bytes;
+std::string pattern(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t index = 0; index < size; ++index)
+        bytes[index] = static_cast<char>((index * 131 + index / 977) & 0xFF);
+    return bytes;
 }
 
 // A large block of a file is read by more than one thread; what arrives and
 // where the file stands afterwards are as with one plain read.
 TEST(SourceFile, ReadLargeGivesWhatReadGives) {
-    TTempDir Dir;
-    const std::string Content = Pattern((std::size_t(40) << 20) + 123);
-    WriteBytes(Dir.File("gross.kvf"), Content);
-    TSourceFile File(Dir.File("gross.kvf"));
-    std::string Read(Content.size() + 10, '\0');
-    ASSERT_EQ(File.Read(Read.data(), 6), 6u);
-    ASSERT_EQ(File.ReadLarge(Read.data() + 6, Content.size() + 4), Content.size() - 6);
-    Read.resize(Content.size());
-    EXPECT_TRUE(Read == Content);
-    char More = 0;
-    EXPECT_EQ(File.Read(&More, 1), 0u);
+    TempDir dir;
+    const std::string content = pattern((std::size_t(40) << 20) + 123);
+    writeBytes(dir.file("gross.kvf"), content);
+    SourceFile file(dir.file("gross.kvf"));
+    std::string read(content.size() + 10, '\0');
+    ASSERT_EQ(file.read(read.data(), 6), 6u);
+    ASSERT_EQ(file.readLarge(read.data() + 6, content.size() + 4), content.size() - 6);
+    read.resize(content.size());
+    EXPECT_TRUE(read == content);
+    char more = 0;
+    EXPECT_EQ(file.read(&more, 1), 0u);
 }
 
-struct TAheadCase {
-    const char* Name;
-    std::size_t FileSize;
-    std::size_t HeadSize;
+struct AheadCase {
+    const char* name;
+    std::size_t fileSize;
+    std::size_t headSize;
 };
 
-void PrintTo(const TAheadCase& Case, std::ostream* Out) { *Out << Case.Name; }
+void PrintTo(const AheadCase& testCase, std::ostream* out) { *out << testCase.name; }
 
-class ReadAhead : public ::testing::TestWithParam<TAheadCase> {};
+class ReadAhead : public ::testing::TestWithParam<AheadCase> {};
 
 TEST_P(ReadAhead, DeliversTheFileInFullBlocksAfterItsHead) {
-    const TAheadCase& Case = GetParam();
-    constexpr std::size_t KBlock = 1000;
-    TTempDir Dir;
-    const std::string Content = Pattern(Case.FileSize);
-    WriteBytes(Dir.File("quelle.kvf"), Content);
-    TSourceFile File(Dir.File("quelle.kvf"));
-    char Head[6];
-    ASSERT_EQ(File.Read(Head, Case.HeadSize), Case.HeadSize);
-    TReadAhead Blocks(File, {Head, Case.HeadSize}, KBlock);
-    std::string Joined;
-    std::vector<std::size_t> Sizes;
-    for (std::string_view Block = Blocks.Next(); !Block.empty(); Block = Blocks.Next()) {
-        Sizes.push_back(Block.size());
-        Joined.append(Block);
+    const AheadCase& testCase = GetParam();
+    constexpr std::size_t kBlock = 1000;
+    TempDir dir;
+    const std::string content = pattern(testCase.fileSize);
+    writeBytes(dir.file("quelle.kvf"), content);
+    SourceFile file(dir.file("quelle.kvf"));
+    char head[6];
+    ASSERT_EQ(file.read(head, testCase.headSize), testCase.headSize);
+    BlockReadAhead blocks(file, {head, testCase.headSize}, kBlock);
+    std::string joined;
+    std::vector<std::size_t> sizes;
+    for (std::string_view block = blocks.next(); !block.empty(); block = blocks.next()) {
+        sizes.push_back(block.size());
+        joined.append(block);
     }
-    EXPECT_TRUE(Joined == Content);
-    for (std::size_t Index = 0; Index + 1 < Sizes.size(); ++Index)
-        EXPECT_EQ(Sizes[Index], KBlock) << "block " << Index;
-    EXPECT_TRUE(Blocks.Next().empty());
+    EXPECT_TRUE(joined == content);
+    for (std::size_t index = 0; index + 1 < sizes.size(); ++index)
+        EXPECT_EQ(sizes[index], kBlock) << "block " << index;
+    EXPECT_TRUE(blocks.next().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ReadAhead,
-                         ::testing::Values(TAheadCase{"Empty", 0, 0}, TAheadCase{"OnlyHead", 6, 6},
-                                           TAheadCase{"WholeBlocks", 10000, 6},
-                                           TAheadCase{"CutLastBlock", 10500, 6},
-                                           TAheadCase{"NoHead", 2345, 0}),
-                         [](const auto& Info) { return std::string(Info.param.Name); });
+                         ::testing::Values(AheadCase{"Empty", 0, 0}, AheadCase{"OnlyHead", 6, 6},
+                                           AheadCase{"WholeBlocks", 10000, 6},
+                                           AheadCase{"CutLastBlock", 10500, 6},
+                                           AheadCase{"NoHead", 2345, 0}),
+                         [](const auto& Info) { return std::string(Info.param.name); });
 
 #if !defined(_WIN32)
 // Reading the first page of this process's memory file fails with an I/O
@@ -101,105 +101,105 @@ INSTANTIATE_TEST_SUITE_P(Files, ReadAhead,
 TEST(ReadAheadFailure, PassesAReadErrorOnToTheCaller) {
     if (access("/proc/self/mem", R_OK) != 0)
         GTEST_SKIP() << "no /proc/self/mem to read from";
-    TSourceFile File("/proc/self/mem");
-    TReadAhead Blocks(File, "abc", 4096);
+    SourceFile file("/proc/self/mem");
+    BlockReadAhead blocks(file, "abc", 4096);
     try {
-        Blocks.Next();
+        blocks.next();
         ADD_FAILURE() << "the read error was lost";
-    } catch (const TKVError& Error) {
-        EXPECT_EQ(std::string(Error.what()), "Stream read error");
+    } catch (const ConversionError& error) {
+        EXPECT_EQ(std::string(error.what()), "Stream read error");
     }
 }
 #endif
 
-TKVStore SampleStore() {
-    TKVStore Store;
-    TKVListItem Item;
-    Item.StartTime = 38000.375;
-    Item.EndTime = 38000.5;
-    Item.Comment = "neu";
-    Store.AddListItem(Item);
-    Store.AddProject({"Intern"});
-    return Store;
+Store sampleStore() {
+    Store store;
+    Entry item;
+    item.startTime = 38000.375;
+    item.endTime = 38000.5;
+    item.comment = "neu";
+    store.addListItem(item);
+    store.addProject({"Intern"});
+    return store;
 }
 
 // A store whose document cannot be built: nothing may reach the disk.
-TKVStore UnwritableStore() {
-    TKVStore Store = SampleStore();
-    Store.ItemList[0].EndTime = std::numeric_limits<double>::quiet_NaN();
-    return Store;
+Store unwritableStore() {
+    Store store = sampleStore();
+    store.itemList[0].endTime = std::numeric_limits<double>::quiet_NaN();
+    return store;
 }
 
-std::string ErrorOf(const TKVStore& Store, const std::string& Path) {
+std::string errorOf(const Store& store, const std::string& path) {
     try {
-        WriteTargetFile(Store, Path);
-    } catch (const TKVError& Error) {
-        return Error.what();
+        writeTargetFile(store, path);
+    } catch (const ConversionError& error) {
+        return error.what();
     }
     return "(no error)";
 }
 
 TEST(TargetFile, ReplacesALongerFileEntirely) {
-    TTempDir Dir;
-    const std::string Path = Dir.File("ziel.kvx");
-    WriteBytes(Path, std::string(100000, 'x'));
-    WriteTargetFile(SampleStore(), Path);
-    EXPECT_EQ(ReadBytes(Path), BuildTargetDocument(SampleStore()));
-    EXPECT_EQ(Dir.Names(), std::set<std::string>{"ziel.kvx"});
+    TempDir dir;
+    const std::string path = dir.file("ziel.kvx");
+    writeBytes(path, std::string(100000, 'x'));
+    writeTargetFile(sampleStore(), path);
+    EXPECT_EQ(readBytes(path), buildTargetDocument(sampleStore()));
+    EXPECT_EQ(dir.names(), std::set<std::string>{"ziel.kvx"});
 }
 
 TEST(TargetFile, AFailedDocumentLeavesTheOldTargetAndNoTemporaryFile) {
-    TTempDir Dir;
-    const std::string Path = Dir.File("ziel.kvx");
-    const std::string Old("old content\r\n\x00\xFF", 15);
-    WriteBytes(Path, Old);
-    EXPECT_EQ(ErrorOf(UnwritableStore(), Path), KTextInvalidFloat);
-    EXPECT_EQ(ReadBytes(Path), Old);
-    EXPECT_EQ(Dir.Names(), std::set<std::string>{"ziel.kvx"});
+    TempDir dir;
+    const std::string path = dir.file("ziel.kvx");
+    const std::string old("old content\r\n\x00\xFF", 15);
+    writeBytes(path, old);
+    EXPECT_EQ(errorOf(unwritableStore(), path), kTextInvalidFloat);
+    EXPECT_EQ(readBytes(path), old);
+    EXPECT_EQ(dir.names(), std::set<std::string>{"ziel.kvx"});
 }
 
 TEST(TargetFile, WithoutCommitNothingIsReplaced) {
-    TTempDir Dir;
-    const std::string Path = Dir.File("ziel.kvx");
-    WriteBytes(Path, "old");
+    TempDir dir;
+    const std::string path = dir.file("ziel.kvx");
+    writeBytes(path, "old");
     {
-        TTargetFile File(Path);
-        File.Write("new bytes", 9);
+        TargetFile file(path);
+        file.write("new bytes", 9);
     }
-    EXPECT_EQ(ReadBytes(Path), "old");
-    EXPECT_EQ(Dir.Names(), std::set<std::string>{"ziel.kvx"});
+    EXPECT_EQ(readBytes(path), "old");
+    EXPECT_EQ(dir.names(), std::set<std::string>{"ziel.kvx"});
     {
-        TTargetFile File(Dir.File("fresh.kvx"));
-        File.Write("new", 3);
+        TargetFile file(dir.file("fresh.kvx"));
+        file.write("new", 3);
     }
-    EXPECT_EQ(Dir.Names(), std::set<std::string>{"ziel.kvx"});
+    EXPECT_EQ(dir.names(), std::set<std::string>{"ziel.kvx"});
 }
 
 TEST(TargetFile, AMissingFolderNamesThePathAsGiven) {
-    TTempDir Dir;
-    const std::string Path = Dir.File("fehlt") + "/./unter//ziel.kvx";
-    EXPECT_EQ(ErrorOf(SampleStore(), Path), "Cannot create file " + Path);
-    EXPECT_TRUE(Dir.Names().empty());
+    TempDir dir;
+    const std::string path = dir.file("fehlt") + "/./unter//ziel.kvx";
+    EXPECT_EQ(errorOf(sampleStore(), path), "Cannot create file " + path);
+    EXPECT_TRUE(dir.names().empty());
 }
 
 TEST(TargetFile, AFolderCannotBeReplaced) {
-    TTempDir Dir;
-    fs::create_directory(Dir.Path() / "ordner");
-    WriteBytes(Dir.File("ordner/inhalt"), "keep");
-    const std::string Path = Dir.File("ordner");
-    EXPECT_EQ(ErrorOf(SampleStore(), Path), "Cannot create file " + Path);
-    EXPECT_EQ(ReadBytes(Dir.File("ordner/inhalt")), "keep");
-    EXPECT_EQ(Dir.Names(), std::set<std::string>{"ordner"});
+    TempDir dir;
+    fs::create_directory(dir.path() / "ordner");
+    writeBytes(dir.file("ordner/inhalt"), "keep");
+    const std::string path = dir.file("ordner");
+    EXPECT_EQ(errorOf(sampleStore(), path), "Cannot create file " + path);
+    EXPECT_EQ(readBytes(dir.file("ordner/inhalt")), "keep");
+    EXPECT_EQ(dir.names(), std::set<std::string>{"ordner"});
 }
 
 TEST(SourceFile, AMissingFileCannotBeOpened) {
-    TTempDir Dir;
-    const std::string Path = Dir.File("quelle.kvf");
+    TempDir dir;
+    const std::string path = dir.file("quelle.kvf");
     try {
-        TSourceFile File(Path);
+        SourceFile file(path);
         FAIL() << "no error";
-    } catch (const TKVError& Error) {
-        EXPECT_EQ(std::string(Error.what()), "Cannot open file " + Path);
+    } catch (const ConversionError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot open file " + path);
     }
 }
 
@@ -209,12 +209,12 @@ TEST(SourceFile, AMissingFileCannotBeOpened) {
 class LongTargetName : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(LongTargetName, UpToTheSystemsLimitIsWritten) {
-    TTempDir Dir;
-    const std::string Name(GetParam(), 'z');
-    WriteBytes(Dir.File(Name), "old");
-    WriteTargetFile(SampleStore(), Dir.File(Name));
-    EXPECT_EQ(ReadBytes(Dir.File(Name)), BuildTargetDocument(SampleStore()));
-    EXPECT_EQ(Dir.Names(), std::set<std::string>{Name});
+    TempDir dir;
+    const std::string name(GetParam(), 'z');
+    writeBytes(dir.file(name), "old");
+    writeTargetFile(sampleStore(), dir.file(name));
+    EXPECT_EQ(readBytes(dir.file(name)), buildTargetDocument(sampleStore()));
+    EXPECT_EQ(dir.names(), std::set<std::string>{name});
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, LongTargetName,
@@ -222,142 +222,142 @@ INSTANTIATE_TEST_SUITE_P(Lengths, LongTargetName,
                                            std::size_t{255}));
 
 TEST(TargetFile, ANameBeyondTheSystemsLimitCannotBeCreated) {
-    TTempDir Dir;
-    const std::string Path = Dir.File(std::string(256, 'z'));
-    EXPECT_EQ(ErrorOf(SampleStore(), Path), "Cannot create file " + Path);
-    EXPECT_TRUE(Dir.Names().empty());
+    TempDir dir;
+    const std::string path = dir.file(std::string(256, 'z'));
+    EXPECT_EQ(errorOf(sampleStore(), path), "Cannot create file " + path);
+    EXPECT_TRUE(dir.names().empty());
 }
 
 class TargetFilePermissions : public ::testing::TestWithParam<mode_t> {};
 
 TEST_P(TargetFilePermissions, AReplacedTargetKeepsItsPermissionBits) {
-    TTempDir Dir;
-    const std::string Path = Dir.File("ziel.kvx");
-    WriteBytes(Path, "old");
-    ASSERT_EQ(chmod(Path.c_str(), GetParam()), 0);
-    WriteTargetFile(SampleStore(), Path);
-    struct stat Info {};
-    ASSERT_EQ(stat(Path.c_str(), &Info), 0);
-    EXPECT_EQ(Info.st_mode & 07777, GetParam());
-    EXPECT_EQ(ReadBytes(Path), BuildTargetDocument(SampleStore()));
+    TempDir dir;
+    const std::string path = dir.file("ziel.kvx");
+    writeBytes(path, "old");
+    ASSERT_EQ(chmod(path.c_str(), GetParam()), 0);
+    writeTargetFile(sampleStore(), path);
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, GetParam());
+    EXPECT_EQ(readBytes(path), buildTargetDocument(sampleStore()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, TargetFilePermissions,
                          ::testing::Values(mode_t{0600}, mode_t{0640}, mode_t{0754}, mode_t{0444}));
 
-bool IsLink(const std::string& Path) {
-    struct stat Info {};
-    return lstat(Path.c_str(), &Info) == 0 && S_ISLNK(Info.st_mode);
+bool isLink(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
 TEST(TargetFile, ALinkIsWrittenThroughAndKept) {
-    TTempDir Dir;
-    fs::create_directory(Dir.Path() / "daten");
-    WriteBytes(Dir.File("daten/echt.kvx"), "old");
-    ASSERT_EQ(symlink("daten/echt.kvx", Dir.File("relativ.kvx").c_str()), 0);
-    ASSERT_EQ(symlink(Dir.File("relativ.kvx").c_str(), Dir.File("kette.kvx").c_str()), 0);
+    TempDir dir;
+    fs::create_directory(dir.path() / "daten");
+    writeBytes(dir.file("daten/echt.kvx"), "old");
+    ASSERT_EQ(symlink("daten/echt.kvx", dir.file("relativ.kvx").c_str()), 0);
+    ASSERT_EQ(symlink(dir.file("relativ.kvx").c_str(), dir.file("kette.kvx").c_str()), 0);
 
-    WriteTargetFile(SampleStore(), Dir.File("kette.kvx"));
-    EXPECT_TRUE(IsLink(Dir.File("kette.kvx")));
-    EXPECT_TRUE(IsLink(Dir.File("relativ.kvx")));
-    EXPECT_EQ(ReadBytes(Dir.File("daten/echt.kvx")), BuildTargetDocument(SampleStore()));
-    EXPECT_EQ(Dir.Names(), (std::set<std::string>{"daten", "kette.kvx", "relativ.kvx"}));
-    EXPECT_EQ(fs::directory_iterator(Dir.Path() / "daten")->path().filename(), "echt.kvx");
+    writeTargetFile(sampleStore(), dir.file("kette.kvx"));
+    EXPECT_TRUE(isLink(dir.file("kette.kvx")));
+    EXPECT_TRUE(isLink(dir.file("relativ.kvx")));
+    EXPECT_EQ(readBytes(dir.file("daten/echt.kvx")), buildTargetDocument(sampleStore()));
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"daten", "kette.kvx", "relativ.kvx"}));
+    EXPECT_EQ(fs::directory_iterator(dir.path() / "daten")->path().filename(), "echt.kvx");
 }
 
 TEST(TargetFile, ADanglingLinkGetsItsFile) {
-    TTempDir Dir;
-    ASSERT_EQ(symlink("neu.kvx", Dir.File("link.kvx").c_str()), 0);
-    WriteTargetFile(SampleStore(), Dir.File("link.kvx"));
-    EXPECT_TRUE(IsLink(Dir.File("link.kvx")));
-    EXPECT_EQ(ReadBytes(Dir.File("neu.kvx")), BuildTargetDocument(SampleStore()));
+    TempDir dir;
+    ASSERT_EQ(symlink("neu.kvx", dir.file("link.kvx").c_str()), 0);
+    writeTargetFile(sampleStore(), dir.file("link.kvx"));
+    EXPECT_TRUE(isLink(dir.file("link.kvx")));
+    EXPECT_EQ(readBytes(dir.file("neu.kvx")), buildTargetDocument(sampleStore()));
 }
 
-struct TDeviceCase {
-    std::string Name;
-    unsigned Minor; // of the memory devices: 3 swallows everything, 7 is always full
-    std::string Error;
+struct DeviceCase {
+    std::string name;
+    unsigned minorNumber; // of the memory devices: 3 swallows everything, 7 is always full
+    std::string error;
 };
 
-void PrintTo(const TDeviceCase& Case, std::ostream* Out) { *Out << Case.Name; }
+void PrintTo(const DeviceCase& testCase, std::ostream* out) { *out << testCase.name; }
 
-class DeviceTarget : public ::testing::TestWithParam<TDeviceCase> {};
+class DeviceTarget : public ::testing::TestWithParam<DeviceCase> {};
 
 TEST_P(DeviceTarget, IsWrittenToAndStaysADevice) {
-    TTempDir Dir;
-    const std::string Path = Dir.File(GetParam().Name);
-    const dev_t Device = makedev(1, GetParam().Minor);
-    if (mknod(Path.c_str(), S_IFCHR | 0666, Device) != 0)
+    TempDir dir;
+    const std::string path = dir.file(GetParam().name);
+    const dev_t device = makedev(1, GetParam().minorNumber);
+    if (mknod(path.c_str(), S_IFCHR | 0666, device) != 0)
         GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
-    const int Probe = open(Path.c_str(), O_WRONLY);
-    if (Probe < 0)
+    const int probe = open(path.c_str(), O_WRONLY);
+    if (probe < 0)
         GTEST_SKIP() << "device nodes cannot be opened here: " << std::strerror(errno);
-    close(Probe);
+    close(probe);
 
-    EXPECT_EQ(ErrorOf(SampleStore(), Path), GetParam().Error);
-    struct stat Info {};
-    ASSERT_EQ(lstat(Path.c_str(), &Info), 0);
-    EXPECT_TRUE(S_ISCHR(Info.st_mode));
-    EXPECT_EQ(Info.st_rdev, Device);
-    EXPECT_EQ(Dir.Names(), std::set<std::string>{GetParam().Name});
+    EXPECT_EQ(errorOf(sampleStore(), path), GetParam().error);
+    struct stat info {};
+    ASSERT_EQ(lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+    EXPECT_EQ(info.st_rdev, device);
+    EXPECT_EQ(dir.names(), std::set<std::string>{GetParam().name});
 }
 
 INSTANTIATE_TEST_SUITE_P(Nodes, DeviceTarget,
-                         ::testing::Values(TDeviceCase{"null", 3, "(no error)"},
-                                           TDeviceCase{"full", 7, "Stream write error"}),
-                         [](const auto& Info) { return Info.param.Name; });
+                         ::testing::Values(DeviceCase{"null", 3, "(no error)"},
+                                           DeviceCase{"full", 7, "Stream write error"}),
+                         [](const auto& Info) { return Info.param.name; });
 
 // A file system of 64 KiB mounted for one test, so that a full disk is real.
-class TSmallDisk {
+class SmallDisk {
 public:
-    explicit TSmallDisk(const std::string& Where) : Path(Where) {
+    explicit SmallDisk(const std::string& where) : m_path(where) {
         if (geteuid() != 0) {
-            Reason = "mounting a small file system needs root";
+            reason = "mounting a small file system needs root";
             return;
         }
-        fs::create_directory(Path);
-        if (mount("tmpfs", Path.c_str(), "tmpfs", 0, "size=64k") != 0) {
-            Reason = "cannot mount a tmpfs here: " + std::string(std::strerror(errno));
+        fs::create_directory(m_path);
+        if (mount("tmpfs", m_path.c_str(), "tmpfs", 0, "size=64k") != 0) {
+            reason = "cannot mount a tmpfs here: " + std::string(std::strerror(errno));
             return;
         }
-        Mounted = true;
+        mounted = true;
     }
-    ~TSmallDisk() {
-        if (Mounted)
-            umount2(Path.c_str(), MNT_DETACH);
+    ~SmallDisk() {
+        if (mounted)
+            umount2(m_path.c_str(), MNT_DETACH);
     }
-    TSmallDisk(const TSmallDisk&) = delete;
-    TSmallDisk& operator=(const TSmallDisk&) = delete;
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
 
-    bool Mounted = false;
-    std::string Reason;
+    bool mounted = false;
+    std::string reason;
 
 private:
-    std::string Path;
+    std::string m_path;
 };
 
 TEST(TargetFile, AFullDiskLeavesTheOldTargetAndNoTemporaryFile) {
-    TTempDir Dir;
-    const std::string DiskPath = Dir.File("klein");
-    TSmallDisk Disk(DiskPath);
-    if (!Disk.Mounted)
-        GTEST_SKIP() << Disk.Reason;
+    TempDir dir;
+    const std::string diskPath = dir.file("klein");
+    SmallDisk disk(diskPath);
+    if (!disk.mounted)
+        GTEST_SKIP() << disk.reason;
 
-    const std::string Path = DiskPath + "/ziel.kvx";
-    const std::string Old = "the previous document";
-    WriteBytes(Path, Old);
-    TKVStore Store = SampleStore();
+    const std::string path = diskPath + "/ziel.kvx";
+    const std::string old = "the previous document";
+    writeBytes(path, old);
+    Store store = sampleStore();
     // Large enough to be formatted in pieces by more than one thread.
-    for (int Index = 0; Index < 40000; ++Index)
-        Store.AddListItem(Store.ItemList[0]);
-    ASSERT_GT(BuildTargetDocument(Store).size(), std::size_t(4) * 64 * 1024);
+    for (int index = 0; index < 40000; ++index)
+        store.addListItem(store.itemList[0]);
+    ASSERT_GT(buildTargetDocument(store).size(), std::size_t(4) * 64 * 1024);
 
-    EXPECT_EQ(ErrorOf(Store, Path), "Stream write error");
-    EXPECT_EQ(ReadBytes(Path), Old);
-    std::set<std::string> Names;
-    for (const auto& Entry : fs::directory_iterator(DiskPath))
-        Names.insert(Entry.path().filename().string());
-    EXPECT_EQ(Names, std::set<std::string>{"ziel.kvx"});
+    EXPECT_EQ(errorOf(store, path), "Stream write error");
+    EXPECT_EQ(readBytes(path), old);
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(diskPath))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>{"ziel.kvx"});
 }
 
 #endif

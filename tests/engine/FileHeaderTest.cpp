@@ -13,147 +13,147 @@ namespace kvconv {
 namespace {
 
 using namespace kvconv::testsupport;
-using testing::TMessages;
-using testing::TRecordingNotifier;
-using testing::TTempDir;
-using testing::WriteBytes;
+using testing::Messages;
+using testing::RecordingNotifier;
+using testing::TempDir;
+using testing::writeBytes;
 
-std::string Bytes(std::initializer_list<int> Values) {
-    std::string Result;
-    for (int Value : Values)
-        Result.push_back(static_cast<char>(Value));
-    return Result;
+std::string bytes(std::initializer_list<int> values) {
+    std::string result;
+    for (int value : values)
+        result.push_back(static_cast<char>(value));
+    return result;
 }
 
-struct THeaderCase {
-    std::string Stream;
-    bool Signed;
-    int Version;
-    int Flag;
+struct HeaderCase {
+    std::string stream;
+    bool isSigned;
+    int version;
+    int flag;
 };
 
-void PrintTo(const THeaderCase& Case, std::ostream* Out) {
-    *Out << ::testing::PrintToString(Case.Stream);
+void PrintTo(const HeaderCase& testCase, std::ostream* out) {
+    *out << ::testing::PrintToString(testCase.stream);
 }
 
-class ReadFileHeaderTable : public ::testing::TestWithParam<THeaderCase> {};
+class ReadFileHeaderTable : public ::testing::TestWithParam<HeaderCase> {};
 
 TEST_P(ReadFileHeaderTable, RecognisesTheSignatureAndReadsVersionAndFlag) {
-    const THeaderCase& Case = GetParam();
-    TMemoryStream Stream;
-    Stream.LoadFromBytes(Case.Stream);
-    std::uint8_t Version = 0;
-    std::uint8_t Flag = 0;
-    ASSERT_EQ(ReadFileHeader(Stream, Version, Flag), Case.Signed);
-    if (Case.Signed) {
-        EXPECT_EQ(Version, Case.Version);
-        EXPECT_EQ(Flag, Case.Flag);
-        EXPECT_EQ(Stream.Position(), 6);
+    const HeaderCase& testCase = GetParam();
+    MemoryStream stream;
+    stream.loadFromBytes(testCase.stream);
+    std::uint8_t version = 0;
+    std::uint8_t flag = 0;
+    ASSERT_EQ(readFileHeader(stream, version, flag), testCase.isSigned);
+    if (testCase.isSigned) {
+        EXPECT_EQ(version, testCase.version);
+        EXPECT_EQ(flag, testCase.flag);
+        EXPECT_EQ(stream.position(), 6);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadFileHeaderTable,
-    ::testing::Values(THeaderCase{"", false, 0, 0}, THeaderCase{Bytes({3}), false, 0, 0},
-                      THeaderCase{Bytes({3, 0x6B}), false, 0, 0},
-                      THeaderCase{Bytes({3, 0x6B, 0x76}), false, 0, 0},
-                      THeaderCase{Bytes({3, 0x6B, 0x76, 0x66}), false, 0, 0},
-                      THeaderCase{Bytes({3, 0x6B, 0x76, 0x66, 1}), false, 0, 0},
-                      THeaderCase{Bytes({4, 0x6B, 0x76, 0x66, 1, 0}), false, 0, 0},
-                      THeaderCase{Bytes({3, 0x6B, 0x76, 0x67, 1, 0}), false, 0, 0},
-                      THeaderCase{Bytes({3, 0x4B, 0x56, 0x46, 1, 0}), false, 0, 0},
-                      THeaderCase{Bytes({0, 0, 0, 0, 0, 0, 0}), false, 0, 0},
-                      THeaderCase{Bytes({3, 0x6B, 0x76, 0x66, 1, 0}), true, 1, 0},
-                      THeaderCase{Bytes({3, 0x6B, 0x76, 0x66, 0xFF, 0x80, 9}), true, 255, 128}));
+    ::testing::Values(HeaderCase{"", false, 0, 0}, HeaderCase{bytes({3}), false, 0, 0},
+                      HeaderCase{bytes({3, 0x6B}), false, 0, 0},
+                      HeaderCase{bytes({3, 0x6B, 0x76}), false, 0, 0},
+                      HeaderCase{bytes({3, 0x6B, 0x76, 0x66}), false, 0, 0},
+                      HeaderCase{bytes({3, 0x6B, 0x76, 0x66, 1}), false, 0, 0},
+                      HeaderCase{bytes({4, 0x6B, 0x76, 0x66, 1, 0}), false, 0, 0},
+                      HeaderCase{bytes({3, 0x6B, 0x76, 0x67, 1, 0}), false, 0, 0},
+                      HeaderCase{bytes({3, 0x4B, 0x56, 0x46, 1, 0}), false, 0, 0},
+                      HeaderCase{bytes({0, 0, 0, 0, 0, 0, 0}), false, 0, 0},
+                      HeaderCase{bytes({3, 0x6B, 0x76, 0x66, 1, 0}), true, 1, 0},
+                      HeaderCase{bytes({3, 0x6B, 0x76, 0x66, 0xFF, 0x80, 9}), true, 255, 128}));
 
-struct TLoadCase {
-    std::string Name;
-    std::string File;
-    bool Accepted;
+struct LoadCase {
+    std::string name;
+    std::string file;
+    bool accepted;
 };
 
-void PrintTo(const TLoadCase& Case, std::ostream* Out) { *Out << Case.Name; }
+void PrintTo(const LoadCase& testCase, std::ostream* out) { *out << testCase.name; }
 
-class LoadCurrentFileTable : public ::testing::TestWithParam<TLoadCase> {};
+class LoadCurrentFileTable : public ::testing::TestWithParam<LoadCase> {};
 
 TEST_P(LoadCurrentFileTable, RefusesAnyOtherVersionOrFlagWithOneMessage) {
-    const TLoadCase& Case = GetParam();
-    TTempDir Dir;
-    const std::string Path = Dir.File("Zeiten 2004.kvf");
-    WriteBytes(Path, Case.File);
-    TKVStore Store;
+    const LoadCase& testCase = GetParam();
+    TempDir dir;
+    const std::string path = dir.file("Zeiten 2004.kvf");
+    writeBytes(path, testCase.file);
+    Store store;
     // What an earlier load left must be gone either way.
-    Store.AddListItem({});
-    Store.AddProject({"old"});
-    Store.DefaultProject = 1;
-    TRecordingNotifier Notifier;
+    store.addListItem({});
+    store.addProject({"old"});
+    store.defaultProject = 1;
+    RecordingNotifier notifier;
 
-    EXPECT_EQ(LoadCurrentFile(Store, Notifier, Path), Case.Accepted);
-    if (Case.Accepted) {
-        EXPECT_TRUE(Notifier.Messages.empty());
+    EXPECT_EQ(loadCurrentFile(store, notifier, path), testCase.accepted);
+    if (testCase.accepted) {
+        EXPECT_TRUE(notifier.messages.empty());
     } else {
-        const std::string Text =
-            "Version des Dateiformates der Datei \"" + Path + "\" wird nicht unterst\xC3\xBCtzt!";
-        EXPECT_EQ(Notifier.Messages, (TMessages{{TMessageKind::Refusal, Text}}));
+        const std::string text =
+            "Version des Dateiformates der Datei \"" + path + "\" wird nicht unterst\xC3\xBCtzt!";
+        EXPECT_EQ(notifier.messages, (Messages{{MessageKind::Refusal, text}}));
     }
-    EXPECT_TRUE(Store.ItemList.empty());
-    EXPECT_TRUE(Store.ProjectList.empty());
-    EXPECT_EQ(Store.DefaultProject, 0);
+    EXPECT_TRUE(store.itemList.empty());
+    EXPECT_TRUE(store.projectList.empty());
+    EXPECT_EQ(store.defaultProject, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadCurrentFileTable,
-    ::testing::Values(TLoadCase{"EmptyBody", SignedHeader(1, 0), true},
-                      TLoadCase{"Version2", SignedHeader(2, 0), false},
-                      TLoadCase{"Version0", SignedHeader(0, 0), false},
-                      TLoadCase{"Version255", SignedHeader(255, 0), false},
-                      TLoadCase{"Flag1", SignedHeader(1, 1), false},
-                      TLoadCase{"Flag255", SignedHeader(1, 255), false},
-                      TLoadCase{"VersionAndFlag", SignedHeader(2, 1), false},
-                      TLoadCase{"Version2WithBody",
-                                SignedHeader(2, 0) + Version1Body(SampleContent()), false}),
-    [](const auto& Info) { return Info.param.Name; });
+    ::testing::Values(LoadCase{"EmptyBody", signedHeader(1, 0), true},
+                      LoadCase{"Version2", signedHeader(2, 0), false},
+                      LoadCase{"Version0", signedHeader(0, 0), false},
+                      LoadCase{"Version255", signedHeader(255, 0), false},
+                      LoadCase{"Flag1", signedHeader(1, 1), false},
+                      LoadCase{"Flag255", signedHeader(1, 255), false},
+                      LoadCase{"VersionAndFlag", signedHeader(2, 1), false},
+                      LoadCase{"Version2WithBody",
+                               signedHeader(2, 0) + version1Body(sampleContent()), false}),
+    [](const auto& Info) { return Info.param.name; });
 
 TEST(LoadCurrentFile, ReadsTheBodyOfAnAcceptedFile) {
-    TTempDir Dir;
-    WriteBytes(Dir.File("a.kvf"), Version1File(SampleContent()));
-    TKVStore Store;
-    TRecordingNotifier Notifier;
-    ASSERT_TRUE(LoadCurrentFile(Store, Notifier, Dir.File("a.kvf")));
-    EXPECT_EQ(Store.ItemList.size(), 3u);
-    EXPECT_EQ(Store.ProjectList.size(), 3u);
-    EXPECT_EQ(Store.DefaultProject, 2);
-    EXPECT_TRUE(Notifier.Messages.empty());
+    TempDir dir;
+    writeBytes(dir.file("a.kvf"), version1File(sampleContent()));
+    Store store;
+    RecordingNotifier notifier;
+    ASSERT_TRUE(loadCurrentFile(store, notifier, dir.file("a.kvf")));
+    EXPECT_EQ(store.itemList.size(), 3u);
+    EXPECT_EQ(store.projectList.size(), 3u);
+    EXPECT_EQ(store.defaultProject, 2);
+    EXPECT_TRUE(notifier.messages.empty());
 }
 
 TEST(LoadCurrentFile, AFileWithoutTheSignatureGetsTheFormatMessage) {
-    TTempDir Dir;
-    const std::string Path = Dir.File("x.kvf");
-    WriteBytes(Path, "\x04kvf\x01");
-    TKVStore Store;
-    Store.AddProject({"old"});
-    TRecordingNotifier Notifier;
-    EXPECT_FALSE(LoadCurrentFile(Store, Notifier, Path));
-    EXPECT_EQ(Notifier.Messages,
-              (TMessages{{TMessageKind::Refusal, "Dateiformat der Datei \"" + Path +
-                                                     "\" wird nicht unterst\xC3\xBCtzt!"}}));
-    EXPECT_TRUE(Store.ProjectList.empty());
+    TempDir dir;
+    const std::string path = dir.file("x.kvf");
+    writeBytes(path, "\x04kvf\x01");
+    Store store;
+    store.addProject({"old"});
+    RecordingNotifier notifier;
+    EXPECT_FALSE(loadCurrentFile(store, notifier, path));
+    EXPECT_EQ(notifier.messages,
+              (Messages{{MessageKind::Refusal, "Dateiformat der Datei \"" + path +
+                                                   "\" wird nicht unterst\xC3\xBCtzt!"}}));
+    EXPECT_TRUE(store.projectList.empty());
 }
 
 TEST(LoadCurrentFile, AMissingFileRaisesAfterTheStoreWasReset) {
-    TTempDir Dir;
-    const std::string Path = Dir.File("missing.kvf");
-    TKVStore Store;
-    Store.AddProject({"old"});
-    TRecordingNotifier Notifier;
+    TempDir dir;
+    const std::string path = dir.file("missing.kvf");
+    Store store;
+    store.addProject({"old"});
+    RecordingNotifier notifier;
     try {
-        LoadCurrentFile(Store, Notifier, Path);
+        loadCurrentFile(store, notifier, path);
         FAIL() << "no error";
-    } catch (const TKVError& Error) {
-        EXPECT_EQ(std::string(Error.what()), "Cannot open file " + Path);
+    } catch (const ConversionError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot open file " + path);
     }
-    EXPECT_TRUE(Store.ProjectList.empty());
-    EXPECT_TRUE(Notifier.Messages.empty());
+    EXPECT_TRUE(store.projectList.empty());
+    EXPECT_TRUE(notifier.messages.empty());
 }
 
 } // namespace

@@ -14,116 +14,116 @@ namespace kvconv {
 namespace {
 
 using namespace kvconv::testsupport;
-using testing::TRecordingNotifier;
-using testing::TTempDir;
-using testing::WriteBytes;
+using testing::RecordingNotifier;
+using testing::TempDir;
+using testing::writeBytes;
 
-std::vector<TLegacyEntry> ThreeRecords() {
+std::vector<LegacyRecord> threeRecords() {
     return {{38000.25, 38000.5, "Besprechung", 'I', 'F'},
             {38001.0, 38001.125, "", '\x7F', '\xFF'},
             {-1.75, 2958466.0, std::string("a\0b", 3), 0, 0}};
 }
 
-struct TSizeCase {
-    std::size_t Size;
-    std::size_t Entries;
+struct SizeCase {
+    std::size_t size;
+    std::size_t entries;
 };
 
-void PrintTo(const TSizeCase& Case, std::ostream* Out) { *Out << Case.Size << " bytes"; }
+void PrintTo(const SizeCase& testCase, std::ostream* out) { *out << testCase.size << " bytes"; }
 
-class LoadLegacyFileBySize : public ::testing::TestWithParam<TSizeCase> {};
+class LoadLegacyFileBySize : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(LoadLegacyFileBySize, TakesEveryCompleteRecordAndIgnoresTheRest) {
-    const TSizeCase& Case = GetParam();
-    std::string File = LegacyFile(ThreeRecords());
-    File += std::string(280, '\x5A');
-    File.resize(Case.Size);
-    TTempDir Dir;
-    WriteBytes(Dir.File("alt.kvf"), File);
-    TKVStore Store;
-    ASSERT_TRUE(LoadLegacyFile(Store, Dir.File("alt.kvf")));
-    ASSERT_EQ(Store.ItemList.size(), Case.Entries);
-    const std::vector<TLegacyEntry> Records = ThreeRecords();
-    for (std::size_t Index = 0; Index < Case.Entries; ++Index) {
-        EXPECT_EQ(Store.ItemList[Index].StartTime, Records[Index].StartTime);
-        EXPECT_EQ(Store.ItemList[Index].EndTime, Records[Index].EndTime);
-        EXPECT_EQ(Store.ItemList[Index].Comment, Records[Index].Comment);
+    const SizeCase& testCase = GetParam();
+    std::string file = legacyFile(threeRecords());
+    file += std::string(280, '\x5A');
+    file.resize(testCase.size);
+    TempDir dir;
+    writeBytes(dir.file("alt.kvf"), file);
+    Store store;
+    ASSERT_TRUE(loadLegacyFile(store, dir.file("alt.kvf")));
+    ASSERT_EQ(store.itemList.size(), testCase.entries);
+    const std::vector<LegacyRecord> records = threeRecords();
+    for (std::size_t index = 0; index < testCase.entries; ++index) {
+        EXPECT_EQ(store.itemList[index].startTime, records[index].startTime);
+        EXPECT_EQ(store.itemList[index].endTime, records[index].endTime);
+        EXPECT_EQ(store.itemList[index].comment, records[index].comment);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LoadLegacyFileBySize,
-                         ::testing::Values(TSizeCase{0, 0}, TSizeCase{1, 0}, TSizeCase{279, 0},
-                                           TSizeCase{280, 1}, TSizeCase{559, 1}, TSizeCase{560, 2},
-                                           TSizeCase{561, 2}, TSizeCase{839, 2}, TSizeCase{840, 3},
-                                           TSizeCase{1119, 3}));
+                         ::testing::Values(SizeCase{0, 0}, SizeCase{1, 0}, SizeCase{279, 0},
+                                           SizeCase{280, 1}, SizeCase{559, 1}, SizeCase{560, 2},
+                                           SizeCase{561, 2}, SizeCase{839, 2}, SizeCase{840, 3},
+                                           SizeCase{1119, 3}));
 
-struct TCommentCase {
-    std::string Name;
-    std::string Comment;
+struct CommentCase {
+    std::string name;
+    std::string comment;
 };
 
-void PrintTo(const TCommentCase& Case, std::ostream* Out) { *Out << Case.Name; }
+void PrintTo(const CommentCase& testCase, std::ostream* out) { *out << testCase.name; }
 
-class LegacyComment : public ::testing::TestWithParam<TCommentCase> {};
+class LegacyComment : public ::testing::TestWithParam<CommentCase> {};
 
 TEST_P(LegacyComment, TakesExactlyTheCountedBytes) {
-    TLegacyEntry Record{1.0, 2.0, GetParam().Comment, '\xAA', '\xBB'};
-    TMemoryStream Stream;
-    Stream.LoadFromBytes(LegacyRecord(Record));
-    TKVStore Store;
-    ASSERT_TRUE(LoadLegacyFile(Store, Stream));
-    ASSERT_EQ(Store.ItemList.size(), 1u);
-    EXPECT_EQ(Store.ItemList[0].Comment, GetParam().Comment);
+    LegacyRecord record{1.0, 2.0, GetParam().comment, '\xAA', '\xBB'};
+    MemoryStream stream;
+    stream.loadFromBytes(legacyRecord(record));
+    Store store;
+    ASSERT_TRUE(loadLegacyFile(store, stream));
+    ASSERT_EQ(store.itemList.size(), 1u);
+    EXPECT_EQ(store.itemList[0].comment, GetParam().comment);
 }
 
-std::string AllBytesFrom(int First, std::size_t Count) {
-    std::string Bytes;
-    for (std::size_t Index = 0; Index < Count; ++Index)
-        Bytes.push_back(static_cast<char>(First + static_cast<int>(Index)));
-    return Bytes;
+std::string allBytesFrom(int first, std::size_t count) {
+    std::string bytes;
+    for (std::size_t index = 0; index < count; ++index)
+        bytes.push_back(static_cast<char>(first + static_cast<int>(index)));
+    return bytes;
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, LegacyComment,
-                         ::testing::Values(TCommentCase{"Empty", ""}, TCommentCase{"One", "x"},
-                                           TCommentCase{"WithZeroBytes", AllBytesFrom(0, 40)},
-                                           TCommentCase{"FullLength", AllBytesFrom(1, 255)}),
-                         [](const auto& Info) { return Info.param.Name; });
+                         ::testing::Values(CommentCase{"Empty", ""}, CommentCase{"One", "x"},
+                                           CommentCase{"WithZeroBytes", allBytesFrom(0, 40)},
+                                           CommentCase{"FullLength", allBytesFrom(1, 255)}),
+                         [](const auto& Info) { return Info.param.name; });
 
 TEST(LoadLegacyFile, IgnoredBytesHaveNoEffect) {
-    TLegacyEntry Quiet{38000.25, 38000.5, "abc", 0, 0};
-    TLegacyEntry Noisy{38000.25, 38000.5, "abc", '\xFF', '\x31'};
-    for (const TLegacyEntry& Record : {Quiet, Noisy}) {
-        TMemoryStream Stream;
-        Stream.LoadFromBytes(LegacyRecord(Record));
-        TKVStore Store;
-        ASSERT_TRUE(LoadLegacyFile(Store, Stream));
-        ASSERT_EQ(Store.ItemList.size(), 1u);
-        const TKVListItem& Item = Store.ItemList[0];
-        EXPECT_EQ(Item.Comment, "abc");
-        EXPECT_EQ(Item.Project, 0);
-        EXPECT_EQ(Item.Extra, (std::array<std::uint8_t, 4>{}));
-        EXPECT_EQ(Item.Reserved, (std::array<std::uint8_t, 8>{}));
-        EXPECT_TRUE(Item.Times.empty());
+    LegacyRecord quiet{38000.25, 38000.5, "abc", 0, 0};
+    LegacyRecord noisy{38000.25, 38000.5, "abc", '\xFF', '\x31'};
+    for (const LegacyRecord& record : {quiet, noisy}) {
+        MemoryStream stream;
+        stream.loadFromBytes(legacyRecord(record));
+        Store store;
+        ASSERT_TRUE(loadLegacyFile(store, stream));
+        ASSERT_EQ(store.itemList.size(), 1u);
+        const Entry& item = store.itemList[0];
+        EXPECT_EQ(item.comment, "abc");
+        EXPECT_EQ(item.project, 0);
+        EXPECT_EQ(item.extra, (std::array<std::uint8_t, 4>{}));
+        EXPECT_EQ(item.reserved, (std::array<std::uint8_t, 8>{}));
+        EXPECT_TRUE(item.times.empty());
     }
 }
 
 TEST(LoadLegacyFile, ResetsWhatAnEarlierLoadLeft) {
-    TKVStore Store;
-    TKVListItem Old;
-    Old.Project = 2;
-    Store.AddListItem(Old);
-    Store.AddProject({"Intern"});
-    Store.AddProject({"Kunde"});
-    Store.DefaultProject = 2;
-    TMemoryStream Stream;
-    Stream.LoadFromBytes(LegacyFile(ThreeRecords()));
-    Stream.SetPosition(100); // reading starts at the first byte whatever the position
-    ASSERT_TRUE(LoadLegacyFile(Store, Stream));
-    EXPECT_EQ(Store.ItemList.size(), 3u);
-    for (const TKVListItem& Item : Store.ItemList)
-        EXPECT_EQ(Item.Project, 0);
-    EXPECT_TRUE(Store.ProjectList.empty());
-    EXPECT_EQ(Store.DefaultProject, 0);
+    Store store;
+    Entry old;
+    old.project = 2;
+    store.addListItem(old);
+    store.addProject({"Intern"});
+    store.addProject({"Kunde"});
+    store.defaultProject = 2;
+    MemoryStream stream;
+    stream.loadFromBytes(legacyFile(threeRecords()));
+    stream.setPosition(100); // reading starts at the first byte whatever the position
+    ASSERT_TRUE(loadLegacyFile(store, stream));
+    EXPECT_EQ(store.itemList.size(), 3u);
+    for (const Entry& item : store.itemList)
+        EXPECT_EQ(item.project, 0);
+    EXPECT_TRUE(store.projectList.empty());
+    EXPECT_EQ(store.defaultProject, 0);
 }
 
 // Large files pass through the reader in pieces, or from a few MiB on are
@@ -134,32 +134,32 @@ TEST(LoadLegacyFile, ResetsWhatAnEarlierLoadLeft) {
 class LargeLegacyFile : public ::testing::TestWithParam<int> {};
 
 TEST_P(LargeLegacyFile, GivesEveryRecordWhicheverWayItIsRead) {
-    std::vector<TLegacyEntry> Records;
-    for (int Index = 0; Index < GetParam(); ++Index)
-        Records.push_back(
-            {38000 + Index / 24.0, 38000 + Index / 23.0,
-             std::string(static_cast<std::size_t>(Index % 256), char('a' + Index % 26)), 0, 0});
-    std::string File = LegacyFile(Records);
-    File.append(150, '\x33');
-    TTempDir Dir;
-    WriteBytes(Dir.File("gross.kvf"), File);
+    std::vector<LegacyRecord> records;
+    for (int index = 0; index < GetParam(); ++index)
+        records.push_back(
+            {38000 + index / 24.0, 38000 + index / 23.0,
+             std::string(static_cast<std::size_t>(index % 256), char('a' + index % 26)), 0, 0});
+    std::string file = legacyFile(records);
+    file.append(150, '\x33');
+    TempDir dir;
+    writeBytes(dir.file("gross.kvf"), file);
 
-    TKVStore ByPath;
-    ASSERT_TRUE(LoadLegacyFile(ByPath, Dir.File("gross.kvf")));
-    TKVStore ByDriver;
-    TRecordingNotifier Notifier;
-    ASSERT_TRUE(LoadSourceFile(ByDriver, Notifier, Dir.File("gross.kvf")));
-    TKVStore FromMemory;
-    TMemoryStream Stream;
-    Stream.LoadFromBytes(File);
-    ASSERT_TRUE(LoadLegacyFile(FromMemory, Stream));
-    for (const TKVStore* Store : {&ByPath, &ByDriver, &FromMemory}) {
-        ASSERT_EQ(Store->ItemList.size(), Records.size());
-        for (std::size_t Index = 0; Index < Records.size(); ++Index) {
-            const TKVListItem& Item = Store->ItemList[Index];
-            ASSERT_EQ(Item.StartTime, Records[Index].StartTime) << Index;
-            ASSERT_EQ(Item.EndTime, Records[Index].EndTime) << Index;
-            ASSERT_EQ(Item.Comment, Records[Index].Comment) << Index;
+    Store byPath;
+    ASSERT_TRUE(loadLegacyFile(byPath, dir.file("gross.kvf")));
+    Store byDriver;
+    RecordingNotifier notifier;
+    ASSERT_TRUE(loadSourceFile(byDriver, notifier, dir.file("gross.kvf")));
+    Store fromMemory;
+    MemoryStream stream;
+    stream.loadFromBytes(file);
+    ASSERT_TRUE(loadLegacyFile(fromMemory, stream));
+    for (const Store* store : {&byPath, &byDriver, &fromMemory}) {
+        ASSERT_EQ(store->itemList.size(), records.size());
+        for (std::size_t index = 0; index < records.size(); ++index) {
+            const Entry& item = store->itemList[index];
+            ASSERT_EQ(item.startTime, records[index].startTime) << index;
+            ASSERT_EQ(item.endTime, records[index].endTime) << index;
+            ASSERT_EQ(item.comment, records[index].comment) << index;
         }
     }
 }
@@ -167,14 +167,14 @@ TEST_P(LargeLegacyFile, GivesEveryRecordWhicheverWayItIsRead) {
 INSTANTIATE_TEST_SUITE_P(Records, LargeLegacyFile, ::testing::Values(12000, 16000, 70000));
 
 TEST(StreamAtEnd, ComparesPositionWithSize) {
-    TMemoryStream Stream;
-    EXPECT_TRUE(StreamAtEnd(Stream));
-    Stream.LoadFromBytes("abc");
-    EXPECT_FALSE(StreamAtEnd(Stream));
-    Stream.SetPosition(2);
-    EXPECT_FALSE(StreamAtEnd(Stream));
-    Stream.SetPosition(3);
-    EXPECT_TRUE(StreamAtEnd(Stream));
+    MemoryStream stream;
+    EXPECT_TRUE(streamAtEnd(stream));
+    stream.loadFromBytes("abc");
+    EXPECT_FALSE(streamAtEnd(stream));
+    stream.setPosition(2);
+    EXPECT_FALSE(streamAtEnd(stream));
+    stream.setPosition(3);
+    EXPECT_TRUE(streamAtEnd(stream));
 }
 
 } // namespace

@@ -14,133 +14,133 @@
 namespace kvconv {
 namespace {
 
-using testing::ReadBytes;
-using testing::TTempDir;
-using testing::WriteBytes;
+using testing::readBytes;
+using testing::TempDir;
+using testing::writeBytes;
 
-struct TReadCase {
-    std::int64_t Start;
-    std::int64_t Count;
-    std::string Expected; // bytes delivered; their number is the result
+struct ReadCase {
+    std::int64_t start;
+    std::int64_t count;
+    std::string expected; // bytes delivered; their number is the result
 };
 
-void PrintTo(const TReadCase& Case, std::ostream* Out) {
-    *Out << Case.Count << " bytes from " << Case.Start;
+void PrintTo(const ReadCase& testCase, std::ostream* out) {
+    *out << testCase.count << " bytes from " << testCase.start;
 }
 
-class MemoryStreamRead : public ::testing::TestWithParam<TReadCase> {};
+class MemoryStreamRead : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(MemoryStreamRead, CopiesAtMostWhatIsLeftAndNeverFails) {
-    const TReadCase& Case = GetParam();
-    TMemoryStream Stream;
-    Stream.LoadFromBytes("abcdef");
-    Stream.SetPosition(Case.Start);
-    char Buffer[16] = {};
-    const std::int64_t Got = Stream.Read(Buffer, Case.Count);
-    EXPECT_EQ(std::string(Buffer, static_cast<std::size_t>(Got)), Case.Expected);
-    EXPECT_EQ(Stream.Position(), Case.Start + Got);
+    const ReadCase& testCase = GetParam();
+    MemoryStream stream;
+    stream.loadFromBytes("abcdef");
+    stream.setPosition(testCase.start);
+    char buffer[16] = {};
+    const std::int64_t got = stream.read(buffer, testCase.count);
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(got)), testCase.expected);
+    EXPECT_EQ(stream.position(), testCase.start + got);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MemoryStreamRead,
-                         ::testing::Values(TReadCase{0, 4, "abcd"}, TReadCase{0, 6, "abcdef"},
-                                           TReadCase{4, 4, "ef"}, TReadCase{6, 4, ""},
-                                           TReadCase{2, 0, ""}, TReadCase{2, -1, ""},
-                                           TReadCase{0, INT64_MIN, ""}));
+                         ::testing::Values(ReadCase{0, 4, "abcd"}, ReadCase{0, 6, "abcdef"},
+                                           ReadCase{4, 4, "ef"}, ReadCase{6, 4, ""},
+                                           ReadCase{2, 0, ""}, ReadCase{2, -1, ""},
+                                           ReadCase{0, INT64_MIN, ""}));
 
 TEST(MemoryStream, EmptyStreamReadsNothing) {
-    TMemoryStream Stream;
-    char Byte = 'x';
-    EXPECT_EQ(Stream.Read(&Byte, 1), 0);
-    EXPECT_EQ(Stream.Size(), 0);
-    EXPECT_EQ(Byte, 'x');
+    MemoryStream stream;
+    char byte = 'x';
+    EXPECT_EQ(stream.read(&byte, 1), 0);
+    EXPECT_EQ(stream.size(), 0);
+    EXPECT_EQ(byte, 'x');
 }
 
 TEST(MemoryStream, WritesAtThePositionAndGrows) {
-    TMemoryStream Stream;
-    Stream.LoadFromBytes("abcdef");
-    Stream.SetPosition(4);
-    const std::string Long(5000, 'z');
-    Stream.Write(Long.data(), static_cast<std::int64_t>(Long.size()));
-    EXPECT_EQ(Stream.Size(), 5004);
-    EXPECT_EQ(Stream.View(), "abcd" + Long);
-    Stream.SetPosition(1);
-    Stream.Write("XY", 2);
-    EXPECT_EQ(Stream.Position(), 3);
-    EXPECT_EQ(Stream.View().substr(0, 5), "aXYdz");
-    EXPECT_EQ(Stream.Size(), 5004);
+    MemoryStream stream;
+    stream.loadFromBytes("abcdef");
+    stream.setPosition(4);
+    const std::string longText(5000, 'z');
+    stream.write(longText.data(), static_cast<std::int64_t>(longText.size()));
+    EXPECT_EQ(stream.size(), 5004);
+    EXPECT_EQ(stream.view(), "abcd" + longText);
+    stream.setPosition(1);
+    stream.write("XY", 2);
+    EXPECT_EQ(stream.position(), 3);
+    EXPECT_EQ(stream.view().substr(0, 5), "aXYdz");
+    EXPECT_EQ(stream.size(), 5004);
 }
 
 TEST(MemoryStream, LoadsAWholeFileIncludingZeroBytes) {
-    TTempDir Dir;
-    std::string Bytes;
-    for (int Value = 0; Value < 256 * 300; ++Value)
-        Bytes.push_back(static_cast<char>(Value * 7));
-    WriteBytes(Dir.File("source"), Bytes);
-    TMemoryStream Stream;
-    Stream.LoadFromBytes("stale");
-    Stream.SetPosition(3);
-    Stream.LoadFromFile(Dir.File("source"));
-    EXPECT_EQ(Stream.Position(), 0);
-    EXPECT_EQ(Stream.View(), Bytes);
+    TempDir dir;
+    std::string bytes;
+    for (int value = 0; value < 256 * 300; ++value)
+        bytes.push_back(static_cast<char>(value * 7));
+    writeBytes(dir.file("source"), bytes);
+    MemoryStream stream;
+    stream.loadFromBytes("stale");
+    stream.setPosition(3);
+    stream.loadFromFile(dir.file("source"));
+    EXPECT_EQ(stream.position(), 0);
+    EXPECT_EQ(stream.view(), bytes);
 }
 
 TEST(MemoryStream, MissingFileNamesThePathAsGiven) {
-    TTempDir Dir;
-    const std::string Path = Dir.File("sub/../missing.kvf");
-    TMemoryStream Stream;
+    TempDir dir;
+    const std::string path = dir.file("sub/../missing.kvf");
+    MemoryStream stream;
     try {
-        Stream.LoadFromFile(Path);
+        stream.loadFromFile(path);
         FAIL() << "no error";
-    } catch (const TKVError& Error) {
-        EXPECT_EQ(std::string(Error.what()), "Cannot open file " + Path);
+    } catch (const ConversionError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot open file " + path);
     }
 }
 
 TEST(MemoryStream, AFolderIsNoSourceFile) {
-    TTempDir Dir;
-    TMemoryStream Stream;
-    EXPECT_THROW(Stream.LoadFromFile(Dir.Path().string()), TKVError);
+    TempDir dir;
+    MemoryStream stream;
+    EXPECT_THROW(stream.loadFromFile(dir.path().string()), ConversionError);
 }
 
 TEST(MemoryStream, SavesTheWholeContentOverALongerFile) {
-    TTempDir Dir;
-    const std::string Path = Dir.File("target");
-    WriteBytes(Path, std::string(10000, 'o'));
-    TMemoryStream Stream;
-    Stream.LoadFromBytes(std::string("new\0content", 11));
-    Stream.SetPosition(5);
-    Stream.SaveToFile(Path);
-    EXPECT_EQ(ReadBytes(Path), std::string("new\0content", 11));
-    EXPECT_EQ(Dir.Names(), std::set<std::string>{"target"});
+    TempDir dir;
+    const std::string path = dir.file("target");
+    writeBytes(path, std::string(10000, 'o'));
+    MemoryStream stream;
+    stream.loadFromBytes(std::string("new\0content", 11));
+    stream.setPosition(5);
+    stream.saveToFile(path);
+    EXPECT_EQ(readBytes(path), std::string("new\0content", 11));
+    EXPECT_EQ(dir.names(), std::set<std::string>{"target"});
 }
 
 // A source bigger than the memory left, or one that never ends, is refused
 // with the stream's own text instead of being granted on credit.
 TEST(MemoryStream, RefusesToGrowBeyondTheAvailableMemory) {
-    TTempDir Dir;
-    const std::string Big = Dir.File("big.kvf");
-    WriteBytes(Big, std::string(3 << 20, 'x'));
-    struct TPin {
-        TPin() { OverrideAvailableMemoryBytes(2 << 20); }
-        ~TPin() { OverrideAvailableMemoryBytes(0); }
-    } Pin;
-    std::vector<std::string> Sources{Big};
+    TempDir dir;
+    const std::string big = dir.file("big.kvf");
+    writeBytes(big, std::string(3 << 20, 'x'));
+    struct Pin {
+        Pin() { overrideAvailableMemoryBytes(2 << 20); }
+        ~Pin() { overrideAvailableMemoryBytes(0); }
+    } pin;
+    std::vector<std::string> sources{big};
 #if !defined(_WIN32)
-    Sources.push_back("/dev/zero");
+    sources.push_back("/dev/zero");
 #endif
-    for (const std::string& Source : Sources) {
-        TMemoryStream Stream;
+    for (const std::string& source : sources) {
+        MemoryStream stream;
         try {
-            Stream.LoadFromFile(Source);
-            ADD_FAILURE() << Source << " loaded";
-        } catch (const TKVError& Error) {
-            EXPECT_EQ(std::string(Error.what()), "Out of memory while expanding memory stream")
-                << Source;
+            stream.loadFromFile(source);
+            ADD_FAILURE() << source << " loaded";
+        } catch (const ConversionError& error) {
+            EXPECT_EQ(std::string(error.what()), "Out of memory while expanding memory stream")
+                << source;
         }
     }
-    TMemoryStream Small;
-    Small.LoadFromBytes(std::string(1 << 20, 'y'));
-    EXPECT_EQ(Small.Size(), 1 << 20);
+    MemoryStream small;
+    small.loadFromBytes(std::string(1 << 20, 'y'));
+    EXPECT_EQ(small.size(), 1 << 20);
 }
 
 } // namespace

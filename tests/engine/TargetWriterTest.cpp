@@ -18,295 +18,295 @@
 namespace kvconv {
 namespace {
 
-using testing::ReadBytes;
-using testing::TRecordingNotifier;
-using testing::TTempDir;
-using testing::WriteBytes;
+using testing::readBytes;
+using testing::RecordingNotifier;
+using testing::TempDir;
+using testing::writeBytes;
 
-const std::string KHead = "<kvx version=\"1.0\">\r\n<data>\r\n";
-const std::string KTail = "</data>\r\n</kvx>";
+const std::string kHead = "<kvx version=\"1.0\">\r\n<data>\r\n";
+const std::string kTail = "</data>\r\n</kvx>";
 
-TKVListItem Entry(double Start, double End, std::int32_t Project, std::string Comment = "") {
-    TKVListItem Item;
-    Item.StartTime = Start;
-    Item.EndTime = End;
-    Item.Project = Project;
-    Item.Comment = std::move(Comment);
-    return Item;
+Entry entry(double start, double end, std::int32_t project, std::string comment = "") {
+    Entry item;
+    item.startTime = start;
+    item.endTime = end;
+    item.project = project;
+    item.comment = std::move(comment);
+    return item;
 }
 
-TKVStore StoreOf(std::vector<TKVListItem> Items, std::vector<std::string> Captions,
-                 std::int32_t DefaultProject = 0) {
-    TKVStore Store;
-    for (auto& Item : Items)
-        Store.AddListItem(std::move(Item));
-    for (auto& Caption : Captions)
-        Store.AddProject({std::move(Caption)});
-    Store.DefaultProject = DefaultProject;
-    return Store;
+Store storeOf(std::vector<Entry> items, std::vector<std::string> captions,
+              std::int32_t defaultProject = 0) {
+    Store store;
+    for (auto& item : items)
+        store.addListItem(std::move(item));
+    for (auto& caption : captions)
+        store.addProject({std::move(caption)});
+    store.defaultProject = defaultProject;
+    return store;
 }
 
 TEST(TargetDocument, SampleStoreGivesTheSampleDocument) {
-    TKVStore Store;
-    TRecordingNotifier Notifier;
-    TMemoryStream Source;
-    Source.LoadFromBytes(testsupport::Version1Body(testsupport::SampleContent()));
-    ReadVersion1Body(Store, Notifier, Source);
-    EXPECT_EQ(BuildTargetDocument(Store), testsupport::SampleDocument());
+    Store store;
+    RecordingNotifier notifier;
+    MemoryStream source;
+    source.loadFromBytes(testsupport::version1Body(testsupport::sampleContent()));
+    readVersion1Body(store, notifier, source);
+    EXPECT_EQ(buildTargetDocument(store), testsupport::sampleDocument());
 
-    TTempDir Dir;
-    WriteTargetFile(Store, Dir.File("ziel.kvx"));
-    EXPECT_EQ(ReadBytes(Dir.File("ziel.kvx")), testsupport::SampleDocument());
+    TempDir dir;
+    writeTargetFile(store, dir.file("ziel.kvx"));
+    EXPECT_EQ(readBytes(dir.file("ziel.kvx")), testsupport::sampleDocument());
 }
 
 TEST(TargetDocument, EmptyStoreGivesTheFortyFourBytes) {
-    const std::string Document = BuildTargetDocument(TKVStore{});
-    EXPECT_EQ(Document, "<kvx version=\"1.0\">\r\n<data>\r\n</data>\r\n</kvx>");
-    EXPECT_EQ(Document.size(), 44u);
+    const std::string document = buildTargetDocument(Store{});
+    EXPECT_EQ(document, "<kvx version=\"1.0\">\r\n<data>\r\n</data>\r\n</kvx>");
+    EXPECT_EQ(document.size(), 44u);
 }
 
-std::string ItemElement(const std::string& Start, const std::string& End,
-                        const std::string& CommentElement) {
-    return "<item starttime=\"" + Start + "\" endtime=\"" + End + "\">\r\n" + CommentElement +
+std::string itemElement(const std::string& start, const std::string& end,
+                        const std::string& commentElement) {
+    return "<item starttime=\"" + start + "\" endtime=\"" + end + "\">\r\n" + commentElement +
            "\r\n</item>\r\n";
 }
 
 // 06:00 to 07:00 on 14 January 2004, the time of most entries below.
-constexpr double KStart = 38000.25;
-constexpr double KEnd = 38000.25 + 1.0 / 24;
+constexpr double kStart = 38000.25;
+constexpr double kEnd = 38000.25 + 1.0 / 24;
 
-std::string Plain() { return ItemElement("20040114060000", "20040114070000", "<comment/>"); }
-std::string Commented(const std::string& Comment) {
-    return ItemElement("20040114060000", "20040114070000",
-                       "<comment><![CDATA[" + Comment + "]]></comment>");
+std::string plain() { return itemElement("20040114060000", "20040114070000", "<comment/>"); }
+std::string commented(const std::string& comment) {
+    return itemElement("20040114060000", "20040114070000",
+                       "<comment><![CDATA[" + comment + "]]></comment>");
 }
 
-struct TDocumentCase {
-    std::string Name;
-    std::vector<TKVListItem> Items;
-    std::vector<std::string> Captions;
-    std::int32_t DefaultProject;
-    std::string Body; // between head and tail
+struct DocumentCase {
+    std::string name;
+    std::vector<Entry> items;
+    std::vector<std::string> captions;
+    std::int32_t defaultProject;
+    std::string body; // between head and tail
 };
 
-void PrintTo(const TDocumentCase& Case, std::ostream* Out) { *Out << Case.Name; }
+void PrintTo(const DocumentCase& testCase, std::ostream* out) { *out << testCase.name; }
 
-class TargetDocumentTable : public ::testing::TestWithParam<TDocumentCase> {};
+class TargetDocumentTable : public ::testing::TestWithParam<DocumentCase> {};
 
 TEST_P(TargetDocumentTable, WritesTheStoreAsItStands) {
-    const TDocumentCase& Case = GetParam();
-    const TKVStore Store = StoreOf(Case.Items, Case.Captions, Case.DefaultProject);
-    EXPECT_EQ(BuildTargetDocument(Store), KHead + Case.Body + KTail);
+    const DocumentCase& testCase = GetParam();
+    const Store store = storeOf(testCase.items, testCase.captions, testCase.defaultProject);
+    EXPECT_EQ(buildTargetDocument(store), kHead + testCase.body + kTail);
 }
 
-std::vector<TDocumentCase> DocumentCases() {
-    const std::string A = "<project caption=\"A\">\r\n";
-    const std::string B = "<project caption=\"B\">\r\n";
-    const std::string BDefault = "<project caption=\"B\" default=\"1\">\r\n";
-    const std::string End = "</project>\r\n";
-    const std::string BinaryComment = std::string("Zeile 1\r\nZeile 2 \xE4\xF6\xFC\x00\xFF", 20);
-    std::vector<TDocumentCase> Cases = {
-        {"ProjectWithoutEntries", {}, {"A"}, 0, A + End},
-        {"EmptyCaption", {}, {""}, 0, "<project caption=\"\">\r\n" + End},
-        {"NoDefault", {}, {"A", "B"}, 0, A + End + B + End},
-        {"NegativeDefault", {}, {"A", "B"}, -1, A + End + B + End},
-        {"LowestDefault", {}, {"A", "B"}, INT32_MIN, A + End + B + End},
-        {"DefaultBeyondTheProjects", {}, {"A", "B"}, 3, A + End + B + End},
-        {"DefaultOnTheLastProject", {}, {"A", "B"}, 2, A + End + BDefault + End},
+std::vector<DocumentCase> documentCases() {
+    const std::string a = "<project caption=\"A\">\r\n";
+    const std::string b = "<project caption=\"B\">\r\n";
+    const std::string bDefault = "<project caption=\"B\" default=\"1\">\r\n";
+    const std::string end = "</project>\r\n";
+    const std::string binaryComment = std::string("Zeile 1\r\nZeile 2 \xE4\xF6\xFC\x00\xFF", 20);
+    std::vector<DocumentCase> cases = {
+        {"ProjectWithoutEntries", {}, {"A"}, 0, a + end},
+        {"EmptyCaption", {}, {""}, 0, "<project caption=\"\">\r\n" + end},
+        {"NoDefault", {}, {"A", "B"}, 0, a + end + b + end},
+        {"NegativeDefault", {}, {"A", "B"}, -1, a + end + b + end},
+        {"LowestDefault", {}, {"A", "B"}, INT32_MIN, a + end + b + end},
+        {"DefaultBeyondTheProjects", {}, {"A", "B"}, 3, a + end + b + end},
+        {"DefaultOnTheLastProject", {}, {"A", "B"}, 2, a + end + bDefault + end},
         {"EntriesOfNoListedProjectLeftOut",
-         {Entry(KStart, KEnd, -1, "minus"), Entry(KStart, KEnd, 1, "eins"),
-          Entry(KStart, KEnd, 3, "drei"), Entry(KStart, KEnd, 2, "zwei"),
-          Entry(KStart, KEnd, INT32_MIN, "min")},
+         {entry(kStart, kEnd, -1, "minus"), entry(kStart, kEnd, 1, "eins"),
+          entry(kStart, kEnd, 3, "drei"), entry(kStart, kEnd, 2, "zwei"),
+          entry(kStart, kEnd, INT32_MIN, "min")},
          {"A", "B"},
          0,
-         A + Commented("eins") + End + B + Commented("zwei") + End},
+         a + commented("eins") + end + b + commented("zwei") + end},
         {"ProjectZeroFirstAndListOrderKept",
-         {Entry(38001.5, 38001.75, 1), Entry(KStart, KEnd, 1, "frueher"),
-          Entry(KStart, KEnd, 0, "ohne")},
+         {entry(38001.5, 38001.75, 1), entry(kStart, kEnd, 1, "frueher"),
+          entry(kStart, kEnd, 0, "ohne")},
          {"A"},
          0,
-         Commented("ohne") + A + ItemElement("20040115120000", "20040115180000", "<comment/>") +
-             Commented("frueher") + End},
-        {"SingleSpaceIsAComment", {Entry(KStart, KEnd, 0, " ")}, {}, 0, Commented(" ")},
+         commented("ohne") + a + itemElement("20040115120000", "20040115180000", "<comment/>") +
+             commented("frueher") + end},
+        {"SingleSpaceIsAComment", {entry(kStart, kEnd, 0, " ")}, {}, 0, commented(" ")},
         {"CommentBytesUnchanged",
-         {Entry(KStart, KEnd, 0, BinaryComment)},
+         {entry(kStart, kEnd, 0, binaryComment)},
          {},
          0,
-         Commented(BinaryComment)},
+         commented(binaryComment)},
         // Later readers of these files rely on the plain copy: nothing is escaped.
         {"NothingEscaped",
-         {Entry(KStart, KEnd, 1, "a]]>b & <c>")},
+         {entry(kStart, kEnd, 1, "a]]>b & <c>")},
          {"Say \"hi\" & <go>"},
          1,
-         "<project caption=\"Say \"hi\" & <go>\" default=\"1\">\r\n" + Commented("a]]>b & <c>") +
-             End},
+         "<project caption=\"Say \"hi\" & <go>\" default=\"1\">\r\n" + commented("a]]>b & <c>") +
+             end},
     };
-    return Cases;
+    return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, TargetDocumentTable, ::testing::ValuesIn(DocumentCases()),
-                         [](const auto& Info) { return Info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Stores, TargetDocumentTable, ::testing::ValuesIn(documentCases()),
+                         [](const auto& Info) { return Info.param.name; });
 
 TEST(TargetDocument, EntriesOfNoListedProjectAreNeverFormatted) {
-    const double NaN = std::numeric_limits<double>::quiet_NaN();
-    const TKVStore Store = StoreOf({Entry(NaN, NaN, -1), Entry(NaN, NaN, 2)}, {"A"});
-    EXPECT_EQ(BuildTargetDocument(Store),
-              KHead + "<project caption=\"A\">\r\n</project>\r\n" + KTail);
+    const double naN = std::numeric_limits<double>::quiet_NaN();
+    const Store store = storeOf({entry(naN, naN, -1), entry(naN, naN, 2)}, {"A"});
+    EXPECT_EQ(buildTargetDocument(store),
+              kHead + "<project caption=\"A\">\r\n</project>\r\n" + kTail);
 }
 
 TEST(TargetDocument, AnUndecodableTimeRaisesTheArithmeticError) {
-    const TKVStore Store = StoreOf(
-        {Entry(KStart, KEnd, 0), Entry(KStart, std::numeric_limits<double>::infinity(), 1)}, {"A"});
+    const Store store = storeOf(
+        {entry(kStart, kEnd, 0), entry(kStart, std::numeric_limits<double>::infinity(), 1)}, {"A"});
     try {
-        BuildTargetDocument(Store);
+        buildTargetDocument(store);
         FAIL() << "no error";
-    } catch (const TKVError& Error) {
-        EXPECT_STREQ(Error.what(), KTextInvalidFloat);
+    } catch (const ConversionError& error) {
+        EXPECT_STREQ(error.what(), kTextInvalidFloat);
     }
 }
 
 TEST(WriteItems, AppendsOneElementPerListedEntryInListOrder) {
-    const TKVStore Store = StoreOf(
-        {Entry(KStart, KEnd, 5, "x"), Entry(KStart, KEnd, 5), Entry(KStart, KEnd, 5, "z")}, {});
-    TMemoryStream Stream;
-    Stream.LoadFromBytes("before|");
-    Stream.SetPosition(7);
-    WriteItems(Stream, {&Store.ItemList[2], &Store.ItemList[1], &Store.ItemList[2]});
-    EXPECT_EQ(Stream.View(), "before|" + Commented("z") + Plain() + Commented("z"));
-    WriteItems(Stream, {});
-    EXPECT_EQ(Stream.Size(),
-              static_cast<std::int64_t>(7 + 2 * Commented("z").size() + Plain().size()));
+    const Store store = storeOf(
+        {entry(kStart, kEnd, 5, "x"), entry(kStart, kEnd, 5), entry(kStart, kEnd, 5, "z")}, {});
+    MemoryStream stream;
+    stream.loadFromBytes("before|");
+    stream.setPosition(7);
+    writeItems(stream, {&store.itemList[2], &store.itemList[1], &store.itemList[2]});
+    EXPECT_EQ(stream.view(), "before|" + commented("z") + plain() + commented("z"));
+    writeItems(stream, {});
+    EXPECT_EQ(stream.size(),
+              static_cast<std::int64_t>(7 + 2 * commented("z").size() + plain().size()));
 }
 
 // The document as defined: the entries of project 0, then for every project
 // its opening line, a fresh selection of its entries and the closing line.
-std::string DefinitionDocument(const TKVStore& Store) {
-    TMemoryStream Stream;
-    auto Append = [&Stream](const std::string& Text) {
-        Stream.Write(Text.data(), static_cast<std::int64_t>(Text.size()));
+std::string definitionDocument(const Store& store) {
+    MemoryStream stream;
+    auto append = [&stream](const std::string& text) {
+        stream.write(text.data(), static_cast<std::int64_t>(text.size()));
     };
-    Append(KHead);
-    tPKVList Selection;
-    Store.SelectProjectItems(0, Selection);
-    WriteItems(Stream, Selection);
-    const auto Count = static_cast<std::int32_t>(Store.ProjectList.size());
-    for (std::int32_t Number = 1; Number <= Count; ++Number) {
-        const std::string Caption =
-            Store.ProjectList[static_cast<std::size_t>(Number - 1)].Caption.str();
-        Append("<project caption=\"" + Caption + "\"" +
-               (Number == Store.DefaultProject ? " default=\"1\"" : "") + ">\r\n");
-        Store.SelectProjectItems(Number, Selection);
-        WriteItems(Stream, Selection);
-        Append("</project>\r\n");
+    append(kHead);
+    EntrySelection selection;
+    store.selectProjectItems(0, selection);
+    writeItems(stream, selection);
+    const auto count = static_cast<std::int32_t>(store.projectList.size());
+    for (std::int32_t number = 1; number <= count; ++number) {
+        const std::string caption =
+            store.projectList[static_cast<std::size_t>(number - 1)].caption.str();
+        append("<project caption=\"" + caption + "\"" +
+               (number == store.defaultProject ? " default=\"1\"" : "") + ">\r\n");
+        store.selectProjectItems(number, selection);
+        writeItems(stream, selection);
+        append("</project>\r\n");
     }
-    Append(KTail);
-    return std::string(Stream.View());
+    append(kTail);
+    return std::string(stream.view());
 }
 
-TKVStore RandomStore(std::mt19937& Random, int MaxProjects, int MaxEntries, int MaxComment) {
-    auto Pick = [&Random](int Low, int High) {
-        return std::uniform_int_distribution<int>(Low, High)(Random);
+Store randomStore(std::mt19937& random, int maxProjects, int maxEntries, int maxComment) {
+    auto pick = [&random](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
     };
-    TKVStore Store;
-    const int Projects = Pick(0, MaxProjects);
-    for (int Project = 0; Project < Projects; ++Project)
-        Store.AddProject(
-            {std::string(static_cast<std::size_t>(Pick(0, 12)), static_cast<char>(Pick(32, 255)))});
-    const int Entries = Pick(0, MaxEntries);
-    for (int Index = 0; Index < Entries; ++Index) {
-        TKVListItem Item;
-        Item.StartTime = Pick(-700000, 3000000) + Pick(0, 86399) / 86400.0;
-        Item.EndTime = Item.StartTime + Pick(0, 1000) / 1440.0;
-        Item.Project = Pick(-2, Projects + 2);
-        Item.Comment.resize(static_cast<std::size_t>(Pick(0, 3) == 0 ? 0 : Pick(1, MaxComment)));
-        for (char& Byte : Item.Comment)
-            Byte = static_cast<char>(Pick(0, 255));
-        Store.AddListItem(std::move(Item));
+    Store store;
+    const int projects = pick(0, maxProjects);
+    for (int project = 0; project < projects; ++project)
+        store.addProject(
+            {std::string(static_cast<std::size_t>(pick(0, 12)), static_cast<char>(pick(32, 255)))});
+    const int entries = pick(0, maxEntries);
+    for (int index = 0; index < entries; ++index) {
+        Entry item;
+        item.startTime = pick(-700000, 3000000) + pick(0, 86399) / 86400.0;
+        item.endTime = item.startTime + pick(0, 1000) / 1440.0;
+        item.project = pick(-2, projects + 2);
+        item.comment.resize(static_cast<std::size_t>(pick(0, 3) == 0 ? 0 : pick(1, maxComment)));
+        for (char& byte : item.comment)
+            byte = static_cast<char>(pick(0, 255));
+        store.addListItem(std::move(item));
     }
-    Store.DefaultProject = Pick(-1, Projects + 1);
-    return Store;
+    store.defaultProject = pick(-1, projects + 1);
+    return store;
 }
 
 TEST(TargetDocument, GroupedWritingMatchesTheDefinitionForRandomStores) {
-    for (unsigned Seed = 1; Seed <= 60; ++Seed) {
-        std::mt19937 Random(Seed);
-        const TKVStore Store = RandomStore(Random, 12, 300, 60);
-        ASSERT_EQ(BuildTargetDocument(Store), DefinitionDocument(Store)) << "seed " << Seed;
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        std::mt19937 random(seed);
+        const Store store = randomStore(random, 12, 300, 60);
+        ASSERT_EQ(buildTargetDocument(store), definitionDocument(store)) << "seed " << seed;
     }
 }
 
 TEST(TargetDocument, LargeDocumentsMatchTheDefinitionAcrossChunkBorders) {
-    std::mt19937 Random(2004);
-    TKVStore Store = RandomStore(Random, 40, 20000, 200);
-    ASSERT_FALSE(Store.ProjectList.empty());
+    std::mt19937 random(2004);
+    Store store = randomStore(random, 40, 20000, 200);
+    ASSERT_FALSE(store.projectList.empty());
     // Comments longer than any buffer the writer might keep, one of them at the very start.
-    Store.ItemList.front().Comment.assign((std::size_t(1) << 20) + 3, 'k');
-    Store.ItemList.front().Project = 0;
-    Store.ItemList.back().Comment.assign((std::size_t(3) << 20) - 7, 'q');
-    Store.ItemList.back().Project = 1;
-    const std::string Expected = DefinitionDocument(Store);
-    ASSERT_GT(Expected.size(), std::size_t(4) << 20);
-    EXPECT_EQ(BuildTargetDocument(Store), Expected);
+    store.itemList.front().comment.assign((std::size_t(1) << 20) + 3, 'k');
+    store.itemList.front().project = 0;
+    store.itemList.back().comment.assign((std::size_t(3) << 20) - 7, 'q');
+    store.itemList.back().project = 1;
+    const std::string expected = definitionDocument(store);
+    ASSERT_GT(expected.size(), std::size_t(4) << 20);
+    EXPECT_EQ(buildTargetDocument(store), expected);
 
-    TTempDir Dir;
-    WriteTargetFile(Store, Dir.File("gross.kvx"));
-    EXPECT_TRUE(ReadBytes(Dir.File("gross.kvx")) == Expected);
+    TempDir dir;
+    writeTargetFile(store, dir.file("gross.kvx"));
+    EXPECT_TRUE(readBytes(dir.file("gross.kvx")) == expected);
 }
 
 // Large documents are cut into pieces that are formatted apart and written
 // in order, and large stores are grouped in parts; these shapes put the cuts
 // inside groups, between projects, next to empty projects and in the group
 // of entries without a project.
-struct TShapeCase {
-    const char* Name;
-    int Projects;
-    std::function<std::int32_t(int Index)> ProjectOf;
-    int Entries;
+struct ShapeCase {
+    const char* name;
+    int projects;
+    std::function<std::int32_t(int index)> projectOf;
+    int entries;
 };
 
-void PrintTo(const TShapeCase& Case, std::ostream* Out) { *Out << Case.Name; }
+void PrintTo(const ShapeCase& testCase, std::ostream* out) { *out << testCase.name; }
 
-class PiecedDocument : public ::testing::TestWithParam<TShapeCase> {};
+class PiecedDocument : public ::testing::TestWithParam<ShapeCase> {};
 
 TEST_P(PiecedDocument, MatchesTheDefinition) {
-    const TShapeCase& Case = GetParam();
-    TKVStore Store;
-    for (int Project = 1; Project <= Case.Projects; ++Project)
-        Store.AddProject({std::to_string(Project) + "P"});
-    for (int Index = 0; Index < Case.Entries; ++Index) {
-        TKVListItem Item;
-        Item.StartTime = 38000 + Index / 97.0;
-        Item.EndTime = Item.StartTime + 0.01;
-        Item.Project = Case.ProjectOf(Index);
-        if (Index % 5 != 0)
-            Item.Comment = std::to_string(Index) + "E";
-        Store.AddListItem(std::move(Item));
+    const ShapeCase& testCase = GetParam();
+    Store store;
+    for (int project = 1; project <= testCase.projects; ++project)
+        store.addProject({std::to_string(project) + "P"});
+    for (int index = 0; index < testCase.entries; ++index) {
+        Entry item;
+        item.startTime = 38000 + index / 97.0;
+        item.endTime = item.startTime + 0.01;
+        item.project = testCase.projectOf(index);
+        if (index % 5 != 0)
+            item.comment = std::to_string(index) + "E";
+        store.addListItem(std::move(item));
     }
-    Store.DefaultProject = Case.Projects;
-    const std::string Expected = DefinitionDocument(Store);
-    EXPECT_EQ(BuildTargetDocument(Store), Expected);
-    TTempDir Dir;
-    WriteTargetFile(Store, Dir.File("stuecke.kvx"));
-    EXPECT_TRUE(ReadBytes(Dir.File("stuecke.kvx")) == Expected);
+    store.defaultProject = testCase.projects;
+    const std::string expected = definitionDocument(store);
+    EXPECT_EQ(buildTargetDocument(store), expected);
+    TempDir dir;
+    writeTargetFile(store, dir.file("stuecke.kvx"));
+    EXPECT_TRUE(readBytes(dir.file("stuecke.kvx")) == expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, PiecedDocument,
     ::testing::Values(
-        TShapeCase{"OneLargeGroup", 3, [](int) { return 2; }, 30000},
-        TShapeCase{"AllWithoutProject", 2, [](int) { return 0; }, 30000},
-        TShapeCase{"ManySmallProjectsAndEmptyOnes", 12000,
-                   [](int Index) { return Index % 3 == 0 ? 0 : (Index * 7) % 12000 + 1; }, 20000},
-        TShapeCase{"ProjectsOnlyNoEntries", 50000, [](int) { return 0; }, 0},
+        ShapeCase{"OneLargeGroup", 3, [](int) { return 2; }, 30000},
+        ShapeCase{"AllWithoutProject", 2, [](int) { return 0; }, 30000},
+        ShapeCase{"ManySmallProjectsAndEmptyOnes", 12000,
+                  [](int Index) { return Index % 3 == 0 ? 0 : (Index * 7) % 12000 + 1; }, 20000},
+        ShapeCase{"ProjectsOnlyNoEntries", 50000, [](int) { return 0; }, 0},
         // Entries already in document order are written as they stand; halves
         // that are each in order but not together are not.
-        TShapeCase{"AlreadyInOrder", 3, [](int Index) { return Index / 50000; }, 140000},
-        TShapeCase{"HalvesInOrderButNotTogether", 3,
-                   [](int Index) { return Index < 70000 ? 2 : 1; }, 140000},
-        TShapeCase{"UnlistedProjectsLeftOut", 5,
-                   [](int Index) { return Index % 4 == 0 ? -1 : (Index % 4 == 1 ? 6 : Index % 6); },
-                   40000}),
-    [](const ::testing::TestParamInfo<TShapeCase>& Info) { return Info.param.Name; });
+        ShapeCase{"AlreadyInOrder", 3, [](int Index) { return Index / 50000; }, 140000},
+        ShapeCase{"HalvesInOrderButNotTogether", 3, [](int Index) { return Index < 70000 ? 2 : 1; },
+                  140000},
+        ShapeCase{"UnlistedProjectsLeftOut", 5,
+                  [](int Index) { return Index % 4 == 0 ? -1 : (Index % 4 == 1 ? 6 : Index % 6); },
+                  40000}),
+    [](const ::testing::TestParamInfo<ShapeCase>& Info) { return Info.param.name; });
 
 } // namespace
 } // namespace kvconv

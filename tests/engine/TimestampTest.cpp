@@ -18,37 +18,37 @@
 namespace kvconv {
 namespace {
 
-struct TTimestampCase {
-    double Value;
-    const char* Text;
+struct TimestampCase {
+    double value;
+    const char* text;
 };
 
-void PrintTo(const TTimestampCase& Case, std::ostream* Out) {
-    *Out << std::setprecision(17) << Case.Value;
+void PrintTo(const TimestampCase& testCase, std::ostream* out) {
+    *out << std::setprecision(17) << testCase.value;
 }
 
-class FormatTimestampTable : public ::testing::TestWithParam<TTimestampCase> {};
+class FormatTimestampTable : public ::testing::TestWithParam<TimestampCase> {};
 
 TEST_P(FormatTimestampTable, GivesTheDigitsOfDateAndTime) {
-    const TTimestampCase& Case = GetParam();
-    EXPECT_EQ(FormatTimestamp(Case.Value), Case.Text) << "value " << Case.Value;
-    char Out[KMaxTimestampLength];
-    EXPECT_EQ(std::string(Out, FormatTimestampTo(Case.Value, Out)), Case.Text);
+    const TimestampCase& testCase = GetParam();
+    EXPECT_EQ(formatTimestamp(testCase.value), testCase.text) << "value " << testCase.value;
+    char out[kMaxTimestampLength];
+    EXPECT_EQ(std::string(out, formatTimestampTo(testCase.value, out)), testCase.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     DefinedDates, FormatTimestampTable,
     ::testing::Values(
-        TTimestampCase{0, "18991230000000"}, TTimestampCase{2, "19000101000000"},
-        TTimestampCase{60, "19000228000000"}, TTimestampCase{61, "19000301000000"},
-        TTimestampCase{36526, "20000101000000"}, TTimestampCase{38000.5, "20040114120000"},
-        TTimestampCase{0.5 + 999.0 / 86400000.0, "18991230120000"},
-        TTimestampCase{38000.99999999, "20040114235959"},
-        TTimestampCase{38000.999999995, "20040115000000"}, TTimestampCase{-0.25, "18991230060000"},
-        TTimestampCase{-1.75, "18991229180000"}, TTimestampCase{-693593, "00010101000000"},
-        TTimestampCase{-693594, "00000000000000"}, TTimestampCase{-693594.5, "00000000120000"},
-        TTimestampCase{2958465.99999, "99991231235959"}, TTimestampCase{2958466, "100000101000000"},
-        TTimestampCase{23242572, "655351231000000"}));
+        TimestampCase{0, "18991230000000"}, TimestampCase{2, "19000101000000"},
+        TimestampCase{60, "19000228000000"}, TimestampCase{61, "19000301000000"},
+        TimestampCase{36526, "20000101000000"}, TimestampCase{38000.5, "20040114120000"},
+        TimestampCase{0.5 + 999.0 / 86400000.0, "18991230120000"},
+        TimestampCase{38000.99999999, "20040114235959"},
+        TimestampCase{38000.999999995, "20040115000000"}, TimestampCase{-0.25, "18991230060000"},
+        TimestampCase{-1.75, "18991229180000"}, TimestampCase{-693593, "00010101000000"},
+        TimestampCase{-693594, "00000000000000"}, TimestampCase{-693594.5, "00000000120000"},
+        TimestampCase{2958465.99999, "99991231235959"}, TimestampCase{2958466, "100000101000000"},
+        TimestampCase{23242572, "655351231000000"}));
 
 // Values whose millisecond count comes out differently when the product is
 // rounded straight to an integer, or first to a double's 53 bits, instead of
@@ -57,42 +57,42 @@ INSTANTIATE_TEST_SUITE_P(
     RoundingThrough64Bits, FormatTimestampTable,
     ::testing::Values(
         // exact product ...078999.4999999: 64 bits make it a tie that goes to 079000
-        TTimestampCase{38000.996284716435, "20040114235439"},
+        TimestampCase{38000.996284716435, "20040114235439"},
         // a double's 53 bits would make it a tie that goes up to the next second
-        TTimestampCase{38000.99998842014, "20040114235958"}));
+        TimestampCase{38000.99998842014, "20040114235958"}));
 
 INSTANTIATE_TEST_SUITE_P(
     SignsAndTinyValues, FormatTimestampTable,
     ::testing::Values(
         // a negative value whose time of day carries moves back to the day before
-        TTimestampCase{-0.99999999999, "18991229000000"}, TTimestampCase{-0.0, "18991230000000"},
-        TTimestampCase{5e-324, "18991230000000"}, TTimestampCase{-5e-324, "18991230000000"}));
+        TimestampCase{-0.99999999999, "18991229000000"}, TimestampCase{-0.0, "18991230000000"},
+        TimestampCase{5e-324, "18991230000000"}, TimestampCase{-5e-324, "18991230000000"}));
 
 // Past the calendar's defined range the digits go on rather than wrap or crash.
 INSTANTIATE_TEST_SUITE_P(BeyondTheDefinedRange, FormatTimestampTable,
-                         ::testing::Values(TTimestampCase{23242573, "655360101000000"},
-                                           TTimestampCase{-4294967295.0, "00000000000000"}));
+                         ::testing::Values(TimestampCase{23242573, "655360101000000"},
+                                           TimestampCase{-4294967295.0, "00000000000000"}));
 
 TEST(FormatTimestamp, FarFutureBelowTheDayLimitGivesOnlyDigits) {
-    const double Value = 4294967295.9999995; // just below 2^32 days
-    ASSERT_TRUE(IsTimestampFormattable(Value));
-    const std::string Text = FormatTimestamp(Value);
-    EXPECT_GE(Text.size(), 14u);
-    EXPECT_LE(Text.size(), KMaxTimestampLength);
-    EXPECT_EQ(Text.find_first_not_of("0123456789"), std::string::npos) << Text;
-    EXPECT_EQ(Text.substr(Text.size() - 6), "235959");
+    const double value = 4294967295.9999995; // just below 2^32 days
+    ASSERT_TRUE(isTimestampFormattable(value));
+    const std::string text = formatTimestamp(value);
+    EXPECT_GE(text.size(), 14u);
+    EXPECT_LE(text.size(), kMaxTimestampLength);
+    EXPECT_EQ(text.find_first_not_of("0123456789"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 6), "235959");
 }
 
 class FormatTimestampRefuses : public ::testing::TestWithParam<double> {};
 
 TEST_P(FormatTimestampRefuses, RaisesTheArithmeticError) {
-    const double Value = GetParam();
-    EXPECT_FALSE(IsTimestampFormattable(Value));
+    const double value = GetParam();
+    EXPECT_FALSE(isTimestampFormattable(value));
     try {
-        FormatTimestamp(Value);
-        FAIL() << "no error for " << Value;
-    } catch (const TKVError& Error) {
-        EXPECT_STREQ(Error.what(), KTextInvalidFloat);
+        formatTimestamp(value);
+        FAIL() << "no error for " << value;
+    } catch (const ConversionError& error) {
+        EXPECT_STREQ(error.what(), kTextInvalidFloat);
     }
 }
 
@@ -107,9 +107,9 @@ INSTANTIATE_TEST_SUITE_P(NotADay, FormatTimestampRefuses,
 // Where the count takes the processor's way, it must give what the integer
 // way gives: for the values at every edge, for products that lie on or just
 // beside a tie, and for doubles of any bit pattern.
-std::vector<double> CountProbeValues() {
+std::vector<double> countProbeValues() {
     using Limits = std::numeric_limits<double>;
-    std::vector<double> Values = {0.0,
+    std::vector<double> values = {0.0,
                                   Limits::denorm_min(),
                                   Limits::min(),
                                   Limits::min() - Limits::denorm_min(),
@@ -127,135 +127,135 @@ std::vector<double> CountProbeValues() {
                                   Limits::infinity(),
                                   Limits::quiet_NaN()};
     // The doubles just below 2^32 days, where the rounded count meets the limit.
-    double Near = 4294967296.0;
-    for (int Step = 0; Step < 2000; ++Step) {
-        Near = std::nextafter(Near, 0.0);
-        Values.push_back(Near);
+    double near = 4294967296.0;
+    for (int step = 0; step < 2000; ++step) {
+        near = std::nextafter(near, 0.0);
+        values.push_back(near);
     }
     // Around 2^44 milliseconds, where the count stops taking the double product.
-    for (double Above = 0x1p44 / 86400000.0, Below = Above, Step = 0; Step < 2000; ++Step) {
-        Values.push_back(Above);
-        Values.push_back(Below);
-        Above = std::nextafter(Above, 1e10);
-        Below = std::nextafter(Below, 0.0);
+    for (double above = 0x1p44 / 86400000.0, below = above, step = 0; step < 2000; ++step) {
+        values.push_back(above);
+        values.push_back(below);
+        above = std::nextafter(above, 1e10);
+        below = std::nextafter(below, 0.0);
     }
-    std::uint64_t State = 12345;
-    const auto Next = [&State] {
-        State = State * 6364136223846793005ULL + 1442695040888963407ULL;
-        return State;
+    std::uint64_t state = 12345;
+    const auto next = [&state] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return state;
     };
-    for (int Index = 0; Index < 200000; ++Index) {
+    for (int index = 0; index < 200000; ++index) {
         // Half a millisecond past a whole one, and the doubles beside it.
-        const double Count = static_cast<double>(Next() % (86400000ULL << 32));
-        const double Tie = (Count + 0.5) / 86400000.0;
-        Values.push_back(Tie);
-        Values.push_back(std::nextafter(Tie, 0.0));
-        Values.push_back(std::nextafter(Tie, 1e10));
-        Values.push_back(std::bit_cast<double>(Next()));
+        const double count = static_cast<double>(next() % (86400000ULL << 32));
+        const double tie = (count + 0.5) / 86400000.0;
+        values.push_back(tie);
+        values.push_back(std::nextafter(tie, 0.0));
+        values.push_back(std::nextafter(tie, 1e10));
+        values.push_back(std::bit_cast<double>(next()));
         // Any exponent from far below a millisecond to beyond the day limit.
-        const double Mantissa = static_cast<double>(Next() >> 11) / 9007199254740992.0;
-        Values.push_back(std::ldexp(1.0 + Mantissa, static_cast<int>(Next() % 120) - 85));
+        const double mantissa = static_cast<double>(next() >> 11) / 9007199254740992.0;
+        values.push_back(std::ldexp(1.0 + mantissa, static_cast<int>(next() % 120) - 85));
     }
-    return Values;
+    return values;
 }
 
 TEST(CountMilliseconds, GivesWhatTheIntegerCountGives) {
-    std::size_t Counted = 0;
-    for (const double Magnitude : CountProbeValues()) {
-        for (const double Value : {Magnitude, -Magnitude}) {
-            std::uint64_t Fast = 0;
-            std::uint64_t Exact = 0;
-            const bool FastCounted = CountMilliseconds(Value, Fast);
-            const bool ExactCounted = CountMillisecondsByIntegers(Value, Exact);
-            ASSERT_EQ(FastCounted, ExactCounted) << std::setprecision(17) << Value;
-            if (ExactCounted) {
-                ASSERT_EQ(Fast, Exact) << std::setprecision(17) << Value;
-                ++Counted;
+    std::size_t counted = 0;
+    for (const double magnitude : countProbeValues()) {
+        for (const double value : {magnitude, -magnitude}) {
+            std::uint64_t fast = 0;
+            std::uint64_t exact = 0;
+            const bool fastCounted = countMilliseconds(value, fast);
+            const bool exactCounted = countMillisecondsByIntegers(value, exact);
+            ASSERT_EQ(fastCounted, exactCounted) << std::setprecision(17) << value;
+            if (exactCounted) {
+                ASSERT_EQ(fast, exact) << std::setprecision(17) << value;
+                ++counted;
             }
         }
     }
     // The probes must reach both sides of the limit.
-    EXPECT_GT(Counted, 1000000u);
-    std::uint64_t Last = 0;
-    EXPECT_TRUE(CountMillisecondsByIntegers(std::nextafter(4294967296.0, 0.0), Last));
+    EXPECT_GT(counted, 1000000u);
+    std::uint64_t last = 0;
+    EXPECT_TRUE(countMillisecondsByIntegers(std::nextafter(4294967296.0, 0.0), last));
     // (2^32 - 2^-21) x 86400000 = 371085174374399958.79...
-    EXPECT_EQ(Last, 371085174374399959u);
-    EXPECT_FALSE(CountMillisecondsByIntegers(4294967296.0, Last));
+    EXPECT_EQ(last, 371085174374399959u);
+    EXPECT_FALSE(countMillisecondsByIntegers(4294967296.0, last));
 }
 
 // Every day from 1 January of year 1 into the five-digit years, against a
 // calendar that is simply counted on day by day; each day is written twice
 // through one writer, so that its remembered date serves the second time.
 TEST(FormatTimestamp, EveryDayOfTheCalendarInTurn) {
-    const auto IsLeap = [](unsigned Year) {
-        return Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0);
+    const auto isLeap = [](unsigned year) {
+        return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
     };
-    const auto Digits = [](unsigned Value, int Width) {
-        std::string Text(static_cast<std::size_t>(Width), '0');
-        for (int Place = Width - 1; Place >= 0; --Place, Value /= 10)
-            Text[static_cast<std::size_t>(Place)] = static_cast<char>('0' + Value % 10);
-        return Text;
+    const auto digits = [](unsigned value, int width) {
+        std::string text(static_cast<std::size_t>(width), '0');
+        for (int place = width - 1; place >= 0; --place, value /= 10)
+            text[static_cast<std::size_t>(place)] = static_cast<char>('0' + value % 10);
+        return text;
     };
-    constexpr unsigned KMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    unsigned Year = 1;
-    unsigned Month = 1;
-    unsigned Day = 1;
-    TTimestampWriter Writer;
-    char Out[KMaxTimestampLength];
-    for (double Value = -693593; Year < 10002; Value += 1) {
-        const std::string Date =
-            Digits(Year, Year < 10000 ? 4 : 5) + Digits(Month, 2) + Digits(Day, 2);
-        const unsigned Second = static_cast<unsigned>(Value) % 86400;
+    constexpr unsigned kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    unsigned year = 1;
+    unsigned month = 1;
+    unsigned day = 1;
+    TimestampWriter writer;
+    char out[kMaxTimestampLength];
+    for (double value = -693593; year < 10002; value += 1) {
+        const std::string date =
+            digits(year, year < 10000 ? 4 : 5) + digits(month, 2) + digits(day, 2);
+        const unsigned second = static_cast<unsigned>(value) % 86400;
         // Before the value 0 the time of day counts away from 0 as well.
-        const double Late = Value + (Value < 0 ? -1 : 1) * (Second + 0.5) / 86400.0;
-        const std::string Time =
-            Digits(Second / 3600, 2) + Digits(Second / 60 % 60, 2) + Digits(Second % 60, 2);
-        ASSERT_EQ(std::string(Out, FormatTimestampTo(Value, Out)), Date + "000000") << Value;
-        std::fill(std::begin(Out), std::end(Out), '#');
-        ASSERT_EQ(std::string(Out, Writer.Write(Value, Out)), Date + "000000") << Value;
-        std::fill(std::begin(Out), std::end(Out), '#');
-        ASSERT_EQ(std::string(Out, Writer.Write(Late, Out)), Date + Time) << Value;
-        const unsigned Length = Month == 2 && IsLeap(Year) ? 29 : KMonthDays[Month - 1];
-        if (++Day > Length) {
-            Day = 1;
-            if (++Month > 12) {
-                Month = 1;
-                ++Year;
+        const double late = value + (value < 0 ? -1 : 1) * (second + 0.5) / 86400.0;
+        const std::string time =
+            digits(second / 3600, 2) + digits(second / 60 % 60, 2) + digits(second % 60, 2);
+        ASSERT_EQ(std::string(out, formatTimestampTo(value, out)), date + "000000") << value;
+        std::fill(std::begin(out), std::end(out), '#');
+        ASSERT_EQ(std::string(out, writer.write(value, out)), date + "000000") << value;
+        std::fill(std::begin(out), std::end(out), '#');
+        ASSERT_EQ(std::string(out, writer.write(late, out)), date + time) << value;
+        const unsigned length = month == 2 && isLeap(year) ? 29 : kMonthDays[month - 1];
+        if (++day > length) {
+            day = 1;
+            if (++month > 12) {
+                month = 1;
+                ++year;
             }
         }
     }
 }
 
-struct TPadCase {
-    std::int32_t Number;
-    std::int32_t Width;
-    char Fill;
-    const char* Text;
+struct PadCase {
+    std::int32_t number;
+    std::int32_t width;
+    char fill;
+    const char* text;
 };
 
-void PrintTo(const TPadCase& Case, std::ostream* Out) {
-    *Out << Case.Number << " in " << Case.Width;
+void PrintTo(const PadCase& testCase, std::ostream* out) {
+    *out << testCase.number << " in " << testCase.width;
 }
 
-class IntToStrPadTable : public ::testing::TestWithParam<TPadCase> {};
+class IntToStrPadTable : public ::testing::TestWithParam<PadCase> {};
 
 TEST_P(IntToStrPadTable, FillsOnTheLeftAndNeverCuts) {
-    const TPadCase& Case = GetParam();
-    EXPECT_EQ(IntToStrPad(Case.Number, Case.Width, Case.Fill), Case.Text);
+    const PadCase& testCase = GetParam();
+    EXPECT_EQ(intToStrPad(testCase.number, testCase.width, testCase.fill), testCase.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(WithZeroFill, IntToStrPadTable,
-                         ::testing::Values(TPadCase{7, 2, '0', "07"}, TPadCase{0, 2, '0', "00"},
-                                           TPadCase{2004, 4, '0', "2004"},
-                                           TPadCase{123, 2, '0', "123"}, TPadCase{5, 0, '0', "5"},
-                                           TPadCase{-5, 4, '0', "00-5"}));
+                         ::testing::Values(PadCase{7, 2, '0', "07"}, PadCase{0, 2, '0', "00"},
+                                           PadCase{2004, 4, '0', "2004"},
+                                           PadCase{123, 2, '0', "123"}, PadCase{5, 0, '0', "5"},
+                                           PadCase{-5, 4, '0', "00-5"}));
 
 INSTANTIATE_TEST_SUITE_P(Extremes, IntToStrPadTable,
-                         ::testing::Values(TPadCase{5, -3, '0', "5"}, TPadCase{-5, 2, '0', "-5"},
-                                           TPadCase{42, 5, ' ', "   42"},
-                                           TPadCase{INT32_MIN, 12, '*', "*-2147483648"},
-                                           TPadCase{INT32_MAX, 0, '0', "2147483647"},
-                                           TPadCase{0, 1, '0', "0"}));
+                         ::testing::Values(PadCase{5, -3, '0', "5"}, PadCase{-5, 2, '0', "-5"},
+                                           PadCase{42, 5, ' ', "   42"},
+                                           PadCase{INT32_MIN, 12, '*', "*-2147483648"},
+                                           PadCase{INT32_MAX, 0, '0', "2147483647"},
+                                           PadCase{0, 1, '0', "0"}));
 
 } // namespace
 } // namespace kvconv

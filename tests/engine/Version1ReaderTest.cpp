@@ -17,355 +17,355 @@ namespace kvconv {
 namespace {
 
 using namespace kvconv::testsupport;
-using testing::TMessages;
-using testing::TRecordingNotifier;
+using testing::Messages;
+using testing::RecordingNotifier;
 
 // What a test expects of one stored entry.
-struct TStored {
-    double StartTime;
-    std::int32_t Project;
-    std::string Comment;
+struct Stored {
+    double startTime;
+    std::int32_t project;
+    std::string comment;
 };
 
 // Entries of a fixture: each start time is distinct, so a shifted record shows.
-TSourceEntry Entry(double Start, std::int32_t Project, std::string Comment = "") {
-    return {Start, Start + 0.25, Project, std::move(Comment), {}, {}};
+SourceEntry entry(double start, std::int32_t project, std::string comment = "") {
+    return {start, start + 0.25, project, std::move(comment), {}, {}};
 }
 
-std::string Cut(std::string Bytes, std::size_t DropAtEnd) {
-    Bytes.resize(Bytes.size() - DropAtEnd);
-    return Bytes;
+std::string cut(std::string bytes, std::size_t dropAtEnd) {
+    bytes.resize(bytes.size() - dropAtEnd);
+    return bytes;
 }
 
-std::string AllByteValues() {
-    std::string Bytes;
-    for (int Value = 0; Value < 256; ++Value)
-        Bytes.push_back(static_cast<char>(Value));
-    return Bytes;
+std::string allByteValues() {
+    std::string bytes;
+    for (int value = 0; value < 256; ++value)
+        bytes.push_back(static_cast<char>(value));
+    return bytes;
 }
 
-struct TBodyCase {
-    std::string Name;
-    std::string Body; // the bytes after the six header bytes
-    std::vector<TStored> Entries;
-    std::vector<std::string> Captions;
-    std::int32_t DefaultProject;
+struct BodyCase {
+    std::string name;
+    std::string body; // the bytes after the six header bytes
+    std::vector<Stored> entries;
+    std::vector<std::string> captions;
+    std::int32_t defaultProject;
 };
 
-void PrintTo(const TBodyCase& Case, std::ostream* Out) { *Out << Case.Name; }
+void PrintTo(const BodyCase& testCase, std::ostream* out) { *out << testCase.name; }
 
-struct TRead {
-    TKVStore Store;
-    TRecordingNotifier Notifier;
-    std::int64_t Position = 0;
-    std::int64_t Size = 0;
+struct Read {
+    Store store;
+    RecordingNotifier notifier;
+    std::int64_t position = 0;
+    std::int64_t size = 0;
 };
 
-void ReadBody(const std::string& Body, TRead& Result) {
-    TMemoryStream Stream;
-    Stream.LoadFromBytes(Body);
-    ReadVersion1Body(Result.Store, Result.Notifier, Stream);
-    Result.Position = Stream.Position();
-    Result.Size = Stream.Size();
+void readBody(const std::string& body, Read& result) {
+    MemoryStream stream;
+    stream.loadFromBytes(body);
+    readVersion1Body(result.store, result.notifier, stream);
+    result.position = stream.position();
+    result.size = stream.size();
 }
 
-void ExpectEntries(const TKVStore& Store, const std::vector<TStored>& Expected) {
-    ASSERT_EQ(Store.ItemList.size(), Expected.size());
-    for (std::size_t Index = 0; Index < Expected.size(); ++Index) {
-        const TKVListItem& Item = Store.ItemList[Index];
-        SCOPED_TRACE("entry " + std::to_string(Index));
-        EXPECT_EQ(Item.StartTime, Expected[Index].StartTime);
-        EXPECT_EQ(Item.EndTime, Expected[Index].StartTime + 0.25);
-        EXPECT_EQ(Item.Project, Expected[Index].Project);
-        EXPECT_EQ(Item.Comment, Expected[Index].Comment);
-        EXPECT_TRUE(Item.Times.empty());
+void expectEntries(const Store& store, const std::vector<Stored>& expected) {
+    ASSERT_EQ(store.itemList.size(), expected.size());
+    for (std::size_t index = 0; index < expected.size(); ++index) {
+        const Entry& item = store.itemList[index];
+        SCOPED_TRACE("entry " + std::to_string(index));
+        EXPECT_EQ(item.startTime, expected[index].startTime);
+        EXPECT_EQ(item.endTime, expected[index].startTime + 0.25);
+        EXPECT_EQ(item.project, expected[index].project);
+        EXPECT_EQ(item.comment, expected[index].comment);
+        EXPECT_TRUE(item.times.empty());
     }
 }
 
-std::vector<std::string> Captions(const TKVStore& Store) {
-    std::vector<std::string> Result;
-    for (const tprjItem& Project : Store.ProjectList)
-        Result.push_back(Project.Caption.str());
-    return Result;
+std::vector<std::string> captions(const Store& store) {
+    std::vector<std::string> result;
+    for (const Project& project : store.projectList)
+        result.push_back(project.caption.str());
+    return result;
 }
 
-class ReadVersion1BodyTable : public ::testing::TestWithParam<TBodyCase> {};
+class ReadVersion1BodyTable : public ::testing::TestWithParam<BodyCase> {};
 
 TEST_P(ReadVersion1BodyTable, FillsTheStoreWithWhatTheDataHolds) {
-    const TBodyCase& Case = GetParam();
-    TRead Read;
-    ReadBody(Case.Body, Read);
-    ExpectEntries(Read.Store, Case.Entries);
-    EXPECT_EQ(Captions(Read.Store), Case.Captions);
-    EXPECT_EQ(Read.Store.DefaultProject, Case.DefaultProject);
-    EXPECT_TRUE(Read.Notifier.Messages.empty());
+    const BodyCase& testCase = GetParam();
+    Read read;
+    readBody(testCase.body, read);
+    expectEntries(read.store, testCase.entries);
+    EXPECT_EQ(captions(read.store), testCase.captions);
+    EXPECT_EQ(read.store.defaultProject, testCase.defaultProject);
+    EXPECT_TRUE(read.notifier.messages.empty());
 }
 
-TVersion1Content Content(std::vector<TSourceEntry> Entries, std::vector<std::string> Captions,
-                         std::int32_t DefaultProject = 0) {
-    TVersion1Content Result;
-    Result.Entries = std::move(Entries);
-    Result.Captions = std::move(Captions);
-    Result.DefaultProject = DefaultProject;
-    return Result;
+Version1Content content(std::vector<SourceEntry> entries, std::vector<std::string> captions,
+                        std::int32_t defaultProject = 0) {
+    Version1Content result;
+    result.entries = std::move(entries);
+    result.captions = std::move(captions);
+    result.defaultProject = defaultProject;
+    return result;
 }
 
-std::vector<TBodyCase> BodyCases() {
-    std::vector<TBodyCase> Cases;
-    Cases.push_back({"HeaderOnly", "", {}, {}, 0});
-    Cases.push_back({"TwelveZeroBytes", std::string(12, '\0'), {}, {}, 0});
-    Cases.push_back({"Sample",
-                     Version1Body(Content({Entry(1, 1, "Angebot"), Entry(2, 0), Entry(3, 2)},
+std::vector<BodyCase> bodyCases() {
+    std::vector<BodyCase> cases;
+    cases.push_back({"HeaderOnly", "", {}, {}, 0});
+    cases.push_back({"TwelveZeroBytes", std::string(12, '\0'), {}, {}, 0});
+    cases.push_back({"Sample",
+                     version1Body(content({entry(1, 1, "Angebot"), entry(2, 0), entry(3, 2)},
                                           {"Intern", "Kunde", "Urlaub"}, 2)),
                      {{1, 1, "Angebot"}, {2, 0, ""}, {3, 2, ""}},
                      {"Intern", "Kunde", "Urlaub"},
                      2});
-    Cases.push_back({"CommentLengthZero",
-                     Version1Body(Content({Entry(1, 0), Entry(2, 0, "next")}, {})),
+    cases.push_back({"CommentLengthZero",
+                     version1Body(content({entry(1, 0), entry(2, 0, "next")}, {})),
                      {{1, 0, ""}, {2, 0, "next"}},
                      {},
                      0});
     {
-        TSourceEntry Negative = Entry(1, 0);
-        Negative.CommentLength = -1;
-        TSourceEntry Lowest = Entry(2, 0);
-        Lowest.CommentLength = INT32_MIN;
-        Cases.push_back({"NegativeCommentLengthsReadNoBytes",
-                         Version1Body(Content({Negative, Lowest, Entry(3, 0, "c")}, {"P"}, 1)),
+        SourceEntry negative = entry(1, 0);
+        negative.commentLength = -1;
+        SourceEntry lowest = entry(2, 0);
+        lowest.commentLength = INT32_MIN;
+        cases.push_back({"NegativeCommentLengthsReadNoBytes",
+                         version1Body(content({negative, lowest, entry(3, 0, "c")}, {"P"}, 1)),
                          {{1, 0, ""}, {2, 0, ""}, {3, 0, "c"}},
                          {"P"},
                          1});
     }
-    Cases.push_back({"CommentOfEveryByteValue",
-                     Version1Body(Content({Entry(1, 0, AllByteValues())}, {})),
-                     {{1, 0, AllByteValues()}},
+    cases.push_back({"CommentOfEveryByteValue",
+                     version1Body(content({entry(1, 0, allByteValues())}, {})),
+                     {{1, 0, allByteValues()}},
                      {},
                      0});
     {
-        const std::string Whole =
-            Version1Body(Content({Entry(1, 2, "a"), Entry(2, 4), Entry(3, 9)}, {"X", "Y", "Z"}, 1));
+        const std::string whole =
+            version1Body(content({entry(1, 2, "a"), entry(2, 4), entry(3, 9)}, {"X", "Y", "Z"}, 1));
         // count, two entries of 29 and 28 bytes, then 10 bytes of the third
-        Cases.push_back({"EndsInsideTheThirdEntry",
-                         Whole.substr(0, 4 + 29 + 28 + 10),
+        cases.push_back({"EndsInsideTheThirdEntry",
+                         whole.substr(0, 4 + 29 + 28 + 10),
                          {{1, 2, "a"}, {2, 4, ""}},
                          {"Project 1", "Project 2", "Project 3", "Project 4"},
                          0});
-        Cases.push_back({"EndsInsideCommentLength",
-                         Whole.substr(0, 4 + 24 + 2),
+        cases.push_back({"EndsInsideCommentLength",
+                         whole.substr(0, 4 + 24 + 2),
                          {{1, 2, ""}},
                          {"Project 1", "Project 2"},
                          0});
     }
     {
-        TSourceEntry Long = Entry(1, 3, "0123456789");
-        Cases.push_back({"EndsInsideCommentText",
-                         Cut(Version1Body(Content({Long}, {"A"})), 8 + 4 + 7),
+        SourceEntry longText = entry(1, 3, "0123456789");
+        cases.push_back({"EndsInsideCommentText",
+                         cut(version1Body(content({longText}, {"A"})), 8 + 4 + 7),
                          {{1, 3, ""}},
                          {"Project 1", "Project 2", "Project 3"},
                          0});
     }
-    Cases.push_back({"CaptionLengthZeroCounts",
-                     Version1Body(Content({Entry(1, 2)}, {""})),
+    cases.push_back({"CaptionLengthZeroCounts",
+                     version1Body(content({entry(1, 2)}, {""})),
                      {{1, 2, ""}},
                      {"", "Project 2"},
                      0});
     {
-        std::string Body;
-        AppendUInt32(Body, 1);
-        Body += EntryRecord(Entry(1, 3));
-        AppendUInt32(Body, 2);
-        AppendInt32(Body, -1);
-        Body += ProjectRecord("B");
-        AppendInt32(Body, 1);
-        Cases.push_back({"NegativeCaptionLengthAddsNothing",
-                         Body,
+        std::string body;
+        appendUInt32(body, 1);
+        body += entryRecord(entry(1, 3));
+        appendUInt32(body, 2);
+        appendInt32(body, -1);
+        body += projectRecord("B");
+        appendInt32(body, 1);
+        cases.push_back({"NegativeCaptionLengthAddsNothing",
+                         body,
                          {{1, 3, ""}},
                          {"B", "Project 2", "Project 3"},
                          1});
     }
     {
-        std::string Body;
-        AppendUInt32(Body, 1);
-        Body += EntryRecord(Entry(1, 4));
-        AppendUInt32(Body, 2);
-        Body += ProjectRecord("A");
-        AppendInt32(Body, 5);
-        Body += "Ku";
-        Cases.push_back({"CutOffCaptionIsNotCounted",
-                         Body,
+        std::string body;
+        appendUInt32(body, 1);
+        body += entryRecord(entry(1, 4));
+        appendUInt32(body, 2);
+        body += projectRecord("A");
+        appendInt32(body, 5);
+        body += "Ku";
+        cases.push_back({"CutOffCaptionIsNotCounted",
+                         body,
                          {{1, 4, ""}},
                          {"A", "Project 2", "Project 3", "Project 4"},
                          0});
     }
-    Cases.push_back({"NoCaptionsForProjectsZeroOrBelow",
-                     Version1Body(Content({Entry(1, -5), Entry(2, 0), Entry(3, INT32_MIN)}, {})),
+    cases.push_back({"NoCaptionsForProjectsZeroOrBelow",
+                     version1Body(content({entry(1, -5), entry(2, 0), entry(3, INT32_MIN)}, {})),
                      {{1, -5, ""}, {2, 0, ""}, {3, INT32_MIN, ""}},
                      {},
                      0});
-    Cases.push_back(
+    cases.push_back(
         {"GeneratedOnlyAboveTheProjectsRead",
-         Version1Body(Content({Entry(1, 0), Entry(2, 2), Entry(3, 6)}, {"a", "b", "c"})),
+         version1Body(content({entry(1, 0), entry(2, 2), entry(3, 6)}, {"a", "b", "c"})),
          {{1, 0, ""}, {2, 2, ""}, {3, 6, ""}},
          {"a", "b", "c", "Project 4", "Project 5", "Project 6"},
          0});
-    Cases.push_back({"NegativeDefaultStored", Version1Body(Content({}, {"a"}, -7)), {}, {"a"}, -7});
-    Cases.push_back(
-        {"DefaultBeyondTheListStored", Version1Body(Content({}, {"a"}, 99)), {}, {"a"}, 99});
-    Cases.push_back(
-        {"CutOffDefaultLeftAtZero", Cut(Version1Body(Content({}, {"a"}, 1)), 1), {}, {"a"}, 0});
-    Cases.push_back({"BytesAfterTheDefaultIgnored",
-                     Version1Body(Content({Entry(1, 1)}, {"a"}, 1)) + "trailing bytes",
+    cases.push_back({"NegativeDefaultStored", version1Body(content({}, {"a"}, -7)), {}, {"a"}, -7});
+    cases.push_back(
+        {"DefaultBeyondTheListStored", version1Body(content({}, {"a"}, 99)), {}, {"a"}, 99});
+    cases.push_back(
+        {"CutOffDefaultLeftAtZero", cut(version1Body(content({}, {"a"}, 1)), 1), {}, {"a"}, 0});
+    cases.push_back({"BytesAfterTheDefaultIgnored",
+                     version1Body(content({entry(1, 1)}, {"a"}, 1)) + "trailing bytes",
                      {{1, 1, ""}},
                      {"a"},
                      1});
     {
-        TVersion1Content Huge = Content({Entry(1, 0, "x"), Entry(2, 1)}, {});
-        Huge.EntryCount = 0xFFFFFFFFu;
-        std::string Body = Version1Body(Huge);
-        Body.resize(Body.size() - 8); // no project count, no default
-        Cases.push_back(
-            {"EntryCountAboveTwoToThe31", Body, {{1, 0, "x"}, {2, 1, ""}}, {"Project 1"}, 0});
+        Version1Content huge = content({entry(1, 0, "x"), entry(2, 1)}, {});
+        huge.entryCount = 0xFFFFFFFFu;
+        std::string body = version1Body(huge);
+        body.resize(body.size() - 8); // no project count, no default
+        cases.push_back(
+            {"EntryCountAboveTwoToThe31", body, {{1, 0, "x"}, {2, 1, ""}}, {"Project 1"}, 0});
     }
     {
         // A count larger than the records present takes the default field as
         // the next record's caption length (0 here), and no default is left.
-        TVersion1Content Lying = Content({}, {"A"}, 0);
-        Lying.ProjectCount = 2;
-        Cases.push_back({"ProjectCountTrustedOverTheData", Version1Body(Lying), {}, {"A", ""}, 0});
+        Version1Content lying = content({}, {"A"}, 0);
+        lying.projectCount = 2;
+        cases.push_back({"ProjectCountTrustedOverTheData", version1Body(lying), {}, {"A", ""}, 0});
     }
     {
         // 6 header + 4 count + 24 fixed + 4 length + 2 bytes = a 40-byte file.
-        TSourceEntry Claim = Entry(1, 1, "ab");
-        Claim.CommentLength = INT32_MAX;
-        std::string Body;
-        AppendUInt32(Body, 1);
-        Body += EntryRecord(Claim);
-        Cases.push_back({"CommentClaimingMoreThanTheData", Body, {{1, 1, ""}}, {"Project 1"}, 0});
+        SourceEntry claim = entry(1, 1, "ab");
+        claim.commentLength = INT32_MAX;
+        std::string body;
+        appendUInt32(body, 1);
+        body += entryRecord(claim);
+        cases.push_back({"CommentClaimingMoreThanTheData", body, {{1, 1, ""}}, {"Project 1"}, 0});
     }
     {
-        std::string Body;
-        AppendUInt32(Body, 0);
-        AppendUInt32(Body, 3);
-        Body += ProjectRecord("A");
-        AppendInt32(Body, INT32_MAX);
-        Body += "Kunde";
-        Cases.push_back({"CaptionClaimingMoreThanTheData", Body, {}, {"A"}, 0});
+        std::string body;
+        appendUInt32(body, 0);
+        appendUInt32(body, 3);
+        body += projectRecord("A");
+        appendInt32(body, INT32_MAX);
+        body += "Kunde";
+        cases.push_back({"CaptionClaimingMoreThanTheData", body, {}, {"A"}, 0});
     }
-    return Cases;
+    return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Bodies, ReadVersion1BodyTable, ::testing::ValuesIn(BodyCases()),
-                         [](const auto& Info) { return Info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Bodies, ReadVersion1BodyTable, ::testing::ValuesIn(bodyCases()),
+                         [](const auto& Info) { return Info.param.name; });
 
 TEST(ReadVersion1Body, CarriesTheFixedBytesUnchanged) {
-    TSourceEntry Source{38000.125, -2.5, 77, "", {0xDE, 0xAD, 0x00, 0xEF}, {}};
-    TRead Read;
-    ReadBody(Version1Body(Content({Source}, {})), Read);
-    ASSERT_EQ(Read.Store.ItemList.size(), 1u);
-    const TKVListItem& Item = Read.Store.ItemList[0];
-    EXPECT_EQ(Item.StartTime, 38000.125);
-    EXPECT_EQ(Item.EndTime, -2.5);
-    EXPECT_EQ(Item.Project, 77);
-    EXPECT_EQ(Item.Extra, Source.Extra);
-    EXPECT_EQ(Item.Reserved, (std::array<std::uint8_t, 8>{}));
+    SourceEntry source{38000.125, -2.5, 77, "", {0xDE, 0xAD, 0x00, 0xEF}, {}};
+    Read read;
+    readBody(version1Body(content({source}, {})), read);
+    ASSERT_EQ(read.store.itemList.size(), 1u);
+    const Entry& item = read.store.itemList[0];
+    EXPECT_EQ(item.startTime, 38000.125);
+    EXPECT_EQ(item.endTime, -2.5);
+    EXPECT_EQ(item.project, 77);
+    EXPECT_EQ(item.extra, source.extra);
+    EXPECT_EQ(item.reserved, (std::array<std::uint8_t, 8>{}));
 }
 
 TEST(ReadVersion1Body, ALengthClaimingMoreThanTheDataConsumesTheRest) {
     // The 40-byte file that claims a 2 GiB comment: no reservation, nothing left to read.
-    TSourceEntry Claim = Entry(1, 0, "ab");
-    Claim.CommentLength = INT32_MAX;
-    std::string Body;
-    AppendUInt32(Body, 1);
-    Body += EntryRecord(Claim);
-    ASSERT_EQ(SignedHeader().size() + Body.size(), 40u);
-    TRead Read;
-    ReadBody(Body, Read);
-    EXPECT_EQ(Read.Position, Read.Size);
-    ASSERT_EQ(Read.Store.ItemList.size(), 1u);
-    EXPECT_EQ(Read.Store.ItemList[0].Comment, "");
+    SourceEntry claim = entry(1, 0, "ab");
+    claim.commentLength = INT32_MAX;
+    std::string body;
+    appendUInt32(body, 1);
+    body += entryRecord(claim);
+    ASSERT_EQ(signedHeader().size() + body.size(), 40u);
+    Read read;
+    readBody(body, read);
+    EXPECT_EQ(read.position, read.size);
+    ASSERT_EQ(read.store.itemList.size(), 1u);
+    EXPECT_EQ(read.store.itemList[0].comment, "");
 }
 
 // Switches every injected failure off again, whatever the test did.
-struct TInjectionGuard {
-    TInjectionGuard() { ClearAllocationPointCounter(); }
-    ~TInjectionGuard() {
-        FailAllocationAfter(-1);
-        OverrideAvailableMemoryBytes(0);
+struct InjectionGuard {
+    InjectionGuard() { clearAllocationPointCounter(); }
+    ~InjectionGuard() {
+        failAllocationAfter(-1);
+        overrideAvailableMemoryBytes(0);
     }
 };
 
 TEST(ReadVersion1Body, FailedEntryMemoryKeepsWhatWasReadAndReportsOnce) {
-    const std::string Body = Version1Body(
-        Content({Entry(1, 2), Entry(2, 7, "Besprechung"), Entry(3, 1, "nie gelesen")}, {"A"}, 1));
-    TMemoryStream Stream;
-    Stream.LoadFromBytes(Body);
-    TKVStore Store;
-    TRecordingNotifier Notifier;
+    const std::string body = version1Body(
+        content({entry(1, 2), entry(2, 7, "Besprechung"), entry(3, 1, "nie gelesen")}, {"A"}, 1));
+    MemoryStream stream;
+    stream.loadFromBytes(body);
+    Store store;
+    RecordingNotifier notifier;
     {
-        TInjectionGuard Guard;
+        InjectionGuard guard;
         // Texts share the loaded bytes; memory is asked for as the lists grow,
         // the second time for the second entry's place.
-        FailAllocationAfter(1);
-        ReadVersion1Body(Store, Notifier, Stream);
-        EXPECT_GE(AllocationPointsPassed(), 1);
+        failAllocationAfter(1);
+        readVersion1Body(store, notifier, stream);
+        EXPECT_GE(allocationPointsPassed(), 1);
     }
-    EXPECT_EQ(Notifier.Messages,
-              (TMessages{{TMessageKind::Recovery, "Fehler beim \xC3\x96"
-                                                  "ffnen. Datei wurde bis zur fehlerhaften Stelle "
-                                                  "gelesen."}}));
-    ExpectEntries(Store, {{1, 2, ""}});
+    EXPECT_EQ(notifier.messages,
+              (Messages{{MessageKind::Recovery, "Fehler beim \xC3\x96"
+                                                "ffnen. Datei wurde bis zur fehlerhaften Stelle "
+                                                "gelesen."}}));
+    expectEntries(store, {{1, 2, ""}});
     // No project record was read; the failing entry's number 7 still gets its caption.
-    EXPECT_EQ(Captions(Store),
+    EXPECT_EQ(captions(store),
               (std::vector<std::string>{"Project 1", "Project 2", "Project 3", "Project 4",
                                         "Project 5", "Project 6", "Project 7"}));
-    EXPECT_EQ(Store.DefaultProject, 0);
+    EXPECT_EQ(store.defaultProject, 0);
 }
 
 TEST(ReadVersion1Body, FailedCaptionMemoryKeepsTheCaptionsBefore) {
-    const std::string Body =
-        Version1Body(Content({Entry(1, 5), Entry(2, 0)}, {"Intern", "Kunde", "Urlaub"}, 2));
-    TMemoryStream Stream;
-    Stream.LoadFromBytes(Body);
-    TKVStore Store;
-    TRecordingNotifier Notifier;
+    const std::string body =
+        version1Body(content({entry(1, 5), entry(2, 0)}, {"Intern", "Kunde", "Urlaub"}, 2));
+    MemoryStream stream;
+    stream.loadFromBytes(body);
+    Store store;
+    RecordingNotifier notifier;
     {
-        TInjectionGuard Guard;
+        InjectionGuard guard;
         // Two places for the entries, then "Intern" is kept and "Kunde" fails.
-        FailAllocationAfter(3);
-        ReadVersion1Body(Store, Notifier, Stream);
+        failAllocationAfter(3);
+        readVersion1Body(store, notifier, stream);
     }
-    ASSERT_EQ(Notifier.Messages.size(), 1u);
-    EXPECT_EQ(Notifier.Messages[0].first, TMessageKind::Recovery);
-    ExpectEntries(Store, {{1, 5, ""}, {2, 0, ""}});
-    EXPECT_EQ(Captions(Store), (std::vector<std::string>{"Intern", "Project 2", "Project 3",
+    ASSERT_EQ(notifier.messages.size(), 1u);
+    EXPECT_EQ(notifier.messages[0].first, MessageKind::Recovery);
+    expectEntries(store, {{1, 5, ""}, {2, 0, ""}});
+    EXPECT_EQ(captions(store), (std::vector<std::string>{"Intern", "Project 2", "Project 3",
                                                          "Project 4", "Project 5"}));
-    EXPECT_EQ(Store.DefaultProject, 0);
+    EXPECT_EQ(store.defaultProject, 0);
 }
 
 TEST(ReadVersion1Body, CaptionsThatCannotFitEndTheLoadWithOutOfMemory) {
-    TRead Read;
-    TInjectionGuard Guard;
-    OverrideAvailableMemoryBytes(64u << 20);
-    EXPECT_THROW(ReadBody(Version1Body(Content({Entry(1, INT32_MAX)}, {"A"})), Read),
+    Read read;
+    InjectionGuard guard;
+    overrideAvailableMemoryBytes(64u << 20);
+    EXPECT_THROW(readBody(version1Body(content({entry(1, INT32_MAX)}, {"A"})), read),
                  std::bad_alloc);
     // Generating is outside the reader's own failure guard: no recovery message.
-    EXPECT_TRUE(Read.Notifier.Messages.empty());
+    EXPECT_TRUE(read.notifier.messages.empty());
 }
 
 TEST(ReadVersion1Body, AMillionMissingCaptionsAreGenerated) {
-    TRead Read;
+    Read read;
     {
-        TInjectionGuard Guard;
-        OverrideAvailableMemoryBytes(std::uint64_t(1) << 30);
-        ReadBody(Version1Body(Content({Entry(1, 1000000), Entry(2, 3)}, {"Eins"})), Read);
+        InjectionGuard guard;
+        overrideAvailableMemoryBytes(std::uint64_t(1) << 30);
+        readBody(version1Body(content({entry(1, 1000000), entry(2, 3)}, {"Eins"})), read);
     }
-    const TprjList& Projects = Read.Store.ProjectList;
-    ASSERT_EQ(Projects.size(), 1000000u);
-    EXPECT_EQ(Projects[0].Caption, "Eins");
-    EXPECT_EQ(Projects[1].Caption, "Project 2");
-    EXPECT_EQ(Projects[9999].Caption, "Project 10000");
-    EXPECT_EQ(Projects[999999].Caption, "Project 1000000");
-    EXPECT_TRUE(Read.Notifier.Messages.empty());
+    const ProjectList& projects = read.store.projectList;
+    ASSERT_EQ(projects.size(), 1000000u);
+    EXPECT_EQ(projects[0].caption, "Eins");
+    EXPECT_EQ(projects[1].caption, "Project 2");
+    EXPECT_EQ(projects[9999].caption, "Project 10000");
+    EXPECT_EQ(projects[999999].caption, "Project 1000000");
+    EXPECT_TRUE(read.notifier.messages.empty());
 }
 
 } // namespace

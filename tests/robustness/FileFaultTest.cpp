@@ -26,247 +26,250 @@ using namespace kvconv::testsupport;
 // A small tmpfs over a folder, in a mount namespace of this test process alone,
 // so that nothing stays mounted whatever becomes of the process. Only root may
 // mount; elsewhere Why() says why not.
-class TSmallDisk {
+class SmallDisk {
 public:
-    TSmallDisk(const std::string& Folder, std::size_t Bytes) : Folder(Folder) {
+    SmallDisk(const std::string& folder, std::size_t bytes) : m_folder(folder) {
         if (geteuid() != 0) {
-            Reason = "mounting a small file system needs root";
+            m_reason = "mounting a small file system needs root";
             return;
         }
-        static const bool Private = unshare(CLONE_NEWNS) == 0 &&
-                                    mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-        const std::string Options = "size=" + std::to_string(Bytes) + ",mode=0755";
-        if (!Private || mount("tmpfs", Folder.c_str(), "tmpfs", 0, Options.c_str()) != 0) {
-            Reason = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
+        static const bool inOwnNamespace =
+            unshare(CLONE_NEWNS) == 0 &&
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+        if (!inOwnNamespace || mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+            m_reason = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
             return;
         }
-        Mounted = true;
+        m_mounted = true;
     }
-    ~TSmallDisk() {
-        if (Mounted)
-            umount2(Folder.c_str(), MNT_DETACH);
+    ~SmallDisk() {
+        if (m_mounted)
+            umount2(m_folder.c_str(), MNT_DETACH);
     }
-    TSmallDisk(const TSmallDisk&) = delete;
-    TSmallDisk& operator=(const TSmallDisk&) = delete;
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
 
-    bool Ready() const { return Mounted; }
-    const std::string& Why() const { return Reason; }
-    bool MakeReadOnly() {
-        return mount(nullptr, Folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    bool ready() const { return m_mounted; }
+    const std::string& why() const { return m_reason; }
+    bool makeReadOnly() {
+        return mount(nullptr, m_folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
     }
 
 private:
-    std::string Folder;
-    std::string Reason;
-    bool Mounted = false;
+    std::string m_folder;
+    std::string m_reason;
+    bool m_mounted = false;
 };
 
-std::string SmallSource() { return Version1File(SampleContent()); }
+std::string smallSource() { return version1File(sampleContent()); }
 
 // Large enough that its document does not fit on the small disk.
-std::string LargeSource() {
-    TVersion1Content Content;
-    for (int Index = 0; Index < 2000; ++Index)
-        Content.Entries.push_back(
-            {38000.25 + Index, 38000.5 + Index, 0, "ein Kommentar, der Platz braucht", {}, {}});
-    return Version1File(Content);
+std::string largeSource() {
+    Version1Content content;
+    for (int index = 0; index < 2000; ++index)
+        content.entries.push_back(
+            {38000.25 + index, 38000.5 + index, 0, "ein Kommentar, der Platz braucht", {}, {}});
+    return version1File(content);
 }
 
-const std::string KOldTarget = "<kvx>das vorige Dokument</kvx>";
+const std::string kOldTarget = "<kvx>das vorige Dokument</kvx>";
 
-struct TOutcome {
-    std::optional<std::string> Error;
-    TMessages Messages;
+struct Outcome {
+    std::optional<std::string> error;
+    Messages messages;
 };
 
-TOutcome Convert(const std::string& Source, const std::string& Target) {
-    TOutcome Outcome;
-    TKVStore Store;
-    TRecordingNotifier Notifier;
+Outcome convert(const std::string& source, const std::string& target) {
+    Outcome outcome;
+    Store store;
+    RecordingNotifier notifier;
     try {
-        RunConversion(Store, Notifier, Source, Target);
-    } catch (const TKVError& Error) {
-        Outcome.Error = Error.what();
+        runConversion(store, notifier, source, target);
+    } catch (const ConversionError& error) {
+        outcome.error = error.what();
     }
-    Outcome.Messages = Notifier.Messages;
-    return Outcome;
+    outcome.messages = notifier.messages;
+    return outcome;
 }
 
 // A target folder that refuses the document in some way.
-struct TTargetCase {
-    const char* Name;
+struct TargetCase {
+    const char* name;
     // Prepares the folder (which holds KOldTarget as "out.kvx" unless the case
     // removes it) and returns the target path; an empty path skips with Why.
-    std::function<std::string(const std::string& Folder, std::optional<TSmallDisk>& Disk,
-                              std::string& Why)>
-        Prepare;
-    std::string SourceBytes;
-    const char* Error; // nullptr: "Cannot create file" with the target path
+    std::function<std::string(const std::string& folder, std::optional<SmallDisk>& disk,
+                              std::string& why)>
+        prepare;
+    std::string sourceBytes;
+    const char* error; // nullptr: "Cannot create file" with the target path
 };
 
-void PrintTo(const TTargetCase& Case, std::ostream* Out) { *Out << Case.Name; }
+void PrintTo(const TargetCase& testCase, std::ostream* out) { *out << testCase.name; }
 
-class TargetFault : public ::testing::TestWithParam<TTargetCase> {};
+class TargetFault : public ::testing::TestWithParam<TargetCase> {};
 
 TEST_P(TargetFault, EndsWithTheErrorAndLeavesTheFolderAsItWas) {
-    const TTargetCase& Case = GetParam();
-    TTempDir Scratch;
-    const std::string Source = Scratch.File("in.kvf");
-    WriteBytes(Source, Case.SourceBytes);
-    const std::string Folder = Scratch.File("target");
-    ASSERT_EQ(mkdir(Folder.c_str(), 0755), 0);
+    const TargetCase& testCase = GetParam();
+    TempDir scratch;
+    const std::string source = scratch.file("in.kvf");
+    writeBytes(source, testCase.sourceBytes);
+    const std::string folder = scratch.file("target");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
 
-    std::optional<TSmallDisk> Disk;
-    std::string Why;
-    const std::string Target = Case.Prepare(Folder, Disk, Why);
-    if (Target.empty())
-        GTEST_SKIP() << Why;
-    struct stat Existing {};
-    const bool HadTarget = stat(Target.c_str(), &Existing) == 0 && S_ISREG(Existing.st_mode);
-    auto NamesOf = [&] {
-        std::set<std::string> Names;
-        std::error_code Ignored;
-        for (const auto& Entry : std::filesystem::directory_iterator(Folder, Ignored))
-            Names.insert(Entry.path().filename().string());
-        return Names;
+    std::optional<SmallDisk> disk;
+    std::string why;
+    const std::string target = testCase.prepare(folder, disk, why);
+    if (target.empty())
+        GTEST_SKIP() << why;
+    struct stat existing {};
+    const bool hadTarget = stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    auto namesOf = [&] {
+        std::set<std::string> names;
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+            names.insert(entry.path().filename().string());
+        return names;
     };
-    const auto NamesBefore = NamesOf();
+    const auto namesBefore = namesOf();
 
-    const TOutcome Outcome = Convert(Source, Target);
-    ASSERT_TRUE(Outcome.Error.has_value());
-    EXPECT_EQ(*Outcome.Error, Case.Error ? std::string(Case.Error) : CannotCreateFileText(Target));
-    EXPECT_TRUE(Outcome.Messages.empty()) << "no completion message";
-    if (HadTarget) {
-        EXPECT_EQ(ReadBytes(Target), KOldTarget);
+    const Outcome outcome = convert(source, target);
+    ASSERT_TRUE(outcome.error.has_value());
+    EXPECT_EQ(*outcome.error,
+              testCase.error ? std::string(testCase.error) : cannotCreateFileText(target));
+    EXPECT_TRUE(outcome.messages.empty()) << "no completion message";
+    if (hadTarget) {
+        EXPECT_EQ(readBytes(target), kOldTarget);
     }
-    EXPECT_EQ(NamesOf(), NamesBefore) << "nothing made, nothing left behind";
+    EXPECT_EQ(namesOf(), namesBefore) << "nothing made, nothing left behind";
 }
 
-std::string WithOldTarget(const std::string& Folder) {
-    const std::string Target = Folder + "/out.kvx";
-    WriteBytes(Target, KOldTarget);
-    return Target;
+std::string withOldTarget(const std::string& folder) {
+    const std::string target = folder + "/out.kvx";
+    writeBytes(target, kOldTarget);
+    return target;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, TargetFault,
-    ::testing::Values(TTargetCase{"MissingFolder",
-                                  [](const std::string& Folder, std::optional<TSmallDisk>&,
-                                     std::string&) { return Folder + "/fehlt/out.kvx"; },
-                                  SmallSource(), nullptr},
-                      TTargetCase{
+    ::testing::Values(TargetCase{"MissingFolder",
+                                 [](const std::string& Folder, std::optional<SmallDisk>&,
+                                    std::string&) { return Folder + "/fehlt/out.kvx"; },
+                                 smallSource(), nullptr},
+                      TargetCase{
                           "TargetIsAFolder",
-                          [](const std::string& Folder, std::optional<TSmallDisk>&, std::string&) {
+                          [](const std::string& Folder, std::optional<SmallDisk>&, std::string&) {
                               mkdir((Folder + "/out.kvx").c_str(), 0755);
                               return Folder + "/out.kvx";
                           },
-                          SmallSource(), nullptr},
-                      TTargetCase{"ReadOnlyFolder",
-                                  [](const std::string& Folder, std::optional<TSmallDisk>& Disk,
-                                     std::string& Why) -> std::string {
-                                      if (geteuid() != 0) {
-                                          const std::string Target = WithOldTarget(Folder);
-                                          chmod(Folder.c_str(), 0555);
-                                          return Target;
-                                      }
-                                      // Root writes into any folder whatever its rights; a
-                                      // read-only file system stops it.
-                                      Disk.emplace(Folder, 1 << 20);
-                                      if (!Disk->Ready()) {
-                                          Why = Disk->Why();
-                                          return {};
-                                      }
-                                      const std::string Target = WithOldTarget(Folder);
-                                      if (!Disk->MakeReadOnly()) {
-                                          Why = "cannot remount the tmpfs read-only";
-                                          return {};
-                                      }
-                                      return Target;
-                                  },
-                                  SmallSource(), nullptr},
-                      TTargetCase{"DiskFull",
-                                  [](const std::string& Folder, std::optional<TSmallDisk>& Disk,
-                                     std::string& Why) -> std::string {
-                                      Disk.emplace(Folder, 64 * 1024);
-                                      if (!Disk->Ready()) {
-                                          Why = Disk->Why();
-                                          return {};
-                                      }
-                                      return WithOldTarget(Folder);
-                                  },
-                                  LargeSource(), KTextStreamWriteError}),
-    [](const ::testing::TestParamInfo<TTargetCase>& Info) { return Info.param.Name; });
+                          smallSource(), nullptr},
+                      TargetCase{"ReadOnlyFolder",
+                                 [](const std::string& Folder, std::optional<SmallDisk>& Disk,
+                                    std::string& Why) -> std::string {
+                                     if (geteuid() != 0) {
+                                         const std::string Target = withOldTarget(Folder);
+                                         chmod(Folder.c_str(), 0555);
+                                         return Target;
+                                     }
+                                     // Root writes into any folder whatever its rights; a
+                                     // read-only file system stops it.
+                                     Disk.emplace(Folder, 1 << 20);
+                                     if (!Disk->ready()) {
+                                         Why = Disk->why();
+                                         return {};
+                                     }
+                                     const std::string Target = withOldTarget(Folder);
+                                     if (!Disk->makeReadOnly()) {
+                                         Why = "cannot remount the tmpfs read-only";
+                                         return {};
+                                     }
+                                     return Target;
+                                 },
+                                 smallSource(), nullptr},
+                      TargetCase{"DiskFull",
+                                 [](const std::string& Folder, std::optional<SmallDisk>& Disk,
+                                    std::string& Why) -> std::string {
+                                     Disk.emplace(Folder, 64 * 1024);
+                                     if (!Disk->ready()) {
+                                         Why = Disk->why();
+                                         return {};
+                                     }
+                                     return withOldTarget(Folder);
+                                 },
+                                 largeSource(), kTextStreamWriteError}),
+    [](const ::testing::TestParamInfo<TargetCase>& Info) { return Info.param.name; });
 
 // A source that cannot be read: nothing is written and the old target stays.
-struct TSourceCase {
-    const char* Name;
+struct SourceCase {
+    const char* name;
     // Returns the source path; an empty path skips with Why.
-    std::function<std::string(const TTempDir& Scratch, std::string& Why)> Prepare;
-    bool OpenFails; // otherwise reading fails
+    std::function<std::string(const TempDir& scratch, std::string& why)> prepare;
+    bool openFails; // otherwise reading fails
 };
 
-void PrintTo(const TSourceCase& Case, std::ostream* Out) { *Out << Case.Name; }
+void PrintTo(const SourceCase& testCase, std::ostream* out) { *out << testCase.name; }
 
-class SourceFault : public ::testing::TestWithParam<TSourceCase> {};
+class SourceFault : public ::testing::TestWithParam<SourceCase> {};
 
 TEST_P(SourceFault, EndsWithTheErrorAndWritesNothing) {
-    const TSourceCase& Case = GetParam();
-    TTempDir Scratch;
-    std::string Why;
-    const std::string Source = Case.Prepare(Scratch, Why);
-    if (Source.empty())
-        GTEST_SKIP() << Why;
-    const std::string Target = Scratch.File("out.kvx");
-    WriteBytes(Target, KOldTarget);
-    const auto NamesBefore = Scratch.Names();
+    const SourceCase& testCase = GetParam();
+    TempDir scratch;
+    std::string why;
+    const std::string source = testCase.prepare(scratch, why);
+    if (source.empty())
+        GTEST_SKIP() << why;
+    const std::string target = scratch.file("out.kvx");
+    writeBytes(target, kOldTarget);
+    const auto namesBefore = scratch.names();
 
-    const TOutcome Outcome = Convert(Source, Target);
-    ASSERT_TRUE(Outcome.Error.has_value());
-    EXPECT_EQ(*Outcome.Error, Case.OpenFails ? CannotOpenFileText(Source) : KTextStreamReadError);
-    EXPECT_TRUE(Outcome.Messages.empty());
-    EXPECT_EQ(ReadBytes(Target), KOldTarget);
-    EXPECT_EQ(Scratch.Names(), NamesBefore);
+    const Outcome outcome = convert(source, target);
+    ASSERT_TRUE(outcome.error.has_value());
+    EXPECT_EQ(*outcome.error,
+              testCase.openFails ? cannotOpenFileText(source) : kTextStreamReadError);
+    EXPECT_TRUE(outcome.messages.empty());
+    EXPECT_EQ(readBytes(target), kOldTarget);
+    EXPECT_EQ(scratch.names(), namesBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, SourceFault,
-    ::testing::Values(TSourceCase{"Vanished",
-                                  [](const TTempDir& Scratch, std::string&) {
-                                      const std::string Source = Scratch.File("weg.kvf");
-                                      WriteBytes(Source, SmallSource());
-                                      std::remove(Source.c_str());
-                                      return Source;
-                                  },
-                                  true},
-                      TSourceCase{"AFolder",
-                                  [](const TTempDir& Scratch, std::string&) {
-                                      const std::string Source = Scratch.File("ordner.kvf");
-                                      mkdir(Source.c_str(), 0755);
-                                      return Source;
-                                  },
-                                  true},
-                      TSourceCase{"Unreadable",
-                                  [](const TTempDir& Scratch, std::string& Why) -> std::string {
-                                      if (geteuid() != 0) {
-                                          const std::string Source = Scratch.File("gesperrt.kvf");
-                                          WriteBytes(Source, SmallSource());
-                                          chmod(Source.c_str(), 0);
-                                          return Source;
-                                      }
-                                      Why = "root reads every file whatever its rights";
-                                      return {};
-                                  },
-                                  true},
+    ::testing::Values(SourceCase{"Vanished",
+                                 [](const TempDir& Scratch, std::string&) {
+                                     const std::string Source = Scratch.file("weg.kvf");
+                                     writeBytes(Source, smallSource());
+                                     std::remove(Source.c_str());
+                                     return Source;
+                                 },
+                                 true},
+                      SourceCase{"AFolder",
+                                 [](const TempDir& Scratch, std::string&) {
+                                     const std::string Source = Scratch.file("ordner.kvf");
+                                     mkdir(Source.c_str(), 0755);
+                                     return Source;
+                                 },
+                                 true},
+                      SourceCase{"Unreadable",
+                                 [](const TempDir& Scratch, std::string& Why) -> std::string {
+                                     if (geteuid() != 0) {
+                                         const std::string Source = Scratch.file("gesperrt.kvf");
+                                         writeBytes(Source, smallSource());
+                                         chmod(Source.c_str(), 0);
+                                         return Source;
+                                     }
+                                     Why = "root reads every file whatever its rights";
+                                     return {};
+                                 },
+                                 true},
                       // Opens like a file, but reading its first page fails with an I/O error.
-                      TSourceCase{"ReadError",
-                                  [](const TTempDir&, std::string& Why) -> std::string {
-                                      if (access("/proc/self/mem", R_OK) == 0)
-                                          return "/proc/self/mem";
-                                      Why = "no /proc/self/mem to read from";
-                                      return {};
-                                  },
-                                  false}),
-    [](const ::testing::TestParamInfo<TSourceCase>& Info) { return Info.param.Name; });
+                      SourceCase{"ReadError",
+                                 [](const TempDir&, std::string& Why) -> std::string {
+                                     if (access("/proc/self/mem", R_OK) == 0)
+                                         return "/proc/self/mem";
+                                     Why = "no /proc/self/mem to read from";
+                                     return {};
+                                 },
+                                 false}),
+    [](const ::testing::TestParamInfo<SourceCase>& Info) { return Info.param.name; });
 
 } // namespace
 } // namespace kvconv::testing

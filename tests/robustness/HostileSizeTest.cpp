@@ -18,131 +18,130 @@ using namespace kvconv::testsupport;
 // so that a regression that reserves what a file claims fails here (the engine
 // also plans with the cap) instead of exhausting the machine. The sanitizers
 // reserve huge address ranges of their own, so they run without it.
-constexpr std::uint64_t KAddressSpaceCap = KVCONV_CLI_SANITIZED ? 0 : std::uint64_t(1) << 30;
+constexpr std::uint64_t kAddressSpaceCap = KVCONV_CLI_SANITIZED ? 0 : std::uint64_t(1) << 30;
 
-const std::string KHead = "<kvx version=\"1.0\">\r\n<data>\r\n";
-const std::string KTail = "</data>\r\n</kvx>";
-const std::string KOldTarget = "das vorige Ziel";
+const std::string kHead = "<kvx version=\"1.0\">\r\n<data>\r\n";
+const std::string kTail = "</data>\r\n</kvx>";
+const std::string kOldTarget = "das vorige Ziel";
 
-std::size_t Occurrences(const std::string& Text, const std::string& Piece) {
-    std::size_t Count = 0;
-    for (auto At = Text.find(Piece); At != std::string::npos; At = Text.find(Piece, At + 1))
-        ++Count;
-    return Count;
+std::size_t occurrences(const std::string& text, const std::string& piece) {
+    std::size_t count = 0;
+    for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++count;
+    return count;
 }
 
-std::string EntryCountMax() {
-    TVersion1Content Content;
-    Content.Entries = {{38000.375, 38000.5, 0, "eins", {}, {}},
+std::string entryCountMax() {
+    Version1Content content;
+    content.entries = {{38000.375, 38000.5, 0, "eins", {}, {}},
                        {38001.3125, 38001.5, 0, "", {}, {}}};
-    Content.EntryCount = 0xFFFFFFFFu;
-    return Version1File(Content);
+    content.entryCount = 0xFFFFFFFFu;
+    return version1File(content);
 }
 
 // 40 bytes: header, one entry whose comment length claims 2^31 - 1 bytes, and two of them.
-std::string CommentClaimingTwoGiB() {
-    std::string Bytes = SignedHeader();
-    AppendUInt32(Bytes, 1);
-    Bytes += EntryFixedBytes({38000.375, 38000.5, 0, "", {}, {}});
-    AppendInt32(Bytes, 0x7FFFFFFF);
-    Bytes += "AB";
-    return Bytes;
+std::string commentClaimingTwoGiB() {
+    std::string bytes = signedHeader();
+    appendUInt32(bytes, 1);
+    bytes += entryFixedBytes({38000.375, 38000.5, 0, "", {}, {}});
+    appendInt32(bytes, 0x7FFFFFFF);
+    bytes += "AB";
+    return bytes;
 }
 
-std::string ProjectNumber(std::int32_t Number) {
-    TVersion1Content Content;
-    Content.Entries = {{38000.375, 38000.5, Number, "", {}, {}}};
-    return Version1File(Content);
+std::string projectNumber(std::int32_t number) {
+    Version1Content content;
+    content.entries = {{38000.375, 38000.5, number, "", {}, {}}};
+    return version1File(content);
 }
 
-std::string TenThousandEntriesUpToProjectOneMillion() {
-    TVersion1Content Content;
-    for (std::int32_t Index = 0; Index < 10000; ++Index)
-        Content.Entries.push_back({38000.375 + Index,
-                                   38000.5 + Index,
-                                   Index == 9999 ? 1000000 : Index * 100 + 1,
+std::string tenThousandEntriesUpToProjectOneMillion() {
+    Version1Content content;
+    for (std::int32_t index = 0; index < 10000; ++index)
+        content.entries.push_back({38000.375 + index,
+                                   38000.5 + index,
+                                   index == 9999 ? 1000000 : index * 100 + 1,
                                    "",
                                    {},
                                    {}});
-    return Version1File(Content);
+    return version1File(content);
 }
 
-struct THostileCase {
-    const char* Name;
-    std::string Bytes;
-    int ExitCode;
-    std::string Out;
-    std::string Err;
+struct HostileCase {
+    const char* name;
+    std::string bytes;
+    int exitCode;
+    std::string out;
+    std::string err;
     // Checks the written document; empty when nothing may be written.
-    std::function<void(const std::string& Document)> Check;
+    std::function<void(const std::string& document)> check;
 };
 
-void PrintTo(const THostileCase& Case, std::ostream* Out) { *Out << Case.Name; }
+void PrintTo(const HostileCase& testCase, std::ostream* out) { *out << testCase.name; }
 
-class HostileSize : public ::testing::TestWithParam<THostileCase> {};
+class HostileSize : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileSize, EndsInItsOutcome) {
-    const THostileCase& Case = GetParam();
-    TTempDir Scratch;
-    const std::string Source = Scratch.File("in.kvf");
-    const std::string Target = Scratch.File("out.kvx");
-    WriteBytes(Source, Case.Bytes);
-    WriteBytes(Target, KOldTarget);
-    const auto NamesBefore = Scratch.Names();
+    const HostileCase& testCase = GetParam();
+    TempDir scratch;
+    const std::string source = scratch.file("in.kvf");
+    const std::string target = scratch.file("out.kvx");
+    writeBytes(source, testCase.bytes);
+    writeBytes(target, kOldTarget);
+    const auto namesBefore = scratch.names();
 
-    const TChildResult Result = RunChild(KVCONV_CLI_PATH, {Source, Target}, KAddressSpaceCap);
-    EXPECT_EQ(Result.ExitCode, Case.ExitCode);
-    EXPECT_EQ(Result.Out, Case.Out);
-    EXPECT_EQ(Result.Err, Case.Err);
-    EXPECT_EQ(Scratch.Names(), NamesBefore);
-    if (Case.Check)
-        Case.Check(ReadBytes(Target));
+    const ChildResult result = runChild(KVCONV_CLI_PATH, {source, target}, kAddressSpaceCap);
+    EXPECT_EQ(result.exitCode, testCase.exitCode);
+    EXPECT_EQ(result.out, testCase.out);
+    EXPECT_EQ(result.err, testCase.err);
+    EXPECT_EQ(scratch.names(), namesBefore);
+    if (testCase.check)
+        testCase.check(readBytes(target));
     else
-        EXPECT_EQ(ReadBytes(Target), KOldTarget);
+        EXPECT_EQ(readBytes(target), kOldTarget);
 }
 
-const std::string KDone = "Konvertierung fertig\n";
+const std::string kDone = "Konvertierung fertig\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, HostileSize,
     ::testing::Values(
         // The count is taken as it stands, but the reading ends with the data.
-        THostileCase{"EntryCountMaxWithTwoEntries", EntryCountMax(), 0, KDone, "",
-                     [](const std::string& Document) {
-                         EXPECT_EQ(Document,
-                                   KHead +
-                                       "<item starttime=\"20040114090000\" "
-                                       "endtime=\"20040114120000\">\r\n"
-                                       "<comment><![CDATA[eins]]></comment>\r\n</item>\r\n"
-                                       "<item starttime=\"20040115073000\" "
-                                       "endtime=\"20040115120000\">\r\n"
-                                       "<comment/>\r\n</item>\r\n" +
-                                       KTail);
-                     }},
+        HostileCase{"EntryCountMaxWithTwoEntries", entryCountMax(), 0, kDone, "",
+                    [](const std::string& Document) {
+                        EXPECT_EQ(Document, kHead +
+                                                "<item starttime=\"20040114090000\" "
+                                                "endtime=\"20040114120000\">\r\n"
+                                                "<comment><![CDATA[eins]]></comment>\r\n</item>\r\n"
+                                                "<item starttime=\"20040115073000\" "
+                                                "endtime=\"20040115120000\">\r\n"
+                                                "<comment/>\r\n</item>\r\n" +
+                                                kTail);
+                    }},
         // Data that ends inside the comment: the entry stays, without its comment.
-        THostileCase{"CommentClaimingTwoGiBIn40Bytes", CommentClaimingTwoGiB(), 0, KDone, "",
-                     [](const std::string& Document) {
-                         EXPECT_EQ(Document, KHead +
-                                                 "<item starttime=\"20040114090000\" "
-                                                 "endtime=\"20040114120000\">\r\n"
-                                                 "<comment/>\r\n</item>\r\n" +
-                                                 KTail);
-                     }},
+        HostileCase{"CommentClaimingTwoGiBIn40Bytes", commentClaimingTwoGiB(), 0, kDone, "",
+                    [](const std::string& Document) {
+                        EXPECT_EQ(Document, kHead +
+                                                "<item starttime=\"20040114090000\" "
+                                                "endtime=\"20040114120000\">\r\n"
+                                                "<comment/>\r\n</item>\r\n" +
+                                                kTail);
+                    }},
         // 2^31 generated captions cannot fit: refused before any is made.
-        THostileCase{"ProjectNumberMax", ProjectNumber(0x7FFFFFFF), 2, "", "Out of memory.\n",
-                     nullptr},
-        THostileCase{"TenThousandEntriesUpToProjectOneMillion",
-                     TenThousandEntriesUpToProjectOneMillion(), 0, KDone, "",
-                     [](const std::string& Document) {
-                         EXPECT_TRUE(Document.starts_with(KHead));
-                         EXPECT_TRUE(Document.ends_with("</project>\r\n" + KTail));
-                         EXPECT_EQ(Occurrences(Document, "<project caption=\"Project "), 1000000u);
-                         EXPECT_EQ(Occurrences(Document, "<item starttime="), 10000u);
-                         EXPECT_NE(Document.find("<project caption=\"Project 1000000\">\r\n<item "
-                                                 "starttime=\"20310531090000\""),
-                                   std::string::npos);
-                     }}),
-    [](const ::testing::TestParamInfo<THostileCase>& Info) { return Info.param.Name; });
+        HostileCase{"ProjectNumberMax", projectNumber(0x7FFFFFFF), 2, "", "Out of memory.\n",
+                    nullptr},
+        HostileCase{"TenThousandEntriesUpToProjectOneMillion",
+                    tenThousandEntriesUpToProjectOneMillion(), 0, kDone, "",
+                    [](const std::string& Document) {
+                        EXPECT_TRUE(Document.starts_with(kHead));
+                        EXPECT_TRUE(Document.ends_with("</project>\r\n" + kTail));
+                        EXPECT_EQ(occurrences(Document, "<project caption=\"Project "), 1000000u);
+                        EXPECT_EQ(occurrences(Document, "<item starttime="), 10000u);
+                        EXPECT_NE(Document.find("<project caption=\"Project 1000000\">\r\n<item "
+                                                "starttime=\"20310531090000\""),
+                                  std::string::npos);
+                    }}),
+    [](const ::testing::TestParamInfo<HostileCase>& Info) { return Info.param.name; });
 
 } // namespace
 } // namespace kvconv::testing

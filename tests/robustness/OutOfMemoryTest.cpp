@@ -22,219 +22,220 @@ using namespace kvconv::testsupport;
 
 // Entries with comments long enough to live on the heap, stored projects, and
 // an entry whose project number needs generated captions.
-std::string Version1Source() {
-    TVersion1Content Content = SampleContent();
-    Content.Entries.push_back({38003.5, 38003.75, 5, "Nachtrag zum Angebot, lang genug", {}, {}});
-    Content.Entries.push_back({38004.5, 38004.75, 0, "noch ein Eintrag ohne Projekt", {}, {}});
-    return Version1File(Content);
+std::string version1Source() {
+    Version1Content content = sampleContent();
+    content.entries.push_back({38003.5, 38003.75, 5, "Nachtrag zum Angebot, lang genug", {}, {}});
+    content.entries.push_back({38004.5, 38004.75, 0, "noch ein Eintrag ohne Projekt", {}, {}});
+    return version1File(content);
 }
 
-std::string LegacySource() {
-    return LegacyFile({{38000.25, 38000.5, "erster Eintrag im alten Format", 0, 0},
+std::string legacySource() {
+    return legacyFile({{38000.25, 38000.5, "erster Eintrag im alten Format", 0, 0},
                        {38001.25, 38001.5, "", 0, 0},
                        {38002.25, 38002.5, "dritter Eintrag", 0, 0}});
 }
 
 // Arms the failure of the allocation point after Skip others and disarms it
 // whatever happens in between.
-class TInjection {
+class Injection {
 public:
-    explicit TInjection(std::int64_t Skip) : Skip(Skip) {
-        ClearAllocationPointCounter();
-        FailAllocationAfter(Skip);
+    explicit Injection(std::int64_t skip) : m_skip(skip) {
+        clearAllocationPointCounter();
+        failAllocationAfter(skip);
     }
-    ~TInjection() { FailAllocationAfter(-1); }
-    bool Fired() const { return AllocationPointsPassed() > Skip; }
+    ~Injection() { failAllocationAfter(-1); }
+    bool fired() const { return allocationPointsPassed() > m_skip; }
 
 private:
-    std::int64_t Skip;
+    std::int64_t m_skip;
 };
 
-bool SameEntries(const tTKVList& Kept, const tTKVList& All, std::size_t Count) {
-    if (Kept.size() != Count || Count > All.size())
+bool sameEntries(const EntryList& kept, const EntryList& all, std::size_t count) {
+    if (kept.size() != count || count > all.size())
         return false;
-    for (std::size_t Index = 0; Index < Count; ++Index)
-        if (Kept[Index].StartTime != All[Index].StartTime ||
-            Kept[Index].EndTime != All[Index].EndTime ||
-            Kept[Index].Project != All[Index].Project || Kept[Index].Comment != All[Index].Comment)
+    for (std::size_t index = 0; index < count; ++index)
+        if (kept[index].startTime != all[index].startTime ||
+            kept[index].endTime != all[index].endTime ||
+            kept[index].project != all[index].project || kept[index].comment != all[index].comment)
             return false;
     return true;
 }
 
-struct TReaderRun {
-    TKVStore Store;
-    TRecordingNotifier Notifier;
-    bool Escaped = false; // std::bad_alloc left the reader
-    bool Fired = false;   // the injected failure was reached
+struct ReaderRun {
+    Store store;
+    RecordingNotifier notifier;
+    bool escaped = false; // std::bad_alloc left the reader
+    bool fired = false;   // the injected failure was reached
 };
 
 // Reads the body of Source with the allocation point after Skip others failing
 // (none for a negative Skip).
-void ReadBody(TReaderRun& Run, const std::string& Source, std::int64_t Skip) {
-    TMemoryStream Stream;
-    Stream.LoadFromBytes(Source);
-    Stream.SetPosition(6);
-    TInjection Injection(Skip);
+void readBody(ReaderRun& run, const std::string& source, std::int64_t skip) {
+    MemoryStream stream;
+    stream.loadFromBytes(source);
+    stream.setPosition(6);
+    Injection injection(skip);
     try {
-        ReadVersion1Body(Run.Store, Run.Notifier, Stream);
+        readVersion1Body(run.store, run.notifier, stream);
     } catch (const std::bad_alloc&) {
-        Run.Escaped = true;
+        run.escaped = true;
     }
-    Run.Fired = Skip >= 0 && Injection.Fired();
+    run.fired = skip >= 0 && injection.fired();
 }
 
 // How many allocation points of the reader lie inside its guarded reading.
-std::int64_t CheckReaderUnderEveryFailure(const std::string& Source) {
-    TReaderRun Full;
-    ReadBody(Full, Source, -1);
-    EXPECT_TRUE(Full.Notifier.Messages.empty());
+std::int64_t checkReaderUnderEveryFailure(const std::string& source) {
+    ReaderRun full;
+    readBody(full, source, -1);
+    EXPECT_TRUE(full.notifier.messages.empty());
 
-    std::int64_t Recovered = 0;
-    std::int64_t Escaped = 0;
-    for (std::int64_t Skip = 0;; ++Skip) {
-        TReaderRun Run;
-        ReadBody(Run, Source, Skip);
-        if (!Run.Fired) {
-            EXPECT_TRUE(Run.Notifier.Messages.empty());
+    std::int64_t recovered = 0;
+    std::int64_t escaped = 0;
+    for (std::int64_t skip = 0;; ++skip) {
+        ReaderRun run;
+        readBody(run, source, skip);
+        if (!run.fired) {
+            EXPECT_TRUE(run.notifier.messages.empty());
             EXPECT_TRUE(
-                SameEntries(Run.Store.ItemList, Full.Store.ItemList, Full.Store.ItemList.size()));
+                sameEntries(run.store.itemList, full.store.itemList, full.store.itemList.size()));
             break;
         }
-        SCOPED_TRACE("allocation point " + std::to_string(Skip));
-        if (Run.Escaped) {
+        SCOPED_TRACE("allocation point " + std::to_string(skip));
+        if (run.escaped) {
             // Generating captions is not guarded: the failure leaves the reader,
             // after every entry and stored project was read.
-            ++Escaped;
-            EXPECT_TRUE(Run.Notifier.Messages.empty());
+            ++escaped;
+            EXPECT_TRUE(run.notifier.messages.empty());
             EXPECT_TRUE(
-                SameEntries(Run.Store.ItemList, Full.Store.ItemList, Full.Store.ItemList.size()));
+                sameEntries(run.store.itemList, full.store.itemList, full.store.itemList.size()));
             continue;
         }
-        ++Recovered;
-        EXPECT_EQ(Run.Notifier.Messages, (TMessages{{TMessageKind::Recovery, KTextRecovery}}));
+        ++recovered;
+        EXPECT_EQ(run.notifier.messages, (Messages{{MessageKind::Recovery, kTextRecovery}}));
         // The entries read so far stay; nothing after the failure is read.
-        EXPECT_TRUE(SameEntries(Run.Store.ItemList, Full.Store.ItemList,
-                                std::min(Run.Store.ItemList.size(), Full.Store.ItemList.size())));
-        EXPECT_LE(Run.Store.ItemList.size(), Full.Store.ItemList.size());
-        if (Run.Store.ItemList.size() < Full.Store.ItemList.size()) {
-            EXPECT_EQ(Run.Store.DefaultProject, 0);
+        EXPECT_TRUE(sameEntries(run.store.itemList, full.store.itemList,
+                                std::min(run.store.itemList.size(), full.store.itemList.size())));
+        EXPECT_LE(run.store.itemList.size(), full.store.itemList.size());
+        if (run.store.itemList.size() < full.store.itemList.size()) {
+            EXPECT_EQ(run.store.defaultProject, 0);
         }
         // Every project number in use still gets its project element.
-        for (const TKVListItem& Item : Run.Store.ItemList)
-            EXPECT_LE(Item.Project, static_cast<std::int32_t>(Run.Store.ProjectList.size()));
-        for (std::size_t Index = 0; Index < Run.Store.ProjectList.size(); ++Index) {
-            const std::string Caption = Run.Store.ProjectList[Index].Caption.str();
-            EXPECT_TRUE(Caption == Full.Store.ProjectList[Index].Caption ||
-                        Caption == "Project " + std::to_string(Index + 1))
-                << Caption;
+        for (const Entry& item : run.store.itemList)
+            EXPECT_LE(item.project, static_cast<std::int32_t>(run.store.projectList.size()));
+        for (std::size_t index = 0; index < run.store.projectList.size(); ++index) {
+            const std::string caption = run.store.projectList[index].caption.str();
+            EXPECT_TRUE(caption == full.store.projectList[index].caption ||
+                        caption == "Project " + std::to_string(index + 1))
+                << caption;
         }
     }
-    EXPECT_GT(Recovered, 0) << "the fixture must reach allocations inside the reading";
-    EXPECT_GT(Escaped, 0) << "the fixture must need generated captions";
-    return Recovered;
+    EXPECT_GT(recovered, 0) << "the fixture must reach allocations inside the reading";
+    EXPECT_GT(escaped, 0) << "the fixture must need generated captions";
+    return recovered;
 }
 
 TEST(OutOfMemory, TheVersion1ReaderKeepsWhatItReadUnderEveryFailure) {
-    CheckReaderUnderEveryFailure(Version1Source());
+    checkReaderUnderEveryFailure(version1Source());
 }
 
 // Allocation points that loading the source file into memory passes.
-std::int64_t StreamLoadPoints(const std::string& Path) {
-    ClearAllocationPointCounter();
-    TMemoryStream Stream;
-    Stream.LoadFromFile(Path);
-    return AllocationPointsPassed();
+std::int64_t streamLoadPoints(const std::string& path) {
+    clearAllocationPointCounter();
+    MemoryStream stream;
+    stream.loadFromFile(path);
+    return allocationPointsPassed();
 }
 
-struct TSourceCase {
-    const char* Name;
-    std::string Bytes;
-    bool Signed;
+struct SourceCase {
+    const char* name;
+    std::string bytes;
+    bool isSigned;
 };
 
-void PrintTo(const TSourceCase& Case, std::ostream* Out) { *Out << Case.Name; }
+void PrintTo(const SourceCase& testCase, std::ostream* out) { *out << testCase.name; }
 
-class OutOfMemoryConversion : public ::testing::TestWithParam<TSourceCase> {};
+class OutOfMemoryConversion : public ::testing::TestWithParam<SourceCase> {};
 
 TEST_P(OutOfMemoryConversion, EndsWithTheRightOutcomeAndNeverTouchesTheTarget) {
-    const TSourceCase& Case = GetParam();
-    const std::int64_t ReaderPoints = Case.Signed ? CheckReaderUnderEveryFailure(Case.Bytes) : 0;
-    const std::string OldTarget = "das alte Ziel bleibt, wie es war";
+    const SourceCase& testCase = GetParam();
+    const std::int64_t readerPoints =
+        testCase.isSigned ? checkReaderUnderEveryFailure(testCase.bytes) : 0;
+    const std::string oldTarget = "das alte Ziel bleibt, wie es war";
 
-    TKVStore Full;
+    Store full;
     {
-        TRecordingNotifier Notifier;
-        TTempDir Scratch;
-        WriteBytes(Scratch.File("in.kvf"), Case.Bytes);
-        ASSERT_TRUE(RunConversion(Full, Notifier, Scratch.File("in.kvf"), Scratch.File("out.kvx")));
+        RecordingNotifier notifier;
+        TempDir scratch;
+        writeBytes(scratch.file("in.kvf"), testCase.bytes);
+        ASSERT_TRUE(runConversion(full, notifier, scratch.file("in.kvf"), scratch.file("out.kvx")));
     }
-    const std::string FullDocument = BuildTargetDocument(Full);
+    const std::string fullDocument = buildTargetDocument(full);
 
-    std::int64_t StreamFailures = 0;
-    std::int64_t Recoveries = 0;
-    std::int64_t OtherFailures = 0;
-    for (std::int64_t Skip = 0;; ++Skip) {
-        SCOPED_TRACE("allocation point " + std::to_string(Skip));
-        TTempDir Scratch;
-        const std::string Source = Scratch.File("in.kvf");
-        const std::string Target = Scratch.File("out.kvx");
-        WriteBytes(Source, Case.Bytes);
-        WriteBytes(Target, OldTarget);
+    std::int64_t streamFailures = 0;
+    std::int64_t recoveries = 0;
+    std::int64_t otherFailures = 0;
+    for (std::int64_t skip = 0;; ++skip) {
+        SCOPED_TRACE("allocation point " + std::to_string(skip));
+        TempDir scratch;
+        const std::string source = scratch.file("in.kvf");
+        const std::string target = scratch.file("out.kvx");
+        writeBytes(source, testCase.bytes);
+        writeBytes(target, oldTarget);
         // Only a signed source is loaded into memory whole; legacy records are
         // read piece by piece and fail with the general out-of-memory text.
-        const std::int64_t LoadPoints = Case.Signed ? StreamLoadPoints(Source) : 0;
-        const auto NamesBefore = Scratch.Names();
+        const std::int64_t loadPoints = testCase.isSigned ? streamLoadPoints(source) : 0;
+        const auto namesBefore = scratch.names();
 
-        TKVStore Store;
-        TRecordingNotifier Notifier;
-        std::optional<std::string> Error;
-        bool Fired = false;
+        Store store;
+        RecordingNotifier notifier;
+        std::optional<std::string> error;
+        bool fired = false;
         {
-            TInjection Injection(Skip);
+            Injection injection(skip);
             try {
-                RunConversion(Store, Notifier, Source, Target);
-            } catch (const TKVError& Raised) {
-                Error = Raised.what();
+                runConversion(store, notifier, source, target);
+            } catch (const ConversionError& raised) {
+                error = raised.what();
             }
-            Fired = Injection.Fired();
+            fired = injection.fired();
         }
-        if (!Fired) {
-            EXPECT_FALSE(Error.has_value());
-            EXPECT_EQ(ReadBytes(Target), FullDocument);
+        if (!fired) {
+            EXPECT_FALSE(error.has_value());
+            EXPECT_EQ(readBytes(target), fullDocument);
             break;
         }
-        if (Error) {
+        if (error) {
             // The failure ended the conversion: no message, the target as it was.
-            const bool InStream = Skip < LoadPoints;
-            (InStream ? StreamFailures : OtherFailures) += 1;
-            EXPECT_EQ(*Error, InStream ? KTextOutOfMemoryExpanding : KTextOutOfMemory);
-            EXPECT_TRUE(Notifier.Messages.empty());
-            EXPECT_EQ(ReadBytes(Target), OldTarget);
-            EXPECT_EQ(Scratch.Names(), NamesBefore);
+            const bool inStream = skip < loadPoints;
+            (inStream ? streamFailures : otherFailures) += 1;
+            EXPECT_EQ(*error, inStream ? kTextOutOfMemoryExpanding : kTextOutOfMemory);
+            EXPECT_TRUE(notifier.messages.empty());
+            EXPECT_EQ(readBytes(target), oldTarget);
+            EXPECT_EQ(scratch.names(), namesBefore);
             continue;
         }
         // The reader recovered: it said so, and the document holds what it read.
-        ++Recoveries;
-        EXPECT_EQ(Notifier.Messages, (TMessages{{TMessageKind::Recovery, KTextRecovery},
-                                                {TMessageKind::Done, KTextConversionDone}}));
-        EXPECT_TRUE(SameEntries(Store.ItemList, Full.ItemList, Store.ItemList.size()));
-        EXPECT_EQ(ReadBytes(Target), BuildTargetDocument(Store));
-        EXPECT_EQ(Scratch.Names(), NamesBefore);
+        ++recoveries;
+        EXPECT_EQ(notifier.messages, (Messages{{MessageKind::Recovery, kTextRecovery},
+                                               {MessageKind::Done, kTextConversionDone}}));
+        EXPECT_TRUE(sameEntries(store.itemList, full.itemList, store.itemList.size()));
+        EXPECT_EQ(readBytes(target), buildTargetDocument(store));
+        EXPECT_EQ(scratch.names(), namesBefore);
     }
-    if (Case.Signed) {
-        EXPECT_GT(StreamFailures, 0) << "loading the source must be reached";
+    if (testCase.isSigned) {
+        EXPECT_GT(streamFailures, 0) << "loading the source must be reached";
     }
-    EXPECT_GT(OtherFailures, 0) << "the writer must be reached";
+    EXPECT_GT(otherFailures, 0) << "the writer must be reached";
     // Exactly the failures inside the reader's reading are recovered.
-    EXPECT_EQ(Recoveries, ReaderPoints);
+    EXPECT_EQ(recoveries, readerPoints);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, OutOfMemoryConversion,
-                         ::testing::Values(TSourceCase{"Version1", Version1Source(), true},
-                                           TSourceCase{"Legacy", LegacySource(), false},
-                                           TSourceCase{"Empty", "", false}),
-                         [](const ::testing::TestParamInfo<TSourceCase>& Info) {
-                             return Info.param.Name;
+                         ::testing::Values(SourceCase{"Version1", version1Source(), true},
+                                           SourceCase{"Legacy", legacySource(), false},
+                                           SourceCase{"Empty", "", false}),
+                         [](const ::testing::TestParamInfo<SourceCase>& Info) {
+                             return Info.param.name;
                          });
 
 } // namespace

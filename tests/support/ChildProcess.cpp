@@ -13,56 +13,56 @@
 namespace kvconv::testing {
 
 namespace {
-std::string ReadAndRemove(const char* Path) {
-    std::string Text;
+std::string readAndRemove(const char* path) {
+    std::string text;
     {
-        std::ifstream File(Path, std::ios::binary);
-        Text.assign(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
+        std::ifstream file(path, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
-    std::remove(Path);
-    return Text;
+    std::remove(path);
+    return text;
 }
 } // namespace
 
-TChildResult RunChild(const std::string& Program, const std::vector<std::string>& Arguments,
-                      std::uint64_t AddressSpaceCap) {
-    char OutPath[] = "/tmp/kvconv-child-out-XXXXXX";
-    char ErrPath[] = "/tmp/kvconv-child-err-XXXXXX";
-    const int OutFile = mkstemp(OutPath);
-    const int ErrFile = mkstemp(ErrPath);
-    if (OutFile < 0 || ErrFile < 0)
+ChildResult runChild(const std::string& program, const std::vector<std::string>& arguments,
+                     std::uint64_t addressSpaceCap) {
+    char outPath[] = "/tmp/kvconv-child-out-XXXXXX";
+    char errPath[] = "/tmp/kvconv-child-err-XXXXXX";
+    const int outFile = mkstemp(outPath);
+    const int errFile = mkstemp(errPath);
+    if (outFile < 0 || errFile < 0)
         throw std::runtime_error("cannot make capture files");
 
-    std::vector<std::string> Copies{Program};
-    Copies.insert(Copies.end(), Arguments.begin(), Arguments.end());
-    std::vector<char*> Argv;
-    for (std::string& Argument : Copies)
-        Argv.push_back(Argument.data());
-    Argv.push_back(nullptr);
+    std::vector<std::string> copies{program};
+    copies.insert(copies.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : copies)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
 
-    const pid_t Child = fork();
-    if (Child == 0) {
+    const pid_t child = fork();
+    if (child == 0) {
         // Only async-signal-safe calls between fork and exec.
-        if (AddressSpaceCap != 0) {
-            const rlimit Cap{AddressSpaceCap, AddressSpaceCap};
-            setrlimit(RLIMIT_AS, &Cap);
+        if (addressSpaceCap != 0) {
+            const rlimit cap{addressSpaceCap, addressSpaceCap};
+            setrlimit(RLIMIT_AS, &cap);
         }
-        const int Null = open("/dev/null", O_RDONLY);
-        dup2(Null, 0);
-        dup2(OutFile, 1);
-        dup2(ErrFile, 2);
-        execv(Program.c_str(), Argv.data());
+        const int null = open("/dev/null", O_RDONLY);
+        dup2(null, 0);
+        dup2(outFile, 1);
+        dup2(errFile, 2);
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
-    TChildResult Result;
-    int Status = 0;
-    if (Child > 0 && waitpid(Child, &Status, 0) == Child)
-        Result.ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
-    close(OutFile);
-    close(ErrFile);
-    Result.Out = ReadAndRemove(OutPath);
-    Result.Err = ReadAndRemove(ErrPath);
-    return Result;
+    ChildResult result;
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child)
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    close(outFile);
+    close(errFile);
+    result.out = readAndRemove(outPath);
+    result.err = readAndRemove(errPath);
+    return result;
 }
 
 } // namespace kvconv::testing

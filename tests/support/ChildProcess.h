@@ -8,14 +8,14 @@
 
 namespace kvconv::testing {
 
-struct TChildResult {
-    int ExitCode = -1; // 128 + signal number when a signal ended it
-    std::string Out;
-    std::string Err;
+struct ChildResult {
+    int exitCode = -1; // 128 + signal number when a signal ended it
+    std::string out;
+    std::string err;
 };
 
 // AddressSpaceCap 0 leaves the child's memory unlimited.
-TChildResult RunChild(const std::string& Program, const std::vector<std::string>& Arguments,
-                      std::uint64_t AddressSpaceCap = 0);
+ChildResult runChild(const std::string& program, const std::vector<std::string>& arguments,
+                     std::uint64_t addressSpaceCap = 0);
 
 } // namespace kvconv::testing

@@ -13,141 +13,141 @@
 
 namespace kvconv::testsupport {
 
-inline void AppendUInt32(std::string& Bytes, std::uint32_t Value) {
-    for (int Shift = 0; Shift < 32; Shift += 8)
-        Bytes.push_back(static_cast<char>((Value >> Shift) & 0xFF));
+inline void appendUInt32(std::string& bytes, std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.push_back(static_cast<char>((value >> shift) & 0xFF));
 }
 
-inline void AppendInt32(std::string& Bytes, std::int32_t Value) {
-    AppendUInt32(Bytes, static_cast<std::uint32_t>(Value));
+inline void appendInt32(std::string& bytes, std::int32_t value) {
+    appendUInt32(bytes, static_cast<std::uint32_t>(value));
 }
 
-inline void AppendDouble(std::string& Bytes, double Value) {
-    std::uint64_t Bits = 0;
-    std::memcpy(&Bits, &Value, sizeof Bits);
-    AppendUInt32(Bytes, static_cast<std::uint32_t>(Bits));
-    AppendUInt32(Bytes, static_cast<std::uint32_t>(Bits >> 32));
+inline void appendDouble(std::string& bytes, double value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    appendUInt32(bytes, static_cast<std::uint32_t>(bits));
+    appendUInt32(bytes, static_cast<std::uint32_t>(bits >> 32));
 }
 
 // The six header bytes of a signed file.
-inline std::string SignedHeader(std::uint8_t Version = 1, std::uint8_t Flag = 0) {
-    return std::string("\x03kvf", 4) + static_cast<char>(Version) + static_cast<char>(Flag);
+inline std::string signedHeader(std::uint8_t version = 1, std::uint8_t flag = 0) {
+    return std::string("\x03kvf", 4) + static_cast<char>(version) + static_cast<char>(flag);
 }
 
 // One entry as a version-1 file stores it. CommentLength, when set, is written
 // instead of the comment's real length (for negative or lying lengths); the
 // comment bytes are written either way.
-struct TSourceEntry {
-    double StartTime = 0.0;
-    double EndTime = 0.0;
-    std::int32_t Project = 0;
-    std::string Comment;
-    std::array<std::uint8_t, 4> Extra{};
-    std::optional<std::int32_t> CommentLength;
+struct SourceEntry {
+    double startTime = 0.0;
+    double endTime = 0.0;
+    std::int32_t project = 0;
+    std::string comment;
+    std::array<std::uint8_t, 4> extra{};
+    std::optional<std::int32_t> commentLength;
 };
 
 // The 24 fixed bytes of an entry record, without the comment length.
-inline std::string EntryFixedBytes(const TSourceEntry& Entry) {
-    std::string Bytes;
-    AppendDouble(Bytes, Entry.StartTime);
-    AppendDouble(Bytes, Entry.EndTime);
-    AppendInt32(Bytes, Entry.Project);
-    Bytes.append(reinterpret_cast<const char*>(Entry.Extra.data()), Entry.Extra.size());
-    return Bytes;
+inline std::string entryFixedBytes(const SourceEntry& entry) {
+    std::string bytes;
+    appendDouble(bytes, entry.startTime);
+    appendDouble(bytes, entry.endTime);
+    appendInt32(bytes, entry.project);
+    bytes.append(reinterpret_cast<const char*>(entry.extra.data()), entry.extra.size());
+    return bytes;
 }
 
-inline std::string EntryRecord(const TSourceEntry& Entry) {
-    std::string Bytes = EntryFixedBytes(Entry);
-    AppendInt32(Bytes,
-                Entry.CommentLength.value_or(static_cast<std::int32_t>(Entry.Comment.size())));
-    Bytes += Entry.Comment;
-    return Bytes;
+inline std::string entryRecord(const SourceEntry& entry) {
+    std::string bytes = entryFixedBytes(entry);
+    appendInt32(bytes,
+                entry.commentLength.value_or(static_cast<std::int32_t>(entry.comment.size())));
+    bytes += entry.comment;
+    return bytes;
 }
 
-inline std::string ProjectRecord(std::string_view Caption) {
-    std::string Bytes;
-    AppendInt32(Bytes, static_cast<std::int32_t>(Caption.size()));
-    Bytes += Caption;
-    return Bytes;
+inline std::string projectRecord(std::string_view caption) {
+    std::string bytes;
+    appendInt32(bytes, static_cast<std::int32_t>(caption.size()));
+    bytes += caption;
+    return bytes;
 }
 
 // Everything a version-1 body holds. The counts, when set, are written instead
 // of the real number of records (for files whose counts lie).
-struct TVersion1Content {
-    std::vector<TSourceEntry> Entries;
-    std::vector<std::string> Captions;
-    std::int32_t DefaultProject = 0;
-    std::optional<std::uint32_t> EntryCount;
-    std::optional<std::uint32_t> ProjectCount;
+struct Version1Content {
+    std::vector<SourceEntry> entries;
+    std::vector<std::string> captions;
+    std::int32_t defaultProject = 0;
+    std::optional<std::uint32_t> entryCount;
+    std::optional<std::uint32_t> projectCount;
 };
 
-inline std::string Version1Body(const TVersion1Content& Content) {
-    std::string Bytes;
-    AppendUInt32(Bytes,
-                 Content.EntryCount.value_or(static_cast<std::uint32_t>(Content.Entries.size())));
-    for (const TSourceEntry& Entry : Content.Entries)
-        Bytes += EntryRecord(Entry);
-    AppendUInt32(
-        Bytes, Content.ProjectCount.value_or(static_cast<std::uint32_t>(Content.Captions.size())));
-    for (const std::string& Caption : Content.Captions)
-        Bytes += ProjectRecord(Caption);
-    AppendInt32(Bytes, Content.DefaultProject);
-    return Bytes;
+inline std::string version1Body(const Version1Content& content) {
+    std::string bytes;
+    appendUInt32(bytes,
+                 content.entryCount.value_or(static_cast<std::uint32_t>(content.entries.size())));
+    for (const SourceEntry& entry : content.entries)
+        bytes += entryRecord(entry);
+    appendUInt32(
+        bytes, content.projectCount.value_or(static_cast<std::uint32_t>(content.captions.size())));
+    for (const std::string& caption : content.captions)
+        bytes += projectRecord(caption);
+    appendInt32(bytes, content.defaultProject);
+    return bytes;
 }
 
 // A whole signed file: header and body.
-inline std::string Version1File(const TVersion1Content& Content) {
-    return SignedHeader() + Version1Body(Content);
+inline std::string version1File(const Version1Content& content) {
+    return signedHeader() + version1Body(content);
 }
 
-inline constexpr std::size_t KLegacyRecordBytes = 280;
+inline constexpr std::size_t kLegacyRecordBytes = 280;
 
 // One record of the older headerless format. Ignored and Filler fill the bytes
 // that must have no effect: offsets 16 to 23, and the comment field after the
 // comment's own bytes.
-struct TLegacyEntry {
-    double StartTime = 0.0;
-    double EndTime = 0.0;
-    std::string Comment; // at most 255 bytes
-    char Ignored = 0;
-    char Filler = 0;
+struct LegacyRecord {
+    double startTime = 0.0;
+    double endTime = 0.0;
+    std::string comment; // at most 255 bytes
+    char ignored = 0;
+    char filler = 0;
 };
 
-inline std::string LegacyRecord(const TLegacyEntry& Entry) {
-    std::string Bytes;
-    AppendDouble(Bytes, Entry.StartTime);
-    AppendDouble(Bytes, Entry.EndTime);
-    Bytes.append(8, Entry.Ignored);
-    const std::size_t Length = Entry.Comment.size() < 255 ? Entry.Comment.size() : 255;
-    Bytes.push_back(static_cast<char>(Length));
-    Bytes.append(Entry.Comment, 0, Length);
-    Bytes.resize(KLegacyRecordBytes, Entry.Filler);
-    return Bytes;
+inline std::string legacyRecord(const LegacyRecord& entry) {
+    std::string bytes;
+    appendDouble(bytes, entry.startTime);
+    appendDouble(bytes, entry.endTime);
+    bytes.append(8, entry.ignored);
+    const std::size_t length = entry.comment.size() < 255 ? entry.comment.size() : 255;
+    bytes.push_back(static_cast<char>(length));
+    bytes.append(entry.comment, 0, length);
+    bytes.resize(kLegacyRecordBytes, entry.filler);
+    return bytes;
 }
 
-inline std::string LegacyFile(const std::vector<TLegacyEntry>& Entries) {
-    std::string Bytes;
-    for (const TLegacyEntry& Entry : Entries)
-        Bytes += LegacyRecord(Entry);
-    return Bytes;
+inline std::string legacyFile(const std::vector<LegacyRecord>& entries) {
+    std::string bytes;
+    for (const LegacyRecord& entry : entries)
+        bytes += legacyRecord(entry);
+    return bytes;
 }
 
 // A small store in file form: three projects, the second one the default, an
 // entry of project 0 standing between entries of projects 1 and 2, and a
 // project without entries. SampleDocument() is exactly what it converts to.
-inline TVersion1Content SampleContent() {
-    TVersion1Content Content;
-    Content.Entries = {
+inline Version1Content sampleContent() {
+    Version1Content content;
+    content.entries = {
         {38001.3125, 38001.5, 1, "Angebot geschrieben", {}, {}},
         {38000.375, 38000.5, 0, "", {}, {}},
         {38002.25, 38002.291666666664, 2, "", {}, {}},
     };
-    Content.Captions = {"Intern", "Kunde", "Urlaub"};
-    Content.DefaultProject = 2;
-    return Content;
+    content.captions = {"Intern", "Kunde", "Urlaub"};
+    content.defaultProject = 2;
+    return content;
 }
 
-inline std::string SampleDocument() {
+inline std::string sampleDocument() {
     return "<kvx version=\"1.0\">\r\n"
            "<data>\r\n"
            "<item starttime=\"20040114090000\" endtime=\"20040114120000\">\r\n"

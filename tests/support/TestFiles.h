@@ -17,59 +17,59 @@
 namespace kvconv::testing {
 
 // A fresh folder under the system's temp folder, removed with everything in it.
-class TTempDir {
+class TempDir {
 public:
-    TTempDir() {
-        std::random_device Seed;
-        const auto Base = std::filesystem::temp_directory_path();
+    TempDir() {
+        std::random_device seed;
+        const auto base = std::filesystem::temp_directory_path();
         for (;;) {
-            Root = Base / ("kvconv-engine-" + std::to_string(Seed()));
-            if (std::filesystem::create_directory(Root))
+            m_root = base / ("kvconv-engine-" + std::to_string(seed()));
+            if (std::filesystem::create_directory(m_root))
                 break;
         }
     }
-    ~TTempDir() {
-        std::error_code Ignored;
-        std::filesystem::remove_all(Root, Ignored);
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_root, ignored);
     }
-    TTempDir(const TTempDir&) = delete;
-    TTempDir& operator=(const TTempDir&) = delete;
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
 
-    std::filesystem::path Path() const { return Root; }
+    std::filesystem::path path() const { return m_root; }
     // A path inside the folder, as the engine takes it.
-    std::string File(const std::string& Name) const { return (Root / Name).string(); }
+    std::string file(const std::string& name) const { return (m_root / name).string(); }
 
     // Names of everything in the folder, to see that no stray file was left.
-    std::set<std::string> Names() const {
-        std::set<std::string> Result;
-        for (const auto& Entry : std::filesystem::directory_iterator(Root))
-            Result.insert(Entry.path().filename().string());
-        return Result;
+    std::set<std::string> names() const {
+        std::set<std::string> result;
+        for (const auto& entry : std::filesystem::directory_iterator(m_root))
+            result.insert(entry.path().filename().string());
+        return result;
     }
 
 private:
-    std::filesystem::path Root;
+    std::filesystem::path m_root;
 };
 
-inline void WriteBytes(const std::string& Path, const std::string& Bytes) {
-    std::ofstream File(Path, std::ios::binary | std::ios::trunc);
-    File.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
-    ASSERT_TRUE(File.good()) << Path;
+inline void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(file.good()) << path;
 }
 
-inline std::string ReadBytes(const std::string& Path) {
-    std::ifstream File(Path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>()};
+inline std::string readBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-class TRecordingNotifier final : public TNotifier {
+class RecordingNotifier final : public Notifier {
 public:
-    void ShowMessage(TMessageKind Kind, const std::string& Text) override {
-        Messages.emplace_back(Kind, Text);
+    void showMessage(MessageKind kind, const std::string& text) override {
+        messages.emplace_back(kind, text);
     }
-    std::vector<std::pair<TMessageKind, std::string>> Messages;
+    std::vector<std::pair<MessageKind, std::string>> messages;
 };
 
-using TMessages = std::vector<std::pair<TMessageKind, std::string>>;
+using Messages = std::vector<std::pair<MessageKind, std::string>>;
 
 } // namespace kvconv::testing

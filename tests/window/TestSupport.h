@@ -70,14 +70,14 @@ private:
     }
 };
 
-inline bool WriteBytes(const QString& Path, const std::string& Bytes) {
+inline bool writeBytes(const QString& Path, const std::string& Bytes) {
     QFile File(Path);
     return File.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            File.write(Bytes.data(), static_cast<qint64>(Bytes.size())) ==
                static_cast<qint64>(Bytes.size());
 }
 
-inline QByteArray ReadBytes(const QString& Path) {
+inline QByteArray readBytes(const QString& Path) {
     QFile File(Path);
     return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
 }

@@ -61,8 +61,8 @@ void TestConversion::init() {
 }
 
 void TestConversion::cleanup() {
-    kvconv::FailAllocationAfter(-1);
-    kvconv::OverrideAvailableMemoryBytes(0);
+    kvconv::failAllocationAfter(-1);
+    kvconv::overrideAvailableMemoryBytes(0);
     Folder.reset();
 }
 
@@ -80,15 +80,15 @@ void TestConversion::emptyFileBecomesTheEmptyDocument() {
     TMainForm Form(Prompts);
     const QString Source = Path("empty.kvf");
     const QString Target = Path("empty.kvx");
-    QVERIFY(WriteBytes(Source, SignedHeader()));
+    QVERIFY(writeBytes(Source, signedHeader()));
     // "Konvertierung fertig" comes only once the document stands complete.
     QByteArray TargetWhenDone;
-    Prompts.OnBox = [&](const TShownBox&) { TargetWhenDone = ReadBytes(Target); };
+    Prompts.OnBox = [&](const TShownBox&) { TargetWhenDone = readBytes(Target); };
 
     Convert(Form, Prompts, Source, Target);
     QCOMPARE(Prompts.Boxes, (std::vector<TShownBox>{{false, KDone}}));
     QCOMPARE(TargetWhenDone, QByteArray(KEmptyDocument));
-    QCOMPARE(ReadBytes(Target), QByteArray(KEmptyDocument));
+    QCOMPARE(readBytes(Target), QByteArray(KEmptyDocument));
     QCOMPARE(Form.Edit1->text(), Source);
     QCOMPARE(Form.Edit2->text(), Target);
     QVERIFY(Form.Button3->isEnabled());
@@ -100,28 +100,28 @@ void TestConversion::sampleBecomesItsDocumentAndReplacesTheOldTarget() {
     // Names beyond ASCII, to see the paths reach the engine unchanged.
     const QString Source = Path(QStringLiteral("Stunden \u00e4\u00f6\u00fc.kvf"));
     const QString Target = Path(QStringLiteral("Ergebnis \u00df.kvx"));
-    QVERIFY(WriteBytes(Source, Version1File(SampleContent())));
-    QVERIFY(WriteBytes(Target, std::string(5000, 'x')));
-    const QByteArray Expected = QByteArray::fromStdString(SampleDocument());
+    QVERIFY(writeBytes(Source, version1File(sampleContent())));
+    QVERIFY(writeBytes(Target, std::string(5000, 'x')));
+    const QByteArray Expected = QByteArray::fromStdString(sampleDocument());
 
     Convert(Form, Prompts, Source, Target);
     QCOMPARE(Prompts.Boxes, (std::vector<TShownBox>{{false, KDone}}));
-    QCOMPARE(ReadBytes(Target), Expected);
+    QCOMPARE(readBytes(Target), Expected);
     // Again at once with the same paths: no question, the same document.
-    QVERIFY(WriteBytes(Target, "stale"));
+    QVERIFY(writeBytes(Target, "stale"));
     QTest::mouseClick(Form.Button3, Qt::LeftButton);
     QCOMPARE(Prompts.Boxes, (std::vector<TShownBox>{{false, KDone}, {false, KDone}}));
-    QCOMPARE(ReadBytes(Target), Expected);
+    QCOMPARE(readBytes(Target), Expected);
 }
 
 void TestConversion::sourceMayBeItsOwnTarget() {
     TScriptedPrompts Prompts;
     TMainForm Form(Prompts);
     const QString Both = Path("both.kvf");
-    QVERIFY(WriteBytes(Both, SignedHeader()));
+    QVERIFY(writeBytes(Both, signedHeader()));
     Convert(Form, Prompts, Both, Both);
     QCOMPARE(Prompts.Boxes, (std::vector<TShownBox>{{false, KDone}}));
-    QCOMPARE(ReadBytes(Both), QByteArray(KEmptyDocument));
+    QCOMPARE(readBytes(Both), QByteArray(KEmptyDocument));
 }
 
 void TestConversion::refusedSourceShowsItsMessageAlone() {
@@ -129,7 +129,7 @@ void TestConversion::refusedSourceShowsItsMessageAlone() {
     TMainForm Form(Prompts);
     const QString Source = Path("future.kvf");
     const QString Target = Path("future.kvx");
-    QVERIFY(WriteBytes(Source, SignedHeader(2)));
+    QVERIFY(writeBytes(Source, signedHeader(2)));
     Convert(Form, Prompts, Source, Target);
     const QString Refusal = QStringLiteral("Version des Dateiformates der Datei \"%1\" wird nicht "
                                            "unterst\u00fctzt!")
@@ -142,7 +142,7 @@ void TestConversion::refusedSourceShowsItsMessageAlone() {
 void TestConversion::readerFailureIsReportedBeforeDone() {
     const QString Source = Path("entries.kvf");
     const QString Target = Path("entries.kvx");
-    QVERIFY(WriteBytes(Source, Version1File(SampleContent())));
+    QVERIFY(writeBytes(Source, version1File(sampleContent())));
     const QString Recovery =
         QStringLiteral("Fehler beim \u00d6ffnen. Datei wurde bis zur fehlerhaften Stelle gelesen.");
     // Let memory run out at each point in turn until one falls inside the reader.
@@ -150,13 +150,13 @@ void TestConversion::readerFailureIsReportedBeforeDone() {
     for (std::int64_t Skip = 0; Skip < 50 && !Met; ++Skip) {
         TScriptedPrompts Prompts;
         TMainForm Form(Prompts);
-        kvconv::FailAllocationAfter(Skip);
+        kvconv::failAllocationAfter(Skip);
         Convert(Form, Prompts, Source, Target);
-        kvconv::FailAllocationAfter(-1);
+        kvconv::failAllocationAfter(-1);
         if (!Prompts.Boxes.empty() && Prompts.Boxes.front().Text == Recovery) {
             Met = true;
             QCOMPARE(Prompts.Boxes, (std::vector<TShownBox>{{false, Recovery}, {false, KDone}}));
-            QVERIFY(ReadBytes(Target).startsWith("<kvx"));
+            QVERIFY(readBytes(Target).startsWith("<kvx"));
         }
     }
     QVERIFY(Met);
@@ -187,12 +187,12 @@ void TestConversion::errorsEndInTheErrorBox() {
     QFETCH(QString, TargetName);
     QFETCH(int, AvailableMemory);
     QFETCH(QString, Expected);
-    QVERIFY(WriteBytes(Path("good.kvf"), SignedHeader()));
+    QVERIFY(writeBytes(Path("good.kvf"), signedHeader()));
     // Project two billion needs captions for every number below it.
-    TVersion1Content HugeProject;
-    HugeProject.Entries = {{38000.0, 38000.5, 2000000000, "", {}, {}}};
-    QVERIFY(WriteBytes(Path("huge-project.kvf"), Version1File(HugeProject)));
-    kvconv::OverrideAvailableMemoryBytes(static_cast<std::uint64_t>(AvailableMemory));
+    Version1Content hugeProject;
+    hugeProject.entries = {{38000.0, 38000.5, 2000000000, "", {}, {}}};
+    QVERIFY(writeBytes(Path("huge-project.kvf"), version1File(hugeProject)));
+    kvconv::overrideAvailableMemoryBytes(static_cast<std::uint64_t>(AvailableMemory));
     TScriptedPrompts Prompts;
     TMainForm Form(Prompts);
     const QString Source = Path(SourceName);
@@ -215,7 +215,7 @@ void TestConversion::errorBoxTextFollowsTheFullStopRule_data() {
     QTest::addColumn<std::exception_ptr>("Error");
     QTest::addColumn<QString>("Expected");
     const auto Raised = [](const char* Message) {
-        return std::make_exception_ptr(kvconv::TKVError(Message));
+        return std::make_exception_ptr(kvconv::ConversionError(Message));
     };
     QTest::newRow("letter") << Raised("Stream read error") << "Stream read error.";
     QTest::newRow("digit") << Raised("Fehler 7") << "Fehler 7.";
@@ -242,7 +242,7 @@ class TFailingReceiver : public QObject {
 protected:
     bool event(QEvent* Event) override {
         if (Event->type() == QEvent::User)
-            throw kvconv::TKVError("Stream write error");
+            throw kvconv::ConversionError("Stream write error");
         return QObject::event(Event);
     }
 };

@@ -101,7 +101,7 @@ void TestDialogs::init() {
     Folder.emplace();
     QVERIFY(Folder->isValid());
     for (const char* Name : {"a.kvf", "b.kvf", "noext", "existing.kvx", "notes.txt"})
-        QVERIFY(WriteBytes(Path(Name), "content of " + std::string(Name)));
+        QVERIFY(writeBytes(Path(Name), "content of " + std::string(Name)));
     Form = std::make_unique<TMainForm>(Prompts);
     Form->OpenDialog1->Dialog().setDirectory(Folder->path());
     Form->SaveDialog1->Dialog().setDirectory(Folder->path());
@@ -167,7 +167,7 @@ void TestDialogs::saveDialogAsksBeforeReplacing() {
                              static_cast<QMessageBox&>(Top).button(QMessageBox::Yes)->click();
                          }}}));
     QCOMPARE(Form->Edit2->text(), QDir::toNativeSeparators(Path("existing.kvx")));
-    QCOMPARE(ReadBytes(Path("existing.kvx")), QByteArray("content of existing.kvx"));
+    QCOMPARE(readBytes(Path("existing.kvx")), QByteArray("content of existing.kvx"));
 }
 
 void TestDialogs::openDialogTakesOnlyExistingFiles() {

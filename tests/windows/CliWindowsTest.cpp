@@ -15,133 +15,133 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string KEmptyDocument = "<kvx version=\"1.0\">\r\n<data>\r\n</data>\r\n</kvx>";
+const std::string kEmptyDocument = "<kvx version=\"1.0\">\r\n<data>\r\n</data>\r\n</kvx>";
 
-std::string Utf8(const std::wstring& Text) {
-    const int Length = static_cast<int>(Text.size());
-    const int Count =
-        WideCharToMultiByte(CP_UTF8, 0, Text.data(), Length, nullptr, 0, nullptr, nullptr);
-    std::string Bytes(static_cast<std::size_t>(Count), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, Text.data(), Length, Bytes.data(), Count, nullptr, nullptr);
-    return Bytes;
+std::string utf8(const std::wstring& text) {
+    const int length = static_cast<int>(text.size());
+    const int count =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(count), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), length, bytes.data(), count, nullptr, nullptr);
+    return bytes;
 }
 
-std::wstring Wide(const std::string& Text) {
-    const int Length = static_cast<int>(Text.size());
-    const int Count = MultiByteToWideChar(CP_UTF8, 0, Text.data(), Length, nullptr, 0);
-    std::wstring Result(static_cast<std::size_t>(Count), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, Text.data(), Length, Result.data(), Count);
-    return Result;
+std::wstring wide(const std::string& text) {
+    const int length = static_cast<int>(text.size());
+    const int count = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
+    std::wstring result(static_cast<std::size_t>(count), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), length, result.data(), count);
+    return result;
 }
 
 // Quotes one argument so that CommandLineToArgvW gives it back unchanged.
-std::wstring Quote(const std::wstring& Argument) {
-    std::wstring Quoted = L"\"";
-    std::size_t Backslashes = 0;
-    for (const wchar_t Char : Argument) {
+std::wstring quote(const std::wstring& argument) {
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t Char : argument) {
         if (Char == L'\\') {
-            ++Backslashes;
+            ++backslashes;
             continue;
         }
-        Quoted.append(Char == L'"' ? 2 * Backslashes + 1 : Backslashes, L'\\');
-        Backslashes = 0;
-        Quoted += Char;
+        quoted.append(Char == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += Char;
     }
-    Quoted.append(2 * Backslashes, L'\\');
-    return Quoted + L"\"";
+    quoted.append(2 * backslashes, L'\\');
+    return quoted + L"\"";
 }
 
-std::string ReadFile(const fs::path& File) {
-    std::ifstream Stream(File, std::ios::binary);
-    return {std::istreambuf_iterator<char>(Stream), std::istreambuf_iterator<char>()};
+std::string readFile(const fs::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
 }
 
-struct TRun {
-    DWORD ExitCode = 0;
-    std::string Out;
-    std::string Err;
+struct RunResult {
+    DWORD exitCode = 0;
+    std::string out;
+    std::string err;
 };
 
 class WindowsCli : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_FALSE(Dir.empty()) << "no scratch folder"; }
+    void SetUp() override { ASSERT_FALSE(m_dir.empty()) << "no scratch folder"; }
 
     // Standard output and error go to files, as in a script that redirects them.
-    TRun Run(const std::vector<std::wstring>& Arguments) const {
-        const std::wstring Program = Wide(KVCONV_CLI_PATH);
-        std::wstring CommandLine = Quote(Program);
-        for (const std::wstring& Argument : Arguments)
-            CommandLine += L" " + Quote(Argument);
+    RunResult run(const std::vector<std::wstring>& arguments) const {
+        const std::wstring program = wide(KVCONV_CLI_PATH);
+        std::wstring commandLine = quote(program);
+        for (const std::wstring& argument : arguments)
+            commandLine += L" " + quote(argument);
 
-        SECURITY_ATTRIBUTES Inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-        const fs::path OutPath = Dir / L"stdout.txt";
-        const fs::path ErrPath = Dir / L"stderr.txt";
-        const HANDLE Out = CreateFileW(OutPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &Inherit,
+        SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        const fs::path outPath = m_dir / L"stdout.txt";
+        const fs::path errPath = m_dir / L"stderr.txt";
+        const HANDLE out = CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        const HANDLE Err = CreateFileW(ErrPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &Inherit,
+        const HANDLE err = CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        STARTUPINFOW Startup{};
-        Startup.cb = sizeof Startup;
-        Startup.dwFlags = STARTF_USESTDHANDLES;
-        Startup.hStdInput = INVALID_HANDLE_VALUE;
-        Startup.hStdOutput = Out;
-        Startup.hStdError = Err;
-        PROCESS_INFORMATION Process{};
-        TRun Result;
-        Result.ExitCode = 999;
-        if (CreateProcessW(Program.c_str(), CommandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                           nullptr, &Startup, &Process)) {
-            WaitForSingleObject(Process.hProcess, INFINITE);
-            GetExitCodeProcess(Process.hProcess, &Result.ExitCode);
-            CloseHandle(Process.hThread);
-            CloseHandle(Process.hProcess);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = INVALID_HANDLE_VALUE;
+        startup.hStdOutput = out;
+        startup.hStdError = err;
+        PROCESS_INFORMATION process{};
+        RunResult result;
+        result.exitCode = 999;
+        if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                           nullptr, &startup, &process)) {
+            WaitForSingleObject(process.hProcess, INFINITE);
+            GetExitCodeProcess(process.hProcess, &result.exitCode);
+            CloseHandle(process.hThread);
+            CloseHandle(process.hProcess);
         }
-        CloseHandle(Out);
-        CloseHandle(Err);
-        Result.Out = ReadFile(OutPath);
-        Result.Err = ReadFile(ErrPath);
-        DeleteFileW(OutPath.c_str());
-        DeleteFileW(ErrPath.c_str());
-        return Result;
+        CloseHandle(out);
+        CloseHandle(err);
+        result.out = readFile(outPath);
+        result.err = readFile(errPath);
+        DeleteFileW(outPath.c_str());
+        DeleteFileW(errPath.c_str());
+        return result;
     }
 
-    kvconv::testing::TWideTempDir Scratch{L"kvconv-cli-win-"};
-    const fs::path Dir = Scratch.Path();
+    kvconv::testing::WideTempDir m_scratch{L"kvconv-cli-win-"};
+    const fs::path m_dir = m_scratch.path();
 };
 
 TEST_F(WindowsCli, WidePathsReachTheEngineAndComeBackAsUtf8) {
-    const std::wstring Folder = L"\u00DCberstunden \u0391\u03B8\u03AE\u03BD\u03B1";
-    ASSERT_TRUE(CreateDirectoryW((Dir / Folder).c_str(), nullptr));
-    const std::wstring Source = (Dir / Folder / L"Woche \u00E4.kvf").wstring();
-    const std::wstring Target = (Dir / Folder / L"Woche \u00E4.kvx").wstring();
-    const std::wstring Missing = (Dir / Folder / L"fehlt \u03A9.kvf").wstring();
-    std::ofstream(fs::path(Source), std::ios::binary) << std::string("\x03kvf\x01\x00", 6);
+    const std::wstring folder = L"\u00DCberstunden \u0391\u03B8\u03AE\u03BD\u03B1";
+    ASSERT_TRUE(CreateDirectoryW((m_dir / folder).c_str(), nullptr));
+    const std::wstring source = (m_dir / folder / L"Woche \u00E4.kvf").wstring();
+    const std::wstring target = (m_dir / folder / L"Woche \u00E4.kvx").wstring();
+    const std::wstring missing = (m_dir / folder / L"fehlt \u03A9.kvf").wstring();
+    std::ofstream(fs::path(source), std::ios::binary) << std::string("\x03kvf\x01\x00", 6);
 
     const struct {
-        std::vector<std::wstring> Arguments;
-        DWORD ExitCode;
-        std::string Out;
-        std::string Err;
-    } Cases[] = {
-        {{Source, Target}, 0, "Konvertierung fertig\n", ""},
-        {{Missing, Target}, 2, "", "Cannot open file " + Utf8(Missing) + ".\n"},
-        {{L"--", Source, Dir.wstring() + L"\\kein\\\u00FC.kvx"},
+        std::vector<std::wstring> arguments;
+        DWORD exitCode;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {{source, target}, 0, "Konvertierung fertig\n", ""},
+        {{missing, target}, 2, "", "Cannot open file " + utf8(missing) + ".\n"},
+        {{L"--", source, m_dir.wstring() + L"\\kein\\\u00FC.kvx"},
          2,
          "",
-         "Cannot create file " + Utf8(Dir.wstring() + L"\\kein\\\u00FC.kvx") + ".\n"},
+         "Cannot create file " + utf8(m_dir.wstring() + L"\\kein\\\u00FC.kvx") + ".\n"},
         {{L"--\u00FC"}, 64, "", ""},
     };
-    for (const auto& Case : Cases) {
-        SCOPED_TRACE(Utf8(Case.Arguments.front()));
-        const TRun Result = Run(Case.Arguments);
-        EXPECT_EQ(Result.ExitCode, Case.ExitCode);
-        EXPECT_EQ(Result.Out, Case.Out);
-        if (Case.ExitCode == 64)
-            EXPECT_EQ(Result.Err.rfind("Unbekannte Option: --\xC3\xBC\n\n", 0), 0u) << Result.Err;
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(utf8(testCase.arguments.front()));
+        const RunResult result = run(testCase.arguments);
+        EXPECT_EQ(result.exitCode, testCase.exitCode);
+        EXPECT_EQ(result.out, testCase.out);
+        if (testCase.exitCode == 64)
+            EXPECT_EQ(result.err.rfind("Unbekannte Option: --\xC3\xBC\n\n", 0), 0u) << result.err;
         else
-            EXPECT_EQ(Result.Err, Case.Err);
+            EXPECT_EQ(result.err, testCase.err);
     }
-    EXPECT_EQ(ReadFile(fs::path(Target)), KEmptyDocument);
+    EXPECT_EQ(readFile(fs::path(target)), kEmptyDocument);
 }
 
 } // namespace

@@ -22,227 +22,227 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string KEmptySigned("\x03kvf\x01\x00", 6);
+const std::string kEmptySigned("\x03kvf\x01\x00", 6);
 // A name that the platform cannot take: it must not be cut short at the zero.
-const std::string KNulName("a\0b.kvx", 7);
-const std::string KEmptyDocument = "<kvx version=\"1.0\">\r\n<data>\r\n</data>\r\n</kvx>";
+const std::string kNulName("a\0b.kvx", 7);
+const std::string kEmptyDocument = "<kvx version=\"1.0\">\r\n<data>\r\n</data>\r\n</kvx>";
 
-std::string ToBytes(const std::wstring& Text, UINT CodePage) {
-    if (Text.empty())
+std::string toBytes(const std::wstring& text, UINT codePage) {
+    if (text.empty())
         return {};
     BOOL Lossy = FALSE;
-    const bool Utf8 = CodePage == CP_UTF8;
-    const int Length = static_cast<int>(Text.size());
-    const int Count = WideCharToMultiByte(CodePage, 0, Text.data(), Length, nullptr, 0, nullptr,
-                                          Utf8 ? nullptr : &Lossy);
-    std::string Bytes(static_cast<std::size_t>(Count), '\0');
-    WideCharToMultiByte(CodePage, 0, Text.data(), Length, Bytes.data(), Count, nullptr,
-                        Utf8 ? nullptr : &Lossy);
-    return Lossy ? std::string() : Bytes;
+    const bool utf8 = codePage == CP_UTF8;
+    const int length = static_cast<int>(text.size());
+    const int count = WideCharToMultiByte(codePage, 0, text.data(), length, nullptr, 0, nullptr,
+                                          utf8 ? nullptr : &Lossy);
+    std::string bytes(static_cast<std::size_t>(count), '\0');
+    WideCharToMultiByte(codePage, 0, text.data(), length, bytes.data(), count, nullptr,
+                        utf8 ? nullptr : &Lossy);
+    return Lossy ? std::string() : bytes;
 }
 
-std::string Utf8(const std::wstring& Text) { return ToBytes(Text, CP_UTF8); }
+std::string utf8(const std::wstring& text) { return toBytes(text, CP_UTF8); }
 
-bool IsUtf8(const std::string& Bytes) {
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, Bytes.data(),
-                               static_cast<int>(Bytes.size()), nullptr, 0) > 0;
+bool isUtf8(const std::string& bytes) {
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
+                               static_cast<int>(bytes.size()), nullptr, 0) > 0;
 }
 
 // Files are made and read through the wide API only, so that what the engine
 // did with the UTF-8 bytes is checked against the name a Windows user sees.
-void WriteWide(const fs::path& File, const std::string& Bytes) {
-    const HANDLE Handle = CreateFileW(File.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+void writeWide(const fs::path& file, const std::string& bytes) {
+    const HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(Handle, INVALID_HANDLE_VALUE) << File;
-    DWORD Written = 0;
-    WriteFile(Handle, Bytes.data(), static_cast<DWORD>(Bytes.size()), &Written, nullptr);
-    CloseHandle(Handle);
-    ASSERT_EQ(Written, Bytes.size());
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE) << file;
+    DWORD written = 0;
+    WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(handle);
+    ASSERT_EQ(written, bytes.size());
 }
 
-std::string ReadWide(const fs::path& File) {
-    const HANDLE Handle = CreateFileW(File.c_str(), GENERIC_READ,
+std::string readWide(const fs::path& file) {
+    const HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (Handle == INVALID_HANDLE_VALUE)
+    if (handle == INVALID_HANDLE_VALUE)
         return "<missing>";
-    std::string Bytes(1 << 16, '\0');
-    DWORD Got = 0;
-    ReadFile(Handle, Bytes.data(), static_cast<DWORD>(Bytes.size()), &Got, nullptr);
-    CloseHandle(Handle);
-    Bytes.resize(Got);
-    return Bytes;
+    std::string bytes(1 << 16, '\0');
+    DWORD got = 0;
+    ReadFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+    CloseHandle(handle);
+    bytes.resize(got);
+    return bytes;
 }
 
-class TRecorder final : public kvconv::TNotifier {
+class TRecorder final : public kvconv::Notifier {
 public:
-    void ShowMessage(kvconv::TMessageKind, const std::string& Text) override {
-        Messages.push_back(Text);
+    void showMessage(kvconv::MessageKind, const std::string& text) override {
+        messages.push_back(text);
     }
-    std::vector<std::string> Messages;
+    std::vector<std::string> messages;
 };
 
 // The error text of a conversion, empty when it went through.
-std::string Convert(const std::string& Source, const std::string& Target) {
-    kvconv::TKVStore Store;
+std::string Convert(const std::string& source, const std::string& target) {
+    kvconv::Store Store;
     TRecorder Notifier;
     try {
-        if (!kvconv::RunConversion(Store, Notifier, Source, Target))
+        if (!kvconv::runConversion(Store, Notifier, source, target))
             return "refused";
-    } catch (const kvconv::TKVError& Error) {
+    } catch (const kvconv::ConversionError& Error) {
         return Error.what();
     }
-    return Notifier.Messages == std::vector<std::string>{kvconv::KTextConversionDone}
+    return Notifier.messages == std::vector<std::string>{kvconv::kTextConversionDone}
                ? ""
                : "no completion message";
 }
 
 class WindowsFileAccess : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_FALSE(Dir.empty()) << "no scratch folder"; }
+    void SetUp() override { ASSERT_FALSE(m_dir.empty()) << "no scratch folder"; }
 
     // Everything in the folder, so that a left-over temporary file shows.
-    std::vector<std::wstring> Listing(const fs::path& Folder) const {
-        std::vector<std::wstring> Names;
-        for (const auto& Entry : fs::directory_iterator(Folder))
-            Names.push_back(Entry.path().filename().wstring());
-        std::sort(Names.begin(), Names.end());
-        return Names;
+    std::vector<std::wstring> Listing(const fs::path& folder) const {
+        std::vector<std::wstring> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().wstring());
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
-    kvconv::testing::TWideTempDir Scratch{L"kvconv-win-"};
-    const fs::path Dir = Scratch.Path();
+    kvconv::testing::WideTempDir m_scratch{L"kvconv-win-"};
+    const fs::path m_dir = m_scratch.path();
 };
 
 TEST_F(WindowsFileAccess, NamesOutsideTheAnsiCodePageOpenAndAreWritten) {
-    const std::wstring Names[] = {
+    const std::wstring names[] = {
         L"\u00DCberstunden",                           // Ü, inside Windows-1252
         L"\u0395\u03C1\u03B3\u03B1\u03C3\u03AF\u03B1", // Greek, outside it
         L"\u5DE5\u6642 \u00F6",                        // CJK with a space
     };
-    for (const std::wstring& Name : Names) {
-        SCOPED_TRACE(Utf8(Name));
-        const fs::path Folder = Dir / Name;
-        ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
-        WriteWide(Folder / (Name + L".kvf"), KEmptySigned);
+    for (const std::wstring& name : names) {
+        SCOPED_TRACE(utf8(name));
+        const fs::path folder = m_dir / name;
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+        writeWide(folder / (name + L".kvf"), kEmptySigned);
         // Both separators appear in paths that users and scripts hand over.
-        const std::string Base = Utf8(Folder.wstring());
-        EXPECT_EQ(Convert(Base + "\\" + Utf8(Name) + ".kvf", Base + "/" + Utf8(Name) + ".kvx"), "");
-        EXPECT_EQ(ReadWide(Folder / (Name + L".kvx")), KEmptyDocument);
-        EXPECT_EQ(Listing(Folder), (std::vector<std::wstring>{Name + L".kvf", Name + L".kvx"}));
+        const std::string base = utf8(folder.wstring());
+        EXPECT_EQ(Convert(base + "\\" + utf8(name) + ".kvf", base + "/" + utf8(name) + ".kvx"), "");
+        EXPECT_EQ(readWide(folder / (name + L".kvx")), kEmptyDocument);
+        EXPECT_EQ(Listing(folder), (std::vector<std::wstring>{name + L".kvf", name + L".kvx"}));
     }
 }
 
 TEST_F(WindowsFileAccess, APathInTheAnsiCodePageOpensTheSameFile) {
-    const std::wstring Name = L"\u00DCberstunden \u00E4";
-    const std::string Ansi = ToBytes(Dir.wstring() + L"\\" + Name, CP_ACP);
-    if (Ansi.empty() || IsUtf8(Ansi))
+    const std::wstring name = L"\u00DCberstunden \u00E4";
+    const std::string Ansi = toBytes(m_dir.wstring() + L"\\" + name, CP_ACP);
+    if (Ansi.empty() || isUtf8(Ansi))
         GTEST_SKIP() << "the ANSI code page " << GetACP() << " cannot tell this name from UTF-8";
-    WriteWide(Dir / (Name + L".kvf"), KEmptySigned);
+    writeWide(m_dir / (name + L".kvf"), kEmptySigned);
 
     EXPECT_EQ(Convert(Ansi + ".kvf", Ansi + ".kvx"), "");
-    EXPECT_EQ(ReadWide(Dir / (Name + L".kvx")), KEmptyDocument);
+    EXPECT_EQ(readWide(m_dir / (name + L".kvx")), kEmptyDocument);
     // The message names the path in the bytes it was given.
     EXPECT_EQ(Convert(Ansi + ".fehlt", Ansi + ".kvx"), "Cannot open file " + Ansi + ".fehlt");
 }
 
 TEST_F(WindowsFileAccess, MissingFilesAndFoldersGiveThePlatformTexts) {
-    WriteWide(Dir / L"quelle.kvf", KEmptySigned);
-    ASSERT_TRUE(CreateDirectoryW((Dir / L"ordner").c_str(), nullptr));
-    const std::string Base = Utf8(Dir.wstring()) + "\\";
+    writeWide(m_dir / L"quelle.kvf", kEmptySigned);
+    ASSERT_TRUE(CreateDirectoryW((m_dir / L"ordner").c_str(), nullptr));
+    const std::string base = utf8(m_dir.wstring()) + "\\";
     const struct {
-        std::string Source;
-        std::string Target;
+        std::string source;
+        std::string target;
         std::string Error;
-    } Cases[] = {
-        {Base + "fehlt.kvf", Base + "ziel.kvx", "Cannot open file " + Base + "fehlt.kvf"},
-        {Base + "kein\\fehlt.kvf", Base + "ziel.kvx",
-         "Cannot open file " + Base + "kein\\fehlt.kvf"},
-        {Base + "ordner", Base + "ziel.kvx", "Cannot open file " + Base + "ordner"},
-        {"", Base + "ziel.kvx", "Cannot open file "},
-        {Base + "quelle.kvf", Base + "kein\\ziel.kvx",
-         "Cannot create file " + Base + "kein\\ziel.kvx"},
-        {Base + "quelle.kvf", Base + "ordner", "Cannot create file " + Base + "ordner"},
-        {Base + "quelle.kvf", Base + "ordner\\", "Cannot create file " + Base + "ordner\\"},
-        {Base + "quelle.kvf", "", "Cannot create file "},
+    } cases[] = {
+        {base + "fehlt.kvf", base + "ziel.kvx", "Cannot open file " + base + "fehlt.kvf"},
+        {base + "kein\\fehlt.kvf", base + "ziel.kvx",
+         "Cannot open file " + base + "kein\\fehlt.kvf"},
+        {base + "ordner", base + "ziel.kvx", "Cannot open file " + base + "ordner"},
+        {"", base + "ziel.kvx", "Cannot open file "},
+        {base + "quelle.kvf", base + "kein\\ziel.kvx",
+         "Cannot create file " + base + "kein\\ziel.kvx"},
+        {base + "quelle.kvf", base + "ordner", "Cannot create file " + base + "ordner"},
+        {base + "quelle.kvf", base + "ordner\\", "Cannot create file " + base + "ordner\\"},
+        {base + "quelle.kvf", "", "Cannot create file "},
         // what() ends at the zero byte; the listing below shows that no "a" was made.
-        {Base + "quelle.kvf", Base + KNulName, "Cannot create file " + Base + "a"},
+        {base + "quelle.kvf", base + kNulName, "Cannot create file " + base + "a"},
     };
-    for (const auto& Case : Cases) {
-        SCOPED_TRACE(Case.Source + " -> " + Case.Target);
-        EXPECT_EQ(Convert(Case.Source, Case.Target), Case.Error);
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.source + " -> " + testCase.target);
+        EXPECT_EQ(Convert(testCase.source, testCase.target), testCase.Error);
     }
-    EXPECT_EQ(Listing(Dir), (std::vector<std::wstring>{L"ordner", L"quelle.kvf"}));
-    EXPECT_TRUE(Listing(Dir / L"ordner").empty());
+    EXPECT_EQ(Listing(m_dir), (std::vector<std::wstring>{L"ordner", L"quelle.kvf"}));
+    EXPECT_TRUE(Listing(m_dir / L"ordner").empty());
 }
 
 TEST_F(WindowsFileAccess, AReadOnlyTargetIsReplacedAndKeepsItsAttributes) {
-    const fs::path Target = Dir / L"ziel.kvx";
-    WriteWide(Dir / L"quelle.kvf", KEmptySigned);
-    WriteWide(Target, std::string(500, 'x'));
-    const DWORD Attributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
-    ASSERT_TRUE(SetFileAttributesW(Target.c_str(), Attributes));
+    const fs::path target = m_dir / L"ziel.kvx";
+    writeWide(m_dir / L"quelle.kvf", kEmptySigned);
+    writeWide(target, std::string(500, 'x'));
+    const DWORD attributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
+    ASSERT_TRUE(SetFileAttributesW(target.c_str(), attributes));
 
-    EXPECT_EQ(Convert(Utf8((Dir / L"quelle.kvf").wstring()), Utf8(Target.wstring())), "");
-    EXPECT_EQ(ReadWide(Target), KEmptyDocument);
-    EXPECT_EQ(GetFileAttributesW(Target.c_str()) & (Attributes | FILE_ATTRIBUTE_DIRECTORY),
-              Attributes);
-    EXPECT_EQ(Listing(Dir), (std::vector<std::wstring>{L"quelle.kvf", L"ziel.kvx"}));
+    EXPECT_EQ(Convert(utf8((m_dir / L"quelle.kvf").wstring()), utf8(target.wstring())), "");
+    EXPECT_EQ(readWide(target), kEmptyDocument);
+    EXPECT_EQ(GetFileAttributesW(target.c_str()) & (attributes | FILE_ATTRIBUTE_DIRECTORY),
+              attributes);
+    EXPECT_EQ(Listing(m_dir), (std::vector<std::wstring>{L"quelle.kvf", L"ziel.kvx"}));
 }
 
 TEST_F(WindowsFileAccess, ATargetOpenElsewhereIsReplacedOnlyWhenItsReaderAllowsIt) {
-    const fs::path Target = Dir / L"ziel.kvx";
-    const std::string Old(300, 'o');
-    WriteWide(Dir / L"quelle.kvf", KEmptySigned);
-    const std::string Source = Utf8((Dir / L"quelle.kvf").wstring());
-    const std::string TargetPath = Utf8(Target.wstring());
+    const fs::path target = m_dir / L"ziel.kvx";
+    const std::string old(300, 'o');
+    writeWide(m_dir / L"quelle.kvf", kEmptySigned);
+    const std::string source = utf8((m_dir / L"quelle.kvf").wstring());
+    const std::string targetPath = utf8(target.wstring());
     const struct {
         DWORD Share;
         std::string Error;
         std::string After;
-    } Cases[] = {
-        {FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, "", KEmptyDocument},
-        {FILE_SHARE_READ | FILE_SHARE_DELETE, "", KEmptyDocument},
-        {FILE_SHARE_READ | FILE_SHARE_WRITE, "Cannot create file " + TargetPath, Old},
-        {FILE_SHARE_READ, "Cannot create file " + TargetPath, Old},
+    } cases[] = {
+        {FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, "", kEmptyDocument},
+        {FILE_SHARE_READ | FILE_SHARE_DELETE, "", kEmptyDocument},
+        {FILE_SHARE_READ | FILE_SHARE_WRITE, "Cannot create file " + targetPath, old},
+        {FILE_SHARE_READ, "Cannot create file " + targetPath, old},
     };
-    for (const auto& Case : Cases) {
-        SCOPED_TRACE(Case.Share);
-        WriteWide(Target, Old);
-        const HANDLE Reader = CreateFileW(Target.c_str(), GENERIC_READ, Case.Share, nullptr,
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.Share);
+        writeWide(target, old);
+        const HANDLE reader = CreateFileW(target.c_str(), GENERIC_READ, testCase.Share, nullptr,
                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(Reader, INVALID_HANDLE_VALUE);
-        EXPECT_EQ(Convert(Source, TargetPath), Case.Error);
+        ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(Convert(source, targetPath), testCase.Error);
         // The reader keeps the document it opened, whatever happened at the path.
-        std::string Seen(1000, '\0');
-        DWORD Got = 0;
-        ReadFile(Reader, Seen.data(), static_cast<DWORD>(Seen.size()), &Got, nullptr);
-        CloseHandle(Reader);
-        EXPECT_EQ(Seen.substr(0, Got), Old);
-        EXPECT_EQ(ReadWide(Target), Case.After);
-        EXPECT_EQ(Listing(Dir), (std::vector<std::wstring>{L"quelle.kvf", L"ziel.kvx"}));
+        std::string seen(1000, '\0');
+        DWORD got = 0;
+        ReadFile(reader, seen.data(), static_cast<DWORD>(seen.size()), &got, nullptr);
+        CloseHandle(reader);
+        EXPECT_EQ(seen.substr(0, got), old);
+        EXPECT_EQ(readWide(target), testCase.After);
+        EXPECT_EQ(Listing(m_dir), (std::vector<std::wstring>{L"quelle.kvf", L"ziel.kvx"}));
     }
 }
 
 TEST_F(WindowsFileAccess, ASourceThatSomeoneWritesIsNotOpened) {
-    const fs::path Source = Dir / L"quelle.kvf";
-    WriteWide(Source, KEmptySigned);
+    const fs::path source = m_dir / L"quelle.kvf";
+    writeWide(source, kEmptySigned);
     const HANDLE Writer =
-        CreateFileW(Source.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        CreateFileW(source.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(Writer, INVALID_HANDLE_VALUE);
-    const std::string SourcePath = Utf8(Source.wstring());
-    EXPECT_EQ(Convert(SourcePath, Utf8((Dir / L"ziel.kvx").wstring())),
-              "Cannot open file " + SourcePath);
+    const std::string sourcePath = utf8(source.wstring());
+    EXPECT_EQ(Convert(sourcePath, utf8((m_dir / L"ziel.kvx").wstring())),
+              "Cannot open file " + sourcePath);
     CloseHandle(Writer);
-    EXPECT_EQ(Listing(Dir), (std::vector<std::wstring>{L"quelle.kvf"}));
+    EXPECT_EQ(Listing(m_dir), (std::vector<std::wstring>{L"quelle.kvf"}));
 }
 
 TEST_F(WindowsFileAccess, SourceEqualToTargetIsReplaced) {
-    const fs::path File = Dir / L"\u00DCberstunden.kvf";
-    WriteWide(File, KEmptySigned);
-    EXPECT_EQ(Convert(Utf8(File.wstring()), Utf8(File.wstring())), "");
-    EXPECT_EQ(ReadWide(File), KEmptyDocument);
+    const fs::path file = m_dir / L"\u00DCberstunden.kvf";
+    writeWide(file, kEmptySigned);
+    EXPECT_EQ(Convert(utf8(file.wstring()), utf8(file.wstring())), "");
+    EXPECT_EQ(readWide(file), kEmptyDocument);
 }
 
 } // namespace

@@ -11,36 +11,36 @@
 
 namespace kvconv::testing {
 
-class TWideTempDir {
+class WideTempDir {
 public:
-    explicit TWideTempDir(const std::wstring& Prefix) {
+    explicit WideTempDir(const std::wstring& prefix) {
         wchar_t Temp[MAX_PATH + 1] = {};
         if (GetTempPathW(MAX_PATH + 1, Temp) == 0)
             return;
-        for (unsigned Attempt = 0; Dir.empty() && Attempt < 100; ++Attempt) {
-            const std::filesystem::path Candidate =
+        for (unsigned attempt = 0; m_dir.empty() && attempt < 100; ++attempt) {
+            const std::filesystem::path candidate =
                 std::filesystem::path(Temp) /
-                (Prefix + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(Attempt));
-            if (CreateDirectoryW(Candidate.c_str(), nullptr))
-                Dir = Candidate;
+                (prefix + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(attempt));
+            if (CreateDirectoryW(candidate.c_str(), nullptr))
+                m_dir = candidate;
         }
     }
-    ~TWideTempDir() {
-        if (Dir.empty())
+    ~WideTempDir() {
+        if (m_dir.empty())
             return;
         std::error_code Ignored;
-        for (const auto& Entry : std::filesystem::recursive_directory_iterator(Dir, Ignored))
-            SetFileAttributesW(Entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
-        std::filesystem::remove_all(Dir, Ignored);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_dir, Ignored))
+            SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+        std::filesystem::remove_all(m_dir, Ignored);
     }
-    TWideTempDir(const TWideTempDir&) = delete;
-    TWideTempDir& operator=(const TWideTempDir&) = delete;
+    WideTempDir(const WideTempDir&) = delete;
+    WideTempDir& operator=(const WideTempDir&) = delete;
 
     // Empty when no folder could be made.
-    const std::filesystem::path& Path() const { return Dir; }
+    const std::filesystem::path& path() const { return m_dir; }
 
 private:
-    std::filesystem::path Dir;
+    std::filesystem::path m_dir;
 };
 
 } // namespace kvconv::testing
