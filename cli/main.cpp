@@ -1,6 +1,6 @@
 // kvconv-cli: the window's conversion for scripts and terminals.
 #include "Conversion.h"
-#include "KVError.h"
+#include "ConversionError.h"
 #include "Notifier.h"
 #include "Store.h"
 

@@ -1,37 +1,31 @@
 #include "Conversion.h"
 
-#include "FileAccess.h"
-#include "FileHeader.h"
-#include "KVError.h"
+#include "ConversionError.h"
+#include "DocumentWriter.h"
 #include "LegacyReader.h"
 #include "MemoryStream.h"
-#include "TargetWriter.h"
+#include "SignedFile.h"
+#include "SourceFile.h"
 
 #include <new>
 #include <stdexcept>
 
 namespace kvconv {
 
-bool isLegacyFile(const std::string& path) {
-    SourceFile file(path);
-    char head[6];
-    return !hasSignedHeader({head, file.read(head, sizeof head)});
-}
-
 bool loadSourceFile(Store& store, Notifier& notifier, const std::string& path) {
     // The file is opened and read once: the probe's bytes are the first ones
-    // the reader gets. A signed file is read into memory whole, as its texts
-    // stay there; legacy records pass through a small buffer.
+    // the reader gets.
     SourceFile file(path);
     char head[6];
     const std::string_view headBytes(head, file.read(head, sizeof head));
-    if (hasSignedHeader(headBytes)) {
-        store.reset();
-        MemoryStream stream;
-        stream.loadFromFile(file, headBytes);
-        return loadCurrentFile(store, notifier, path, stream);
+    if (!hasSignedHeader(headBytes)) {
+        loadLegacyFile(store, file, headBytes);
+        return true;
     }
-    return loadLegacyFile(store, file, headBytes);
+    store.clear();
+    MemoryStream stream;
+    stream.loadFromFile(file, headBytes);
+    return loadSignedFile(store, notifier, path, stream);
 }
 
 bool runConversion(Store& store, Notifier& notifier, const std::string& sourcePath,

@@ -14,15 +14,14 @@ namespace kvconv {
 // True when the stream begins with 03 6B 76 66 and the version and flag bytes
 // after it were both read; the stream then stands on byte 6.
 bool readFileHeader(MemoryStream& stream, std::uint8_t& version, std::uint8_t& flag);
-// The same test on the first bytes of a file: true when ReadFileHeader would be.
+// The same test on the first bytes of a file: true when readFileHeader would be.
 bool hasSignedHeader(std::string_view head);
 
-// Resets the store, loads the file and reads it when its header is supported.
-// False means the file was refused and the user has been told why.
-bool loadCurrentFile(Store& store, Notifier& notifier, const std::string& path);
-// The same for a file already in memory (position 0); Path only names it in messages.
-bool loadCurrentFile(Store& store, Notifier& notifier, const std::string& path,
-                     MemoryStream& stream);
+// Empties the store and reads the loaded file when its header is supported.
+// False means the file was refused and the user has been told why; `path`
+// only names it in the messages.
+bool loadSignedFile(Store& store, Notifier& notifier, const std::string& path,
+                    MemoryStream& stream);
 
 std::string unsupportedFormatText(const std::string& path);
 std::string unsupportedVersionText(const std::string& path);

@@ -1,13 +1,11 @@
 #include "Timestamp.h"
 
-#include "KVError.h"
+#include "ConversionError.h"
 
 #include <bit>
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 namespace kvconv {
 
@@ -42,8 +40,9 @@ unsigned bitLength(uint128 value) {
 
 } // namespace
 
-// Computed on the double's own mantissa and exponent.
-bool countMillisecondsByIntegers(double value, std::uint64_t& milliseconds) {
+// Computed on the double's own mantissa and exponent, which gives the same
+// count on every compiler and processor.
+bool countMilliseconds(double value, std::uint64_t& milliseconds) {
     if (!std::isfinite(value))
         return false;
     const auto bits = std::bit_cast<std::uint64_t>(value);
@@ -80,70 +79,6 @@ bool countMillisecondsByIntegers(double value, std::uint64_t& milliseconds) {
         return false;
     milliseconds = static_cast<std::uint64_t>(whole);
     return true;
-}
-
-// The x87 unit of x86 processors multiplies long doubles with a 64-bit
-// significand, rounding to nearest with ties to even: the first rounding of
-// the count is then the product itself. Linux and the BSDs start processes
-// with that precision; Windows may not, so it keeps the integer way.
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(_WIN32) &&                              \
-    (defined(__GNUC__) || defined(__clang__))
-#define KVCONV_EXTENDED_PRODUCT 1
-#else
-#define KVCONV_EXTENDED_PRODUCT 0
-#endif
-
-namespace {
-
-// The count of nearly every value a document holds, in plain double
-// arithmetic: below 2^44 milliseconds (about the year 2457) the product of the
-// double multiplication lies within 2^-10 of the exact one, so that, unless
-// its fraction comes near one half, it rounds to the same whole count as
-// the exact product does through its 64-bit rounding. False leaves the
-// value to the exact ways.
-bool countCommonMilliseconds(double value, std::uint64_t& milliseconds) {
-    // Where doubles are added with more precision (the x87 unit of 32-bit
-    // builds), the rounding below would not happen.
-    if constexpr (FLT_EVAL_METHOD != 0)
-        return false;
-    const double product = std::fabs(value) * static_cast<double>(kMillisecondsPerDay);
-    // Also false for NaN and infinity.
-    if (!(product < 0x1p44))
-        return false;
-    // Adding and taking away 2^52 rounds to a whole number, to nearest.
-    const double whole = (product + 0x1p52) - 0x1p52;
-    if (std::fabs(product - whole) >= 0.5 - 0x1p-8)
-        return false;
-    milliseconds = static_cast<std::uint64_t>(whole);
-    return true;
-}
-
-} // namespace
-
-bool countMilliseconds(double value, std::uint64_t& milliseconds) {
-    if (countCommonMilliseconds(value, milliseconds))
-        return true;
-#if KVCONV_EXTENDED_PRODUCT
-    if constexpr (std::numeric_limits<long double>::digits == 64) {
-        const long double product = std::fabs(static_cast<long double>(value)) *
-                                    static_cast<long double>(kMillisecondsPerDay);
-        // Also false for NaN and infinity.
-        if (!(product < 0x1p62L))
-            return false;
-        // Beside 2^63 the long double's last place is 1: the sum drops the
-        // fraction, rounding to nearest with ties to even, and its 64-bit
-        // significand (the first eight bytes) is 2^63 plus the whole count.
-        const long double sum = product + 0x1p63L;
-        std::uint64_t significand = 0;
-        std::memcpy(&significand, &sum, sizeof significand);
-        const std::uint64_t whole = significand - (std::uint64_t(1) << 63);
-        if (whole >= kMillisecondLimit)
-            return false;
-        milliseconds = whole;
-        return true;
-    }
-#endif
-    return countMillisecondsByIntegers(value, milliseconds);
 }
 
 namespace {
@@ -276,22 +211,6 @@ std::size_t formatTimestampTo(double value, char* out) {
     unsigned timeOfDay = 0;
     splitValue(value, dayNumber, timeOfDay);
     char* cursor = putTime(putDate(out, dayNumber), timeOfDay);
-    return static_cast<std::size_t>(cursor - out);
-}
-
-std::size_t TimestampWriter::write(double value, char* out) {
-    std::int64_t dayNumber = 0;
-    unsigned timeOfDay = 0;
-    splitValue(value, dayNumber, timeOfDay);
-    if (!m_hasDate || dayNumber != m_dateDay) {
-        m_dateLength = static_cast<std::size_t>(putDate(m_date, dayNumber) - m_date);
-        m_dateDay = dayNumber;
-        m_hasDate = true;
-    }
-    // Out holds KMaxTimestampLength bytes: copying all of Date at once is
-    // cheaper than copying exactly its length, and the time overwrites the rest.
-    std::memcpy(out, m_date, sizeof m_date);
-    char* cursor = putTime(out + m_dateLength, timeOfDay);
     return static_cast<std::size_t>(cursor - out);
 }
 

@@ -1,9 +1,8 @@
-#include "AllocationHook.h"
+#include "MemoryBudget.h"
 
 #include <algorithm>
 #include <atomic>
 #include <fstream>
-#include <new>
 #include <string>
 
 #if defined(_WIN32)
@@ -16,10 +15,7 @@
 namespace kvconv {
 
 namespace {
-// These only serve tests; the writer reaches allocation points from more than one thread.
-std::atomic<std::int64_t> failCountdown{-1};
-std::atomic<std::int64_t> pointsPassed{0};
-std::uint64_t pinnedAvailableBytes = 0;
+std::atomic<std::uint64_t> pinnedAvailableBytes{0};
 
 #if !defined(_WIN32)
 // A number from a one-line file such as a cgroup limit; "max" or no file gives none.
@@ -78,22 +74,9 @@ std::uint64_t measureAvailableBytes() {
 #endif
 } // namespace
 
-void allocationPoint() {
-    pointsPassed.fetch_add(1, std::memory_order_relaxed);
-    if (failCountdown.load(std::memory_order_relaxed) < 0)
-        return;
-    if (failCountdown.fetch_sub(1) == 0)
-        throw std::bad_alloc();
-}
-
-void failAllocationAfter(std::int64_t skip) { failCountdown = skip < 0 ? -1 : skip; }
-
-std::int64_t allocationPointsPassed() { return pointsPassed; }
-
-void clearAllocationPointCounter() { pointsPassed = 0; }
-
 std::uint64_t availableMemoryBytes() {
-    return pinnedAvailableBytes != 0 ? pinnedAvailableBytes : measureAvailableBytes();
+    const std::uint64_t pinned = pinnedAvailableBytes.load(std::memory_order_relaxed);
+    return pinned != 0 ? pinned : measureAvailableBytes();
 }
 
 bool fitsInAvailableMemory(std::uint64_t bytes) {

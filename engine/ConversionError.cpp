@@ -1,4 +1,4 @@
-#include "KVError.h"
+#include "ConversionError.h"
 
 namespace kvconv {
 

@@ -1,4 +1,4 @@
-#include "FileHeader.h"
+#include "SignedFile.h"
 
 #include "Version1Reader.h"
 
@@ -33,16 +33,9 @@ bool hasSignedHeader(std::string_view head) {
     return head.size() >= 6 && std::memcmp(head.data(), kSignature, 4) == 0;
 }
 
-bool loadCurrentFile(Store& store, Notifier& notifier, const std::string& path) {
-    store.reset();
-    MemoryStream stream;
-    stream.loadFromFile(path);
-    return loadCurrentFile(store, notifier, path, stream);
-}
-
-bool loadCurrentFile(Store& store, Notifier& notifier, const std::string& path,
-                     MemoryStream& stream) {
-    store.reset();
+bool loadSignedFile(Store& store, Notifier& notifier, const std::string& path,
+                    MemoryStream& stream) {
+    store.clear();
     std::uint8_t version = 0;
     std::uint8_t flag = 0;
     if (!readFileHeader(stream, version, flag)) {

@@ -9,9 +9,10 @@ namespace kvconv {
 
 // Reads entries, projects and the default project from the stream's position
 // into the (empty) store and adds a generated caption for every project number
-// that an entry uses beyond the stored projects. A failure part way is reported
-// once through the notifier and what was read is kept. Generating more captions
-// than memory can hold raises std::bad_alloc.
+// that an entry uses beyond the stored projects. The store keeps the stream's
+// bytes, which its texts view. A failure part way is reported once through the
+// notifier and what was read is kept. Generating more captions than memory
+// can hold raises std::bad_alloc.
 void readVersion1Body(Store& store, Notifier& notifier, MemoryStream& stream);
 
 } // namespace kvconv

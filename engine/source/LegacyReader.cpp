@@ -1,0 +1,68 @@
+#include "LegacyReader.h"
+
+#include "AllocationFailure.h"
+#include "ByteOrder.h"
+#include "MemoryBudget.h"
+#include "SourceFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace kvconv {
+
+namespace {
+
+constexpr auto kRecordSize = static_cast<std::size_t>(kLegacyRecordSize);
+
+// A record holds its times, then at byte 24 the comment's length and the comment.
+Entry decodeRecord(const unsigned char* record) {
+    Entry entry;
+    entry.startTime = decodeDouble(record);
+    entry.endTime = decodeDouble(record + 8);
+    entry.comment = {reinterpret_cast<const char*>(record + 25), record[24]};
+    return entry;
+}
+
+} // namespace
+
+void loadLegacyFile(Store& store, SourceFile& file, std::string_view head) {
+    store.clear();
+    // A large file is decoded where the system keeps it, and the comments
+    // view it there; the store keeps the mapping as long as they do.
+    if (const std::shared_ptr<const char> mapped = file.mapWhole(head)) {
+        store.keepBytes(mapped);
+        const auto* const bytes = reinterpret_cast<const unsigned char*>(mapped.get());
+        const std::size_t records = static_cast<std::size_t>(file.size()) / kRecordSize;
+        // The list's growth would be refused the same way, only later.
+        allocationPoint();
+        if (!fitsInAvailableMemory(records * sizeof(Entry)))
+            throw std::bad_alloc();
+        store.reserveEntries(records);
+        for (std::size_t index = 0; index < records; ++index)
+            store.addEntry(decodeRecord(bytes + index * kRecordSize));
+        return;
+    }
+    // Otherwise the file passes through a buffer of whole records, never all
+    // in memory at once; the comments are copied into the store.
+    store.reserveEntries(std::max<std::uint64_t>(file.size(), head.size()) / kRecordSize);
+    constexpr std::size_t kBufferRecords = 4096;
+    const std::unique_ptr<char[]> buffer(new char[kBufferRecords * kRecordSize]);
+    std::memcpy(buffer.get(), head.data(), head.size());
+    std::size_t filled = head.size();
+    for (;;) {
+        filled += file.read(buffer.get() + filled, kBufferRecords * kRecordSize - filled);
+        const auto* const bytes = reinterpret_cast<const unsigned char*>(buffer.get());
+        for (std::size_t offset = 0; filled - offset >= kRecordSize; offset += kRecordSize) {
+            Entry entry = decodeRecord(bytes + offset);
+            entry.comment = store.keepText(entry.comment);
+            store.addEntry(std::move(entry));
+        }
+        if (filled < kBufferRecords * kRecordSize)
+            return;
+        filled = 0;
+    }
+}
+
+} // namespace kvconv

@@ -1,0 +1,53 @@
+// A source file open for reading: the engine's one way into the file system
+// for sources. Paths are the caller's bytes, used unchanged; on Windows they
+// are UTF-8 and reach the wide-character API.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace kvconv {
+
+class SourceFile {
+public:
+    // Fails with "Cannot open file %s".
+    explicit SourceFile(const std::string& path);
+    ~SourceFile();
+    SourceFile(const SourceFile&) = delete;
+    SourceFile& operator=(const SourceFile&) = delete;
+
+    // The size the file had when it was opened; 0 for what is no regular file.
+    std::uint64_t size() const { return m_size; }
+    // Reads up to `count` bytes; fewer only at the end. Fails with "Stream read error".
+    std::size_t read(char* buffer, std::size_t count);
+    // The whole file (size() bytes) mapped into memory and only read, where it
+    // is large enough to be worth it, the system allows, and it still begins
+    // with `head` (what has been read of it); otherwise null, and the file is
+    // read on as usual. Should the file shrink while it is mapped, the part
+    // it lost reads as zero bytes instead of ending the process, and
+    // sourceReadFaults() counts that.
+    std::shared_ptr<const char> mapWhole(std::string_view head);
+
+private:
+#if defined(_WIN32)
+    void* m_handle = nullptr;
+#else
+    int m_descriptor = -1;
+#endif
+    std::uint64_t m_size = 0;
+};
+
+#if defined(KVCONV_TESTING)
+// Sources from this size on are mapped (tests and fuzzers lower it, so that
+// small files take the mapped way too); 0 restores the usual size.
+void setSmallestMappedSize(std::uint64_t bytes);
+#endif
+
+// How often a mapped source was found cut short while it was read; a
+// conversion compares the count before and after.
+std::uint64_t sourceReadFaults();
+
+} // namespace kvconv

@@ -1,0 +1,60 @@
+#include "SourceFile.h"
+
+#include "ConversionError.h"
+#include "WidePath.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace kvconv {
+
+namespace {
+constexpr DWORD kMaxChunk = 1u << 30;
+} // namespace
+
+SourceFile::SourceFile(const std::string& path) {
+    const std::wstring Wide = widePath(path);
+    // Others may read alongside, but a file that someone is writing is refused.
+    const HANDLE file = Wide.empty()
+                            ? INVALID_HANDLE_VALUE
+                            : CreateFileW(Wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        throw ConversionError(cannotOpenFileText(path));
+    m_handle = file;
+    LARGE_INTEGER size{};
+    if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size))
+        m_size = static_cast<std::uint64_t>(size.QuadPart);
+}
+
+SourceFile::~SourceFile() { CloseHandle(static_cast<HANDLE>(m_handle)); }
+
+std::size_t SourceFile::read(char* buffer, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+        const DWORD Ask = static_cast<DWORD>(std::min<std::size_t>(count - done, kMaxChunk));
+        DWORD got = 0;
+        if (!ReadFile(static_cast<HANDLE>(m_handle), buffer + done, Ask, &got, nullptr)) {
+            // a pipe whose writer has finished reports that as an error.
+            if (GetLastError() == ERROR_BROKEN_PIPE)
+                break;
+            throw ConversionError(kTextStreamReadError);
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+// Mapping pays on Linux, where it was measured; elsewhere the file is read.
+std::shared_ptr<const char> SourceFile::mapWhole(std::string_view) { return nullptr; }
+
+std::uint64_t sourceReadFaults() { return 0; }
+
+#if defined(KVCONV_TESTING)
+void setSmallestMappedSize(std::uint64_t) {}
+#endif
+
+} // namespace kvconv

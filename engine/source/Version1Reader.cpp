@@ -1,0 +1,140 @@
+#include "Version1Reader.h"
+
+#include "AllocationFailure.h"
+#include "ByteOrder.h"
+#include "LargePages.h"
+#include "MemoryBudget.h"
+
+#include <algorithm>
+#include <charconv>
+#include <exception>
+#include <new>
+
+namespace kvconv {
+
+namespace {
+
+constexpr std::int64_t kEntryFixedSize = 24;
+// What one generated caption may cost: its record and text in the store, its
+// share of the writer's grouping and its element in the document.
+constexpr std::uint64_t kBytesPerGeneratedCaption = 128;
+
+bool readUInt32(MemoryStream& stream, std::uint32_t& value) {
+    unsigned char bytes[4];
+    if (stream.read(bytes, 4) < 4)
+        return false;
+    value = decodeUInt32(bytes);
+    return true;
+}
+
+bool readInt32(MemoryStream& stream, std::int32_t& value) {
+    unsigned char bytes[4];
+    if (stream.read(bytes, 4) < 4)
+        return false;
+    value = decodeInt32(bytes);
+    return true;
+}
+
+// Takes a text of `length` (> 0) bytes at the position; the text views the
+// loaded bytes. A length that claims more than the data still holds is
+// cut-off data, not a reason to reserve it: the rest is consumed and false
+// tells that no text arrived.
+bool readText(MemoryStream& stream, std::int32_t length, std::string_view& text) {
+    if (length > stream.remaining()) {
+        stream.setPosition(stream.size());
+        return false;
+    }
+    text = stream.view().substr(static_cast<std::size_t>(stream.position()),
+                                static_cast<std::size_t>(length));
+    stream.setPosition(stream.position() + length);
+    return true;
+}
+
+// The counts are not trusted beyond what the remaining data can hold.
+std::uint64_t plausible(std::uint64_t count, std::int64_t remaining, std::int64_t smallestRecord) {
+    return std::min<std::uint64_t>(count, static_cast<std::uint64_t>(remaining / smallestRecord));
+}
+
+void readEntries(Store& store, MemoryStream& stream, std::int32_t& highestProject) {
+    std::uint32_t entryCount = 0;
+    if (!readUInt32(stream, entryCount))
+        return;
+    store.reserveEntries(plausible(entryCount, stream.remaining(), kEntryFixedSize + 4));
+    for (std::uint64_t index = 0; index < entryCount && stream.remaining() > 0; ++index) {
+        unsigned char fixed[kEntryFixedSize];
+        // A cut-off entry ends the data.
+        if (stream.read(fixed, kEntryFixedSize) < kEntryFixedSize)
+            break;
+        Entry entry;
+        entry.startTime = decodeDouble(fixed);
+        entry.endTime = decodeDouble(fixed + 8);
+        entry.project = decodeInt32(fixed + 16);
+        std::copy(fixed + 20, fixed + 24, entry.extra.begin());
+        // Counted before the comment, so that an entry whose comment fails still gets its project.
+        highestProject = std::max(highestProject, entry.project);
+        std::int32_t commentLength = 0;
+        if (!readInt32(stream, commentLength))
+            stream.setPosition(stream.size());
+        else if (commentLength > 0)
+            readText(stream, commentLength, entry.comment);
+        store.addEntry(std::move(entry));
+    }
+}
+
+void readProjects(Store& store, MemoryStream& stream, std::int64_t& projectsRead) {
+    std::uint32_t projectCount = 0;
+    if (!readUInt32(stream, projectCount))
+        return;
+    store.reserveProjects(plausible(projectCount, stream.remaining(), 4));
+    for (std::uint64_t index = 0; index < projectCount && stream.remaining() > 0; ++index) {
+        std::int32_t captionLength = 0;
+        if (!readInt32(stream, captionLength) || captionLength < 0)
+            continue;
+        Project project;
+        if (captionLength > 0 && !readText(stream, captionLength, project.caption))
+            continue;
+        store.addProject(project);
+        ++projectsRead;
+    }
+}
+
+void generateCaptions(Store& store, std::int64_t projectsRead, std::int32_t highestProject) {
+    if (highestProject <= projectsRead)
+        return;
+    const auto missing = static_cast<std::uint64_t>(highestProject - projectsRead);
+    // Up to 2^31 captions may be asked for. Where they and the document made
+    // from them cannot fit, say so now rather than let the system kill the process.
+    if (missing > availableMemoryBytes() / kBytesPerGeneratedCaption)
+        throw std::bad_alloc();
+    allocationPoint();
+    store.projects.reserve(store.projects.size() + missing);
+    adviseLargePages(store.projects.data(), store.projects.capacity() * sizeof(Project));
+    char caption[32] = "Project ";
+    constexpr std::size_t kPrefixLength = 8;
+    for (std::int64_t number = projectsRead + 1; number <= highestProject; ++number) {
+        char* const end = std::to_chars(caption + kPrefixLength, caption + sizeof caption, number).ptr;
+        store.addProject(
+            Project{store.keepText({caption, static_cast<std::size_t>(end - caption)})});
+    }
+}
+
+} // namespace
+
+void readVersion1Body(Store& store, Notifier& notifier, MemoryStream& stream) {
+    store.keepBytes(stream.sharedBytes());
+    std::int64_t projectsRead = 0;
+    std::int32_t highestProject = 0;
+    try {
+        readEntries(store, stream, highestProject);
+        readProjects(store, stream, projectsRead);
+        std::int32_t defaultProject = 0;
+        if (readInt32(stream, defaultProject))
+            store.defaultProject = defaultProject;
+    } catch (const std::exception&) {
+        // Only memory can fail here; what was read up to that point is kept and used.
+        notifier.showMessage(MessageKind::Recovery, kTextRecovery);
+    }
+    generateCaptions(store, projectsRead, highestProject);
+}
+
+} // namespace kvconv

@@ -1,0 +1,20 @@
+// How much memory the engine may still plan to use. Growth that the machine
+// cannot back would be granted on credit and end with the process killed (an
+// endless source does that); the engine refuses it while the user can still
+// be told.
+#pragma once
+
+#include <cstdint>
+
+namespace kvconv {
+
+// Memory still available, in bytes: the system's figure, narrowed by a
+// container's limit and the address-space limit.
+std::uint64_t availableMemoryBytes();
+// False when `bytes` more would not fit in the memory still available; blocks
+// below a MiB are not worth a look at the figures and always fit.
+bool fitsInAvailableMemory(std::uint64_t bytes);
+// Pins the figure (tests and fuzzers); 0 restores the measurement.
+void overrideAvailableMemoryBytes(std::uint64_t bytes);
+
+} // namespace kvconv

@@ -1,0 +1,132 @@
+#include "TargetFile.h"
+
+#include "ConversionError.h"
+#include "WidePath.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace kvconv {
+
+namespace {
+
+// where the file name begins: after the last separator or a drive's colon.
+std::size_t nameStart(const std::string& path) {
+    const auto Separator = path.find_last_of("/\\");
+    if (Separator != std::string::npos)
+        return Separator + 1;
+    return path.size() >= 2 && path[1] == ':' ? 2 : 0;
+}
+
+
+constexpr DWORD kMaxChunk = 1u << 30;
+// The attributes that SetFileAttributesW accepts.
+constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                      FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// Moves the old target aside to Backup and the new file into its place.
+// ReplaceFileW carries the old file's security and creation time over and
+// works while someone holds the old file open with delete sharing. Without a
+// backup name it may fail having removed the old file, so one is always given,
+// and the old file is put back from it when the new one did not arrive.
+bool replaceExisting(const std::wstring& Final, const std::wstring& Temporary,
+                     const std::wstring& Backup) {
+    if (ReplaceFileW(Final.c_str(), Temporary.c_str(), Backup.c_str(),
+                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+        DeleteFileW(Backup.c_str());
+        return true;
+    }
+    if (GetFileAttributesW(Final.c_str()) == INVALID_FILE_ATTRIBUTES)
+        MoveFileExW(Backup.c_str(), Final.c_str(), 0);
+    // where the file system cannot replace, a plain rename still does it in one step.
+    return MoveFileExW(Temporary.c_str(), Final.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+// Puts the finished temporary file in the target's place.
+bool replaceTarget(const std::wstring& Final, const std::wstring& Temporary,
+                   const std::wstring& Backup) {
+    const DWORD Attributes = GetFileAttributesW(Final.c_str());
+    if (Attributes == INVALID_FILE_ATTRIBUTES)
+        return MoveFileExW(Temporary.c_str(), Final.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    if (Attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return false;
+    // a read-only target refuses to be replaced; the user asked for it to be
+    // overwritten, so the flag is lifted for the moment and given to the new file.
+    const bool ReadOnly = (Attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (ReadOnly && !SetFileAttributesW(Final.c_str(), Attributes & ~FILE_ATTRIBUTE_READONLY))
+        return false;
+    const bool Replaced = replaceExisting(Final, Temporary, Backup);
+    if (Replaced || ReadOnly)
+        SetFileAttributesW(Final.c_str(), Attributes & kSettableAttributes);
+    return Replaced;
+}
+
+} // namespace
+
+TargetFile::TargetFile(const std::string& path) : m_userPath(path), m_finalPath(path) {
+    const std::size_t start = nameStart(path);
+    const std::wstring Final = widePath(path);
+    const DWORD existing =
+        Final.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(Final.c_str());
+    if (Final.empty() || start == path.size() ||
+        (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY)))
+        throw ConversionError(cannotCreateFileText(m_userPath));
+
+    // Beside the target, so that the final move stays on one volume.
+    const std::string prefix = path.substr(0, start) + "." + path.substr(start) + ".kvconv-";
+    for (unsigned attempt = 0; m_handle == nullptr; ++attempt) {
+        m_temporaryPath =
+            prefix + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt) + ".tmp";
+        const HANDLE file = CreateFileW(widePath(m_temporaryPath).c_str(), GENERIC_WRITE, 0,
+                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            m_handle = file;
+        } else {
+            const DWORD error = GetLastError();
+            if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt >= 1000) {
+                m_temporaryPath.clear();
+                throw ConversionError(cannotCreateFileText(m_userPath));
+            }
+        }
+    }
+}
+
+TargetFile::~TargetFile() {
+    if (!m_committed)
+        discard();
+}
+
+void TargetFile::discard() noexcept {
+    if (m_handle != nullptr)
+        CloseHandle(static_cast<HANDLE>(m_handle));
+    m_handle = nullptr;
+    if (!m_temporaryPath.empty())
+        DeleteFileW(widePath(m_temporaryPath).c_str());
+    m_temporaryPath.clear();
+}
+
+void TargetFile::write(const char* data, std::size_t count) {
+    while (count > 0) {
+        const DWORD Ask = static_cast<DWORD>(std::min<std::size_t>(count, kMaxChunk));
+        DWORD put = 0;
+        if (!WriteFile(static_cast<HANDLE>(m_handle), data, Ask, &put, nullptr) || put == 0)
+            throw ConversionError(kTextStreamWriteError);
+        data += put;
+        count -= put;
+    }
+}
+
+void TargetFile::commit() {
+    const bool closed = CloseHandle(static_cast<HANDLE>(m_handle)) != 0;
+    m_handle = nullptr;
+    if (!closed)
+        throw ConversionError(kTextStreamWriteError);
+    const std::string Backup = m_temporaryPath.substr(0, m_temporaryPath.size() - 4) + ".old";
+    if (!replaceTarget(widePath(m_finalPath), widePath(m_temporaryPath), widePath(Backup)))
+        throw ConversionError(cannotCreateFileText(m_userPath));
+    m_committed = true;
+}
+
+} // namespace kvconv

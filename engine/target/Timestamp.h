@@ -1,0 +1,29 @@
+// The timestamp text of a date-time value: year, month, day, hour, minute
+// and second as 14 digits.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kvconv {
+
+// The digits without separators ("20040114120000"); years from 10000 on take
+// as many digits as they need. Raises ConversionError for values that are not
+// finite or reach 2^32 days.
+std::string formatTimestamp(double value);
+
+// The same text written to `out`, which must hold kMaxTimestampLength bytes;
+// returns the number of bytes written.
+inline constexpr std::size_t kMaxTimestampLength = 24;
+std::size_t formatTimestampTo(double value, char* out);
+
+// False where formatTimestamp would raise.
+bool isTimestampFormattable(double value);
+
+// The whole milliseconds of |value|: |value| x 86400000 rounded first to 64
+// significant bits and then to an integer, both to nearest with ties to even.
+// False where the value is not finite or the count reaches 2^32 days.
+bool countMilliseconds(double value, std::uint64_t& milliseconds);
+
+} // namespace kvconv
