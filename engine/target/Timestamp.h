@@ -24,6 +24,10 @@ bool isTimestampFormattable(double value);
 // The whole milliseconds of |value|: |value| x 86400000 rounded first to 64
 // significant bits and then to an integer, both to nearest with ties to even.
 // False where the value is not finite or the count reaches 2^32 days.
+// The plain double product gives it for the values of usual dates, where
+// that provably gives the same count; countMillisecondsExactly gives it by
+// integer arithmetic alone, on every compiler and processor.
 bool countMilliseconds(double value, std::uint64_t& milliseconds);
+bool countMillisecondsExactly(double value, std::uint64_t& milliseconds);
 
 } // namespace kvconv
