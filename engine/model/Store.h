@@ -26,14 +26,15 @@ struct Project {
 };
 
 // The store of one conversion. A comment or caption is a view of bytes that
-// the store itself keeps alive: the loaded source (texts are not copied out
-// of it, which saves more than half of a large conversion) or copies that
-// keepText makes. Entries and projects handed in must view such bytes, or
-// bytes that outlive the store (string literals).
+// the store itself keeps alive: the loaded source, out of which texts are not
+// copied, or copies that keepText makes. Entries and projects handed in must
+// view such bytes, or bytes that outlive the store (string literals).
+// Measured: copying every text instead makes a conversion of a million
+// entries take more than twice as long.
 class Store {
 public:
-    std::vector<Entry> entries;     // in file order
-    std::vector<Project> projects;  // project n at place n - 1
+    std::vector<Entry> entries;      // in file order
+    std::vector<Project> projects;   // project n at place n - 1
     std::int32_t defaultProject = 0; // 0 = none; a number matching no project marks none
 
     Store() = default;

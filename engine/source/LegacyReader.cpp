@@ -42,8 +42,8 @@ void loadLegacyFile(Store& store, SourceFile& file, std::string_view head) {
             throw std::bad_alloc();
         store.reserveEntries(records);
         store.entries.resize(records);
-        // The records are decoded in parts, one per processor, each filling its own share of the list.
-        // Measured: with one thread a conversion of a million records takes 8 % longer.
+        // The records are decoded in parts, one per processor, each filling its own share of the
+        // list. Measured: with one thread a conversion of a million records takes 8 % longer.
         constexpr std::size_t kRecordsPerPart = 32768;
         const std::size_t parts = threadsFor(records, kRecordsPerPart);
         parallelFor(parts, [&](std::size_t part) {

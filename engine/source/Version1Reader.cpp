@@ -112,7 +112,8 @@ void generateCaptions(Store& store, std::int64_t projectsRead, std::int32_t high
     char caption[32] = "Project ";
     constexpr std::size_t kPrefixLength = 8;
     for (std::int64_t number = projectsRead + 1; number <= highestProject; ++number) {
-        char* const end = std::to_chars(caption + kPrefixLength, caption + sizeof caption, number).ptr;
+        char* const end =
+            std::to_chars(caption + kPrefixLength, caption + sizeof caption, number).ptr;
         store.addProject(
             Project{store.keepText({caption, static_cast<std::size_t>(end - caption)})});
     }

@@ -3,9 +3,9 @@
 #include "ConversionError.h"
 
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <cfloat>
 #include <cstring>
 
 namespace kvconv {
@@ -66,7 +66,6 @@ bool countCommonMilliseconds(double value, std::uint64_t& milliseconds) {
     return true;
 }
 
-
 } // namespace
 
 // Computed on the double's own mantissa and exponent, which gives the same
@@ -109,7 +108,6 @@ bool countMillisecondsExactly(double value, std::uint64_t& milliseconds) {
     milliseconds = static_cast<std::uint64_t>(whole);
     return true;
 }
-
 
 bool countMilliseconds(double value, std::uint64_t& milliseconds) {
     // Measured: without the shortcut a conversion of a million entries takes 2 to 8 % longer.
