@@ -11,7 +11,8 @@ jobs="$(nproc)"
 "$root/scripts/install-deps.sh"
 
 build() {
-    cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
     cmake --build "$root/build" -j "$jobs"
 }
 
@@ -22,6 +23,7 @@ run)
     ;;
 test)
     build
+    "$root/scripts/ci-style.sh" "$root/build"
     (cd "$root/build" && ctest --output-on-failure -j "$jobs")
     "$root/scripts/ci-sanitize.sh"
     "$root/scripts/ci-fuzz.sh"

@@ -12,7 +12,7 @@ namespace kvconv {
 
 namespace {
 
-__extension__ typedef unsigned __int128 uint128;
+__extension__ typedef unsigned __int128 UInt128;
 
 constexpr std::uint64_t kMillisecondsPerDay = 86400000;
 // 2^32 whole days: from here on a value has no day number of its own.
@@ -23,16 +23,16 @@ constexpr std::int64_t kDayOfValueZero = 693594;
 constexpr std::int64_t kDayOfUnixEpoch = 719163;
 
 // Shifts right by Shift (1..127) and rounds to nearest, ties to even.
-uint128 shiftRightRoundingEven(uint128 value, unsigned shift) {
-    const uint128 kept = value >> shift;
-    const uint128 rest = value & ((uint128(1) << shift) - 1);
-    const uint128 half = uint128(1) << (shift - 1);
+UInt128 shiftRightRoundingEven(UInt128 value, unsigned shift) {
+    const UInt128 kept = value >> shift;
+    const UInt128 rest = value & ((UInt128(1) << shift) - 1);
+    const UInt128 half = UInt128(1) << (shift - 1);
     if (rest > half || (rest == half && (kept & 1) != 0))
         return kept + 1;
     return kept;
 }
 
-unsigned bitLength(uint128 value) {
+unsigned bitLength(UInt128 value) {
     const auto high = static_cast<std::uint64_t>(value >> 64);
     if (high != 0)
         return 128 - static_cast<unsigned>(std::countl_zero(high));
@@ -81,7 +81,7 @@ bool countMillisecondsExactly(double value, std::uint64_t& milliseconds) {
     int exponent = (biasedExponent == 0 ? 1 : biasedExponent) - 1075;
 
     // Exact product: below 2^53 x 2^27.
-    uint128 product = uint128(mantissa) * kMillisecondsPerDay;
+    UInt128 product = UInt128(mantissa) * kMillisecondsPerDay;
     if (product == 0) {
         milliseconds = 0;
         return true;
@@ -92,7 +92,7 @@ bool countMillisecondsExactly(double value, std::uint64_t& milliseconds) {
         product = shiftRightRoundingEven(product, shift);
         exponent += static_cast<int>(shift);
     }
-    uint128 whole;
+    UInt128 whole;
     if (exponent >= 0) {
         // Product has at most 65 bits here; anything shifted past 2^59 is out of range anyway.
         if (exponent > 60)
