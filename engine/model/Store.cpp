@@ -40,6 +40,22 @@ template <typename List> void reserveAhead(List& list, std::uint64_t count) noex
 
 } // namespace
 
+Store::Store(Store&& other) noexcept { *this = std::move(other); }
+
+Store& Store::operator=(Store&& other) noexcept {
+    if (this != &other) {
+        entries = std::exchange(other.entries, {});
+        projects = std::exchange(other.projects, {});
+        defaultProject = std::exchange(other.defaultProject, 0);
+        m_textBlocks = std::exchange(other.m_textBlocks, {});
+        m_textBlockSize = std::exchange(other.m_textBlockSize, 0);
+        m_textCursor = std::exchange(other.m_textCursor, nullptr);
+        m_textRoom = std::exchange(other.m_textRoom, 0);
+        m_keptBytes = std::exchange(other.m_keptBytes, {});
+    }
+    return *this;
+}
+
 void Store::clear() {
     // The lists' memory goes too: a store may live on for the next conversion.
     std::vector<Entry>().swap(entries);

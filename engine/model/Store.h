@@ -38,8 +38,9 @@ public:
     std::int32_t defaultProject = 0; // 0 = none; a number matching no project marks none
 
     Store() = default;
-    Store(Store&&) = default;
-    Store& operator=(Store&&) = default;
+    // A store moved from is empty, and its next text opens a block of its own.
+    Store(Store&& other) noexcept;
+    Store& operator=(Store&& other) noexcept;
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 

@@ -143,7 +143,7 @@ struct DigitPairs {
 };
 constexpr DigitPairs kDigitPairs;
 
-// Value below 100.
+// `value` below 100.
 char* putTwoDigits(char* out, unsigned value) {
     std::memcpy(out, kDigitPairs.text + 2 * value, 2);
     return out + 2;
@@ -188,7 +188,7 @@ char* putYear(char* out, std::uint64_t year) {
     return out;
 }
 
-// The day number and the time of day of Value; raises where there are none.
+// The day number and the time of day of `value`; raises where there are none.
 void splitValue(double value, std::int64_t& dayNumber, unsigned& timeOfDay) {
     std::uint64_t milliseconds = 0;
     if (!countMilliseconds(value, milliseconds))
