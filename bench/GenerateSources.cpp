@@ -2,7 +2,7 @@
 //   kvconv-bench-generate signed FILE ENTRIES PROJECTS
 //   kvconv-bench-generate generated FILE ENTRIES HIGHEST_PROJECT
 //   kvconv-bench-generate legacy FILE RECORDS
-#include "SourceFiles.h"
+#include "SourceGenerator.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,7 +39,7 @@ bool writeFile(const char* path, const std::string& bytes) {
 } // namespace
 
 int main(int argc, char** argv) {
-    using namespace kvconv::bench;
+    using namespace kvconv::testsupport;
     if (argc < 4)
         return usage();
     const std::string_view kind = argv[1];
@@ -48,12 +48,12 @@ int main(int argc, char** argv) {
     std::string bytes;
     if (kind == "signed" && argc == 5 && parseCount(argv[3], UINT32_MAX, first) &&
         parseCount(argv[4], INT32_MAX, second)) {
-        bytes = makeSignedFile(first, second);
+        bytes = generatedSignedFile(first, second);
     } else if (kind == "generated" && argc == 5 && parseCount(argv[3], UINT32_MAX, first) &&
                parseCount(argv[4], INT32_MAX, second) && first > 0) {
-        bytes = makeGeneratedProjectsFile(first, static_cast<std::int32_t>(second));
+        bytes = generatedCaptionsFile(first, static_cast<std::int32_t>(second));
     } else if (kind == "legacy" && argc == 4 && parseCount(argv[3], UINT32_MAX, first)) {
-        bytes = makeLegacyFile(first);
+        bytes = generatedLegacyFile(first);
     } else {
         return usage();
     }

@@ -1,12 +1,13 @@
 // Micro-benchmarks of the conversion's hot paths: timestamp text, both source
-// readers and the document writer, each on data held in memory.
-#include "SourceFiles.h"
+// readers and the document writer, each on data held in memory or in the
+// system's file cache.
+#include "SourceGenerator.h"
 
-#include "LegacyReader.h"
+#include "Conversion.h"
+#include "DocumentWriter.h"
 #include "MemoryStream.h"
 #include "Notifier.h"
 #include "Store.h"
-#include "TargetWriter.h"
 #include "Timestamp.h"
 #include "Version1Reader.h"
 
@@ -14,22 +15,31 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace kvconv;
+using namespace kvconv::testsupport;
 
 class SilentNotifier final : public Notifier {
 public:
     void showMessage(MessageKind, const std::string&) override {}
 };
 
+// The bytes as the whole content of a stream, with the position at the start.
+MemoryStream streamOfBytes(const std::string& bytes) {
+    MemoryStream stream;
+    stream.write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    stream.setPosition(0);
+    return stream;
+}
+
 // A store as a conversion leaves it for the writer.
 Store loadGeneratedStore(std::uint32_t entries, std::uint32_t projects) {
-    MemoryStream stream;
-    stream.loadFromBytes(bench::makeSignedFile(entries, projects));
+    MemoryStream stream = streamOfBytes(generatedSignedFile(entries, projects));
     stream.setPosition(6);
     SilentNotifier notifier;
     Store store;
@@ -44,13 +54,13 @@ constexpr std::size_t kSampleEntries = 4096;
 constexpr std::size_t kSampleMask = 2 * kSampleEntries - 1;
 
 std::vector<double> sampleTimes(std::size_t count) {
-    bench::Random random(1);
+    SourceRandom random(1);
     std::vector<double> times;
     times.reserve(count);
     for (std::size_t index = 0; index < count; ++index) {
         double start = 0;
         double end = 0;
-        bench::makeTimes(random, index, start, end);
+        generatedTimes(random, index, start, end);
         times.push_back(start);
         times.push_back(end);
     }
@@ -70,36 +80,19 @@ void bmFormatTimestampTo(benchmark::State& state) {
 }
 BENCHMARK(bmFormatTimestampTo);
 
-// The millisecond count on its own: the way the build takes, and the integer
-// way every platform has, on the same values.
-template <bool (*Count)(double, std::uint64_t&)> void bmCount(benchmark::State& state) {
+// The millisecond count on its own, which every timestamp text starts from.
+void bmCountMilliseconds(benchmark::State& state) {
     const std::vector<double> times = sampleTimes(kSampleEntries);
     std::size_t next = 0;
     for (auto _ : state) {
         std::uint64_t milliseconds = 0;
-        benchmark::DoNotOptimize(countMillisecondsByIntegers(times[next], milliseconds));
+        benchmark::DoNotOptimize(countMilliseconds(times[next], milliseconds));
         benchmark::DoNotOptimize(milliseconds);
         next = (next + 1) & kSampleMask;
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
-BENCHMARK(bmCount<CountMilliseconds>)->Name("BM_CountMilliseconds");
-BENCHMARK(bmCount<countMillisecondsByIntegers>)->Name("BM_CountMillisecondsByIntegers");
-
-// Times in document order through one writer, which remembers the last date.
-void bmTimestampWriter(benchmark::State& state) {
-    const std::vector<double> times = sampleTimes(kSampleEntries);
-    TimestampWriter writer;
-    char text[kMaxTimestampLength];
-    std::size_t next = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(writer.write(times[next], text));
-        benchmark::DoNotOptimize(text);
-        next = (next + 1) & kSampleMask;
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
-}
-BENCHMARK(bmTimestampWriter);
+BENCHMARK(bmCountMilliseconds);
 
 void bmFormatTimestamp(benchmark::State& state) {
     const std::vector<double> times = sampleTimes(kSampleEntries);
@@ -115,15 +108,14 @@ BENCHMARK(bmFormatTimestamp);
 void bmReadVersion1Body(benchmark::State& state) {
     const auto entries = static_cast<std::uint32_t>(state.range(0));
     const auto projects = static_cast<std::uint32_t>(state.range(1));
-    const std::string bytes = bench::makeSignedFile(entries, projects);
-    MemoryStream stream;
-    stream.loadFromBytes(bytes);
+    const std::string bytes = generatedSignedFile(entries, projects);
+    MemoryStream stream = streamOfBytes(bytes);
     SilentNotifier notifier;
     for (auto _ : state) {
         Store store;
         stream.setPosition(6);
         readVersion1Body(store, notifier, stream);
-        benchmark::DoNotOptimize(store.itemList.data());
+        benchmark::DoNotOptimize(store.entries.data());
         // Releasing the store belongs to a conversion too.
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * entries);
@@ -137,38 +129,52 @@ BENCHMARK(bmReadVersion1Body)
     ->Args({100000, 10000})
     ->Unit(benchmark::kMillisecond);
 
-void bmLoadLegacy(benchmark::State& state) {
+// A legacy file loaded as a conversion loads it, from a file the system
+// holds in its cache: large files are mapped, and the comments view them there.
+void bmLoadLegacyFile(benchmark::State& state) {
     const auto records = static_cast<std::uint32_t>(state.range(0));
-    const std::string bytes = bench::makeLegacyFile(records);
-    MemoryStream stream;
-    stream.loadFromBytes(bytes);
+    const std::string bytes = generatedLegacyFile(records);
+    const std::filesystem::path source =
+        std::filesystem::temp_directory_path() / "kvconv-microbench-legacy.kvf";
+    std::ofstream(source, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    SilentNotifier notifier;
     for (auto _ : state) {
         Store store;
-        loadLegacyFile(store, stream);
-        benchmark::DoNotOptimize(store.itemList.data());
+        loadSourceFile(store, notifier, source.string());
+        benchmark::DoNotOptimize(store.entries.data());
     }
+    std::filesystem::remove(source);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * records);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(bytes.size()));
 }
-BENCHMARK(bmLoadLegacy)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmLoadLegacyFile)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void bmBuildTargetDocument(benchmark::State& state) {
+// Collects the document in one string.
+class StringSink final : public DocumentSink {
+public:
+    void deliver(const char* data, std::size_t count) override { document.append(data, count); }
+    std::string document;
+};
+
+void bmWriteDocument(benchmark::State& state) {
     const auto entries = static_cast<std::uint32_t>(state.range(0));
     const auto projects = static_cast<std::uint32_t>(state.range(1));
     const Store store = loadGeneratedStore(entries, projects);
     std::size_t documentBytes = 0;
     for (auto _ : state) {
-        const std::string document = buildTargetDocument(store);
-        documentBytes = document.size();
-        benchmark::DoNotOptimize(document.data());
+        StringSink sink;
+        writeDocument(store, sink);
+        documentBytes = sink.document.size();
+        benchmark::DoNotOptimize(sink.document.data());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * entries);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(documentBytes));
 }
 // The document built whole in one string: the writer's formatting without the file.
-BENCHMARK(bmBuildTargetDocument)
+BENCHMARK(bmWriteDocument)
     ->Args({10000, 50})
     ->Args({100000, 50})
     ->Args({100000, 10000})

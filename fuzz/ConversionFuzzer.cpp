@@ -1,9 +1,9 @@
 // A whole conversion from source bytes to the target document, through the
-// reader that the probe picks.
+// program's loader and the reader that its probe picks, on a mapped file and
+// on a file read into memory.
 #include "FuzzSupport.h"
 
-#include "KVError.h"
-#include "TargetWriter.h"
+#include "ConversionError.h"
 
 #include <new>
 
@@ -18,13 +18,14 @@ struct Conversion {
     std::string document;
 };
 
-Conversion convert(Store& store, std::string_view bytes) {
+Conversion convert(Store& store, std::string_view bytes, SourceWay way) {
     Conversion result;
     RecordingNotifier notifier;
+    const std::uint64_t faultsBefore = sourceReadFaults();
     try {
-        result.loaded = loadSourceBytes(store, notifier, bytes);
+        result.loaded = loadSource(store, notifier, bytes, way);
         if (result.loaded)
-            result.document = buildTargetDocument(store);
+            result.document = documentOf(store);
     } catch (const std::bad_alloc&) {
         result.failed = true;
     } catch (const ConversionError& error) {
@@ -32,6 +33,7 @@ Conversion convert(Store& store, std::string_view bytes) {
                 "a document fails only for a time that has no text");
         result.failed = true;
     }
+    require(sourceReadFaults() == faultsBefore, "a source left alone reads without faults");
     // Without a memory failure the reader has nothing to recover from, and a
     // refusal is told exactly once.
     for (const auto& message : notifier.messages)
@@ -47,18 +49,18 @@ Conversion convert(Store& store, std::string_view bytes) {
 // may have lost its comment.
 void checkCutCopy(const Store& whole, const Conversion& wholeResult, const Store& cut,
                   const Conversion& cutResult) {
-    require(cut.itemList.size() <= whole.itemList.size(),
+    require(cut.entries.size() <= whole.entries.size(),
             "a cut-off copy yields no more entries than the whole file");
-    for (std::size_t index = 0; index < cut.itemList.size(); ++index) {
-        const bool last = index + 1 == cut.itemList.size();
-        require(last ? sameFixedFields(cut.itemList[index], whole.itemList[index]) &&
-                           (cut.itemList[index].comment.empty() ||
-                            cut.itemList[index].comment == whole.itemList[index].comment)
-                     : sameEntry(cut.itemList[index], whole.itemList[index]),
+    for (std::size_t index = 0; index < cut.entries.size(); ++index) {
+        const bool last = index + 1 == cut.entries.size();
+        require(last ? sameFixedFields(cut.entries[index], whole.entries[index]) &&
+                           (cut.entries[index].comment.empty() ||
+                            cut.entries[index].comment == whole.entries[index].comment)
+                     : sameEntry(cut.entries[index], whole.entries[index]),
                 "a cut-off copy keeps the entries before the cut");
     }
     if (!wholeResult.failed && !cutResult.failed)
-        require(cut.projectList.size() <= whole.projectList.size(),
+        require(cut.projects.size() <= whole.projects.size(),
                 "a cut-off copy yields no more projects than the whole file");
 }
 
@@ -72,7 +74,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes = asBytes(data, size);
     Store store;
-    const Conversion whole = convert(store, bytes);
+    const Conversion whole = convert(store, bytes, SourceWay::Mapped);
     if (!whole.document.empty() || (whole.loaded && !whole.failed)) {
         require(whole.document.starts_with(kHead), "the document begins with the head");
         require(whole.document.ends_with(kTail), "the document ends with </kvx>");
@@ -80,15 +82,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
 
+    // The cut copies are taken in both ways; the whole stays mapped meanwhile.
     Store other;
-    for (const std::size_t cutSize : {size / 2, size - 1}) {
-        const Conversion cut = convert(other, bytes.substr(0, cutSize));
-        checkCutCopy(store, whole, other, cut);
-    }
-    // A store that held another file converts the same as a fresh one.
-    const Conversion again = convert(other, bytes);
+    const Conversion firstCut = convert(other, bytes.substr(0, size / 2), SourceWay::Read);
+    checkCutCopy(store, whole, other, firstCut);
+    const Conversion lastCut = convert(other, bytes.substr(0, size - 1), SourceWay::Mapped);
+    checkCutCopy(store, whole, other, lastCut);
+    // A store that held another file converts the same as a fresh one, and a
+    // file read into memory the same as one mapped.
+    const Conversion again = convert(other, bytes, SourceWay::Read);
     require(again.loaded == whole.loaded && again.failed == whole.failed &&
                 again.document == whole.document,
-            "a second conversion in the same store gives the same document");
+            "a second conversion in the same store, the other way, gives the same document");
+    require(sameStore(other, store), "both ways load the same store");
     return 0;
 }

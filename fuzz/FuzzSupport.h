@@ -1,18 +1,23 @@
-// What the fuzzers share: loading a source from bytes the way the driver does,
-// a notifier that records, and a check that stops the run when a property fails.
+// What the fuzzers share: a scratch source file through which inputs reach the
+// program's own loader, either way of reading it, a notifier that records, the
+// document as a string, and a check that stops the run when a property fails.
 #pragma once
 
-#include "AllocationHook.h"
-#include "FileHeader.h"
-#include "LegacyReader.h"
-#include "MemoryStream.h"
+#include "AllocationFailure.h"
+#include "Conversion.h"
+#include "DocumentWriter.h"
+#include "MemoryBudget.h"
 #include "Notifier.h"
+#include "SourceFile.h"
 #include "Store.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <limits>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -50,18 +55,59 @@ public:
     std::vector<std::pair<MessageKind, std::string>> messages;
 };
 
-// The driver's choice of reader, on bytes instead of a file: a signed file goes
-// to the signed-file loader, everything else to the legacy reader.
-inline bool loadSourceBytes(Store& store, Notifier& notifier, std::string_view bytes) {
-    MemoryStream stream;
-    stream.loadFromBytes(bytes);
-    std::uint8_t version = 0;
-    std::uint8_t flag = 0;
-    const bool isSigned = readFileHeader(stream, version, flag);
-    stream.setPosition(0);
-    if (isSigned)
-        return loadCurrentFile(store, notifier, "fuzz.kvf", stream);
-    return loadLegacyFile(store, stream);
+// How the loader takes the file in: mapped whole, or read into memory.
+enum class SourceWay { Mapped, Read };
+
+// The one source file of this process, named after it, rewritten for every
+// input and removed at exit. Each input gets a fresh file under the same name:
+// a store may still view the mapped bytes of the one before, which must stay
+// as they were.
+class ScratchSource {
+public:
+    ScratchSource()
+        : m_path((std::filesystem::temp_directory_path() /
+                  ("kvconv-fuzz-" + std::to_string(std::random_device()()) + ".kvf"))
+                     .string()) {}
+    ~ScratchSource() { std::remove(m_path.c_str()); }
+    ScratchSource(const ScratchSource&) = delete;
+    ScratchSource& operator=(const ScratchSource&) = delete;
+
+    const std::string& path() const { return m_path; }
+
+    void write(std::string_view bytes) const {
+        std::remove(m_path.c_str());
+        std::FILE* const file = std::fopen(m_path.c_str(), "wb");
+        require(file != nullptr, "the scratch source can be made");
+        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        require(std::fclose(file) == 0 && written, "the scratch source can be written");
+    }
+
+private:
+    std::string m_path;
+};
+
+inline const ScratchSource& scratchSource() {
+    static const ScratchSource source;
+    return source;
+}
+
+// The bytes through the program's loader, taken in the way asked for.
+inline bool loadSource(Store& store, Notifier& notifier, std::string_view bytes, SourceWay way) {
+    scratchSource().write(bytes);
+    setSmallestMappedSize(way == SourceWay::Mapped ? 1 : std::numeric_limits<std::uint64_t>::max());
+    return loadSourceFile(store, notifier, scratchSource().path());
+}
+
+class StringSink final : public DocumentSink {
+public:
+    void deliver(const char* data, std::size_t count) override { document.append(data, count); }
+    std::string document;
+};
+
+inline std::string documentOf(const Store& store) {
+    StringSink sink;
+    writeDocument(store, sink);
+    return std::move(sink.document);
 }
 
 // Entries compared field by field, times by their bits (a NaN equals itself).
@@ -73,6 +119,20 @@ inline bool sameFixedFields(const Entry& left, const Entry& right) {
 
 inline bool sameEntry(const Entry& left, const Entry& right) {
     return sameFixedFields(left, right) && left.comment == right.comment;
+}
+
+inline bool sameStore(const Store& left, const Store& right) {
+    if (left.entries.size() != right.entries.size() ||
+        left.projects.size() != right.projects.size() ||
+        left.defaultProject != right.defaultProject)
+        return false;
+    for (std::size_t index = 0; index < left.entries.size(); ++index)
+        if (!sameEntry(left.entries[index], right.entries[index]))
+            return false;
+    for (std::size_t index = 0; index < left.projects.size(); ++index)
+        if (left.projects[index].caption != right.projects[index].caption)
+            return false;
+    return true;
 }
 
 } // namespace kvconv::fuzz

@@ -2,10 +2,12 @@
 #include "FuzzSupport.h"
 
 #include "ByteOrder.h"
-#include "KVError.h"
+#include "ConversionError.h"
 #include "Timestamp.h"
 
 #include <cmath>
+#include <cstdio>
+#include <limits>
 
 using namespace kvconv;
 using namespace kvconv::fuzz;
@@ -50,12 +52,53 @@ void checkText(double value, const std::string& text) {
             "a value and its negative share the time of day");
 }
 
+// The whole milliseconds as they are defined, computed apart from the engine:
+// the product of the value's magnitude and 86400000 is exact in 80 bits, the
+// multiplication in extended precision rounds it to 64 significant bits, and
+// rounding to an integer in the default mode takes the nearest, ties to even.
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "the reference count needs a 64-bit significand");
+constexpr long double kMillisecondsPerDay = 86400000.0L;
+constexpr long double kMillisecondLimit = 4294967296.0L * kMillisecondsPerDay;
+
+bool referenceMilliseconds(double value, std::uint64_t& milliseconds) {
+    if (!std::isfinite(value))
+        return false;
+    const long double whole =
+        std::nearbyint(std::fabs(static_cast<long double>(value)) * kMillisecondsPerDay);
+    if (whole >= kMillisecondLimit)
+        return false;
+    milliseconds = static_cast<std::uint64_t>(whole);
+    return true;
+}
+
+void checkCount(double value) {
+    std::uint64_t expected = 0;
+    std::uint64_t counted = 0;
+    const bool hasCount = referenceMilliseconds(value, expected);
+    require(countMilliseconds(value, counted) == hasCount,
+            "a count exactly where the reference has one");
+    require(isTimestampFormattable(value) == hasCount, "a text exactly where there is a count");
+    if (!hasCount)
+        return;
+    require(counted == expected, "the count is the reference count");
+    // The text's time of day is that of the count, cut to whole seconds.
+    const std::uint64_t seconds = expected % 86400000 / 1000;
+    char time[7];
+    std::snprintf(time, sizeof time, "%02u%02u%02u", static_cast<unsigned>(seconds / 3600),
+                  static_cast<unsigned>(seconds / 60 % 60), static_cast<unsigned>(seconds % 60));
+    const std::string text = formatTimestamp(value);
+    require(text.size() >= 6 && text.substr(text.size() - 6) == time,
+            "the time of day is that of the count");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 8)
         return 0;
     const double value = decodeDouble(data);
+    checkCount(value);
     if (!isTimestampFormattable(value)) {
         bool raised = false;
         try {

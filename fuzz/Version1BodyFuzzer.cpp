@@ -1,8 +1,10 @@
-// The version-1 body reader alone. The first input byte picks an allocation
-// point to fail (255: none), so that the reader's recovery is fuzzed as well.
+// The version-1 body reader, behind the six header bytes of a supported file
+// and through the program's loader. The first input byte picks the way the
+// file is taken in (its high bit: mapped) and an allocation point to fail
+// (its low seven bits; 127: none), so that the reader's recovery is fuzzed as well.
 #include "FuzzSupport.h"
 
-#include "Version1Reader.h"
+#include "ConversionError.h"
 
 #include <new>
 
@@ -11,27 +13,35 @@ using namespace kvconv::fuzz;
 
 namespace {
 
-constexpr std::uint8_t kNoInjection = 255;
+constexpr std::uint8_t kMappedBit = 0x80;
+constexpr std::uint8_t kNoInjection = 0x7F;
+const std::string kSignedHeader("\x03kvf\x01\x00", 6);
 
 struct Read {
     Store store;
     RecordingNotifier notifier;
+    bool loaded = false;
     bool captionsRefused = false; // more generated captions than memory allows
+    bool streamRefused = false;   // the file could not be taken into memory
     bool injected = false;        // the chosen allocation point was reached
 };
 
-void read(Read& result, std::string_view body, std::int64_t failAt) {
-    MemoryStream stream;
-    stream.loadFromBytes(body);
+void read(Read& result, const std::string& file, SourceWay way, std::int64_t failAt) {
     clearAllocationPointCounter();
     failAllocationAfter(failAt);
     try {
-        readVersion1Body(result.store, result.notifier, stream);
+        result.loaded = loadSource(result.store, result.notifier, file, way);
     } catch (const std::bad_alloc&) {
         result.captionsRefused = true;
+    } catch (const ConversionError& error) {
+        require(std::string_view(error.what()) == kTextOutOfMemoryExpanding,
+                "taking the file in fails only for memory");
+        result.streamRefused = true;
     }
     failAllocationAfter(-1);
     result.injected = failAt >= 0 && allocationPointsPassed() > failAt;
+    require(result.loaded || result.streamRefused || result.captionsRefused,
+            "a supported header is never refused");
 }
 
 std::string generatedCaption(std::size_t number) { return "Project " + std::to_string(number); }
@@ -47,27 +57,47 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     const std::string_view body = asBytes(data + 1, size - 1);
+    const std::string file = kSignedHeader + std::string(body);
+    const SourceWay way = (data[0] & kMappedBit) != 0 ? SourceWay::Mapped : SourceWay::Read;
+    const std::uint8_t failAt = data[0] & ~kMappedBit;
 
     Read plain;
-    read(plain, body, -1);
+    read(plain, file, way, -1);
+    require(!plain.streamRefused, "a small file is taken in");
     require(plain.notifier.messages.empty(), "no message when nothing fails");
-    require(plain.store.itemList.size() * 24 + 4 <= body.size() || plain.store.itemList.empty(),
+    require(plain.store.entries.size() * 24 + 4 <= body.size() || plain.store.entries.empty(),
             "every entry stands on 24 bytes of its own");
     if (!plain.captionsRefused)
-        for (const Entry& item : plain.store.itemList)
-            require(item.project <= 0 ||
-                        static_cast<std::size_t>(item.project) <= plain.store.projectList.size(),
+        for (const Entry& entry : plain.store.entries)
+            require(entry.project <= 0 ||
+                        static_cast<std::size_t>(entry.project) <= plain.store.projects.size(),
                     "every project number in use has a project");
+    {
+        Read otherWay;
+        read(otherWay, file, way == SourceWay::Mapped ? SourceWay::Read : SourceWay::Mapped, -1);
+        require(otherWay.captionsRefused == plain.captionsRefused &&
+                    sameStore(otherWay.store, plain.store),
+                "a mapped file and a file read into memory give the same store");
+    }
 
-    if (data[0] == kNoInjection)
+    if (failAt == kNoInjection)
         return 0;
     Read failing;
-    read(failing, body, data[0]);
+    read(failing, file, way, failAt);
     const auto& messages = failing.notifier.messages;
+    const Store& kept = failing.store;
     if (!failing.injected) {
-        require(messages.empty() && failing.store.itemList.size() == plain.store.itemList.size() &&
-                    failing.store.projectList.size() == plain.store.projectList.size(),
+        require(messages.empty() && !failing.streamRefused &&
+                    failing.captionsRefused == plain.captionsRefused &&
+                    sameStore(kept, plain.store),
                 "an injection that is never reached changes nothing");
+        return 0;
+    }
+    if (failing.streamRefused) {
+        // Nothing is read from a file that could not be taken in.
+        require(way == SourceWay::Read, "a mapped file is not copied");
+        require(messages.empty() && kept.entries.empty() && kept.projects.empty(),
+                "a file that was not taken in is not read");
         return 0;
     }
     // A failure while reading is told once and keeps what was read; a failure
@@ -75,25 +105,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(messages.size() <= 1, "at most one recovery message");
     require(!messages.empty() || failing.captionsRefused, "an injected failure is not lost");
     if (messages.empty())
-        require(failing.store.itemList.size() == plain.store.itemList.size(),
+        require(kept.entries.size() == plain.store.entries.size(),
                 "captions are generated only after every entry was read");
     else
         require(messages[0].first == MessageKind::Recovery && messages[0].second == kTextRecovery,
                 "the recovery message");
-    const Store& kept = failing.store;
-    require(kept.itemList.size() <= plain.store.itemList.size(), "no entry is invented");
-    for (std::size_t index = 0; index < kept.itemList.size(); ++index)
-        require(sameEntry(kept.itemList[index], plain.store.itemList[index]),
+    require(kept.entries.size() <= plain.store.entries.size(), "no entry is invented");
+    for (std::size_t index = 0; index < kept.entries.size(); ++index)
+        require(sameEntry(kept.entries[index], plain.store.entries[index]),
                 "the entries read before the failure are kept unchanged");
-    for (std::size_t index = 0; index < kept.projectList.size(); ++index)
-        require((index < plain.store.projectList.size() &&
-                 kept.projectList[index].caption == plain.store.projectList[index].caption) ||
-                    kept.projectList[index].caption == generatedCaption(index + 1),
+    for (std::size_t index = 0; index < kept.projects.size(); ++index)
+        require((index < plain.store.projects.size() &&
+                 kept.projects[index].caption == plain.store.projects[index].caption) ||
+                    kept.projects[index].caption == generatedCaption(index + 1),
                 "each project is one read from the file or a generated one");
     if (!failing.captionsRefused)
-        for (const Entry& item : kept.itemList)
-            require(item.project <= 0 ||
-                        static_cast<std::size_t>(item.project) <= kept.projectList.size(),
+        for (const Entry& entry : kept.entries)
+            require(entry.project <= 0 ||
+                        static_cast<std::size_t>(entry.project) <= kept.projects.size(),
                     "every project number in use has a project after a failure too");
     return 0;
 }

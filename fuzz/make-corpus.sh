@@ -1,10 +1,13 @@
 #!/bin/bash
 # Writes the fuzzers' seed files into the folder given as argument, one
 # subfolder per fuzzer: conversion/, version1-body/, timestamp/. The seeds are
-# built here byte by byte; no binary file is kept in the repository.
+# built here byte by byte, and the larger generated ones by kvconv-fuzz-seeds
+# (built beside the fuzzers) when its path is given; no binary file is kept in
+# the repository.
+#   fuzz/make-corpus.sh FOLDER [KVCONV-FUZZ-SEEDS]
 set -euo pipefail
-if [ $# -ne 1 ]; then
-    echo "usage: $0 FOLDER" >&2
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+    echo "usage: $0 FOLDER [KVCONV-FUZZ-SEEDS]" >&2
     exit 64
 fi
 out="$1"
@@ -66,10 +69,11 @@ legacy="$(legacy_record $d38000_375 'Altes Format')$(legacy_record $d38001_3125 
 put "$legacy" "$c/legacy.kvf"
 put "${legacy}0102030405" "$c/legacy-cut.kvf"
 
-# The body reader's input: one byte that picks an allocation point to fail
-# (ff: none), then the body.
+# The body reader's input: one byte that picks the way the file is taken in
+# (high bit set: mapped) and an allocation point to fail (low seven bits; 7f:
+# none), then the body.
 b="$out/version1-body"
-for fail in ff 00 01 02 03 05 08; do
+for fail in 7f ff 00 01 02 03 05 08 80 81 82 83; do
     put "$fail$example_body" "$b/example-fail-$fail"
 done
 put "ff$(u32 0)$(u32 0)$(u32 0)" "$b/empty-body"
@@ -85,3 +89,7 @@ for value in 0000000000000000 0000000000000040 0000000000004e40 0000000000804e40
     2effffffffffef41 0000e0ffffffefc1 0100000000000000; do
     put "$value" "$t/$value"
 done
+
+if [ $# -eq 2 ]; then
+    "$2" "$out"
+fi

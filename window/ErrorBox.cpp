@@ -1,6 +1,6 @@
 #include "ErrorBox.h"
 
-#include "KVError.h"
+#include "ConversionError.h"
 #include "Prompts.h"
 
 #include <new>

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 namespace kvconv {
 
@@ -14,6 +15,21 @@ class SourceFile;
 
 class MemoryStream {
 public:
+    MemoryStream() = default;
+    // A stream moved from is empty; it never writes to bytes it gave away.
+    MemoryStream(MemoryStream&& other) noexcept { *this = std::move(other); }
+    MemoryStream& operator=(MemoryStream&& other) noexcept {
+        m_bytes = std::exchange(other.m_bytes, nullptr);
+        m_data = std::exchange(other.m_data, nullptr);
+        m_ownBytes = std::exchange(other.m_ownBytes, nullptr);
+        m_size = std::exchange(other.m_size, 0);
+        m_capacity = std::exchange(other.m_capacity, 0);
+        m_position = std::exchange(other.m_position, 0);
+        return *this;
+    }
+    MemoryStream(const MemoryStream&) = delete;
+    MemoryStream& operator=(const MemoryStream&) = delete;
+
     // The rest of an open file, of which `head` has already been read, as the
     // whole content (position 0). Fails with "Stream read error" or "Out of
     // memory while expanding memory stream".

@@ -1,10 +1,13 @@
 #include "Conversion.h"
-#include "AllocationHook.h"
-#include "FileHeader.h"
-#include "KVError.h"
-#include "LegacyReader.h"
+
+#include "AllocationFailure.h"
+#include "ConversionError.h"
+#include "MemoryBudget.h"
+#include "ReferenceWriter.h"
+#include "SignedFile.h"
 #include "SourceBuilder.h"
-#include "TargetWriter.h"
+#include "SourceFile.h"
+#include "StreamOf.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +37,7 @@ using namespace kvconv::testsupport;
 using testing::Messages;
 using testing::readBytes;
 using testing::RecordingNotifier;
+using testing::SmallestMappedSize;
 using testing::TempDir;
 using testing::writeBytes;
 
@@ -72,10 +76,12 @@ struct ConversionCase {
 
 void PrintTo(const ConversionCase& testCase, std::ostream* out) { *out << testCase.name; }
 
-class RunConversionTable : public ::testing::TestWithParam<ConversionCase> {};
+// Each source is converted once read and once mapped, as a large file would be.
+class RunConversionTable : public ::testing::TestWithParam<std::tuple<ConversionCase, bool>> {};
 
 TEST_P(RunConversionTable, WritesOrRefusesWithTheRightMessages) {
-    const ConversionCase& testCase = GetParam();
+    const auto& [testCase, mapped] = GetParam();
+    const SmallestMappedSize mapping(mapped ? 1 : UINT64_MAX);
     TempDir dir;
     const std::string source = dir.file("quelle.kvf");
     const std::string target = dir.file("ziel.kvx");
@@ -93,28 +99,36 @@ TEST_P(RunConversionTable, WritesOrRefusesWithTheRightMessages) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, RunConversionTable,
-    ::testing::Values(
-        ConversionCase{"Sample", version1File(sampleContent()), true, sampleDocument()},
-        ConversionCase{"HeaderOnly", signedHeader(1, 0), true, kEmptyDocument},
-        ConversionCase{"EmptyFile", "", true, kEmptyDocument},
-        ConversionCase{"OneByte", "\x03", true, kEmptyDocument},
-        ConversionCase{"TwoBytes", "\x03k", true, kEmptyDocument},
-        ConversionCase{"ThreeBytes", "\x03kv", true, kEmptyDocument},
-        ConversionCase{"SignatureOnly", "\x03kvf", true, kEmptyDocument},
-        ConversionCase{"SignatureAndVersion", "\x03kvf\x01", true, kEmptyDocument},
-        ConversionCase{"OtherLengthByte", nearlySigned("\x04kvf\x01"), true, kNearlySignedDocument},
-        ConversionCase{"OtherLastLetter", nearlySigned("\x03kvg\x01"), true, kNearlySignedDocument},
-        ConversionCase{"CapitalLetters", nearlySigned("\x03KVF\x01"), true, kNearlySignedDocument},
-        ConversionCase{"Legacy", legacyFile(twoLegacyRecords()), true,
-                       document("<item starttime=\"20040114060000\" endtime=\"20040114120000\">"
-                                "\r\n<comment><![CDATA[Besprechung]]></comment>\r\n</item>\r\n"
-                                "<item starttime=\"20040115000000\" endtime=\"20040115030000\">"
-                                "\r\n<comment/>\r\n</item>\r\n")},
-        ConversionCase{"Version2", signedHeader(2, 0) + version1Body(sampleContent()), false, ""},
-        ConversionCase{"Version0", signedHeader(0, 0), false, ""},
-        ConversionCase{"Flag1", signedHeader(1, 1) + version1Body(sampleContent()), false, ""},
-        ConversionCase{"VersionAndFlag", signedHeader(2, 1), false, ""}),
-    [](const auto& Info) { return Info.param.name; });
+    ::testing::Combine(
+        ::testing::Values(
+            ConversionCase{"Sample", version1File(sampleContent()), true, sampleDocument()},
+            ConversionCase{"HeaderOnly", signedHeader(1, 0), true, kEmptyDocument},
+            ConversionCase{"EmptyFile", "", true, kEmptyDocument},
+            ConversionCase{"OneByte", "\x03", true, kEmptyDocument},
+            ConversionCase{"TwoBytes", "\x03k", true, kEmptyDocument},
+            ConversionCase{"ThreeBytes", "\x03kv", true, kEmptyDocument},
+            ConversionCase{"SignatureOnly", "\x03kvf", true, kEmptyDocument},
+            ConversionCase{"SignatureAndVersion", "\x03kvf\x01", true, kEmptyDocument},
+            ConversionCase{"OtherLengthByte", nearlySigned("\x04kvf\x01"), true,
+                           kNearlySignedDocument},
+            ConversionCase{"OtherLastLetter", nearlySigned("\x03kvg\x01"), true,
+                           kNearlySignedDocument},
+            ConversionCase{"CapitalLetters", nearlySigned("\x03KVF\x01"), true,
+                           kNearlySignedDocument},
+            ConversionCase{"Legacy", legacyFile(twoLegacyRecords()), true,
+                           document("<item starttime=\"20040114060000\" endtime=\"20040114120000\">"
+                                    "\r\n<comment><![CDATA[Besprechung]]></comment>\r\n</item>\r\n"
+                                    "<item starttime=\"20040115000000\" endtime=\"20040115030000\">"
+                                    "\r\n<comment/>\r\n</item>\r\n")},
+            ConversionCase{"Version2", signedHeader(2, 0) + version1Body(sampleContent()), false,
+                           ""},
+            ConversionCase{"Version0", signedHeader(0, 0), false, ""},
+            ConversionCase{"Flag1", signedHeader(1, 1) + version1Body(sampleContent()), false, ""},
+            ConversionCase{"VersionAndFlag", signedHeader(2, 1), false, ""}),
+        ::testing::Bool()),
+    [](const auto& info) {
+        return std::get<0>(info.param).name + (std::get<1>(info.param) ? "Mapped" : "Read");
+    });
 
 TEST(RunConversion, ARefusedSourceCreatesNoTarget) {
     TempDir dir;
@@ -125,45 +139,25 @@ TEST(RunConversion, ARefusedSourceCreatesNoTarget) {
     EXPECT_EQ(dir.names(), std::set<std::string>{"quelle.kvf"});
 }
 
-struct ProbeCase {
-    std::string name;
-    std::string bytes;
-    bool legacy;
-};
-
-void PrintTo(const ProbeCase& testCase, std::ostream* out) { *out << testCase.name; }
-
-class IsLegacyFileTable : public ::testing::TestWithParam<ProbeCase> {};
-
-TEST_P(IsLegacyFileTable, SignedExactlyWithSixBytesBeginningWithTheSignature) {
-    TempDir dir;
-    writeBytes(dir.file("probe"), GetParam().bytes);
-    EXPECT_EQ(isLegacyFile(dir.file("probe")), GetParam().legacy);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Files, IsLegacyFileTable,
-    ::testing::Values(ProbeCase{"Empty", "", true}, ProbeCase{"One", "\x03", true},
-                      ProbeCase{"Two", "\x03k", true}, ProbeCase{"Three", "\x03kv", true},
-                      ProbeCase{"Four", "\x03kvf", true}, ProbeCase{"Five", "\x03kvf\x01", true},
-                      ProbeCase{"Six", signedHeader(1, 0), false},
-                      ProbeCase{"SixUnsupported", signedHeader(9, 7), false},
-                      ProbeCase{"SignedWithBody", version1File(sampleContent()), false},
-                      ProbeCase{"LengthByte", "\x04kvf\x01\x00", true},
-                      ProbeCase{"LastLetter", "\x03kvg\x01\x00", true},
-                      ProbeCase{"Capitals", "\x03KVF\x01\x00", true},
-                      ProbeCase{"Legacy", legacyFile(twoLegacyRecords()), true}),
-    [](const auto& Info) { return Info.param.name; });
-
-TEST(IsLegacyFile, AMissingFileCannotBeOpened) {
+// The source is opened before anything else happens: a missing one leaves
+// the store of the conversion before as it was.
+TEST(LoadSourceFile, AMissingFileCannotBeOpenedAndTheStoreStays) {
     TempDir dir;
     const std::string path = dir.file("fehlt.kvf");
+    Store store;
+    store.addProject({"Intern"});
+    store.defaultProject = 1;
+    RecordingNotifier notifier;
     try {
-        isLegacyFile(path);
+        loadSourceFile(store, notifier, path);
         FAIL() << "no error";
     } catch (const ConversionError& error) {
         EXPECT_EQ(std::string(error.what()), "Cannot open file " + path);
     }
+    EXPECT_TRUE(notifier.messages.empty());
+    ASSERT_EQ(store.projects.size(), 1u);
+    EXPECT_EQ(store.projects[0].caption, "Intern");
+    EXPECT_EQ(store.defaultProject, 1);
 }
 
 // Reads the target at the moment the completion is announced.
@@ -218,49 +212,49 @@ std::string errorText(const std::function<void()>& action) {
 }
 
 TEST(RunConversion, AMissingSourceEndsItAndKeepsTheStore) {
-    TempDir Dir;
-    writeBytes(Dir.file("a.kvf"), version1File(sampleContent()));
-    Store Store;
+    TempDir dir;
+    writeBytes(dir.file("a.kvf"), version1File(sampleContent()));
+    Store store;
     RecordingNotifier notifier;
-    ASSERT_TRUE(runConversion(Store, notifier, Dir.file("a.kvf"), Dir.file("a.kvx")));
+    ASSERT_TRUE(runConversion(store, notifier, dir.file("a.kvf"), dir.file("a.kvx")));
     notifier.messages.clear();
 
-    const std::string Missing = Dir.file("fehlt.kvf");
-    EXPECT_EQ(errorText([&] { runConversion(Store, notifier, Missing, Dir.file("a.kvx")); }),
-              "Cannot open file " + Missing);
+    const std::string missing = dir.file("fehlt.kvf");
+    EXPECT_EQ(errorText([&] { runConversion(store, notifier, missing, dir.file("a.kvx")); }),
+              "Cannot open file " + missing);
     EXPECT_TRUE(notifier.messages.empty());
-    EXPECT_EQ(Store.itemList.size(), 3u);
-    EXPECT_EQ(Store.projectList.size(), 3u);
-    EXPECT_EQ(readBytes(Dir.file("a.kvx")), sampleDocument());
+    EXPECT_EQ(store.entries.size(), 3u);
+    EXPECT_EQ(store.projects.size(), 3u);
+    EXPECT_EQ(readBytes(dir.file("a.kvx")), sampleDocument());
 }
 
 TEST(RunConversion, ATargetInAMissingFolderEndsItWithoutCompletion) {
-    TempDir Dir;
-    writeBytes(Dir.file("a.kvf"), version1File(sampleContent()));
-    const std::string Target = Dir.file("fehlt") + "/ziel.kvx";
-    Store Store;
+    TempDir dir;
+    writeBytes(dir.file("a.kvf"), version1File(sampleContent()));
+    const std::string target = dir.file("fehlt") + "/ziel.kvx";
+    Store store;
     RecordingNotifier notifier;
-    EXPECT_EQ(errorText([&] { runConversion(Store, notifier, Dir.file("a.kvf"), Target); }),
-              "Cannot create file " + Target);
+    EXPECT_EQ(errorText([&] { runConversion(store, notifier, dir.file("a.kvf"), target); }),
+              "Cannot create file " + target);
     EXPECT_TRUE(notifier.messages.empty());
-    EXPECT_EQ(Store.itemList.size(), 3u);
-    EXPECT_EQ(Dir.names(), std::set<std::string>{"a.kvf"});
+    EXPECT_EQ(store.entries.size(), 3u);
+    EXPECT_EQ(dir.names(), std::set<std::string>{"a.kvf"});
 }
 
 TEST(RunConversion, AnUndecodableTimeEndsItAndLeavesTheTarget) {
     Version1Content content = sampleContent();
     content.entries[1].endTime = 1e300;
-    TempDir Dir;
-    writeBytes(Dir.file("a.kvf"), version1File(content));
-    writeBytes(Dir.file("a.kvx"), kOldTarget);
-    Store Store;
+    TempDir dir;
+    writeBytes(dir.file("a.kvf"), version1File(content));
+    writeBytes(dir.file("a.kvx"), kOldTarget);
+    Store store;
     RecordingNotifier notifier;
     EXPECT_EQ(
-        errorText([&] { runConversion(Store, notifier, Dir.file("a.kvf"), Dir.file("a.kvx")); }),
+        errorText([&] { runConversion(store, notifier, dir.file("a.kvf"), dir.file("a.kvx")); }),
         "Invalid floating point operation");
     EXPECT_TRUE(notifier.messages.empty());
-    EXPECT_EQ(readBytes(Dir.file("a.kvx")), kOldTarget);
-    EXPECT_EQ(Dir.names(), (std::set<std::string>{"a.kvf", "a.kvx"}));
+    EXPECT_EQ(readBytes(dir.file("a.kvx")), kOldTarget);
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"a.kvf", "a.kvx"}));
 }
 
 // Switches every injected failure off again, whatever the test did.
@@ -274,35 +268,35 @@ struct InjectionGuard {
 TEST(RunConversion, CaptionsThatCannotFitEndItWithOutOfMemoryAndWriteNothing) {
     Version1Content content = sampleContent();
     content.entries[0].project = INT32_MAX;
-    TempDir Dir;
-    writeBytes(Dir.file("a.kvf"), version1File(content));
-    writeBytes(Dir.file("a.kvx"), kOldTarget);
-    Store Store;
+    TempDir dir;
+    writeBytes(dir.file("a.kvf"), version1File(content));
+    writeBytes(dir.file("a.kvx"), kOldTarget);
+    Store store;
     RecordingNotifier notifier;
     InjectionGuard guard;
     overrideAvailableMemoryBytes(64u << 20);
     EXPECT_EQ(
-        errorText([&] { runConversion(Store, notifier, Dir.file("a.kvf"), Dir.file("a.kvx")); }),
+        errorText([&] { runConversion(store, notifier, dir.file("a.kvf"), dir.file("a.kvx")); }),
         "Out of memory");
     EXPECT_TRUE(notifier.messages.empty());
-    EXPECT_EQ(readBytes(Dir.file("a.kvx")), kOldTarget);
-    EXPECT_EQ(Dir.names(), (std::set<std::string>{"a.kvf", "a.kvx"}));
+    EXPECT_EQ(readBytes(dir.file("a.kvx")), kOldTarget);
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"a.kvf", "a.kvx"}));
 }
 
 #if !defined(_WIN32)
 // A source without end would fill the entry list until the system kills the
 // process; the list stops growing where the memory left cannot back it.
 TEST(RunConversion, AnEndlessSourceEndsWithOutOfMemoryAndWritesNothing) {
-    TempDir Dir;
-    writeBytes(Dir.file("a.kvx"), kOldTarget);
-    Store Store;
+    TempDir dir;
+    writeBytes(dir.file("a.kvx"), kOldTarget);
+    Store store;
     RecordingNotifier notifier;
     InjectionGuard guard;
     overrideAvailableMemoryBytes(32u << 20);
-    EXPECT_EQ(errorText([&] { runConversion(Store, notifier, "/dev/zero", Dir.file("a.kvx")); }),
+    EXPECT_EQ(errorText([&] { runConversion(store, notifier, "/dev/zero", dir.file("a.kvx")); }),
               "Out of memory");
     EXPECT_TRUE(notifier.messages.empty());
-    EXPECT_EQ(readBytes(Dir.file("a.kvx")), kOldTarget);
+    EXPECT_EQ(readBytes(dir.file("a.kvx")), kOldTarget);
 }
 #endif
 
@@ -315,14 +309,14 @@ TEST(RunConversion, AFailureInsideTheBodyIsReportedBeforeCompletion) {
     content.entries[1].comment = "zweiter Eintrag";
     content.entries[2].comment = "dritter Eintrag";
     TempDir dir;
-    const std::string Source = dir.file("a.kvf");
-    const std::string Target = dir.file("a.kvx");
-    writeBytes(Source, version1File(content));
+    const std::string source = dir.file("a.kvf");
+    const std::string target = dir.file("a.kvx");
+    writeBytes(source, version1File(content));
     int recovered = 0;
     for (std::int64_t skip = 0; skip < 1000; ++skip) {
         SCOPED_TRACE("failing allocation " + std::to_string(skip));
-        writeBytes(Target, kOldTarget);
-        Store Store;
+        writeBytes(target, kOldTarget);
+        Store store;
         RecordingNotifier notifier;
         std::string error;
         std::int64_t passed = 0;
@@ -330,14 +324,14 @@ TEST(RunConversion, AFailureInsideTheBodyIsReportedBeforeCompletion) {
             InjectionGuard guard;
             clearAllocationPointCounter();
             failAllocationAfter(skip);
-            error = errorText([&] { runConversion(Store, notifier, Source, Target); });
+            error = errorText([&] { runConversion(store, notifier, source, target); });
             passed = allocationPointsPassed();
         }
         if (passed <= skip) {
             // Nothing failed any more: the plain conversion.
             EXPECT_EQ(error, "(no error)");
             EXPECT_EQ(notifier.messages, kDone);
-            EXPECT_EQ(readBytes(Target), buildTargetDocument(Store));
+            EXPECT_EQ(readBytes(target), buildTargetDocument(store));
             break;
         }
         if (!notifier.messages.empty() && notifier.messages[0].first == MessageKind::Recovery) {
@@ -349,16 +343,16 @@ TEST(RunConversion, AFailureInsideTheBodyIsReportedBeforeCompletion) {
                                  "ffnen. Datei wurde bis zur fehlerhaften Stelle gelesen."},
                                 kDone[0]}));
             // What was read before the failure, in file order.
-            ASSERT_LE(Store.itemList.size(), content.entries.size());
-            for (std::size_t index = 0; index < Store.itemList.size(); ++index)
-                EXPECT_EQ(Store.itemList[index].startTime, content.entries[index].startTime);
-            EXPECT_EQ(readBytes(Target), buildTargetDocument(Store));
+            ASSERT_LE(store.entries.size(), content.entries.size());
+            for (std::size_t index = 0; index < store.entries.size(); ++index)
+                EXPECT_EQ(store.entries[index].startTime, content.entries[index].startTime);
+            EXPECT_EQ(readBytes(target), buildTargetDocument(store));
         } else {
             EXPECT_TRUE(error == "Out of memory" ||
                         error == "Out of memory while expanding memory stream")
                 << error;
             EXPECT_TRUE(notifier.messages.empty());
-            EXPECT_EQ(readBytes(Target), kOldTarget);
+            EXPECT_EQ(readBytes(target), kOldTarget);
         }
         EXPECT_EQ(dir.names(), (std::set<std::string>{"a.kvf", "a.kvx"}));
     }
@@ -367,14 +361,13 @@ TEST(RunConversion, AFailureInsideTheBodyIsReportedBeforeCompletion) {
 
 #if !defined(_WIN32)
 
-// Feeds bytes through a named pipe, which can be read only once and shows
-// whether its reader waited for the end. Without a reader that comes back,
-// nothing here waits forever: a reader stuck in a second open is let go with
-// an empty pipe after a while, and that is recorded.
+// Feeds bytes through a named pipe, which can be read only once. Without a
+// reader that comes back, nothing here waits forever: a reader stuck in a
+// second open is let go with an empty pipe after a while, and that is recorded.
 class PipeSource {
 public:
-    PipeSource(std::string path, std::string bytes, bool keepOpen)
-        : m_path(std::move(path)), m_bytes(std::move(bytes)), m_keepOpen(keepOpen) {
+    PipeSource(std::string path, std::string bytes)
+        : m_path(std::move(path)), m_bytes(std::move(bytes)) {
         std::signal(SIGPIPE, SIG_IGN);
         created = mkfifo(this->m_path.c_str(), 0600) == 0;
         if (created)
@@ -395,8 +388,6 @@ public:
         m_changed.notify_all();
     }
     bool created = false;
-    // The pipe was closed while its reader still had it: the reader waited for the end.
-    bool closedUnderTheReader = false;
     // A second open of the pipe had to be let go.
     bool openedAgain = false;
 
@@ -408,16 +399,9 @@ private:
         if (write(descriptor, m_bytes.data(), m_bytes.size()) !=
             static_cast<ssize_t>(m_bytes.size()))
             ADD_FAILURE() << "short write into the pipe";
-        if (!m_keepOpen)
-            close(descriptor);
+        close(descriptor);
         std::unique_lock<std::mutex> lock(m_mutex);
         while (!m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_released; })) {
-            if (m_keepOpen) {
-                closedUnderTheReader = true;
-                close(descriptor);
-                m_keepOpen = false;
-                continue;
-            }
             // Succeeds only when someone is waiting to read the pipe once more.
             const int again = open(m_path.c_str(), O_WRONLY | O_NONBLOCK);
             if (again >= 0) {
@@ -425,35 +409,20 @@ private:
                 close(again);
             }
         }
-        if (m_keepOpen)
-            close(descriptor);
     }
 
     std::string m_path;
     std::string m_bytes;
-    bool m_keepOpen;
     std::thread m_writer;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_released = false;
 };
 
-TEST(IsLegacyFile, ReadsOnlyTheHeadOfTheFile) {
-    for (const bool isSigned : {true, false}) {
-        TempDir dir;
-        const std::string content =
-            isSigned ? version1File(sampleContent()) : legacyFile(twoLegacyRecords());
-        PipeSource pipe(dir.file("pipe"), content, true);
-        ASSERT_TRUE(pipe.created);
-        EXPECT_EQ(isLegacyFile(dir.file("pipe")), !isSigned);
-        pipe.release();
-        EXPECT_FALSE(pipe.closedUnderTheReader) << "the probe waited for the end of the file";
-    }
-}
-
 // A large source is mapped into memory rather than read; what it converts to
-// stays what the same bytes give when they are loaded from memory.
-TEST(RunConversion, LargeSourcesGiveWhatTheirBytesGiveFromMemory) {
+// stays what the same bytes give when they are read: a signed file's from
+// memory, a legacy file's through the reader's buffer.
+TEST(RunConversion, LargeSourcesGiveWhatTheirBytesGiveWhenRead) {
     Version1Content content;
     for (int index = 0; index < 60000; ++index)
         content.entries.push_back(
@@ -470,16 +439,18 @@ TEST(RunConversion, LargeSourcesGiveWhatTheirBytesGiveFromMemory) {
                            std::string(static_cast<std::size_t>(index % 200), 'x'), 0, 0});
     for (const std::string& source : {version1File(content), legacyFile(records)}) {
         ASSERT_GT(source.size(), std::size_t(4) << 20);
-        Store fromMemory;
-        RecordingNotifier quiet;
-        MemoryStream stream;
-        stream.loadFromBytes(source);
-        const bool loaded = source[0] == '\x03'
-                                ? loadCurrentFile(fromMemory, quiet, "memory", stream)
-                                : loadLegacyFile(fromMemory, stream);
-        ASSERT_TRUE(loaded);
         TempDir dir;
         writeBytes(dir.file("gross.kvf"), source);
+        Store fromMemory;
+        RecordingNotifier quiet;
+        if (hasSignedHeader(source)) {
+            MemoryStream stream = streamOf(source);
+            ASSERT_TRUE(loadSignedFile(fromMemory, quiet, "memory", stream));
+        } else {
+            const SmallestMappedSize neverMapped(UINT64_MAX);
+            ASSERT_TRUE(loadSourceFile(fromMemory, quiet, dir.file("gross.kvf")));
+        }
+        EXPECT_TRUE(quiet.messages.empty());
         Store store;
         RecordingNotifier notifier;
         ASSERT_TRUE(runConversion(store, notifier, dir.file("gross.kvf"), dir.file("gross.kvx")));
@@ -499,36 +470,40 @@ TEST(RunConversion, ALargeSourceWhoseEntriesCannotFitIsCutOrRefused) {
                                    std::string(60, 'k'),
                                    {},
                                    std::nullopt});
-    std::vector<LegacyRecord> records(40000, LegacyRecord{38000.5, 38000.75, "alt", 0, 0});
-    TempDir Dir;
-    writeBytes(Dir.file("neu.kvf"), version1File(content));
-    writeBytes(Dir.file("alt.kvf"), legacyFile(records));
-    writeBytes(Dir.file("alt.kvx"), kOldTarget);
+    std::vector<LegacyRecord> records(60000, LegacyRecord{38000.5, 38000.75, "alt", 0, 0});
+    constexpr std::uint64_t kMemoryLeft = 2u << 20;
+    ASSERT_GT(content.entries.size() * sizeof(Entry), kMemoryLeft);
+    ASSERT_GT(records.size() * sizeof(Entry), kMemoryLeft);
+    TempDir dir;
+    writeBytes(dir.file("neu.kvf"), version1File(content));
+    writeBytes(dir.file("alt.kvf"), legacyFile(records));
+    writeBytes(dir.file("alt.kvx"), kOldTarget);
     InjectionGuard guard;
-    overrideAvailableMemoryBytes(2u << 20);
+    overrideAvailableMemoryBytes(kMemoryLeft);
 
-    Store Store;
+    Store store;
     RecordingNotifier notifier;
-    ASSERT_TRUE(runConversion(Store, notifier, Dir.file("neu.kvf"), Dir.file("neu.kvx")));
+    ASSERT_TRUE(runConversion(store, notifier, dir.file("neu.kvf"), dir.file("neu.kvx")));
     EXPECT_EQ(notifier.messages, (Messages{{MessageKind::Recovery, kTextRecovery},
                                            {MessageKind::Done, kTextConversionDone}}));
-    EXPECT_GT(Store.itemList.size(), 0u);
-    EXPECT_LT(Store.itemList.size(), content.entries.size());
+    EXPECT_GT(store.entries.size(), 0u);
+    EXPECT_LT(store.entries.size(), content.entries.size());
 
     RecordingNotifier legacyNotifier;
     EXPECT_EQ(errorText([&] {
-                  runConversion(Store, legacyNotifier, Dir.file("alt.kvf"), Dir.file("alt.kvx"));
+                  runConversion(store, legacyNotifier, dir.file("alt.kvf"), dir.file("alt.kvx"));
               }),
               "Out of memory");
     EXPECT_TRUE(legacyNotifier.messages.empty());
-    EXPECT_TRUE(readBytes(Dir.file("alt.kvx")) == kOldTarget);
+    EXPECT_TRUE(readBytes(dir.file("alt.kvx")) == kOldTarget);
 }
 
 #if defined(__linux__)
 // Another program cuts the source short while it is being converted: the
 // bytes it lost read as zeros instead of ending the process, and the
 // conversion fails as for a file that shrinks while it is read, leaving the
-// target alone. The cut comes while the reader reports a failed caption.
+// target alone. The cut comes while the reader reports a failed caption. The
+// file is small, and mapped as a large one would be.
 class CuttingNotifier final : public Notifier {
 public:
     explicit CuttingNotifier(std::string source) : source(std::move(source)) {}
@@ -549,7 +524,7 @@ TEST(RunConversion, ASourceCutShortUnderTheConversionFailsWithAReadError) {
     GTEST_SKIP() << "the source is changed under the conversion's threads on purpose";
 #endif
     Version1Content content;
-    for (int index = 0; index < 60000; ++index)
+    for (int index = 0; index < 3000; ++index)
         content.entries.push_back({38000 + index / 50.0,
                                    38000 + index / 49.0,
                                    1,
@@ -557,24 +532,25 @@ TEST(RunConversion, ASourceCutShortUnderTheConversionFailsWithAReadError) {
                                    {},
                                    std::nullopt});
     content.captions = {"Eins"};
-    TempDir Dir;
-    writeBytes(Dir.file("gross.kvf"), version1File(content));
-    writeBytes(Dir.file("gross.kvx"), kOldTarget);
-    Store Store;
-    CuttingNotifier notifier(Dir.file("gross.kvf"));
+    TempDir dir;
+    writeBytes(dir.file("gross.kvf"), version1File(content));
+    writeBytes(dir.file("gross.kvx"), kOldTarget);
+    Store store;
+    CuttingNotifier notifier(dir.file("gross.kvf"));
     {
+        const SmallestMappedSize mapping(1);
         InjectionGuard guard;
         // The entry list is reserved at once; the first memory asked for later is the caption's.
         failAllocationAfter(0);
         EXPECT_EQ(errorText([&] {
-                      runConversion(Store, notifier, Dir.file("gross.kvf"), Dir.file("gross.kvx"));
+                      runConversion(store, notifier, dir.file("gross.kvf"), dir.file("gross.kvx"));
                   }),
                   "Stream read error");
     }
     ASSERT_EQ(notifier.messages.size(), 1u);
     EXPECT_EQ(notifier.messages[0].first, MessageKind::Recovery);
-    EXPECT_EQ(readBytes(Dir.file("gross.kvx")), kOldTarget);
-    EXPECT_EQ(Dir.names(), (std::set<std::string>{"gross.kvf", "gross.kvx"}));
+    EXPECT_EQ(readBytes(dir.file("gross.kvx")), kOldTarget);
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"gross.kvf", "gross.kvx"}));
 }
 #endif
 
@@ -582,7 +558,7 @@ TEST(RunConversion, ReadsTheSourceOnce) {
     for (const std::string& content :
          {version1File(sampleContent()), legacyFile(twoLegacyRecords())}) {
         TempDir dir;
-        PipeSource pipe(dir.file("pipe"), content, false);
+        PipeSource pipe(dir.file("pipe"), content);
         ASSERT_TRUE(pipe.created);
         writeBytes(dir.file("file.kvf"), content);
         Store store;
@@ -601,6 +577,8 @@ struct SequenceCase {
     std::string name;
     std::string first;
     std::string second;
+    bool firstWritten = true; // false: refused
+    bool secondWritten = true;
 };
 
 void PrintTo(const SequenceCase& testCase, std::ostream* out) { *out << testCase.name; }
@@ -614,14 +592,17 @@ TEST_P(ConversionsInOneRun, TheSecondFileGivesWhatItGivesAlone) {
     writeBytes(dir.file("b.kvf"), testCase.second);
     Store fresh;
     RecordingNotifier notifier;
-    runConversion(fresh, notifier, dir.file("b.kvf"), dir.file("alone.kvx"));
+    EXPECT_EQ(runConversion(fresh, notifier, dir.file("b.kvf"), dir.file("alone.kvx")),
+              testCase.secondWritten);
 
     Store store;
-    runConversion(store, notifier, dir.file("a.kvf"), dir.file("first.kvx"));
-    runConversion(store, notifier, dir.file("b.kvf"), dir.file("second.kvx"));
+    EXPECT_EQ(runConversion(store, notifier, dir.file("a.kvf"), dir.file("first.kvx")),
+              testCase.firstWritten);
+    EXPECT_EQ(runConversion(store, notifier, dir.file("b.kvf"), dir.file("second.kvx")),
+              testCase.secondWritten);
     EXPECT_EQ(readBytes(dir.file("second.kvx")), readBytes(dir.file("alone.kvx")));
-    EXPECT_EQ(store.itemList.size(), fresh.itemList.size());
-    EXPECT_EQ(store.projectList.size(), fresh.projectList.size());
+    EXPECT_EQ(store.entries.size(), fresh.entries.size());
+    EXPECT_EQ(store.projects.size(), fresh.projects.size());
     EXPECT_EQ(store.defaultProject, fresh.defaultProject);
 }
 
@@ -643,8 +624,12 @@ INSTANTIATE_TEST_SUITE_P(
                                    version1File(otherContent())},
                       SequenceCase{"SignedThenEmpty", version1File(sampleContent()), ""},
                       SequenceCase{"SignedThenHeaderOnly", version1File(sampleContent()),
-                                   signedHeader()}),
-    [](const auto& Info) { return Info.param.name; });
+                                   signedHeader()},
+                      SequenceCase{"RefusedThenSigned", signedHeader(2, 0),
+                                   version1File(sampleContent()), false, true},
+                      SequenceCase{"SignedThenRefused", version1File(sampleContent()),
+                                   signedHeader(1, 1), true, false}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(RunConversion, ARefusedFileEmptiesTheStore) {
     TempDir dir;
@@ -654,8 +639,8 @@ TEST(RunConversion, ARefusedFileEmptiesTheStore) {
     RecordingNotifier notifier;
     ASSERT_TRUE(runConversion(store, notifier, dir.file("a.kvf"), dir.file("a.kvx")));
     ASSERT_FALSE(runConversion(store, notifier, dir.file("b.kvf"), dir.file("b.kvx")));
-    EXPECT_TRUE(store.itemList.empty());
-    EXPECT_TRUE(store.projectList.empty());
+    EXPECT_TRUE(store.entries.empty());
+    EXPECT_TRUE(store.projects.empty());
     EXPECT_EQ(store.defaultProject, 0);
 }
 

@@ -1,13 +1,17 @@
 #include "LegacyReader.h"
+
 #include "Conversion.h"
 #include "SourceBuilder.h"
+#include "SourceFile.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 
+#include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace kvconv {
@@ -15,8 +19,24 @@ namespace {
 
 using namespace kvconv::testsupport;
 using testing::RecordingNotifier;
+using testing::SmallestMappedSize;
 using testing::TempDir;
 using testing::writeBytes;
+
+// A file is read through a buffer or, where it is large enough, mapped;
+// either way must give the same entries.
+enum class Way { Read, Mapped };
+
+void PrintTo(Way way, std::ostream* out) { *out << (way == Way::Read ? "read" : "mapped"); }
+
+// Opens the file, reads its head as the conversion does and hands both to the reader.
+void loadLegacy(Store& store, const std::string& path, Way way, std::size_t headSize = 6) {
+    const SmallestMappedSize mapping(way == Way::Mapped ? 1 : UINT64_MAX);
+    SourceFile file(path);
+    char head[6];
+    const std::size_t got = file.read(head, headSize);
+    loadLegacyFile(store, file, {head, got});
+}
 
 std::vector<LegacyRecord> threeRecords() {
     return {{38000.25, 38000.5, "Besprechung", 'I', 'F'},
@@ -31,31 +51,33 @@ struct SizeCase {
 
 void PrintTo(const SizeCase& testCase, std::ostream* out) { *out << testCase.size << " bytes"; }
 
-class LoadLegacyFileBySize : public ::testing::TestWithParam<SizeCase> {};
+class LoadLegacyFileBySize : public ::testing::TestWithParam<std::tuple<SizeCase, Way>> {};
 
 TEST_P(LoadLegacyFileBySize, TakesEveryCompleteRecordAndIgnoresTheRest) {
-    const SizeCase& testCase = GetParam();
+    const auto& [testCase, way] = GetParam();
     std::string file = legacyFile(threeRecords());
     file += std::string(280, '\x5A');
     file.resize(testCase.size);
     TempDir dir;
     writeBytes(dir.file("alt.kvf"), file);
     Store store;
-    ASSERT_TRUE(loadLegacyFile(store, dir.file("alt.kvf")));
-    ASSERT_EQ(store.itemList.size(), testCase.entries);
+    loadLegacy(store, dir.file("alt.kvf"), way);
+    ASSERT_EQ(store.entries.size(), testCase.entries);
     const std::vector<LegacyRecord> records = threeRecords();
     for (std::size_t index = 0; index < testCase.entries; ++index) {
-        EXPECT_EQ(store.itemList[index].startTime, records[index].startTime);
-        EXPECT_EQ(store.itemList[index].endTime, records[index].endTime);
-        EXPECT_EQ(store.itemList[index].comment, records[index].comment);
+        EXPECT_EQ(store.entries[index].startTime, records[index].startTime);
+        EXPECT_EQ(store.entries[index].endTime, records[index].endTime);
+        EXPECT_EQ(store.entries[index].comment, records[index].comment);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LoadLegacyFileBySize,
-                         ::testing::Values(SizeCase{0, 0}, SizeCase{1, 0}, SizeCase{279, 0},
-                                           SizeCase{280, 1}, SizeCase{559, 1}, SizeCase{560, 2},
-                                           SizeCase{561, 2}, SizeCase{839, 2}, SizeCase{840, 3},
-                                           SizeCase{1119, 3}));
+                         ::testing::Combine(::testing::Values(SizeCase{0, 0}, SizeCase{1, 0},
+                                                              SizeCase{279, 0}, SizeCase{280, 1},
+                                                              SizeCase{559, 1}, SizeCase{560, 2},
+                                                              SizeCase{561, 2}, SizeCase{839, 2},
+                                                              SizeCase{840, 3}, SizeCase{1119, 3}),
+                                            ::testing::Values(Way::Read, Way::Mapped)));
 
 struct CommentCase {
     std::string name;
@@ -67,13 +89,15 @@ void PrintTo(const CommentCase& testCase, std::ostream* out) { *out << testCase.
 class LegacyComment : public ::testing::TestWithParam<CommentCase> {};
 
 TEST_P(LegacyComment, TakesExactlyTheCountedBytes) {
-    LegacyRecord record{1.0, 2.0, GetParam().comment, '\xAA', '\xBB'};
-    MemoryStream stream;
-    stream.loadFromBytes(legacyRecord(record));
-    Store store;
-    ASSERT_TRUE(loadLegacyFile(store, stream));
-    ASSERT_EQ(store.itemList.size(), 1u);
-    EXPECT_EQ(store.itemList[0].comment, GetParam().comment);
+    TempDir dir;
+    writeBytes(dir.file("alt.kvf"), legacyRecord({1.0, 2.0, GetParam().comment, '\xAA', '\xBB'}));
+    for (const Way way : {Way::Read, Way::Mapped}) {
+        SCOPED_TRACE(::testing::PrintToString(way));
+        Store store;
+        loadLegacy(store, dir.file("alt.kvf"), way);
+        ASSERT_EQ(store.entries.size(), 1u);
+        EXPECT_EQ(store.entries[0].comment, GetParam().comment);
+    }
 }
 
 std::string allBytesFrom(int first, std::size_t count) {
@@ -87,50 +111,54 @@ INSTANTIATE_TEST_SUITE_P(Lengths, LegacyComment,
                          ::testing::Values(CommentCase{"Empty", ""}, CommentCase{"One", "x"},
                                            CommentCase{"WithZeroBytes", allBytesFrom(0, 40)},
                                            CommentCase{"FullLength", allBytesFrom(1, 255)}),
-                         [](const auto& Info) { return Info.param.name; });
+                         [](const auto& info) { return info.param.name; });
 
 TEST(LoadLegacyFile, IgnoredBytesHaveNoEffect) {
-    LegacyRecord quiet{38000.25, 38000.5, "abc", 0, 0};
-    LegacyRecord noisy{38000.25, 38000.5, "abc", '\xFF', '\x31'};
+    const LegacyRecord quiet{38000.25, 38000.5, "abc", 0, 0};
+    const LegacyRecord noisy{38000.25, 38000.5, "abc", '\xFF', '\x31'};
+    TempDir dir;
     for (const LegacyRecord& record : {quiet, noisy}) {
-        MemoryStream stream;
-        stream.loadFromBytes(legacyRecord(record));
-        Store store;
-        ASSERT_TRUE(loadLegacyFile(store, stream));
-        ASSERT_EQ(store.itemList.size(), 1u);
-        const Entry& item = store.itemList[0];
-        EXPECT_EQ(item.comment, "abc");
-        EXPECT_EQ(item.project, 0);
-        EXPECT_EQ(item.extra, (std::array<std::uint8_t, 4>{}));
-        EXPECT_EQ(item.reserved, (std::array<std::uint8_t, 8>{}));
-        EXPECT_TRUE(item.times.empty());
+        writeBytes(dir.file("alt.kvf"), legacyRecord(record));
+        for (const Way way : {Way::Read, Way::Mapped}) {
+            SCOPED_TRACE(::testing::PrintToString(way));
+            Store store;
+            loadLegacy(store, dir.file("alt.kvf"), way);
+            ASSERT_EQ(store.entries.size(), 1u);
+            const Entry& entry = store.entries[0];
+            EXPECT_EQ(entry.comment, "abc");
+            EXPECT_EQ(entry.project, 0);
+            EXPECT_EQ(entry.extra, (std::array<std::uint8_t, 4>{}));
+        }
     }
 }
 
-TEST(LoadLegacyFile, ResetsWhatAnEarlierLoadLeft) {
-    Store store;
-    Entry old;
-    old.project = 2;
-    store.addListItem(old);
-    store.addProject({"Intern"});
-    store.addProject({"Kunde"});
-    store.defaultProject = 2;
-    MemoryStream stream;
-    stream.loadFromBytes(legacyFile(threeRecords()));
-    stream.setPosition(100); // reading starts at the first byte whatever the position
-    ASSERT_TRUE(loadLegacyFile(store, stream));
-    EXPECT_EQ(store.itemList.size(), 3u);
-    for (const Entry& item : store.itemList)
-        EXPECT_EQ(item.project, 0);
-    EXPECT_TRUE(store.projectList.empty());
-    EXPECT_EQ(store.defaultProject, 0);
+TEST(LoadLegacyFile, ClearsWhatAnEarlierLoadLeft) {
+    TempDir dir;
+    writeBytes(dir.file("alt.kvf"), legacyFile(threeRecords()));
+    for (const Way way : {Way::Read, Way::Mapped}) {
+        SCOPED_TRACE(::testing::PrintToString(way));
+        Store store;
+        Entry old;
+        old.project = 2;
+        old.comment = store.keepText("vorher");
+        store.addEntry(old);
+        store.addProject({"Intern"});
+        store.addProject({"Kunde"});
+        store.defaultProject = 2;
+        loadLegacy(store, dir.file("alt.kvf"), way);
+        ASSERT_EQ(store.entries.size(), 3u);
+        EXPECT_EQ(store.entries[0].comment, "Besprechung");
+        for (const Entry& entry : store.entries)
+            EXPECT_EQ(entry.project, 0);
+        EXPECT_TRUE(store.projects.empty());
+        EXPECT_EQ(store.defaultProject, 0);
+    }
 }
 
-// Large files pass through the reader in pieces, or from a few MiB on are
-// mapped and, from some 64 000 records on, decoded by more than one thread;
-// every record arrives once, in order, whether the file is read by path, by
-// the driver after its probe, or from memory, and comments land in more than
-// one block.
+// Large files pass through the reader's buffer in pieces, or are mapped and
+// decoded where the system keeps them; every record arrives once, in order,
+// however much of the head was read before, and copied comments land in more
+// than one block.
 class LargeLegacyFile : public ::testing::TestWithParam<int> {};
 
 TEST_P(LargeLegacyFile, GivesEveryRecordWhicheverWayItIsRead) {
@@ -144,38 +172,28 @@ TEST_P(LargeLegacyFile, GivesEveryRecordWhicheverWayItIsRead) {
     TempDir dir;
     writeBytes(dir.file("gross.kvf"), file);
 
-    Store byPath;
-    ASSERT_TRUE(loadLegacyFile(byPath, dir.file("gross.kvf")));
-    Store byDriver;
+    std::vector<Store> stores(5);
     RecordingNotifier notifier;
-    ASSERT_TRUE(loadSourceFile(byDriver, notifier, dir.file("gross.kvf")));
-    Store fromMemory;
-    MemoryStream stream;
-    stream.loadFromBytes(file);
-    ASSERT_TRUE(loadLegacyFile(fromMemory, stream));
-    for (const Store* store : {&byPath, &byDriver, &fromMemory}) {
-        ASSERT_EQ(store->itemList.size(), records.size());
+    ASSERT_TRUE(loadSourceFile(stores[0], notifier, dir.file("gross.kvf")));
+    EXPECT_TRUE(notifier.messages.empty());
+    loadLegacy(stores[1], dir.file("gross.kvf"), Way::Read, 0);
+    loadLegacy(stores[2], dir.file("gross.kvf"), Way::Read, 6);
+    loadLegacy(stores[3], dir.file("gross.kvf"), Way::Mapped, 0);
+    loadLegacy(stores[4], dir.file("gross.kvf"), Way::Mapped, 6);
+    for (std::size_t way = 0; way < stores.size(); ++way) {
+        SCOPED_TRACE("way " + std::to_string(way));
+        const Store& store = stores[way];
+        ASSERT_EQ(store.entries.size(), records.size());
         for (std::size_t index = 0; index < records.size(); ++index) {
-            const Entry& item = store->itemList[index];
-            ASSERT_EQ(item.startTime, records[index].startTime) << index;
-            ASSERT_EQ(item.endTime, records[index].endTime) << index;
-            ASSERT_EQ(item.comment, records[index].comment) << index;
+            const Entry& entry = store.entries[index];
+            ASSERT_EQ(entry.startTime, records[index].startTime) << index;
+            ASSERT_EQ(entry.endTime, records[index].endTime) << index;
+            ASSERT_EQ(entry.comment, records[index].comment) << index;
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, LargeLegacyFile, ::testing::Values(12000, 16000, 70000));
-
-TEST(StreamAtEnd, ComparesPositionWithSize) {
-    MemoryStream stream;
-    EXPECT_TRUE(streamAtEnd(stream));
-    stream.loadFromBytes("abc");
-    EXPECT_FALSE(streamAtEnd(stream));
-    stream.setPosition(2);
-    EXPECT_FALSE(streamAtEnd(stream));
-    stream.setPosition(3);
-    EXPECT_TRUE(streamAtEnd(stream));
-}
 
 } // namespace
 } // namespace kvconv

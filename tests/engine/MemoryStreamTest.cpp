@@ -1,6 +1,9 @@
 #include "MemoryStream.h"
-#include "AllocationHook.h"
-#include "KVError.h"
+
+#include "ConversionError.h"
+#include "MemoryBudget.h"
+#include "SourceFile.h"
+#include "StreamOf.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +17,10 @@
 namespace kvconv {
 namespace {
 
-using testing::readBytes;
+using testing::SmallestMappedSize;
 using testing::TempDir;
 using testing::writeBytes;
+using testsupport::streamOf;
 
 struct ReadCase {
     std::int64_t start;
@@ -32,13 +36,13 @@ class MemoryStreamRead : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(MemoryStreamRead, CopiesAtMostWhatIsLeftAndNeverFails) {
     const ReadCase& testCase = GetParam();
-    MemoryStream stream;
-    stream.loadFromBytes("abcdef");
+    MemoryStream stream = streamOf("abcdef");
     stream.setPosition(testCase.start);
     char buffer[16] = {};
     const std::int64_t got = stream.read(buffer, testCase.count);
     EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(got)), testCase.expected);
     EXPECT_EQ(stream.position(), testCase.start + got);
+    EXPECT_EQ(stream.remaining(), 6 - stream.position());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MemoryStreamRead,
@@ -52,12 +56,12 @@ TEST(MemoryStream, EmptyStreamReadsNothing) {
     char byte = 'x';
     EXPECT_EQ(stream.read(&byte, 1), 0);
     EXPECT_EQ(stream.size(), 0);
+    EXPECT_EQ(stream.remaining(), 0);
     EXPECT_EQ(byte, 'x');
 }
 
 TEST(MemoryStream, WritesAtThePositionAndGrows) {
-    MemoryStream stream;
-    stream.loadFromBytes("abcdef");
+    MemoryStream stream = streamOf("abcdef");
     stream.setPosition(4);
     const std::string longText(5000, 'z');
     stream.write(longText.data(), static_cast<std::int64_t>(longText.size()));
@@ -70,48 +74,30 @@ TEST(MemoryStream, WritesAtThePositionAndGrows) {
     EXPECT_EQ(stream.size(), 5004);
 }
 
+// The file's rest after the head that was read is loaded behind that head,
+// whether the file is read or mapped.
 TEST(MemoryStream, LoadsAWholeFileIncludingZeroBytes) {
     TempDir dir;
     std::string bytes;
     for (int value = 0; value < 256 * 300; ++value)
         bytes.push_back(static_cast<char>(value * 7));
     writeBytes(dir.file("source"), bytes);
-    MemoryStream stream;
-    stream.loadFromBytes("stale");
-    stream.setPosition(3);
-    stream.loadFromFile(dir.file("source"));
-    EXPECT_EQ(stream.position(), 0);
-    EXPECT_EQ(stream.view(), bytes);
-}
-
-TEST(MemoryStream, MissingFileNamesThePathAsGiven) {
-    TempDir dir;
-    const std::string path = dir.file("sub/../missing.kvf");
-    MemoryStream stream;
-    try {
-        stream.loadFromFile(path);
-        FAIL() << "no error";
-    } catch (const ConversionError& error) {
-        EXPECT_EQ(std::string(error.what()), "Cannot open file " + path);
+    for (const std::uint64_t smallestMapped : {UINT64_MAX, std::uint64_t{1}}) {
+        for (const std::size_t headSize : {0, 6}) {
+            SCOPED_TRACE("head " + std::to_string(headSize) + ", mapped from " +
+                         std::to_string(smallestMapped));
+            const SmallestMappedSize mapping(smallestMapped);
+            SourceFile file(dir.file("source"));
+            char head[6];
+            ASSERT_EQ(file.read(head, headSize), headSize);
+            MemoryStream stream = streamOf("stale");
+            stream.setPosition(3);
+            stream.loadFromFile(file, {head, headSize});
+            EXPECT_EQ(stream.position(), 0);
+            EXPECT_EQ(stream.size(), static_cast<std::int64_t>(bytes.size()));
+            EXPECT_TRUE(stream.view() == bytes);
+        }
     }
-}
-
-TEST(MemoryStream, AFolderIsNoSourceFile) {
-    TempDir dir;
-    MemoryStream stream;
-    EXPECT_THROW(stream.loadFromFile(dir.path().string()), ConversionError);
-}
-
-TEST(MemoryStream, SavesTheWholeContentOverALongerFile) {
-    TempDir dir;
-    const std::string path = dir.file("target");
-    writeBytes(path, std::string(10000, 'o'));
-    MemoryStream stream;
-    stream.loadFromBytes(std::string("new\0content", 11));
-    stream.setPosition(5);
-    stream.saveToFile(path);
-    EXPECT_EQ(readBytes(path), std::string("new\0content", 11));
-    EXPECT_EQ(dir.names(), std::set<std::string>{"target"});
 }
 
 // A source bigger than the memory left, or one that never ends, is refused
@@ -129,17 +115,17 @@ TEST(MemoryStream, RefusesToGrowBeyondTheAvailableMemory) {
     sources.push_back("/dev/zero");
 #endif
     for (const std::string& source : sources) {
+        SourceFile file(source);
         MemoryStream stream;
         try {
-            stream.loadFromFile(source);
+            stream.loadFromFile(file, {});
             ADD_FAILURE() << source << " loaded";
         } catch (const ConversionError& error) {
             EXPECT_EQ(std::string(error.what()), "Out of memory while expanding memory stream")
                 << source;
         }
     }
-    MemoryStream small;
-    small.loadFromBytes(std::string(1 << 20, 'y'));
+    MemoryStream small = streamOf(std::string(1 << 20, 'y'));
     EXPECT_EQ(small.size(), 1 << 20);
 }
 

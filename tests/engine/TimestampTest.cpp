@@ -1,19 +1,17 @@
 #include "Timestamp.h"
-#include "CString.h"
-#include "KVError.h"
+
+#include "ConversionError.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <iomanip>
 #include <limits>
 #include <string>
-#include <vector>
 
 namespace kvconv {
 namespace {
@@ -104,88 +102,30 @@ INSTANTIATE_TEST_SUITE_P(NotADay, FormatTimestampRefuses,
                                            -4294967296.0, 1e300, -1e300,
                                            std::numeric_limits<double>::max()));
 
-// Where the count takes the processor's way, it must give what the integer
-// way gives: for the values at every edge, for products that lie on or just
-// beside a tie, and for doubles of any bit pattern.
-std::vector<double> countProbeValues() {
-    using Limits = std::numeric_limits<double>;
-    std::vector<double> values = {0.0,
-                                  Limits::denorm_min(),
-                                  Limits::min(),
-                                  Limits::min() - Limits::denorm_min(),
-                                  Limits::epsilon(),
-                                  0.5,
-                                  1.0,
-                                  693594.0,
-                                  2958466.0,
-                                  38000.996284716435,
-                                  38000.99998842014,
-                                  4294967295.0,
-                                  4294967296.0,
-                                  1e300,
-                                  Limits::max(),
-                                  Limits::infinity(),
-                                  Limits::quiet_NaN()};
-    // The doubles just below 2^32 days, where the rounded count meets the limit.
-    double near = 4294967296.0;
-    for (int step = 0; step < 2000; ++step) {
-        near = std::nextafter(near, 0.0);
-        values.push_back(near);
-    }
-    // Around 2^44 milliseconds, where the count stops taking the double product.
-    for (double above = 0x1p44 / 86400000.0, below = above, step = 0; step < 2000; ++step) {
-        values.push_back(above);
-        values.push_back(below);
-        above = std::nextafter(above, 1e10);
-        below = std::nextafter(below, 0.0);
-    }
-    std::uint64_t state = 12345;
-    const auto next = [&state] {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return state;
-    };
-    for (int index = 0; index < 200000; ++index) {
-        // Half a millisecond past a whole one, and the doubles beside it.
-        const double count = static_cast<double>(next() % (86400000ULL << 32));
-        const double tie = (count + 0.5) / 86400000.0;
-        values.push_back(tie);
-        values.push_back(std::nextafter(tie, 0.0));
-        values.push_back(std::nextafter(tie, 1e10));
-        values.push_back(std::bit_cast<double>(next()));
-        // Any exponent from far below a millisecond to beyond the day limit.
-        const double mantissa = static_cast<double>(next() >> 11) / 9007199254740992.0;
-        values.push_back(std::ldexp(1.0 + mantissa, static_cast<int>(next() % 120) - 85));
-    }
-    return values;
-}
-
-TEST(CountMilliseconds, GivesWhatTheIntegerCountGives) {
-    std::size_t counted = 0;
-    for (const double magnitude : countProbeValues()) {
-        for (const double value : {magnitude, -magnitude}) {
-            std::uint64_t fast = 0;
-            std::uint64_t exact = 0;
-            const bool fastCounted = countMilliseconds(value, fast);
-            const bool exactCounted = countMillisecondsByIntegers(value, exact);
-            ASSERT_EQ(fastCounted, exactCounted) << std::setprecision(17) << value;
-            if (exactCounted) {
-                ASSERT_EQ(fast, exact) << std::setprecision(17) << value;
-                ++counted;
-            }
-        }
-    }
-    // The probes must reach both sides of the limit.
-    EXPECT_GT(counted, 1000000u);
+// The count is exact: |value| x 86400000 rounded first to 64 significant
+// bits, then to an integer, up to the doubles just below 2^32 days.
+TEST(CountMilliseconds, CountsExactlyUpToTheDayLimit) {
+    std::uint64_t count = 0;
+    EXPECT_TRUE(countMilliseconds(0.5, count));
+    EXPECT_EQ(count, 43200000u);
+    EXPECT_TRUE(countMilliseconds(-0.5, count));
+    EXPECT_EQ(count, 43200000u);
+    EXPECT_TRUE(countMilliseconds(std::numeric_limits<double>::denorm_min(), count));
+    EXPECT_EQ(count, 0u);
     std::uint64_t last = 0;
-    EXPECT_TRUE(countMillisecondsByIntegers(std::nextafter(4294967296.0, 0.0), last));
+    EXPECT_TRUE(countMilliseconds(std::nextafter(4294967296.0, 0.0), last));
     // (2^32 - 2^-21) x 86400000 = 371085174374399958.79...
     EXPECT_EQ(last, 371085174374399959u);
-    EXPECT_FALSE(countMillisecondsByIntegers(4294967296.0, last));
+    EXPECT_TRUE(countMilliseconds(-std::nextafter(4294967296.0, 0.0), count));
+    EXPECT_EQ(count, last);
+    for (const double refused :
+         {4294967296.0, -4294967296.0, 1e300, std::numeric_limits<double>::infinity(),
+          std::numeric_limits<double>::quiet_NaN()})
+        EXPECT_FALSE(countMilliseconds(refused, count)) << refused;
 }
 
 // Every day from 1 January of year 1 into the five-digit years, against a
-// calendar that is simply counted on day by day; each day is written twice
-// through one writer, so that its remembered date serves the second time.
+// calendar that is simply counted on day by day, at midnight and late in the day.
 TEST(FormatTimestamp, EveryDayOfTheCalendarInTurn) {
     const auto isLeap = [](unsigned year) {
         return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
@@ -200,7 +140,6 @@ TEST(FormatTimestamp, EveryDayOfTheCalendarInTurn) {
     unsigned year = 1;
     unsigned month = 1;
     unsigned day = 1;
-    TimestampWriter writer;
     char out[kMaxTimestampLength];
     for (double value = -693593; year < 10002; value += 1) {
         const std::string date =
@@ -212,9 +151,7 @@ TEST(FormatTimestamp, EveryDayOfTheCalendarInTurn) {
             digits(second / 3600, 2) + digits(second / 60 % 60, 2) + digits(second % 60, 2);
         ASSERT_EQ(std::string(out, formatTimestampTo(value, out)), date + "000000") << value;
         std::fill(std::begin(out), std::end(out), '#');
-        ASSERT_EQ(std::string(out, writer.write(value, out)), date + "000000") << value;
-        std::fill(std::begin(out), std::end(out), '#');
-        ASSERT_EQ(std::string(out, writer.write(late, out)), date + time) << value;
+        ASSERT_EQ(std::string(out, formatTimestampTo(late, out)), date + time) << value;
         const unsigned length = month == 2 && isLeap(year) ? 29 : kMonthDays[month - 1];
         if (++day > length) {
             day = 1;
@@ -225,37 +162,6 @@ TEST(FormatTimestamp, EveryDayOfTheCalendarInTurn) {
         }
     }
 }
-
-struct PadCase {
-    std::int32_t number;
-    std::int32_t width;
-    char fill;
-    const char* text;
-};
-
-void PrintTo(const PadCase& testCase, std::ostream* out) {
-    *out << testCase.number << " in " << testCase.width;
-}
-
-class IntToStrPadTable : public ::testing::TestWithParam<PadCase> {};
-
-TEST_P(IntToStrPadTable, FillsOnTheLeftAndNeverCuts) {
-    const PadCase& testCase = GetParam();
-    EXPECT_EQ(intToStrPad(testCase.number, testCase.width, testCase.fill), testCase.text);
-}
-
-INSTANTIATE_TEST_SUITE_P(WithZeroFill, IntToStrPadTable,
-                         ::testing::Values(PadCase{7, 2, '0', "07"}, PadCase{0, 2, '0', "00"},
-                                           PadCase{2004, 4, '0', "2004"},
-                                           PadCase{123, 2, '0', "123"}, PadCase{5, 0, '0', "5"},
-                                           PadCase{-5, 4, '0', "00-5"}));
-
-INSTANTIATE_TEST_SUITE_P(Extremes, IntToStrPadTable,
-                         ::testing::Values(PadCase{5, -3, '0', "5"}, PadCase{-5, 2, '0', "-5"},
-                                           PadCase{42, 5, ' ', "   42"},
-                                           PadCase{INT32_MIN, 12, '*', "*-2147483648"},
-                                           PadCase{INT32_MAX, 0, '0', "2147483647"},
-                                           PadCase{0, 1, '0', "0"}));
 
 } // namespace
 } // namespace kvconv

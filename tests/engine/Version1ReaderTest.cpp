@@ -1,6 +1,9 @@
 #include "Version1Reader.h"
-#include "AllocationHook.h"
+
+#include "AllocationFailure.h"
+#include "MemoryBudget.h"
 #include "SourceBuilder.h"
+#include "StreamOf.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -61,31 +64,31 @@ struct Read {
     std::int64_t size = 0;
 };
 
+// The stream is gone before the store is looked at: the texts live on in the
+// bytes that the store keeps.
 void readBody(const std::string& body, Read& result) {
-    MemoryStream stream;
-    stream.loadFromBytes(body);
+    MemoryStream stream = streamOf(body);
     readVersion1Body(result.store, result.notifier, stream);
     result.position = stream.position();
     result.size = stream.size();
 }
 
 void expectEntries(const Store& store, const std::vector<Stored>& expected) {
-    ASSERT_EQ(store.itemList.size(), expected.size());
+    ASSERT_EQ(store.entries.size(), expected.size());
     for (std::size_t index = 0; index < expected.size(); ++index) {
-        const Entry& item = store.itemList[index];
+        const Entry& entry = store.entries[index];
         SCOPED_TRACE("entry " + std::to_string(index));
-        EXPECT_EQ(item.startTime, expected[index].startTime);
-        EXPECT_EQ(item.endTime, expected[index].startTime + 0.25);
-        EXPECT_EQ(item.project, expected[index].project);
-        EXPECT_EQ(item.comment, expected[index].comment);
-        EXPECT_TRUE(item.times.empty());
+        EXPECT_EQ(entry.startTime, expected[index].startTime);
+        EXPECT_EQ(entry.endTime, expected[index].startTime + 0.25);
+        EXPECT_EQ(entry.project, expected[index].project);
+        EXPECT_EQ(entry.comment, expected[index].comment);
     }
 }
 
 std::vector<std::string> captions(const Store& store) {
     std::vector<std::string> result;
-    for (const Project& project : store.projectList)
-        result.push_back(project.caption.str());
+    for (const Project& project : store.projects)
+        result.emplace_back(project.caption);
     return result;
 }
 
@@ -255,19 +258,18 @@ std::vector<BodyCase> bodyCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bodies, ReadVersion1BodyTable, ::testing::ValuesIn(bodyCases()),
-                         [](const auto& Info) { return Info.param.name; });
+                         [](const auto& info) { return info.param.name; });
 
 TEST(ReadVersion1Body, CarriesTheFixedBytesUnchanged) {
     SourceEntry source{38000.125, -2.5, 77, "", {0xDE, 0xAD, 0x00, 0xEF}, {}};
     Read read;
     readBody(version1Body(content({source}, {})), read);
-    ASSERT_EQ(read.store.itemList.size(), 1u);
-    const Entry& item = read.store.itemList[0];
-    EXPECT_EQ(item.startTime, 38000.125);
-    EXPECT_EQ(item.endTime, -2.5);
-    EXPECT_EQ(item.project, 77);
-    EXPECT_EQ(item.extra, source.extra);
-    EXPECT_EQ(item.reserved, (std::array<std::uint8_t, 8>{}));
+    ASSERT_EQ(read.store.entries.size(), 1u);
+    const Entry& entry = read.store.entries[0];
+    EXPECT_EQ(entry.startTime, 38000.125);
+    EXPECT_EQ(entry.endTime, -2.5);
+    EXPECT_EQ(entry.project, 77);
+    EXPECT_EQ(entry.extra, source.extra);
 }
 
 TEST(ReadVersion1Body, ALengthClaimingMoreThanTheDataConsumesTheRest) {
@@ -281,8 +283,8 @@ TEST(ReadVersion1Body, ALengthClaimingMoreThanTheDataConsumesTheRest) {
     Read read;
     readBody(body, read);
     EXPECT_EQ(read.position, read.size);
-    ASSERT_EQ(read.store.itemList.size(), 1u);
-    EXPECT_EQ(read.store.itemList[0].comment, "");
+    ASSERT_EQ(read.store.entries.size(), 1u);
+    EXPECT_EQ(read.store.entries[0].comment, "");
 }
 
 // Switches every injected failure off again, whatever the test did.
@@ -297,8 +299,7 @@ struct InjectionGuard {
 TEST(ReadVersion1Body, FailedEntryMemoryKeepsWhatWasReadAndReportsOnce) {
     const std::string body = version1Body(
         content({entry(1, 2), entry(2, 7, "Besprechung"), entry(3, 1, "nie gelesen")}, {"A"}, 1));
-    MemoryStream stream;
-    stream.loadFromBytes(body);
+    MemoryStream stream = streamOf(body);
     Store store;
     RecordingNotifier notifier;
     {
@@ -324,8 +325,7 @@ TEST(ReadVersion1Body, FailedEntryMemoryKeepsWhatWasReadAndReportsOnce) {
 TEST(ReadVersion1Body, FailedCaptionMemoryKeepsTheCaptionsBefore) {
     const std::string body =
         version1Body(content({entry(1, 5), entry(2, 0)}, {"Intern", "Kunde", "Urlaub"}, 2));
-    MemoryStream stream;
-    stream.loadFromBytes(body);
+    MemoryStream stream = streamOf(body);
     Store store;
     RecordingNotifier notifier;
     {
@@ -359,7 +359,7 @@ TEST(ReadVersion1Body, AMillionMissingCaptionsAreGenerated) {
         overrideAvailableMemoryBytes(std::uint64_t(1) << 30);
         readBody(version1Body(content({entry(1, 1000000), entry(2, 3)}, {"Eins"})), read);
     }
-    const ProjectList& projects = read.store.projectList;
+    const std::vector<Project>& projects = read.store.projects;
     ASSERT_EQ(projects.size(), 1000000u);
     EXPECT_EQ(projects[0].caption, "Eins");
     EXPECT_EQ(projects[1].caption, "Project 2");

@@ -2,8 +2,9 @@
 // be read. Each ends with its error text, leaves an existing target byte for
 // byte as it was and leaves no temporary file behind.
 #include "Conversion.h"
-#include "KVError.h"
+#include "ConversionError.h"
 #include "SourceBuilder.h"
+#include "SourceGenerator.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ using namespace kvconv::testsupport;
 
 // A small tmpfs over a folder, in a mount namespace of this test process alone,
 // so that nothing stays mounted whatever becomes of the process. Only root may
-// mount; elsewhere Why() says why not.
+// mount; elsewhere why() says why not.
 class SmallDisk {
 public:
     SmallDisk(const std::string& folder, std::size_t bytes) : m_folder(folder) {
@@ -64,14 +65,8 @@ private:
 
 std::string smallSource() { return version1File(sampleContent()); }
 
-// Large enough that its document does not fit on the small disk.
-std::string largeSource() {
-    Version1Content content;
-    for (int index = 0; index < 2000; ++index)
-        content.entries.push_back(
-            {38000.25 + index, 38000.5 + index, 0, "ein Kommentar, der Platz braucht", {}, {}});
-    return version1File(content);
-}
+// Large enough that its document (about 200 KiB) does not fit on the small disk.
+std::string largeSource() { return generatedSignedFile(2000, 5); }
 
 const std::string kOldTarget = "<kvx>das vorige Dokument</kvx>";
 
@@ -96,8 +91,8 @@ Outcome convert(const std::string& source, const std::string& target) {
 // A target folder that refuses the document in some way.
 struct TargetCase {
     const char* name;
-    // Prepares the folder (which holds KOldTarget as "out.kvx" unless the case
-    // removes it) and returns the target path; an empty path skips with Why.
+    // Prepares the folder (which holds kOldTarget as "out.kvx" unless the case
+    // removes it) and returns the target path; an empty path skips with why.
     std::function<std::string(const std::string& folder, std::optional<SmallDisk>& disk,
                               std::string& why)>
         prepare;
@@ -153,56 +148,56 @@ std::string withOldTarget(const std::string& folder) {
 INSTANTIATE_TEST_SUITE_P(
     Files, TargetFault,
     ::testing::Values(TargetCase{"MissingFolder",
-                                 [](const std::string& Folder, std::optional<SmallDisk>&,
-                                    std::string&) { return Folder + "/fehlt/out.kvx"; },
+                                 [](const std::string& folder, std::optional<SmallDisk>&,
+                                    std::string&) { return folder + "/fehlt/out.kvx"; },
                                  smallSource(), nullptr},
                       TargetCase{
                           "TargetIsAFolder",
-                          [](const std::string& Folder, std::optional<SmallDisk>&, std::string&) {
-                              mkdir((Folder + "/out.kvx").c_str(), 0755);
-                              return Folder + "/out.kvx";
+                          [](const std::string& folder, std::optional<SmallDisk>&, std::string&) {
+                              mkdir((folder + "/out.kvx").c_str(), 0755);
+                              return folder + "/out.kvx";
                           },
                           smallSource(), nullptr},
                       TargetCase{"ReadOnlyFolder",
-                                 [](const std::string& Folder, std::optional<SmallDisk>& Disk,
-                                    std::string& Why) -> std::string {
+                                 [](const std::string& folder, std::optional<SmallDisk>& disk,
+                                    std::string& why) -> std::string {
                                      if (geteuid() != 0) {
-                                         const std::string Target = withOldTarget(Folder);
-                                         chmod(Folder.c_str(), 0555);
-                                         return Target;
+                                         const std::string target = withOldTarget(folder);
+                                         chmod(folder.c_str(), 0555);
+                                         return target;
                                      }
                                      // Root writes into any folder whatever its rights; a
                                      // read-only file system stops it.
-                                     Disk.emplace(Folder, 1 << 20);
-                                     if (!Disk->ready()) {
-                                         Why = Disk->why();
+                                     disk.emplace(folder, 1 << 20);
+                                     if (!disk->ready()) {
+                                         why = disk->why();
                                          return {};
                                      }
-                                     const std::string Target = withOldTarget(Folder);
-                                     if (!Disk->makeReadOnly()) {
-                                         Why = "cannot remount the tmpfs read-only";
+                                     const std::string target = withOldTarget(folder);
+                                     if (!disk->makeReadOnly()) {
+                                         why = "cannot remount the tmpfs read-only";
                                          return {};
                                      }
-                                     return Target;
+                                     return target;
                                  },
                                  smallSource(), nullptr},
                       TargetCase{"DiskFull",
-                                 [](const std::string& Folder, std::optional<SmallDisk>& Disk,
-                                    std::string& Why) -> std::string {
-                                     Disk.emplace(Folder, 64 * 1024);
-                                     if (!Disk->ready()) {
-                                         Why = Disk->why();
+                                 [](const std::string& folder, std::optional<SmallDisk>& disk,
+                                    std::string& why) -> std::string {
+                                     disk.emplace(folder, 64 * 1024);
+                                     if (!disk->ready()) {
+                                         why = disk->why();
                                          return {};
                                      }
-                                     return withOldTarget(Folder);
+                                     return withOldTarget(folder);
                                  },
                                  largeSource(), kTextStreamWriteError}),
-    [](const ::testing::TestParamInfo<TargetCase>& Info) { return Info.param.name; });
+    [](const ::testing::TestParamInfo<TargetCase>& info) { return info.param.name; });
 
 // A source that cannot be read: nothing is written and the old target stays.
 struct SourceCase {
     const char* name;
-    // Returns the source path; an empty path skips with Why.
+    // Returns the source path; an empty path skips with why.
     std::function<std::string(const TempDir& scratch, std::string& why)> prepare;
     bool openFails; // otherwise reading fails
 };
@@ -234,42 +229,42 @@ TEST_P(SourceFault, EndsWithTheErrorAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Files, SourceFault,
     ::testing::Values(SourceCase{"Vanished",
-                                 [](const TempDir& Scratch, std::string&) {
-                                     const std::string Source = Scratch.file("weg.kvf");
-                                     writeBytes(Source, smallSource());
-                                     std::remove(Source.c_str());
-                                     return Source;
+                                 [](const TempDir& scratch, std::string&) {
+                                     const std::string source = scratch.file("weg.kvf");
+                                     writeBytes(source, smallSource());
+                                     std::remove(source.c_str());
+                                     return source;
                                  },
                                  true},
                       SourceCase{"AFolder",
-                                 [](const TempDir& Scratch, std::string&) {
-                                     const std::string Source = Scratch.file("ordner.kvf");
-                                     mkdir(Source.c_str(), 0755);
-                                     return Source;
+                                 [](const TempDir& scratch, std::string&) {
+                                     const std::string source = scratch.file("ordner.kvf");
+                                     mkdir(source.c_str(), 0755);
+                                     return source;
                                  },
                                  true},
                       SourceCase{"Unreadable",
-                                 [](const TempDir& Scratch, std::string& Why) -> std::string {
+                                 [](const TempDir& scratch, std::string& why) -> std::string {
                                      if (geteuid() != 0) {
-                                         const std::string Source = Scratch.file("gesperrt.kvf");
-                                         writeBytes(Source, smallSource());
-                                         chmod(Source.c_str(), 0);
-                                         return Source;
+                                         const std::string source = scratch.file("gesperrt.kvf");
+                                         writeBytes(source, smallSource());
+                                         chmod(source.c_str(), 0);
+                                         return source;
                                      }
-                                     Why = "root reads every file whatever its rights";
+                                     why = "root reads every file whatever its rights";
                                      return {};
                                  },
                                  true},
                       // Opens like a file, but reading its first page fails with an I/O error.
                       SourceCase{"ReadError",
-                                 [](const TempDir&, std::string& Why) -> std::string {
+                                 [](const TempDir&, std::string& why) -> std::string {
                                      if (access("/proc/self/mem", R_OK) == 0)
                                          return "/proc/self/mem";
-                                     Why = "no /proc/self/mem to read from";
+                                     why = "no /proc/self/mem to read from";
                                      return {};
                                  },
                                  false}),
-    [](const ::testing::TestParamInfo<SourceCase>& Info) { return Info.param.name; });
+    [](const ::testing::TestParamInfo<SourceCase>& info) { return info.param.name; });
 
 } // namespace
 } // namespace kvconv::testing

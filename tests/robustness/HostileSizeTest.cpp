@@ -108,8 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The count is taken as it stands, but the reading ends with the data.
         HostileCase{"EntryCountMaxWithTwoEntries", entryCountMax(), 0, kDone, "",
-                    [](const std::string& Document) {
-                        EXPECT_EQ(Document, kHead +
+                    [](const std::string& document) {
+                        EXPECT_EQ(document, kHead +
                                                 "<item starttime=\"20040114090000\" "
                                                 "endtime=\"20040114120000\">\r\n"
                                                 "<comment><![CDATA[eins]]></comment>\r\n</item>\r\n"
@@ -120,8 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         // Data that ends inside the comment: the entry stays, without its comment.
         HostileCase{"CommentClaimingTwoGiBIn40Bytes", commentClaimingTwoGiB(), 0, kDone, "",
-                    [](const std::string& Document) {
-                        EXPECT_EQ(Document, kHead +
+                    [](const std::string& document) {
+                        EXPECT_EQ(document, kHead +
                                                 "<item starttime=\"20040114090000\" "
                                                 "endtime=\"20040114120000\">\r\n"
                                                 "<comment/>\r\n</item>\r\n" +
@@ -132,16 +132,16 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr},
         HostileCase{"TenThousandEntriesUpToProjectOneMillion",
                     tenThousandEntriesUpToProjectOneMillion(), 0, kDone, "",
-                    [](const std::string& Document) {
-                        EXPECT_TRUE(Document.starts_with(kHead));
-                        EXPECT_TRUE(Document.ends_with("</project>\r\n" + kTail));
-                        EXPECT_EQ(occurrences(Document, "<project caption=\"Project "), 1000000u);
-                        EXPECT_EQ(occurrences(Document, "<item starttime="), 10000u);
-                        EXPECT_NE(Document.find("<project caption=\"Project 1000000\">\r\n<item "
+                    [](const std::string& document) {
+                        EXPECT_TRUE(document.starts_with(kHead));
+                        EXPECT_TRUE(document.ends_with("</project>\r\n" + kTail));
+                        EXPECT_EQ(occurrences(document, "<project caption=\"Project "), 1000000u);
+                        EXPECT_EQ(occurrences(document, "<item starttime="), 10000u);
+                        EXPECT_NE(document.find("<project caption=\"Project 1000000\">\r\n<item "
                                                 "starttime=\"20310531090000\""),
                                   std::string::npos);
                     }}),
-    [](const ::testing::TestParamInfo<HostileCase>& Info) { return Info.param.name; });
+    [](const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
 
 } // namespace
 } // namespace kvconv::testing

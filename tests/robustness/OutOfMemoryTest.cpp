@@ -1,17 +1,23 @@
-// Every allocation point of one load made to fail in turn: the reader keeps
-// what it read and says so once; everywhere else the conversion ends with the
-// out-of-memory error, and the target is never touched.
-#include "AllocationHook.h"
+// Every allocation point of one conversion made to fail in turn: the reader
+// keeps what it read and says so once; everywhere else the conversion ends
+// with the out-of-memory error, and the target is never touched. The points
+// lie in taking a source into memory, the store's lists and kept texts, the
+// generated captions, and the writer's grouping and pieces.
+#include "AllocationFailure.h"
 #include "Conversion.h"
-#include "KVError.h"
+#include "ConversionError.h"
 #include "MemoryStream.h"
+#include "ReferenceWriter.h"
 #include "SourceBuilder.h"
-#include "TargetWriter.h"
+#include "SourceFile.h"
+#include "SourceGenerator.h"
+#include "StreamOf.h"
 #include "TestFiles.h"
 #include "Version1Reader.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <new>
 #include <optional>
 
@@ -35,7 +41,11 @@ std::string legacySource() {
                        {38002.25, 38002.5, "dritter Eintrag", 0, 0}});
 }
 
-// Arms the failure of the allocation point after Skip others and disarms it
+// Enough records that the writer cuts the document into pieces for more than
+// one thread, and that the kept comments take several blocks.
+std::string largeLegacySource() { return generatedLegacyFile(36000); }
+
+// Arms the failure of the allocation point after `skip` others and disarms it
 // whatever happens in between.
 class Injection {
 public:
@@ -50,7 +60,18 @@ private:
     std::int64_t m_skip;
 };
 
-bool sameEntries(const EntryList& kept, const EntryList& all, std::size_t count) {
+// Sources from one byte on are mapped while this lives, or all are read into memory.
+class SourceWay {
+public:
+    explicit SourceWay(bool mapped) {
+        setSmallestMappedSize(mapped ? 1 : std::numeric_limits<std::uint64_t>::max());
+    }
+    ~SourceWay() { setSmallestMappedSize(0); }
+    SourceWay(const SourceWay&) = delete;
+    SourceWay& operator=(const SourceWay&) = delete;
+};
+
+bool sameEntries(const std::vector<Entry>& kept, const std::vector<Entry>& all, std::size_t count) {
     if (kept.size() != count || count > all.size())
         return false;
     for (std::size_t index = 0; index < count; ++index)
@@ -68,11 +89,10 @@ struct ReaderRun {
     bool fired = false;   // the injected failure was reached
 };
 
-// Reads the body of Source with the allocation point after Skip others failing
-// (none for a negative Skip).
+// Reads the body of `source` with the allocation point after `skip` others
+// failing (none for a negative skip).
 void readBody(ReaderRun& run, const std::string& source, std::int64_t skip) {
-    MemoryStream stream;
-    stream.loadFromBytes(source);
+    MemoryStream stream = streamOf(source);
     stream.setPosition(6);
     Injection injection(skip);
     try {
@@ -97,7 +117,7 @@ std::int64_t checkReaderUnderEveryFailure(const std::string& source) {
         if (!run.fired) {
             EXPECT_TRUE(run.notifier.messages.empty());
             EXPECT_TRUE(
-                sameEntries(run.store.itemList, full.store.itemList, full.store.itemList.size()));
+                sameEntries(run.store.entries, full.store.entries, full.store.entries.size()));
             break;
         }
         SCOPED_TRACE("allocation point " + std::to_string(skip));
@@ -107,24 +127,24 @@ std::int64_t checkReaderUnderEveryFailure(const std::string& source) {
             ++escaped;
             EXPECT_TRUE(run.notifier.messages.empty());
             EXPECT_TRUE(
-                sameEntries(run.store.itemList, full.store.itemList, full.store.itemList.size()));
+                sameEntries(run.store.entries, full.store.entries, full.store.entries.size()));
             continue;
         }
         ++recovered;
         EXPECT_EQ(run.notifier.messages, (Messages{{MessageKind::Recovery, kTextRecovery}}));
         // The entries read so far stay; nothing after the failure is read.
-        EXPECT_TRUE(sameEntries(run.store.itemList, full.store.itemList,
-                                std::min(run.store.itemList.size(), full.store.itemList.size())));
-        EXPECT_LE(run.store.itemList.size(), full.store.itemList.size());
-        if (run.store.itemList.size() < full.store.itemList.size()) {
+        EXPECT_TRUE(sameEntries(run.store.entries, full.store.entries,
+                                std::min(run.store.entries.size(), full.store.entries.size())));
+        EXPECT_LE(run.store.entries.size(), full.store.entries.size());
+        if (run.store.entries.size() < full.store.entries.size()) {
             EXPECT_EQ(run.store.defaultProject, 0);
         }
         // Every project number in use still gets its project element.
-        for (const Entry& item : run.store.itemList)
-            EXPECT_LE(item.project, static_cast<std::int32_t>(run.store.projectList.size()));
-        for (std::size_t index = 0; index < run.store.projectList.size(); ++index) {
-            const std::string caption = run.store.projectList[index].caption.str();
-            EXPECT_TRUE(caption == full.store.projectList[index].caption ||
+        for (const Entry& entry : run.store.entries)
+            EXPECT_LE(entry.project, static_cast<std::int32_t>(run.store.projects.size()));
+        for (std::size_t index = 0; index < run.store.projects.size(); ++index) {
+            const std::string caption(run.store.projects[index].caption);
+            EXPECT_TRUE(caption == full.store.projects[index].caption ||
                         caption == "Project " + std::to_string(index + 1))
                 << caption;
         }
@@ -138,11 +158,15 @@ TEST(OutOfMemory, TheVersion1ReaderKeepsWhatItReadUnderEveryFailure) {
     checkReaderUnderEveryFailure(version1Source());
 }
 
-// Allocation points that loading the source file into memory passes.
+// Allocation points that taking the signed source file into memory passes,
+// as the loader does after reading its head.
 std::int64_t streamLoadPoints(const std::string& path) {
     clearAllocationPointCounter();
+    SourceFile file(path);
+    char head[6];
+    const std::string_view headBytes(head, file.read(head, sizeof head));
     MemoryStream stream;
-    stream.loadFromFile(path);
+    stream.loadFromFile(file, headBytes);
     return allocationPointsPassed();
 }
 
@@ -150,6 +174,7 @@ struct SourceCase {
     const char* name;
     std::string bytes;
     bool isSigned;
+    bool mapped; // the source is mapped rather than read into memory
 };
 
 void PrintTo(const SourceCase& testCase, std::ostream* out) { *out << testCase.name; }
@@ -161,6 +186,7 @@ TEST_P(OutOfMemoryConversion, EndsWithTheRightOutcomeAndNeverTouchesTheTarget) {
     const std::int64_t readerPoints =
         testCase.isSigned ? checkReaderUnderEveryFailure(testCase.bytes) : 0;
     const std::string oldTarget = "das alte Ziel bleibt, wie es war";
+    const SourceWay way(testCase.mapped);
 
     Store full;
     {
@@ -181,9 +207,13 @@ TEST_P(OutOfMemoryConversion, EndsWithTheRightOutcomeAndNeverTouchesTheTarget) {
         const std::string target = scratch.file("out.kvx");
         writeBytes(source, testCase.bytes);
         writeBytes(target, oldTarget);
-        // Only a signed source is loaded into memory whole; legacy records are
-        // read piece by piece and fail with the general out-of-memory text.
+        // Only a signed source that is read is taken into memory whole; a
+        // mapped one is used where it lies, and legacy records are read piece
+        // by piece and fail with the general out-of-memory text.
         const std::int64_t loadPoints = testCase.isSigned ? streamLoadPoints(source) : 0;
+        if (testCase.mapped) {
+            EXPECT_EQ(loadPoints, 0) << "a mapped source is not copied";
+        }
         const auto namesBefore = scratch.names();
 
         Store store;
@@ -218,11 +248,11 @@ TEST_P(OutOfMemoryConversion, EndsWithTheRightOutcomeAndNeverTouchesTheTarget) {
         ++recoveries;
         EXPECT_EQ(notifier.messages, (Messages{{MessageKind::Recovery, kTextRecovery},
                                                {MessageKind::Done, kTextConversionDone}}));
-        EXPECT_TRUE(sameEntries(store.itemList, full.itemList, store.itemList.size()));
+        EXPECT_TRUE(sameEntries(store.entries, full.entries, store.entries.size()));
         EXPECT_EQ(readBytes(target), buildTargetDocument(store));
         EXPECT_EQ(scratch.names(), namesBefore);
     }
-    if (testCase.isSigned) {
+    if (testCase.isSigned && !testCase.mapped) {
         EXPECT_GT(streamFailures, 0) << "loading the source must be reached";
     }
     EXPECT_GT(otherFailures, 0) << "the writer must be reached";
@@ -230,13 +260,16 @@ TEST_P(OutOfMemoryConversion, EndsWithTheRightOutcomeAndNeverTouchesTheTarget) {
     EXPECT_EQ(recoveries, readerPoints);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, OutOfMemoryConversion,
-                         ::testing::Values(SourceCase{"Version1", version1Source(), true},
-                                           SourceCase{"Legacy", legacySource(), false},
-                                           SourceCase{"Empty", "", false}),
-                         [](const ::testing::TestParamInfo<SourceCase>& Info) {
-                             return Info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Sources, OutOfMemoryConversion,
+    ::testing::Values(SourceCase{"Version1", version1Source(), true, false},
+                      SourceCase{"Version1Mapped", version1Source(), true, true},
+                      SourceCase{"Legacy", legacySource(), false, false},
+                      SourceCase{"LegacyMapped", legacySource(), false, true},
+                      SourceCase{"LargeLegacy", largeLegacySource(), false, false},
+                      SourceCase{"LargeLegacyMapped", largeLegacySource(), false, true},
+                      SourceCase{"Empty", "", false, false}),
+    [](const ::testing::TestParamInfo<SourceCase>& info) { return info.param.name; });
 
 } // namespace
 } // namespace kvconv::testing

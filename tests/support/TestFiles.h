@@ -2,9 +2,11 @@
 #pragma once
 
 #include "Notifier.h"
+#include "SourceFile.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -71,5 +73,17 @@ public:
 };
 
 using Messages = std::vector<std::pair<MessageKind, std::string>>;
+
+#if defined(KVCONV_TESTING)
+// Maps sources from `bytes` on while it lives, so that a small file takes the
+// way a large one takes; the usual size comes back afterwards.
+class SmallestMappedSize {
+public:
+    explicit SmallestMappedSize(std::uint64_t bytes) { setSmallestMappedSize(bytes); }
+    ~SmallestMappedSize() { setSmallestMappedSize(0); }
+    SmallestMappedSize(const SmallestMappedSize&) = delete;
+    SmallestMappedSize& operator=(const SmallestMappedSize&) = delete;
+};
+#endif
 
 } // namespace kvconv::testing

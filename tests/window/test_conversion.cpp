@@ -1,7 +1,8 @@
 // Conversions started from the window, with every box it shows written down.
-#include "AllocationHook.h"
+#include "AllocationFailure.h"
+#include "MemoryBudget.h"
 #include "ErrorBox.h"
-#include "KVError.h"
+#include "ConversionError.h"
 #include "MainForm.h"
 #include "TestSupport.h"
 

@@ -38,14 +38,14 @@ std::wstring wide(const std::string& text) {
 std::wstring quote(const std::wstring& argument) {
     std::wstring quoted = L"\"";
     std::size_t backslashes = 0;
-    for (const wchar_t Char : argument) {
-        if (Char == L'\\') {
+    for (const wchar_t character : argument) {
+        if (character == L'\\') {
             ++backslashes;
             continue;
         }
-        quoted.append(Char == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        quoted.append(character == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
         backslashes = 0;
-        quoted += Char;
+        quoted += character;
     }
     quoted.append(2 * backslashes, L'\\');
     return quoted + L"\"";

@@ -2,8 +2,7 @@
 // paths outside the ANSI code page, paths in it, and the replace of a target
 // that is read-only or held open by someone else.
 #include "Conversion.h"
-#include "FileAccess.h"
-#include "KVError.h"
+#include "ConversionError.h"
 #include "Notifier.h"
 #include "Store.h"
 #include "WideTempDir.h"
@@ -30,15 +29,15 @@ const std::string kEmptyDocument = "<kvx version=\"1.0\">\r\n<data>\r\n</data>\r
 std::string toBytes(const std::wstring& text, UINT codePage) {
     if (text.empty())
         return {};
-    BOOL Lossy = FALSE;
+    BOOL lossy = FALSE;
     const bool utf8 = codePage == CP_UTF8;
     const int length = static_cast<int>(text.size());
     const int count = WideCharToMultiByte(codePage, 0, text.data(), length, nullptr, 0, nullptr,
-                                          utf8 ? nullptr : &Lossy);
+                                          utf8 ? nullptr : &lossy);
     std::string bytes(static_cast<std::size_t>(count), '\0');
     WideCharToMultiByte(codePage, 0, text.data(), length, bytes.data(), count, nullptr,
-                        utf8 ? nullptr : &Lossy);
-    return Lossy ? std::string() : bytes;
+                        utf8 ? nullptr : &lossy);
+    return lossy ? std::string() : bytes;
 }
 
 std::string utf8(const std::wstring& text) { return toBytes(text, CP_UTF8); }
@@ -74,7 +73,7 @@ std::string readWide(const fs::path& file) {
     return bytes;
 }
 
-class TRecorder final : public kvconv::Notifier {
+class Recorder final : public kvconv::Notifier {
 public:
     void showMessage(kvconv::MessageKind, const std::string& text) override {
         messages.push_back(text);
@@ -83,16 +82,16 @@ public:
 };
 
 // The error text of a conversion, empty when it went through.
-std::string Convert(const std::string& source, const std::string& target) {
-    kvconv::Store Store;
-    TRecorder Notifier;
+std::string convert(const std::string& source, const std::string& target) {
+    kvconv::Store store;
+    Recorder notifier;
     try {
-        if (!kvconv::runConversion(Store, Notifier, source, target))
+        if (!kvconv::runConversion(store, notifier, source, target))
             return "refused";
-    } catch (const kvconv::ConversionError& Error) {
-        return Error.what();
+    } catch (const kvconv::ConversionError& error) {
+        return error.what();
     }
-    return Notifier.messages == std::vector<std::string>{kvconv::kTextConversionDone}
+    return notifier.messages == std::vector<std::string>{kvconv::kTextConversionDone}
                ? ""
                : "no completion message";
 }
@@ -102,7 +101,7 @@ protected:
     void SetUp() override { ASSERT_FALSE(m_dir.empty()) << "no scratch folder"; }
 
     // Everything in the folder, so that a left-over temporary file shows.
-    std::vector<std::wstring> Listing(const fs::path& folder) const {
+    std::vector<std::wstring> listing(const fs::path& folder) const {
         std::vector<std::wstring> names;
         for (const auto& entry : fs::directory_iterator(folder))
             names.push_back(entry.path().filename().wstring());
@@ -127,23 +126,23 @@ TEST_F(WindowsFileAccess, NamesOutsideTheAnsiCodePageOpenAndAreWritten) {
         writeWide(folder / (name + L".kvf"), kEmptySigned);
         // Both separators appear in paths that users and scripts hand over.
         const std::string base = utf8(folder.wstring());
-        EXPECT_EQ(Convert(base + "\\" + utf8(name) + ".kvf", base + "/" + utf8(name) + ".kvx"), "");
+        EXPECT_EQ(convert(base + "\\" + utf8(name) + ".kvf", base + "/" + utf8(name) + ".kvx"), "");
         EXPECT_EQ(readWide(folder / (name + L".kvx")), kEmptyDocument);
-        EXPECT_EQ(Listing(folder), (std::vector<std::wstring>{name + L".kvf", name + L".kvx"}));
+        EXPECT_EQ(listing(folder), (std::vector<std::wstring>{name + L".kvf", name + L".kvx"}));
     }
 }
 
 TEST_F(WindowsFileAccess, APathInTheAnsiCodePageOpensTheSameFile) {
     const std::wstring name = L"\u00DCberstunden \u00E4";
-    const std::string Ansi = toBytes(m_dir.wstring() + L"\\" + name, CP_ACP);
-    if (Ansi.empty() || isUtf8(Ansi))
+    const std::string ansi = toBytes(m_dir.wstring() + L"\\" + name, CP_ACP);
+    if (ansi.empty() || isUtf8(ansi))
         GTEST_SKIP() << "the ANSI code page " << GetACP() << " cannot tell this name from UTF-8";
     writeWide(m_dir / (name + L".kvf"), kEmptySigned);
 
-    EXPECT_EQ(Convert(Ansi + ".kvf", Ansi + ".kvx"), "");
+    EXPECT_EQ(convert(ansi + ".kvf", ansi + ".kvx"), "");
     EXPECT_EQ(readWide(m_dir / (name + L".kvx")), kEmptyDocument);
     // The message names the path in the bytes it was given.
-    EXPECT_EQ(Convert(Ansi + ".fehlt", Ansi + ".kvx"), "Cannot open file " + Ansi + ".fehlt");
+    EXPECT_EQ(convert(ansi + ".fehlt", ansi + ".kvx"), "Cannot open file " + ansi + ".fehlt");
 }
 
 TEST_F(WindowsFileAccess, MissingFilesAndFoldersGiveThePlatformTexts) {
@@ -153,7 +152,7 @@ TEST_F(WindowsFileAccess, MissingFilesAndFoldersGiveThePlatformTexts) {
     const struct {
         std::string source;
         std::string target;
-        std::string Error;
+        std::string error;
     } cases[] = {
         {base + "fehlt.kvf", base + "ziel.kvx", "Cannot open file " + base + "fehlt.kvf"},
         {base + "kein\\fehlt.kvf", base + "ziel.kvx",
@@ -170,10 +169,10 @@ TEST_F(WindowsFileAccess, MissingFilesAndFoldersGiveThePlatformTexts) {
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.source + " -> " + testCase.target);
-        EXPECT_EQ(Convert(testCase.source, testCase.target), testCase.Error);
+        EXPECT_EQ(convert(testCase.source, testCase.target), testCase.error);
     }
-    EXPECT_EQ(Listing(m_dir), (std::vector<std::wstring>{L"ordner", L"quelle.kvf"}));
-    EXPECT_TRUE(Listing(m_dir / L"ordner").empty());
+    EXPECT_EQ(listing(m_dir), (std::vector<std::wstring>{L"ordner", L"quelle.kvf"}));
+    EXPECT_TRUE(listing(m_dir / L"ordner").empty());
 }
 
 TEST_F(WindowsFileAccess, AReadOnlyTargetIsReplacedAndKeepsItsAttributes) {
@@ -183,11 +182,11 @@ TEST_F(WindowsFileAccess, AReadOnlyTargetIsReplacedAndKeepsItsAttributes) {
     const DWORD attributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
     ASSERT_TRUE(SetFileAttributesW(target.c_str(), attributes));
 
-    EXPECT_EQ(Convert(utf8((m_dir / L"quelle.kvf").wstring()), utf8(target.wstring())), "");
+    EXPECT_EQ(convert(utf8((m_dir / L"quelle.kvf").wstring()), utf8(target.wstring())), "");
     EXPECT_EQ(readWide(target), kEmptyDocument);
     EXPECT_EQ(GetFileAttributesW(target.c_str()) & (attributes | FILE_ATTRIBUTE_DIRECTORY),
               attributes);
-    EXPECT_EQ(Listing(m_dir), (std::vector<std::wstring>{L"quelle.kvf", L"ziel.kvx"}));
+    EXPECT_EQ(listing(m_dir), (std::vector<std::wstring>{L"quelle.kvf", L"ziel.kvx"}));
 }
 
 TEST_F(WindowsFileAccess, ATargetOpenElsewhereIsReplacedOnlyWhenItsReaderAllowsIt) {
@@ -197,9 +196,9 @@ TEST_F(WindowsFileAccess, ATargetOpenElsewhereIsReplacedOnlyWhenItsReaderAllowsI
     const std::string source = utf8((m_dir / L"quelle.kvf").wstring());
     const std::string targetPath = utf8(target.wstring());
     const struct {
-        DWORD Share;
-        std::string Error;
-        std::string After;
+        DWORD share;
+        std::string error;
+        std::string after;
     } cases[] = {
         {FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, "", kEmptyDocument},
         {FILE_SHARE_READ | FILE_SHARE_DELETE, "", kEmptyDocument},
@@ -207,41 +206,41 @@ TEST_F(WindowsFileAccess, ATargetOpenElsewhereIsReplacedOnlyWhenItsReaderAllowsI
         {FILE_SHARE_READ, "Cannot create file " + targetPath, old},
     };
     for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.Share);
+        SCOPED_TRACE(testCase.share);
         writeWide(target, old);
-        const HANDLE reader = CreateFileW(target.c_str(), GENERIC_READ, testCase.Share, nullptr,
+        const HANDLE reader = CreateFileW(target.c_str(), GENERIC_READ, testCase.share, nullptr,
                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(reader, INVALID_HANDLE_VALUE);
-        EXPECT_EQ(Convert(source, targetPath), testCase.Error);
+        EXPECT_EQ(convert(source, targetPath), testCase.error);
         // The reader keeps the document it opened, whatever happened at the path.
         std::string seen(1000, '\0');
         DWORD got = 0;
         ReadFile(reader, seen.data(), static_cast<DWORD>(seen.size()), &got, nullptr);
         CloseHandle(reader);
         EXPECT_EQ(seen.substr(0, got), old);
-        EXPECT_EQ(readWide(target), testCase.After);
-        EXPECT_EQ(Listing(m_dir), (std::vector<std::wstring>{L"quelle.kvf", L"ziel.kvx"}));
+        EXPECT_EQ(readWide(target), testCase.after);
+        EXPECT_EQ(listing(m_dir), (std::vector<std::wstring>{L"quelle.kvf", L"ziel.kvx"}));
     }
 }
 
 TEST_F(WindowsFileAccess, ASourceThatSomeoneWritesIsNotOpened) {
     const fs::path source = m_dir / L"quelle.kvf";
     writeWide(source, kEmptySigned);
-    const HANDLE Writer =
+    const HANDLE writer =
         CreateFileW(source.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(Writer, INVALID_HANDLE_VALUE);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
     const std::string sourcePath = utf8(source.wstring());
-    EXPECT_EQ(Convert(sourcePath, utf8((m_dir / L"ziel.kvx").wstring())),
+    EXPECT_EQ(convert(sourcePath, utf8((m_dir / L"ziel.kvx").wstring())),
               "Cannot open file " + sourcePath);
-    CloseHandle(Writer);
-    EXPECT_EQ(Listing(m_dir), (std::vector<std::wstring>{L"quelle.kvf"}));
+    CloseHandle(writer);
+    EXPECT_EQ(listing(m_dir), (std::vector<std::wstring>{L"quelle.kvf"}));
 }
 
 TEST_F(WindowsFileAccess, SourceEqualToTargetIsReplaced) {
     const fs::path file = m_dir / L"\u00DCberstunden.kvf";
     writeWide(file, kEmptySigned);
-    EXPECT_EQ(Convert(utf8(file.wstring()), utf8(file.wstring())), "");
+    EXPECT_EQ(convert(utf8(file.wstring()), utf8(file.wstring())), "");
     EXPECT_EQ(readWide(file), kEmptyDocument);
 }
 

@@ -14,12 +14,12 @@ namespace kvconv::testing {
 class WideTempDir {
 public:
     explicit WideTempDir(const std::wstring& prefix) {
-        wchar_t Temp[MAX_PATH + 1] = {};
-        if (GetTempPathW(MAX_PATH + 1, Temp) == 0)
+        wchar_t temp[MAX_PATH + 1] = {};
+        if (GetTempPathW(MAX_PATH + 1, temp) == 0)
             return;
         for (unsigned attempt = 0; m_dir.empty() && attempt < 100; ++attempt) {
             const std::filesystem::path candidate =
-                std::filesystem::path(Temp) /
+                std::filesystem::path(temp) /
                 (prefix + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(attempt));
             if (CreateDirectoryW(candidate.c_str(), nullptr))
                 m_dir = candidate;
@@ -28,10 +28,10 @@ public:
     ~WideTempDir() {
         if (m_dir.empty())
             return;
-        std::error_code Ignored;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_dir, Ignored))
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_dir, ignored))
             SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
-        std::filesystem::remove_all(m_dir, Ignored);
+        std::filesystem::remove_all(m_dir, ignored);
     }
     WideTempDir(const WideTempDir&) = delete;
     WideTempDir& operator=(const WideTempDir&) = delete;

@@ -1,6 +1,7 @@
-#include "FileHeader.h"
-#include "KVError.h"
+#include "SignedFile.h"
+
 #include "SourceBuilder.h"
+#include "StreamOf.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,6 @@ namespace {
 using namespace kvconv::testsupport;
 using testing::Messages;
 using testing::RecordingNotifier;
-using testing::TempDir;
-using testing::writeBytes;
 
 std::string bytes(std::initializer_list<int> values) {
     std::string result;
@@ -40,8 +39,7 @@ class ReadFileHeaderTable : public ::testing::TestWithParam<HeaderCase> {};
 
 TEST_P(ReadFileHeaderTable, RecognisesTheSignatureAndReadsVersionAndFlag) {
     const HeaderCase& testCase = GetParam();
-    MemoryStream stream;
-    stream.loadFromBytes(testCase.stream);
+    MemoryStream stream = streamOf(testCase.stream);
     std::uint8_t version = 0;
     std::uint8_t flag = 0;
     ASSERT_EQ(readFileHeader(stream, version, flag), testCase.isSigned);
@@ -66,6 +64,41 @@ INSTANTIATE_TEST_SUITE_P(
                       HeaderCase{bytes({3, 0x6B, 0x76, 0x66, 1, 0}), true, 1, 0},
                       HeaderCase{bytes({3, 0x6B, 0x76, 0x66, 0xFF, 0x80, 9}), true, 255, 128}));
 
+struct ProbeCase {
+    std::string name;
+    std::string bytes;
+    bool isSigned;
+};
+
+void PrintTo(const ProbeCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+class HasSignedHeaderTable : public ::testing::TestWithParam<ProbeCase> {};
+
+// The probe sees only the first bytes of a file and decides as the header's reader would.
+TEST_P(HasSignedHeaderTable, SignedExactlyWithSixBytesBeginningWithTheSignature) {
+    const std::string head = GetParam().bytes.substr(0, 6);
+    EXPECT_EQ(hasSignedHeader(head), GetParam().isSigned);
+    MemoryStream stream = streamOf(head);
+    std::uint8_t version = 0;
+    std::uint8_t flag = 0;
+    EXPECT_EQ(readFileHeader(stream, version, flag), GetParam().isSigned);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Heads, HasSignedHeaderTable,
+    ::testing::Values(ProbeCase{"Empty", "", false}, ProbeCase{"One", "\x03", false},
+                      ProbeCase{"Two", "\x03k", false}, ProbeCase{"Three", "\x03kv", false},
+                      ProbeCase{"Four", "\x03kvf", false}, ProbeCase{"Five", "\x03kvf\x01", false},
+                      ProbeCase{"Six", signedHeader(1, 0), true},
+                      ProbeCase{"SixUnsupported", signedHeader(9, 7), true},
+                      ProbeCase{"SignedWithBody", version1File(sampleContent()), true},
+                      ProbeCase{"LengthByte", std::string("\x04kvf\x01\x00", 6), false},
+                      ProbeCase{"LastLetter", std::string("\x03kvg\x01\x00", 6), false},
+                      ProbeCase{"Capitals", std::string("\x03KVF\x01\x00", 6), false},
+                      ProbeCase{"Legacy", legacyFile({{38000.25, 38000.5, "Besprechung", 1, 2}}),
+                                false}),
+    [](const auto& info) { return info.param.name; });
+
 struct LoadCase {
     std::string name;
     std::string file;
@@ -74,35 +107,36 @@ struct LoadCase {
 
 void PrintTo(const LoadCase& testCase, std::ostream* out) { *out << testCase.name; }
 
-class LoadCurrentFileTable : public ::testing::TestWithParam<LoadCase> {};
+// The path only names the file in the messages.
+const std::string kPath = "/daten/Zeiten 2004.kvf";
 
-TEST_P(LoadCurrentFileTable, RefusesAnyOtherVersionOrFlagWithOneMessage) {
+class LoadSignedFileTable : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(LoadSignedFileTable, RefusesAnyOtherVersionOrFlagWithOneMessage) {
     const LoadCase& testCase = GetParam();
-    TempDir dir;
-    const std::string path = dir.file("Zeiten 2004.kvf");
-    writeBytes(path, testCase.file);
+    MemoryStream stream = streamOf(testCase.file);
     Store store;
     // What an earlier load left must be gone either way.
-    store.addListItem({});
+    store.addEntry({});
     store.addProject({"old"});
     store.defaultProject = 1;
     RecordingNotifier notifier;
 
-    EXPECT_EQ(loadCurrentFile(store, notifier, path), testCase.accepted);
+    EXPECT_EQ(loadSignedFile(store, notifier, kPath, stream), testCase.accepted);
     if (testCase.accepted) {
         EXPECT_TRUE(notifier.messages.empty());
     } else {
         const std::string text =
-            "Version des Dateiformates der Datei \"" + path + "\" wird nicht unterst\xC3\xBCtzt!";
+            "Version des Dateiformates der Datei \"" + kPath + "\" wird nicht unterst\xC3\xBCtzt!";
         EXPECT_EQ(notifier.messages, (Messages{{MessageKind::Refusal, text}}));
     }
-    EXPECT_TRUE(store.itemList.empty());
-    EXPECT_TRUE(store.projectList.empty());
+    EXPECT_TRUE(store.entries.empty());
+    EXPECT_TRUE(store.projects.empty());
     EXPECT_EQ(store.defaultProject, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, LoadCurrentFileTable,
+    Cases, LoadSignedFileTable,
     ::testing::Values(LoadCase{"EmptyBody", signedHeader(1, 0), true},
                       LoadCase{"Version2", signedHeader(2, 0), false},
                       LoadCase{"Version0", signedHeader(0, 0), false},
@@ -112,48 +146,33 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{"VersionAndFlag", signedHeader(2, 1), false},
                       LoadCase{"Version2WithBody",
                                signedHeader(2, 0) + version1Body(sampleContent()), false}),
-    [](const auto& Info) { return Info.param.name; });
+    [](const auto& info) { return info.param.name; });
 
-TEST(LoadCurrentFile, ReadsTheBodyOfAnAcceptedFile) {
-    TempDir dir;
-    writeBytes(dir.file("a.kvf"), version1File(sampleContent()));
+TEST(LoadSignedFile, ReadsTheBodyOfAnAcceptedFile) {
     Store store;
     RecordingNotifier notifier;
-    ASSERT_TRUE(loadCurrentFile(store, notifier, dir.file("a.kvf")));
-    EXPECT_EQ(store.itemList.size(), 3u);
-    EXPECT_EQ(store.projectList.size(), 3u);
+    {
+        MemoryStream stream = streamOf(version1File(sampleContent()));
+        ASSERT_TRUE(loadSignedFile(store, notifier, kPath, stream));
+    }
+    ASSERT_EQ(store.entries.size(), 3u);
+    EXPECT_EQ(store.entries[0].comment, "Angebot geschrieben");
+    ASSERT_EQ(store.projects.size(), 3u);
+    EXPECT_EQ(store.projects[2].caption, "Urlaub");
     EXPECT_EQ(store.defaultProject, 2);
     EXPECT_TRUE(notifier.messages.empty());
 }
 
-TEST(LoadCurrentFile, AFileWithoutTheSignatureGetsTheFormatMessage) {
-    TempDir dir;
-    const std::string path = dir.file("x.kvf");
-    writeBytes(path, "\x04kvf\x01");
+TEST(LoadSignedFile, AFileWithoutTheSignatureGetsTheFormatMessage) {
+    MemoryStream stream = streamOf("\x04kvf\x01");
     Store store;
     store.addProject({"old"});
     RecordingNotifier notifier;
-    EXPECT_FALSE(loadCurrentFile(store, notifier, path));
+    EXPECT_FALSE(loadSignedFile(store, notifier, kPath, stream));
     EXPECT_EQ(notifier.messages,
-              (Messages{{MessageKind::Refusal, "Dateiformat der Datei \"" + path +
+              (Messages{{MessageKind::Refusal, "Dateiformat der Datei \"" + kPath +
                                                    "\" wird nicht unterst\xC3\xBCtzt!"}}));
-    EXPECT_TRUE(store.projectList.empty());
-}
-
-TEST(LoadCurrentFile, AMissingFileRaisesAfterTheStoreWasReset) {
-    TempDir dir;
-    const std::string path = dir.file("missing.kvf");
-    Store store;
-    store.addProject({"old"});
-    RecordingNotifier notifier;
-    try {
-        loadCurrentFile(store, notifier, path);
-        FAIL() << "no error";
-    } catch (const ConversionError& error) {
-        EXPECT_EQ(std::string(error.what()), "Cannot open file " + path);
-    }
-    EXPECT_TRUE(store.projectList.empty());
-    EXPECT_TRUE(notifier.messages.empty());
+    EXPECT_TRUE(store.projects.empty());
 }
 
 } // namespace

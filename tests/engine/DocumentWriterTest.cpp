@@ -1,6 +1,9 @@
-#include "TargetWriter.h"
-#include "KVError.h"
+#include "DocumentWriter.h"
+
+#include "ConversionError.h"
+#include "ReferenceWriter.h"
 #include "SourceBuilder.h"
+#include "StreamOf.h"
 #include "TestFiles.h"
 #include "Version1Reader.h"
 
@@ -21,27 +24,40 @@ namespace {
 using testing::readBytes;
 using testing::RecordingNotifier;
 using testing::TempDir;
-using testing::writeBytes;
+using testsupport::buildTargetDocument;
+using testsupport::definitionDocument;
 
 const std::string kHead = "<kvx version=\"1.0\">\r\n<data>\r\n";
 const std::string kTail = "</data>\r\n</kvx>";
 
-Entry entry(double start, double end, std::int32_t project, std::string comment = "") {
-    Entry item;
-    item.startTime = start;
-    item.endTime = end;
-    item.project = project;
-    item.comment = std::move(comment);
-    return item;
+// An entry as a test states it; the store gets its own copy of the comment.
+struct Item {
+    double startTime;
+    double endTime;
+    std::int32_t project;
+    std::string comment;
+};
+
+Item item(double start, double end, std::int32_t project, std::string comment = "") {
+    return {start, end, project, std::move(comment)};
 }
 
-Store storeOf(std::vector<Entry> items, std::vector<std::string> captions,
+void addItem(Store& store, const Item& source) {
+    Entry entry;
+    entry.startTime = source.startTime;
+    entry.endTime = source.endTime;
+    entry.project = source.project;
+    entry.comment = store.keepText(source.comment);
+    store.addEntry(entry);
+}
+
+Store storeOf(const std::vector<Item>& items, const std::vector<std::string>& captions,
               std::int32_t defaultProject = 0) {
     Store store;
-    for (auto& item : items)
-        store.addListItem(std::move(item));
-    for (auto& caption : captions)
-        store.addProject({std::move(caption)});
+    for (const Item& source : items)
+        addItem(store, source);
+    for (const std::string& caption : captions)
+        store.addProject({store.keepText(caption)});
     store.defaultProject = defaultProject;
     return store;
 }
@@ -49,8 +65,8 @@ Store storeOf(std::vector<Entry> items, std::vector<std::string> captions,
 TEST(TargetDocument, SampleStoreGivesTheSampleDocument) {
     Store store;
     RecordingNotifier notifier;
-    MemoryStream source;
-    source.loadFromBytes(testsupport::version1Body(testsupport::sampleContent()));
+    MemoryStream source =
+        testsupport::streamOf(testsupport::version1Body(testsupport::sampleContent()));
     readVersion1Body(store, notifier, source);
     EXPECT_EQ(buildTargetDocument(store), testsupport::sampleDocument());
 
@@ -83,7 +99,7 @@ std::string commented(const std::string& comment) {
 
 struct DocumentCase {
     std::string name;
-    std::vector<Entry> items;
+    std::vector<Item> items;
     std::vector<std::string> captions;
     std::int32_t defaultProject;
     std::string body; // between head and tail
@@ -114,28 +130,28 @@ std::vector<DocumentCase> documentCases() {
         {"DefaultBeyondTheProjects", {}, {"A", "B"}, 3, a + end + b + end},
         {"DefaultOnTheLastProject", {}, {"A", "B"}, 2, a + end + bDefault + end},
         {"EntriesOfNoListedProjectLeftOut",
-         {entry(kStart, kEnd, -1, "minus"), entry(kStart, kEnd, 1, "eins"),
-          entry(kStart, kEnd, 3, "drei"), entry(kStart, kEnd, 2, "zwei"),
-          entry(kStart, kEnd, INT32_MIN, "min")},
+         {item(kStart, kEnd, -1, "minus"), item(kStart, kEnd, 1, "eins"),
+          item(kStart, kEnd, 3, "drei"), item(kStart, kEnd, 2, "zwei"),
+          item(kStart, kEnd, INT32_MIN, "min")},
          {"A", "B"},
          0,
          a + commented("eins") + end + b + commented("zwei") + end},
         {"ProjectZeroFirstAndListOrderKept",
-         {entry(38001.5, 38001.75, 1), entry(kStart, kEnd, 1, "frueher"),
-          entry(kStart, kEnd, 0, "ohne")},
+         {item(38001.5, 38001.75, 1), item(kStart, kEnd, 1, "frueher"),
+          item(kStart, kEnd, 0, "ohne")},
          {"A"},
          0,
          commented("ohne") + a + itemElement("20040115120000", "20040115180000", "<comment/>") +
              commented("frueher") + end},
-        {"SingleSpaceIsAComment", {entry(kStart, kEnd, 0, " ")}, {}, 0, commented(" ")},
+        {"SingleSpaceIsAComment", {item(kStart, kEnd, 0, " ")}, {}, 0, commented(" ")},
         {"CommentBytesUnchanged",
-         {entry(kStart, kEnd, 0, binaryComment)},
+         {item(kStart, kEnd, 0, binaryComment)},
          {},
          0,
          commented(binaryComment)},
         // Later readers of these files rely on the plain copy: nothing is escaped.
         {"NothingEscaped",
-         {entry(kStart, kEnd, 1, "a]]>b & <c>")},
+         {item(kStart, kEnd, 1, "a]]>b & <c>")},
          {"Say \"hi\" & <go>"},
          1,
          "<project caption=\"Say \"hi\" & <go>\" default=\"1\">\r\n" + commented("a]]>b & <c>") +
@@ -145,62 +161,84 @@ std::vector<DocumentCase> documentCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, TargetDocumentTable, ::testing::ValuesIn(documentCases()),
-                         [](const auto& Info) { return Info.param.name; });
+                         [](const auto& info) { return info.param.name; });
 
 TEST(TargetDocument, EntriesOfNoListedProjectAreNeverFormatted) {
     const double naN = std::numeric_limits<double>::quiet_NaN();
-    const Store store = storeOf({entry(naN, naN, -1), entry(naN, naN, 2)}, {"A"});
+    const Store store = storeOf({item(naN, naN, -1), item(naN, naN, 2)}, {"A"});
     EXPECT_EQ(buildTargetDocument(store),
               kHead + "<project caption=\"A\">\r\n</project>\r\n" + kTail);
 }
 
-TEST(TargetDocument, AnUndecodableTimeRaisesTheArithmeticError) {
+class CountingSink final : public DocumentSink {
+public:
+    void deliver(const char*, std::size_t count) override { delivered += count; }
+    std::size_t delivered = 0;
+};
+
+TEST(TargetDocument, AnUndecodableTimeRaisesTheArithmeticErrorBeforeAnyDelivery) {
     const Store store = storeOf(
-        {entry(kStart, kEnd, 0), entry(kStart, std::numeric_limits<double>::infinity(), 1)}, {"A"});
+        {item(kStart, kEnd, 0), item(kStart, std::numeric_limits<double>::infinity(), 1)}, {"A"});
+    CountingSink sink;
     try {
-        buildTargetDocument(store);
+        writeDocument(store, sink);
         FAIL() << "no error";
     } catch (const ConversionError& error) {
         EXPECT_STREQ(error.what(), kTextInvalidFloat);
     }
+    EXPECT_EQ(sink.delivered, 0u);
 }
 
-TEST(WriteItems, AppendsOneElementPerListedEntryInListOrder) {
+// The definition the writer is held against: its selection and its elements.
+std::vector<std::size_t> selected(const Store& store, std::int32_t number) {
+    testsupport::EntrySelection selection;
+    selection.push_back(nullptr); // a selection always starts afresh
+    testsupport::selectProjectItems(store, number, selection);
+    std::vector<std::size_t> indexes;
+    for (const Entry* entry : selection)
+        indexes.push_back(static_cast<std::size_t>(entry - store.entries.data()));
+    return indexes;
+}
+
+struct SelectCase {
+    std::vector<std::int32_t> projects; // of the entries, in store order
+    std::int32_t number;
+    std::vector<std::size_t> expected;
+};
+
+void PrintTo(const SelectCase& testCase, std::ostream* out) {
+    *out << "project " << testCase.number << " of " << ::testing::PrintToString(testCase.projects);
+}
+
+class DefinitionSelection : public ::testing::TestWithParam<SelectCase> {};
+
+TEST_P(DefinitionSelection, PicksMatchingEntriesInStoreOrder) {
+    const SelectCase& testCase = GetParam();
+    Store store;
+    store.addProject({"A"});
+    for (std::int32_t project : testCase.projects)
+        addItem(store, item(kStart, kEnd, project));
+    EXPECT_EQ(selected(store, testCase.number), testCase.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DefinitionSelection,
+    ::testing::Values(SelectCase{{}, 0, {}}, SelectCase{{}, 5, {}},
+                      SelectCase{{2, 0, 2}, 2, {0, 2}}, SelectCase{{2, 0, 2}, 0, {1}},
+                      SelectCase{{2, 0, 2}, 1, {}},
+                      // numbers that no listed project has are still found by number
+                      SelectCase{{-1, 0, -1}, -1, {0, 2}}, SelectCase{{0, 9, 1}, 9, {1}},
+                      SelectCase{{INT32_MIN, INT32_MAX}, INT32_MIN, {0}},
+                      SelectCase{{INT32_MIN, INT32_MAX}, INT32_MAX, {1}}));
+
+TEST(DefinitionItems, AppendsOneElementPerSelectedEntryInSelectionOrder) {
     const Store store = storeOf(
-        {entry(kStart, kEnd, 5, "x"), entry(kStart, kEnd, 5), entry(kStart, kEnd, 5, "z")}, {});
-    MemoryStream stream;
-    stream.loadFromBytes("before|");
-    stream.setPosition(7);
-    writeItems(stream, {&store.itemList[2], &store.itemList[1], &store.itemList[2]});
-    EXPECT_EQ(stream.view(), "before|" + commented("z") + plain() + commented("z"));
-    writeItems(stream, {});
-    EXPECT_EQ(stream.size(),
-              static_cast<std::int64_t>(7 + 2 * commented("z").size() + plain().size()));
-}
-
-// The document as defined: the entries of project 0, then for every project
-// its opening line, a fresh selection of its entries and the closing line.
-std::string definitionDocument(const Store& store) {
-    MemoryStream stream;
-    auto append = [&stream](const std::string& text) {
-        stream.write(text.data(), static_cast<std::int64_t>(text.size()));
-    };
-    append(kHead);
-    EntrySelection selection;
-    store.selectProjectItems(0, selection);
-    writeItems(stream, selection);
-    const auto count = static_cast<std::int32_t>(store.projectList.size());
-    for (std::int32_t number = 1; number <= count; ++number) {
-        const std::string caption =
-            store.projectList[static_cast<std::size_t>(number - 1)].caption.str();
-        append("<project caption=\"" + caption + "\"" +
-               (number == store.defaultProject ? " default=\"1\"" : "") + ">\r\n");
-        store.selectProjectItems(number, selection);
-        writeItems(stream, selection);
-        append("</project>\r\n");
-    }
-    append(kTail);
-    return std::string(stream.view());
+        {item(kStart, kEnd, 5, "x"), item(kStart, kEnd, 5), item(kStart, kEnd, 5, "z")}, {});
+    std::string out = "before|";
+    testsupport::writeItems(out, {&store.entries[2], &store.entries[1], &store.entries[2]});
+    EXPECT_EQ(out, "before|" + commented("z") + plain() + commented("z"));
+    testsupport::writeItems(out, {});
+    EXPECT_EQ(out.size(), 7 + 2 * commented("z").size() + plain().size());
 }
 
 Store randomStore(std::mt19937& random, int maxProjects, int maxEntries, int maxComment) {
@@ -210,18 +248,18 @@ Store randomStore(std::mt19937& random, int maxProjects, int maxEntries, int max
     Store store;
     const int projects = pick(0, maxProjects);
     for (int project = 0; project < projects; ++project)
-        store.addProject(
-            {std::string(static_cast<std::size_t>(pick(0, 12)), static_cast<char>(pick(32, 255)))});
+        store.addProject({store.keepText(
+            std::string(static_cast<std::size_t>(pick(0, 12)), static_cast<char>(pick(32, 255))))});
     const int entries = pick(0, maxEntries);
     for (int index = 0; index < entries; ++index) {
-        Entry item;
-        item.startTime = pick(-700000, 3000000) + pick(0, 86399) / 86400.0;
-        item.endTime = item.startTime + pick(0, 1000) / 1440.0;
-        item.project = pick(-2, projects + 2);
-        item.comment.resize(static_cast<std::size_t>(pick(0, 3) == 0 ? 0 : pick(1, maxComment)));
-        for (char& byte : item.comment)
+        Item source;
+        source.startTime = pick(-700000, 3000000) + pick(0, 86399) / 86400.0;
+        source.endTime = source.startTime + pick(0, 1000) / 1440.0;
+        source.project = pick(-2, projects + 2);
+        source.comment.resize(static_cast<std::size_t>(pick(0, 3) == 0 ? 0 : pick(1, maxComment)));
+        for (char& byte : source.comment)
             byte = static_cast<char>(pick(0, 255));
-        store.addListItem(std::move(item));
+        addItem(store, source);
     }
     store.defaultProject = pick(-1, projects + 1);
     return store;
@@ -238,12 +276,12 @@ TEST(TargetDocument, GroupedWritingMatchesTheDefinitionForRandomStores) {
 TEST(TargetDocument, LargeDocumentsMatchTheDefinitionAcrossChunkBorders) {
     std::mt19937 random(2004);
     Store store = randomStore(random, 40, 20000, 200);
-    ASSERT_FALSE(store.projectList.empty());
+    ASSERT_FALSE(store.projects.empty());
     // Comments longer than any buffer the writer might keep, one of them at the very start.
-    store.itemList.front().comment.assign((std::size_t(1) << 20) + 3, 'k');
-    store.itemList.front().project = 0;
-    store.itemList.back().comment.assign((std::size_t(3) << 20) - 7, 'q');
-    store.itemList.back().project = 1;
+    store.entries.front().comment = store.keepText(std::string((std::size_t(1) << 20) + 3, 'k'));
+    store.entries.front().project = 0;
+    store.entries.back().comment = store.keepText(std::string((std::size_t(3) << 20) - 7, 'q'));
+    store.entries.back().project = 1;
     const std::string expected = definitionDocument(store);
     ASSERT_GT(expected.size(), std::size_t(4) << 20);
     EXPECT_EQ(buildTargetDocument(store), expected);
@@ -272,15 +310,11 @@ TEST_P(PiecedDocument, MatchesTheDefinition) {
     const ShapeCase& testCase = GetParam();
     Store store;
     for (int project = 1; project <= testCase.projects; ++project)
-        store.addProject({std::to_string(project) + "P"});
+        store.addProject({store.keepText(std::to_string(project) + "P")});
     for (int index = 0; index < testCase.entries; ++index) {
-        Entry item;
-        item.startTime = 38000 + index / 97.0;
-        item.endTime = item.startTime + 0.01;
-        item.project = testCase.projectOf(index);
-        if (index % 5 != 0)
-            item.comment = std::to_string(index) + "E";
-        store.addListItem(std::move(item));
+        const double start = 38000 + index / 97.0;
+        addItem(store, item(start, start + 0.01, testCase.projectOf(index),
+                            index % 5 != 0 ? std::to_string(index) + "E" : ""));
     }
     store.defaultProject = testCase.projects;
     const std::string expected = definitionDocument(store);
@@ -296,17 +330,17 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"OneLargeGroup", 3, [](int) { return 2; }, 30000},
         ShapeCase{"AllWithoutProject", 2, [](int) { return 0; }, 30000},
         ShapeCase{"ManySmallProjectsAndEmptyOnes", 12000,
-                  [](int Index) { return Index % 3 == 0 ? 0 : (Index * 7) % 12000 + 1; }, 20000},
+                  [](int index) { return index % 3 == 0 ? 0 : (index * 7) % 12000 + 1; }, 20000},
         ShapeCase{"ProjectsOnlyNoEntries", 50000, [](int) { return 0; }, 0},
         // Entries already in document order are written as they stand; halves
         // that are each in order but not together are not.
-        ShapeCase{"AlreadyInOrder", 3, [](int Index) { return Index / 50000; }, 140000},
-        ShapeCase{"HalvesInOrderButNotTogether", 3, [](int Index) { return Index < 70000 ? 2 : 1; },
+        ShapeCase{"AlreadyInOrder", 3, [](int index) { return index / 50000; }, 140000},
+        ShapeCase{"HalvesInOrderButNotTogether", 3, [](int index) { return index < 70000 ? 2 : 1; },
                   140000},
         ShapeCase{"UnlistedProjectsLeftOut", 5,
-                  [](int Index) { return Index % 4 == 0 ? -1 : (Index % 4 == 1 ? 6 : Index % 6); },
+                  [](int index) { return index % 4 == 0 ? -1 : (index % 4 == 1 ? 6 : index % 6); },
                   40000}),
-    [](const ::testing::TestParamInfo<ShapeCase>& Info) { return Info.param.name; });
+    [](const ::testing::TestParamInfo<ShapeCase>& info) { return info.param.name; });
 
 } // namespace
 } // namespace kvconv

@@ -1,7 +1,8 @@
-#include "FileAccess.h"
-#include "KVError.h"
-#include "SourceBuilder.h"
-#include "TargetWriter.h"
+#include "TargetFile.h"
+
+#include "ConversionError.h"
+#include "DocumentWriter.h"
+#include "ReferenceWriter.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <limits>
 #include <set>
 #include <string>
-#include <vector>
 
 #if !defined(_WIN32)
 #include <fcntl.h>
@@ -32,93 +32,15 @@ namespace fs = std::filesystem;
 using testing::readBytes;
 using testing::TempDir;
 using testing::writeBytes;
-
-std::string pattern(std::size_t size) {
-    std::string bytes(size, '\0');
-    for (std::size_t index = 0; index < size; ++index)
-        bytes[index] = static_cast<char>((index * 131 + index / 977) & 0xFF);
-    return bytes;
-}
-
-// A large block of a file is read by more than one thread; what arrives and
-// where the file stands afterwards are as with one plain read.
-TEST(SourceFile, ReadLargeGivesWhatReadGives) {
-    TempDir dir;
-    const std::string content = pattern((std::size_t(40) << 20) + 123);
-    writeBytes(dir.file("gross.kvf"), content);
-    SourceFile file(dir.file("gross.kvf"));
-    std::string read(content.size() + 10, '\0');
-    ASSERT_EQ(file.read(read.data(), 6), 6u);
-    ASSERT_EQ(file.readLarge(read.data() + 6, content.size() + 4), content.size() - 6);
-    read.resize(content.size());
-    EXPECT_TRUE(read == content);
-    char more = 0;
-    EXPECT_EQ(file.read(&more, 1), 0u);
-}
-
-struct AheadCase {
-    const char* name;
-    std::size_t fileSize;
-    std::size_t headSize;
-};
-
-void PrintTo(const AheadCase& testCase, std::ostream* out) { *out << testCase.name; }
-
-class ReadAhead : public ::testing::TestWithParam<AheadCase> {};
-
-TEST_P(ReadAhead, DeliversTheFileInFullBlocksAfterItsHead) {
-    const AheadCase& testCase = GetParam();
-    constexpr std::size_t kBlock = 1000;
-    TempDir dir;
-    const std::string content = pattern(testCase.fileSize);
-    writeBytes(dir.file("quelle.kvf"), content);
-    SourceFile file(dir.file("quelle.kvf"));
-    char head[6];
-    ASSERT_EQ(file.read(head, testCase.headSize), testCase.headSize);
-    BlockReadAhead blocks(file, {head, testCase.headSize}, kBlock);
-    std::string joined;
-    std::vector<std::size_t> sizes;
-    for (std::string_view block = blocks.next(); !block.empty(); block = blocks.next()) {
-        sizes.push_back(block.size());
-        joined.append(block);
-    }
-    EXPECT_TRUE(joined == content);
-    for (std::size_t index = 0; index + 1 < sizes.size(); ++index)
-        EXPECT_EQ(sizes[index], kBlock) << "block " << index;
-    EXPECT_TRUE(blocks.next().empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(Files, ReadAhead,
-                         ::testing::Values(AheadCase{"Empty", 0, 0}, AheadCase{"OnlyHead", 6, 6},
-                                           AheadCase{"WholeBlocks", 10000, 6},
-                                           AheadCase{"CutLastBlock", 10500, 6},
-                                           AheadCase{"NoHead", 2345, 0}),
-                         [](const auto& Info) { return std::string(Info.param.name); });
-
-#if !defined(_WIN32)
-// Reading the first page of this process's memory file fails with an I/O
-// error: the failure on the reading thread reaches the caller.
-TEST(ReadAheadFailure, PassesAReadErrorOnToTheCaller) {
-    if (access("/proc/self/mem", R_OK) != 0)
-        GTEST_SKIP() << "no /proc/self/mem to read from";
-    SourceFile file("/proc/self/mem");
-    BlockReadAhead blocks(file, "abc", 4096);
-    try {
-        blocks.next();
-        ADD_FAILURE() << "the read error was lost";
-    } catch (const ConversionError& error) {
-        EXPECT_EQ(std::string(error.what()), "Stream read error");
-    }
-}
-#endif
+using testsupport::buildTargetDocument;
 
 Store sampleStore() {
     Store store;
-    Entry item;
-    item.startTime = 38000.375;
-    item.endTime = 38000.5;
-    item.comment = "neu";
-    store.addListItem(item);
+    Entry entry;
+    entry.startTime = 38000.375;
+    entry.endTime = 38000.5;
+    entry.comment = "neu";
+    store.addEntry(entry);
     store.addProject({"Intern"});
     return store;
 }
@@ -126,7 +48,7 @@ Store sampleStore() {
 // A store whose document cannot be built: nothing may reach the disk.
 Store unwritableStore() {
     Store store = sampleStore();
-    store.itemList[0].endTime = std::numeric_limits<double>::quiet_NaN();
+    store.entries[0].endTime = std::numeric_limits<double>::quiet_NaN();
     return store;
 }
 
@@ -190,17 +112,6 @@ TEST(TargetFile, AFolderCannotBeReplaced) {
     EXPECT_EQ(errorOf(sampleStore(), path), "Cannot create file " + path);
     EXPECT_EQ(readBytes(dir.file("ordner/inhalt")), "keep");
     EXPECT_EQ(dir.names(), std::set<std::string>{"ordner"});
-}
-
-TEST(SourceFile, AMissingFileCannotBeOpened) {
-    TempDir dir;
-    const std::string path = dir.file("quelle.kvf");
-    try {
-        SourceFile file(path);
-        FAIL() << "no error";
-    } catch (const ConversionError& error) {
-        EXPECT_EQ(std::string(error.what()), "Cannot open file " + path);
-    }
 }
 
 #if !defined(_WIN32)
@@ -305,7 +216,7 @@ TEST_P(DeviceTarget, IsWrittenToAndStaysADevice) {
 INSTANTIATE_TEST_SUITE_P(Nodes, DeviceTarget,
                          ::testing::Values(DeviceCase{"null", 3, "(no error)"},
                                            DeviceCase{"full", 7, "Stream write error"}),
-                         [](const auto& Info) { return Info.param.name; });
+                         [](const auto& info) { return info.param.name; });
 
 // A file system of 64 KiB mounted for one test, so that a full disk is real.
 class SmallDisk {
@@ -349,7 +260,7 @@ TEST(TargetFile, AFullDiskLeavesTheOldTargetAndNoTemporaryFile) {
     Store store = sampleStore();
     // Large enough to be formatted in pieces by more than one thread.
     for (int index = 0; index < 40000; ++index)
-        store.addListItem(store.itemList[0]);
+        store.addEntry(store.entries[0]);
     ASSERT_GT(buildTargetDocument(store).size(), std::size_t(4) * 64 * 1024);
 
     EXPECT_EQ(errorOf(store, path), "Stream write error");

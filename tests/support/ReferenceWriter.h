@@ -1,0 +1,77 @@
+// The target document written the plain way, as it is defined: the entries of
+// project 0, then for every listed project its opening line, a fresh selection
+// of its entries in store order and its closing line. The engine's writer
+// groups the entries in one pass and formats pieces on several threads; tests
+// hold it against this. Standard C++ only: the fuzzers include it too.
+#pragma once
+
+#include "DocumentWriter.h"
+#include "Store.h"
+#include "Timestamp.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kvconv::testsupport {
+
+using EntrySelection = std::vector<const Entry*>;
+
+// The entries whose project is `number`, in store order; whatever the
+// selection held before is dropped.
+inline void selectProjectItems(const Store& store, std::int32_t number, EntrySelection& selection) {
+    selection.clear();
+    for (const Entry& entry : store.entries)
+        if (entry.project == number)
+            selection.push_back(&entry);
+}
+
+// Appends one item element per selected entry, in selection order.
+inline void writeItems(std::string& out, const EntrySelection& selection) {
+    for (const Entry* entry : selection) {
+        out += "<item starttime=\"" + formatTimestamp(entry->startTime) + "\" endtime=\"" +
+               formatTimestamp(entry->endTime) + "\">\r\n";
+        if (entry->comment.empty()) {
+            out += "<comment/>";
+        } else {
+            out += "<comment><![CDATA[";
+            out += entry->comment;
+            out += "]]></comment>";
+        }
+        out += "\r\n</item>\r\n";
+    }
+}
+
+inline std::string definitionDocument(const Store& store) {
+    std::string out = "<kvx version=\"1.0\">\r\n<data>\r\n";
+    EntrySelection selection;
+    selectProjectItems(store, 0, selection);
+    writeItems(out, selection);
+    const auto count = static_cast<std::int32_t>(store.projects.size());
+    for (std::int32_t number = 1; number <= count; ++number) {
+        out += "<project caption=\"";
+        out += store.projects[static_cast<std::size_t>(number - 1)].caption;
+        out += number == store.defaultProject ? "\" default=\"1\">\r\n" : "\">\r\n";
+        selectProjectItems(store, number, selection);
+        writeItems(out, selection);
+        out += "</project>\r\n";
+    }
+    out += "</data>\r\n</kvx>";
+    return out;
+}
+
+// What the engine's writer delivers for the store, in one string.
+inline std::string buildTargetDocument(const Store& store) {
+    class StringSink final : public DocumentSink {
+    public:
+        void deliver(const char* data, std::size_t count) override { document.append(data, count); }
+        std::string document;
+    };
+    StringSink sink;
+    writeDocument(store, sink);
+    return std::move(sink.document);
+}
+
+} // namespace kvconv::testsupport
