@@ -23,6 +23,7 @@ run)
 test)
     build
     (cd "$root/build" && ctest --output-on-failure -j "$jobs")
+    "$root/scripts/ci-package.sh"
     "$root/scripts/ci-sanitize.sh"
     "$root/scripts/ci-fuzz.sh"
     "$root/scripts/ci-windows.sh"
