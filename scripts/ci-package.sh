@@ -6,6 +6,7 @@
 # fails. Needs root for apt-get; installs nothing else itself (the tools are in
 # scripts/debian-packages.txt).
 #   scripts/ci-package.sh [BUILD-FOLDER]     default: build-package beside the sources
+# shellcheck disable=SC2317  # the check functions are called through check()
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(mkdir -p "${1:-$root/build-package}" && cd "${1:-$root/build-package}" && pwd)"
@@ -74,7 +75,7 @@ holds_everything() {
             missing=1
         fi
     done
-    return $missing
+    return "$missing"
 }
 check "the package holds programs, manual pages, desktop entry, icons and metadata" holds_everything
 depends="$(dpkg-deb -f "$deb" Depends)"
