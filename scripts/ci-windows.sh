@@ -1,6 +1,7 @@
 #!/bin/bash
 # Cross-builds the engine, kvconv-cli and their tests for 64-bit Windows with
-# mingw-w64 and runs them under Wine; any failing test fails the script.
+# mingw-w64 and runs them under Wine; any failing test fails the script. Then
+# makes the ZIP archive for Windows users (cpack -G ZIP) and checks it.
 # Installs nothing itself (the packages are in scripts/debian-packages.txt).
 #   scripts/ci-windows.sh [BUILD-FOLDER]     default: build-windows beside the sources
 set -euo pipefail
@@ -62,6 +63,34 @@ KVCONV_CLI="$cli" "$build/host/kvconv_cli_tests" --gtest_brief=1 || status=1
 if [ ! -f "$marker" ]; then
     echo "The end-to-end tests did not run the Windows kvconv-cli (KVCONV_CLI ignored)." >&2
     status=1
+fi
+# The archive for Windows users, made as the README says, holds the program, the
+# README and the licence and nothing else; its program runs.
+rm -f "$build/windows"/kvconv-*.zip
+(cd "$build/windows" && cpack -G ZIP >/dev/null)
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/windows/CMakeCache.txt")"
+zip="$build/windows/kvconv-$version-win64.zip"
+top="kvconv-$version-win64"
+if [ ! -f "$zip" ]; then
+    echo "cpack -G ZIP made no $zip" >&2
+    status=1
+else
+    listing="$(cmake -E tar tf "$zip" | grep -v '/$' | LC_ALL=C sort)"
+    expected="$(printf '%s\n' "$top/LICENSE" "$top/README.md" "$top/kvconv-cli.exe")"
+    if [ "$listing" != "$expected" ]; then
+        printf 'The Windows archive holds:\n%s\ninstead of:\n%s\n' "$listing" "$expected" >&2
+        status=1
+    fi
+    rm -rf "$build/zip-unpacked"
+    mkdir -p "$build/zip-unpacked"
+    (cd "$build/zip-unpacked" && cmake -E tar xf "$zip")
+    shown="$("$wine" "$build/zip-unpacked/$top/kvconv-cli.exe" --version 2>/dev/null || true)"
+    if [ "$shown" != "kvconv-cli $version" ]; then
+        echo "kvconv-cli.exe from the archive says \"$shown\" to --version" >&2
+        status=1
+    else
+        echo "$(basename "$zip"): kvconv-cli.exe, README.md, LICENSE; the program runs"
+    fi
 fi
 echo "Windows build and tests took $((SECONDS - started)) s"
 exit $status

@@ -25,6 +25,7 @@ test)
     build
     "$root/scripts/ci-style.sh" "$root/build"
     (cd "$root/build" && ctest --output-on-failure -j "$jobs")
+    "$root/scripts/ci-package.sh"
     "$root/scripts/ci-sanitize.sh"
     "$root/scripts/ci-fuzz.sh"
     "$root/scripts/ci-windows.sh"
