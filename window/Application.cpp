@@ -6,24 +6,24 @@
 
 #include <exception>
 
-TApplication::TApplication(int& Argc, char** Argv, TPrompts& Prompts)
-    : QApplication(Argc, Argv), Prompts(Prompts) {
+Application::Application(int& argc, char** argv, Prompts& prompts)
+    : QApplication(argc, argv), m_prompts(prompts) {
     setApplicationName(QStringLiteral("kvconv"));
     // The title of the main window and of every box.
-    setApplicationDisplayName(QString::fromLatin1(KApplicationTitle));
+    setApplicationDisplayName(QString::fromLatin1(kApplicationTitle));
     setDesktopFileName(QStringLiteral("kvconv"));
-    QIcon Icon;
-    for (const int Size : {16, 32, 48})
-        Icon.addFile(QStringLiteral(":/icons/kvconv-%1.png").arg(Size), QSize(Size, Size));
-    setWindowIcon(Icon);
+    QIcon icon;
+    for (const int size : {16, 32, 48})
+        icon.addFile(QStringLiteral(":/icons/kvconv-%1.png").arg(size), QSize(size, size));
+    setWindowIcon(icon);
 }
 
-bool TApplication::notify(QObject* Receiver, QEvent* Event) {
+bool Application::notify(QObject* receiver, QEvent* event) {
     try {
-        return QApplication::notify(Receiver, Event);
+        return QApplication::notify(receiver, event);
     } catch (...) {
         try {
-            ShowException(Prompts, std::current_exception());
+            showException(m_prompts, std::current_exception());
         } catch (...) {
             // Not even the box could be shown; going on beats ending the program.
         }

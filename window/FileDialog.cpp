@@ -2,71 +2,71 @@
 
 #include <QDir>
 
-TFileDialog::TFileDialog(QWidget* Owner, QFileDialog::AcceptMode Mode, const QStringList& Filters,
-                         const QString& DefaultExt)
-    : Widget(new QFileDialog(Owner)) {
-    Widget->setAcceptMode(Mode);
-    Widget->setFileMode(Mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
-                                                        : QFileDialog::AnyFile);
+FileDialog::FileDialog(QWidget* owner, QFileDialog::AcceptMode mode, const QStringList& filters,
+                       const QString& defaultExt)
+    : m_dialog(new QFileDialog(owner)) {
+    m_dialog->setAcceptMode(mode);
+    m_dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                          : QFileDialog::AnyFile);
 #if !defined(Q_OS_WIN)
     // Elsewhere a native dialog would show the filter texts in its own words.
-    Widget->setOption(QFileDialog::DontUseNativeDialog);
+    m_dialog->setOption(QFileDialog::DontUseNativeDialog);
 #endif
     // Each filter entry ends in the patterns really used, after the visible text.
-    Widget->setOption(QFileDialog::HideNameFilterDetails);
-    Widget->setNameFilters(Filters);
-    Widget->setDefaultSuffix(DefaultExt);
-    Widget->setSizeGripEnabled(true);
+    m_dialog->setOption(QFileDialog::HideNameFilterDetails);
+    m_dialog->setNameFilters(filters);
+    m_dialog->setDefaultSuffix(defaultExt);
+    m_dialog->setSizeGripEnabled(true);
 }
 
 namespace {
 
 // With the patterns hidden, Qt's own dialog reports the entry in use by its
 // visible text, while selectNameFilter() wants the whole entry back.
-QString SelectedFilterEntry(const QFileDialog& Dialog) {
-    const QString Selected = Dialog.selectedNameFilter();
-    for (const QString& Entry : Dialog.nameFilters()) {
-        if (Entry == Selected || Entry.startsWith(Selected + QStringLiteral(" (")))
-            return Entry;
+QString selectedFilterEntry(const QFileDialog& dialog) {
+    const QString selected = dialog.selectedNameFilter();
+    for (const QString& entry : dialog.nameFilters()) {
+        if (entry == selected || entry.startsWith(selected + QStringLiteral(" (")))
+            return entry;
     }
-    return Selected;
+    return selected;
 }
 
 } // namespace
 
-bool TFileDialog::Run() {
+bool FileDialog::run() {
     // The filter first: in a save dialog, choosing a filter rewrites the name's extension.
-    if (!ConfirmedFilter.isEmpty())
-        Widget->selectNameFilter(ConfirmedFilter);
-    if (!ConfirmedName.isEmpty())
-        Widget->selectFile(ConfirmedName);
-    if (Widget->exec() != QDialog::Accepted)
+    if (!m_confirmedFilter.isEmpty())
+        m_dialog->selectNameFilter(m_confirmedFilter);
+    if (!m_confirmedName.isEmpty())
+        m_dialog->selectFile(m_confirmedName);
+    if (m_dialog->exec() != QDialog::Accepted)
         return false;
-    const QStringList Chosen = Widget->selectedFiles();
-    if (Chosen.isEmpty())
+    const QStringList chosen = m_dialog->selectedFiles();
+    if (chosen.isEmpty())
         return false;
-    ConfirmedName = QDir::toNativeSeparators(Chosen.first());
-    ConfirmedFilter = SelectedFilterEntry(*Widget);
+    m_confirmedName = QDir::toNativeSeparators(chosen.first());
+    m_confirmedFilter = selectedFilterEntry(*m_dialog);
     return true;
 }
 
 // "*.*" would hide names without a dot here; the entry's own pattern, "*", lists them
 // while the visible text stays "Alle Dateien (*.*)".
 namespace {
-const char* const KAllFilesFilter = "Alle Dateien (*.*) (*)";
+const char* const kAllFilesFilter = "Alle Dateien (*.*) (*)";
 } // namespace
 
-std::unique_ptr<TFileDialog> CreateOpenDialog(QWidget* Owner) {
-    return std::make_unique<TFileDialog>(Owner, QFileDialog::AcceptOpen,
-                                         QStringList{QStringLiteral("Kalvor File (*.kvf) (*.kvf)"),
-                                                     QString::fromLatin1(KAllFilesFilter)},
-                                         QString());
+std::unique_ptr<FileDialog> createSourceDialog(QWidget* owner) {
+    return std::make_unique<FileDialog>(owner, QFileDialog::AcceptOpen,
+                                        QStringList{QStringLiteral("Kalvor File (*.kvf) (*.kvf)"),
+                                                    QString::fromLatin1(kAllFilesFilter)},
+                                        QString());
 }
 
-std::unique_ptr<TFileDialog> CreateSaveDialog(QWidget* Owner) {
-    return std::make_unique<TFileDialog>(
-        Owner, QFileDialog::AcceptSave,
+std::unique_ptr<FileDialog> createTargetDialog(QWidget* owner) {
+    return std::make_unique<FileDialog>(
+        owner, QFileDialog::AcceptSave,
         QStringList{QStringLiteral("Kalvor XML File (*.kvx) (*.kvx)"),
-                    QString::fromLatin1(KAllFilesFilter)},
+                    QString::fromLatin1(kAllFilesFilter)},
         QStringLiteral("kvx"));
 }

@@ -14,36 +14,38 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class TMainForm : public QWidget {
+// Its controls carry object names for their role (sourceEdit, convertButton, ...),
+// by which tests find them.
+class MainForm : public QWidget {
 public:
-    explicit TMainForm(TPrompts& Prompts, QWidget* Parent = nullptr);
-    ~TMainForm() override;
+    explicit MainForm(Prompts& prompts, QWidget* parent = nullptr);
+    ~MainForm() override;
 
-    // The components, numbered by kind in the order the form creates them.
-    QPushButton* Button1;
-    QLineEdit* Edit1; // source path
-    QLineEdit* Edit2; // target path
-    QPushButton* Button2;
-    QPushButton* Button3; // "Konvertieren"
-    QPushButton* Button4;
-    std::unique_ptr<TFileDialog> OpenDialog1;
-    std::unique_ptr<TFileDialog> SaveDialog1;
-    QLabel* Label1;
-    QLabel* Label2;
-
-    void FormCreate();
-    void Button4Click();
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
-    void Edit1Change();
+    FileDialog& sourceDialog() { return *m_sourceDialog; }
+    FileDialog& targetDialog() { return *m_targetDialog; }
 
 private:
-    // Runs a handler; an error that ends it goes to the error box, never into Qt.
-    void Dispatch(void (TMainForm::*Handler)());
+    void chooseSource();
+    void chooseTarget();
+    void convert();
+    void updateConvertEnabled();
 
-    TPrompts& Prompts;
-    TPromptNotifier Notifier;
+    // Runs a handler; an error that ends it goes to the error box, never into Qt.
+    void runHandler(void (MainForm::*handler)());
+
+    Prompts& m_prompts;
+    PromptNotifier m_notifier;
     // One store for the whole run; every load empties it first.
-    kvconv::TKVStore Store;
+    kvconv::TKVStore m_store;
+
+    QLabel* m_sourceLabel;
+    QLabel* m_targetLabel;
+    QPushButton* m_browseSourceButton;
+    QLineEdit* m_sourceEdit;
+    QLineEdit* m_targetEdit;
+    QPushButton* m_browseTargetButton;
+    QPushButton* m_convertButton;
+    QPushButton* m_quitButton;
+    std::unique_ptr<FileDialog> m_sourceDialog;
+    std::unique_ptr<FileDialog> m_targetDialog;
 };

@@ -4,4 +4,4 @@
 class QWidget;
 
 // Moves a top-level widget so that it stands in the middle of its screen.
-void CentreOnScreen(QWidget& Widget);
+void centreOnScreen(QWidget& widget);

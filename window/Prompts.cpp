@@ -10,34 +10,34 @@
 namespace {
 
 // A message box that stands in the middle of the screen rather than over its parent.
-class TScreenCentredBox : public QMessageBox {
+class ScreenCentredBox : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
 
 protected:
-    void showEvent(QShowEvent* Event) override {
+    void showEvent(QShowEvent* event) override {
         // The box has its final size only once QMessageBox has seen the event.
-        QMessageBox::showEvent(Event);
-        CentreOnScreen(*this);
+        QMessageBox::showEvent(event);
+        centreOnScreen(*this);
     }
 };
 
-void ShowBox(QMessageBox::Icon Icon, const QString& Text) {
-    TScreenCentredBox Box(Icon, QApplication::applicationDisplayName(), Text, QMessageBox::Ok,
-                          QApplication::activeWindow());
+void showBox(QMessageBox::Icon icon, const QString& text) {
+    ScreenCentredBox box(icon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                         QApplication::activeWindow());
     // Paths in the texts may hold anything, also what looks like markup.
-    Box.setTextFormat(Qt::PlainText);
-    Box.exec();
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 } // namespace
 
-bool TBoxPrompts::Execute(TFileDialog& Dialog) { return Dialog.Run(); }
+bool BoxPrompts::execute(FileDialog& dialog) { return dialog.run(); }
 
-void TBoxPrompts::ShowMessage(const QString& Text) { ShowBox(QMessageBox::NoIcon, Text); }
+void BoxPrompts::showMessage(const QString& text) { showBox(QMessageBox::NoIcon, text); }
 
-void TBoxPrompts::ShowError(const QString& Text) { ShowBox(QMessageBox::Critical, Text); }
+void BoxPrompts::showError(const QString& text) { showBox(QMessageBox::Critical, text); }
 
-void TPromptNotifier::ShowMessage(kvconv::TMessageKind, const std::string& Text) {
-    Prompts.ShowMessage(QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())));
+void PromptNotifier::ShowMessage(kvconv::TMessageKind, const std::string& text) {
+    m_prompts.showMessage(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }

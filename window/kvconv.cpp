@@ -4,12 +4,12 @@
 #include "Prompts.h"
 
 int main(int argc, char* argv[]) {
-    TBoxPrompts Prompts;
-    TApplication Application(argc, argv, Prompts);
-    TMainForm MainForm(Prompts);
-    MainForm.show();
+    BoxPrompts prompts;
+    Application application(argc, argv, prompts);
+    MainForm mainForm(prompts);
+    mainForm.show();
     // Without a window manager nobody else would hand the window the focus.
-    MainForm.activateWindow();
-    Application.exec();
+    mainForm.activateWindow();
+    application.exec();
     return 0;
 }
