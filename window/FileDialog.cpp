@@ -1,10 +1,33 @@
 #include "FileDialog.h"
 
+#include "Placement.h"
+
+#include <QApplication>
 #include <QDir>
+
+namespace {
+
+// Return in the name field while its completion list is up closes the dialog from inside the
+// list's key handling. Qt hides that list only once the field has lost the focus, which a field
+// in a closing window never does: the list would stay up after the dialog, holding keyboard and
+// mouse, and since the keyboard sat in the list and not in the dialog as it closed, the window
+// below would not get it back either. So every list the dialog opened closes before it does.
+class ListClosingFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void done(int result) override {
+        while (QWidget* popup = QApplication::activePopupWidget())
+            popup->hide();
+        QFileDialog::done(result);
+    }
+};
+
+} // namespace
 
 FileDialog::FileDialog(QWidget* owner, QFileDialog::AcceptMode mode, const QStringList& filters,
                        const QString& defaultExt)
-    : m_dialog(new QFileDialog(owner)) {
+    : m_dialog(new ListClosingFileDialog(owner)) {
     m_dialog->setAcceptMode(mode);
     m_dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                           : QFileDialog::AnyFile);
@@ -40,7 +63,10 @@ bool FileDialog::run() {
         m_dialog->selectNameFilter(m_confirmedFilter);
     if (!m_confirmedName.isEmpty())
         m_dialog->selectFile(m_confirmedName);
-    if (m_dialog->exec() != QDialog::Accepted)
+    const int result = m_dialog->exec();
+    if (QWidget* owner = m_dialog->parentWidget())
+        reactivate(*owner->window());
+    if (result != QDialog::Accepted)
         return false;
     const QStringList chosen = m_dialog->selectedFiles();
     if (chosen.isEmpty())

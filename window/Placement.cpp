@@ -15,3 +15,8 @@ void centreOnScreen(QWidget& widget) {
     placed.moveCenter(screen->geometry().center());
     widget.move(placed.topLeft());
 }
+
+void reactivate(QWidget& window) {
+    if (window.isVisible())
+        window.activateWindow();
+}

@@ -27,7 +27,10 @@ void showBox(QMessageBox::Icon icon, const QString& text) {
                          QApplication::activeWindow());
     // Paths in the texts may hold anything, also what looks like markup.
     box.setTextFormat(Qt::PlainText);
+    QWidget* below = box.parentWidget();
     box.exec();
+    if (below != nullptr)
+        reactivate(*below);
 }
 
 } // namespace

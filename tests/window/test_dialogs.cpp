@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QWindow>
 
 class TestDialogs : public QObject {
     Q_OBJECT
@@ -24,6 +25,7 @@ private slots:
     void openDialogTakesOnlyExistingFiles();
     void allFilesListsNamesWithoutDot();
     void dialogReopensWithLastNameAndFilter();
+    void keyboardKeepsWorkingAfterACompletedName();
     void boxesCarryTitleIconAndOneButton_data();
     void boxesCarryTitleIconAndOneButton();
 
@@ -80,6 +82,22 @@ std::function<void(QWidget&)> typeAndConfirm(const QString& name) {
         QTest::keyClicks(nameEdit, name);
         QTest::keyClick(nameEdit, Qt::Key_Return);
     };
+}
+
+// Keys as the window system delivers them: to the window that has the keyboard, where an
+// open popup list takes them before any widget.
+void pressInFocusWindow(Qt::Key key) {
+    QWindow* window = QGuiApplication::focusWindow();
+    QVERIFY2(window != nullptr, "no window has the keyboard");
+    QTest::keyClick(window, key);
+}
+
+void typeIntoFocusWindow(const QString& text) {
+    for (const QChar letter : text) {
+        QWindow* window = QGuiApplication::focusWindow();
+        QVERIFY2(window != nullptr, "no window has the keyboard");
+        QTest::keyClick(window, letter.toLatin1());
+    }
 }
 
 bool isMessageBox(QWidget& top) { return qobject_cast<QMessageBox*>(&top) != nullptr; }
@@ -253,6 +271,47 @@ void TestDialogs::dialogReopensWithLastNameAndFilter() {
     QVERIFY(third);
     QVERIFY2(same(*third, confirmed), qPrintable(third->name + " " + third->filter));
     QCOMPARE(m_controls->targetEdit->text(), QDir::toNativeSeparators(path("plain.txt")));
+}
+
+void TestDialogs::keyboardKeepsWorkingAfterACompletedName() {
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QCOMPARE(QApplication::focusWidget(), m_controls->browseSourceButton);
+    bool listShown = false;
+    // Space opens the source dialog; there the name is typed until the completion list shows
+    // it, and Return, pressed while the list is up, confirms it.
+    ModalScript script(
+        {{dialogListing("a.kvf"), [](QWidget&) { typeIntoFocusWindow(QStringLiteral("a.kvf")); }},
+         {[](QWidget&) {
+              QWidget* list = QApplication::activePopupWidget();
+              return list != nullptr && list->isVisible();
+          },
+          [&listShown](QWidget&) {
+              listShown = true;
+              pressInFocusWindow(Qt::Key_Return);
+          }}});
+    pressInFocusWindow(Qt::Key_Space);
+    QVERIFY(script.finished() && !script.timedOut());
+    QVERIFY(listShown);
+    QCOMPARE(m_controls->sourceEdit->text(), QDir::toNativeSeparators(path("a.kvf")));
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
+
+    // Tab walks on to "Durchsuchen..." of the target, and Space there opens its dialog.
+    QCOMPARE(QGuiApplication::focusWindow(), m_form->windowHandle());
+    for (QWidget* next : std::initializer_list<QWidget*>{
+             m_controls->sourceEdit, m_controls->targetEdit, m_controls->browseTargetButton}) {
+        pressInFocusWindow(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+    bool targetDialogShown = false;
+    ModalScript cancel({{dialogListing("existing.kvx"), [&targetDialogShown](QWidget&) {
+                             targetDialogShown = true;
+                             pressInFocusWindow(Qt::Key_Escape);
+                         }}});
+    pressInFocusWindow(Qt::Key_Space);
+    QVERIFY(cancel.finished() && !cancel.timedOut());
+    QVERIFY(targetDialogShown);
+    QCOMPARE(QGuiApplication::focusWindow(), m_form->windowHandle());
 }
 
 void TestDialogs::boxesCarryTitleIconAndOneButton_data() {
