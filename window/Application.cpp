@@ -3,11 +3,31 @@
 #include "ErrorBox.h"
 
 #include <QIcon>
+#include <QSettings>
 
 #include <exception>
 
+namespace {
+
+// The program keeps nothing between runs, but Qt's own file dialog reads and writes its
+// settings file (last folder, history, view) on its own. Pointed below a path that is a
+// file, so that no folder can ever be made there, that file can be neither read nor written.
+// On Windows these settings live in the registry, which has no such path to point elsewhere.
+void keepNoSettings() {
+#if !defined(Q_OS_WIN)
+    const QString nowhere = QStringLiteral("/dev/null");
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+            QSettings::setPath(format, scope, nowhere);
+    }
+#endif
+}
+
+} // namespace
+
 Application::Application(int& argc, char** argv, Prompts& prompts)
     : QApplication(argc, argv), m_prompts(prompts) {
+    keepNoSettings();
     setApplicationName(QStringLiteral("kvconv"));
     // The title of the main window and of every box.
     setApplicationDisplayName(QString::fromLatin1(kApplicationTitle));
