@@ -3,6 +3,8 @@
 #include "ErrorBox.h"
 
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QSettings>
 
 #include <exception>
@@ -28,6 +30,10 @@ void keepNoSettings() {
 Application::Application(int& argc, char** argv, Prompts& prompts)
     : QApplication(argc, argv), m_prompts(prompts) {
     keepNoSettings();
+    // German whatever the user's language is: the window around these texts speaks only German.
+    if (m_qtTexts.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
+                       QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(&m_qtTexts);
     setApplicationName(QStringLiteral("kvconv"));
     // The title of the main window and of every box.
     setApplicationDisplayName(QString::fromLatin1(kApplicationTitle));

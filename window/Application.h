@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QTranslator>
 
 class Prompts;
 
@@ -18,4 +19,6 @@ public:
 
 private:
     Prompts& m_prompts;
+    // Qt's own texts (dialogs, questions, menus) in German, as the program's own are.
+    QTranslator m_qtTexts;
 };

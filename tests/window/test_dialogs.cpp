@@ -3,9 +3,12 @@
 #include "TestSupport.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileSystemModel>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -26,6 +29,7 @@ private slots:
     void allFilesListsNamesWithoutDot();
     void dialogReopensWithLastNameAndFilter();
     void keyboardKeepsWorkingAfterACompletedName();
+    void qtsOwnTextsAreGerman();
     void boxesCarryTitleIconAndOneButton_data();
     void boxesCarryTitleIconAndOneButton();
 
@@ -312,6 +316,79 @@ void TestDialogs::keyboardKeepsWorkingAfterACompletedName() {
     QVERIFY(cancel.finished() && !cancel.timedOut());
     QVERIFY(targetDialogShown);
     QCOMPARE(QGuiApplication::focusWindow(), m_form->windowHandle());
+}
+
+void TestDialogs::qtsOwnTextsAreGerman() {
+    // What a user reads, by where it stands; mnemonic marks removed.
+    QMap<QString, QString> seen;
+    const auto note = [&seen](const QString& where, QString text) {
+        seen[where] = text.remove('&');
+    };
+    const auto readDialog = [&note](const QString& which) {
+        return [&note, which](QWidget& top) {
+            note(which + " title", top.windowTitle());
+            note(which + " folder label",
+                 top.findChild<QLabel*>(QStringLiteral("lookInLabel"))->text());
+            note(which + " cancel",
+                 top.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->text());
+        };
+    };
+    const auto readBox = [&note](const QString& which, QMessageBox::StandardButton answer) {
+        return [&note, which, answer](QWidget& top) {
+            auto& box = static_cast<QMessageBox&>(top);
+            note(which, box.text());
+            if (QAbstractButton* yes = box.button(QMessageBox::Yes))
+                note(which + " yes", yes->text());
+            if (QAbstractButton* no = box.button(QMessageBox::No))
+                note(which + " no", no->text());
+            box.button(answer)->click();
+        };
+    };
+    QVERIFY(playWhileClicking(
+        m_controls->browseSourceButton,
+        {{dialogListing("a.kvf"),
+          [&](QWidget& top) {
+              readDialog("open")(top);
+              typeAndConfirm("missing.kvf")(top);
+          }},
+         {isMessageBox, readBox("missing", QMessageBox::Ok)},
+         {dialogListing("a.kvf"), [](QWidget& top) { static_cast<QDialog&>(top).reject(); }}}));
+    QVERIFY(playWhileClicking(m_controls->browseTargetButton,
+                              {{dialogListing("existing.kvx"),
+                                [&](QWidget& top) {
+                                    readDialog("save")(top);
+                                    typeAndConfirm("existing.kvx")(top);
+                                }},
+                               {isMessageBox, readBox("replace", QMessageBox::No)},
+                               {dialogListing("existing.kvx"),
+                                [](QWidget& top) { static_cast<QDialog&>(top).reject(); }}}));
+    // A read-only edit offers copying and selecting; the shortcut follows a tab.
+    const std::unique_ptr<QMenu> menu(m_controls->sourceEdit->createStandardContextMenu());
+    QStringList menuTexts;
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator())
+            menuTexts << action->text().remove('&').section('\t', 0, 0);
+    }
+    note("edit menu", menuTexts.join(" | "));
+
+    const QMap<QString, QString> expected{
+        {"open title", "\u00d6ffnen"},
+        {"open folder label", "Suchen in:"},
+        {"open cancel", "Abbrechen"},
+        {"missing", "missing.kvf\nDie Datei konnte nicht gefunden werden.\nStellen Sie sicher, "
+                    "dass der Dateiname richtig ist."},
+        {"save title", "Speichern unter"},
+        {"save folder label", "Suchen in:"},
+        {"save cancel", "Abbrechen"},
+        {"replace", "Die Datei existing.kvx existiert bereits.\nSoll sie \u00fcberschrieben "
+                    "werden?"},
+        {"replace yes", "Ja"},
+        {"replace no", "Nein"},
+        {"edit menu", "Kopieren | Alles ausw\u00e4hlen"},
+    };
+    QCOMPARE(seen.keys(), expected.keys());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        QCOMPARE(seen.value(it.key()), it.value());
 }
 
 void TestDialogs::boxesCarryTitleIconAndOneButton_data() {
