@@ -13,6 +13,7 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -65,9 +66,11 @@ MainForm::MainForm(Prompts& prompts, QWidget* parent)
         auto* edit = new QLineEdit(this);
         place(edit, name, left, top, width, height);
         edit->setReadOnly(true);
-        // Flat: a plain line instead of the sunken frame.
+        // Flat: a plain line instead of the sunken frame. A read-only edit shows no cursor, so
+        // the line takes the highlight colour to show where the keyboard is.
         edit->setStyleSheet(QStringLiteral(
-            "QLineEdit { border: 1px solid palette(window-text); background: palette(base); }"));
+            "QLineEdit { border: 1px solid palette(window-text); background: palette(base); }"
+            "QLineEdit:focus { border-color: palette(highlight); }"));
         return edit;
     };
 
@@ -80,6 +83,19 @@ MainForm::MainForm(Prompts& prompts, QWidget* parent)
     m_convertButton = makeButton("convertButton", "Konvertieren", 216, 80, 91, 25);
     m_convertButton->setEnabled(false);
     m_quitButton = makeButton("quitButton", "Beenden", 312, 80, 89, 25);
+    // Screen readers name each field by its label and tell the two "Durchsuchen..." apart.
+    m_sourceLabel->setBuddy(m_sourceEdit);
+    m_targetLabel->setBuddy(m_targetEdit);
+    const std::pair<QWidget*, const char*> accessibleNames[] = {
+        {m_sourceEdit, "Quelle"},
+        {m_targetEdit, "Ziel"},
+        {m_browseSourceButton, "Quelle durchsuchen"},
+        {m_browseTargetButton, "Ziel durchsuchen"},
+        {m_convertButton, "Konvertieren"},
+        {m_quitButton, "Beenden"},
+    };
+    for (const auto& [control, name] : accessibleNames)
+        control->setAccessibleName(QString::fromUtf8(name));
     m_sourceDialog = createSourceDialog(this);
     m_targetDialog = createTargetDialog(this);
 

@@ -4,6 +4,9 @@
 #include "Placement.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QScreen>
 
@@ -22,11 +25,27 @@ protected:
     }
 };
 
+// Window managers set the title in a bold face, often larger than the window's text, beside
+// the title bar's icon and buttons; a box narrower than that shows its title cut short.
+int titleBarWidth(const QString& title) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.25);
+    const QFontMetrics metrics(font);
+    const int buttonsAndIcon = 4 * 2 * metrics.height();
+    return metrics.horizontalAdvance(title) + buttonsAndIcon;
+}
+
 void showBox(QMessageBox::Icon icon, const QString& text) {
     ScreenCentredBox box(icon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
                          QApplication::activeWindow());
     // Paths in the texts may hold anything, also what looks like markup.
     box.setTextFormat(Qt::PlainText);
+    // The box sizes itself to its layout, so the room for the title goes in as a spacer.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(titleBarWidth(box.windowTitle()), 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     QWidget* below = box.parentWidget();
     box.exec();
     if (below != nullptr)

@@ -6,6 +6,8 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileSystemModel>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -406,6 +408,7 @@ void TestDialogs::boxesCarryTitleIconAndOneButton() {
     QMessageBox::Icon icon = QMessageBox::Question;
     int buttons = 0;
     QString buttonText;
+    int width = 0;
     const QString message = QStringLiteral("Datei <b>x</b> & \"y\"");
     ModalScript script({{isMessageBox, [&](QWidget& top) {
                              auto& box = static_cast<QMessageBox&>(top);
@@ -414,6 +417,7 @@ void TestDialogs::boxesCarryTitleIconAndOneButton() {
                              icon = box.icon();
                              buttons = int(box.buttons().size());
                              buttonText = box.buttons().value(0)->text();
+                             width = box.width();
                              QTest::keyClick(&box, Qt::Key(key));
                          }}});
     if (error)
@@ -426,6 +430,12 @@ void TestDialogs::boxesCarryTitleIconAndOneButton() {
     QCOMPARE(icon, error ? QMessageBox::Critical : QMessageBox::NoIcon);
     QCOMPARE(buttons, 1);
     QCOMPARE(buttonText.remove('&'), QStringLiteral("OK"));
+    // A window manager's title bar: the title in bold, and beside it at least an icon and a
+    // close button of about 40 pixels each.
+    QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    titleFont.setBold(true);
+    const int titleNeeds = QFontMetrics(titleFont).horizontalAdvance(title) + 80;
+    QVERIFY2(width >= titleNeeds, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(titleNeeds)));
 }
 
 KVCONV_WINDOW_TEST_MAIN(TestDialogs)

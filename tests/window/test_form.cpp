@@ -31,6 +31,8 @@ private slots:
     void designValuesScaleWithTheTextHeight_data();
     void designValuesScaleWithTheTextHeight();
     void applicationIconComesInThreeSizes();
+    void focusShowsOnEveryControl();
+    void fieldsAreNamedForScreenReaders();
 };
 
 namespace {
@@ -302,6 +304,49 @@ void TestForm::applicationIconComesInThreeSizes() {
     for (const int size : {16, 32, 48})
         QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
     QVERIFY(!QApplication::windowIcon().pixmap(48, 48).isNull());
+}
+
+void TestForm::focusShowsOnEveryControl() {
+    ScriptedPrompts prompts;
+    MainForm form(prompts);
+    const FormControls controls(form);
+    // Convert stays disabled and takes no focus; the edits stay empty, as at the start.
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    const QList<QWidget*> focusable{controls.browseSourceButton, controls.sourceEdit,
+                                    controls.targetEdit, controls.browseTargetButton,
+                                    controls.quitButton};
+    for (QWidget* control : focusable) {
+        // Something else has the focus first, so that the control is seen without it.
+        QWidget* other = control == controls.quitButton ? static_cast<QWidget*>(controls.sourceEdit)
+                                                        : controls.quitButton;
+        other->setFocus();
+        QTRY_VERIFY(other->hasFocus());
+        const QImage without = control->grab().toImage();
+        control->setFocus();
+        QTRY_VERIFY(control->hasFocus());
+        const QImage with = control->grab().toImage();
+        QVERIFY2(with != without, qPrintable(control->objectName()));
+    }
+}
+
+void TestForm::fieldsAreNamedForScreenReaders() {
+    ScriptedPrompts prompts;
+    MainForm form(prompts);
+    const FormControls controls(form);
+    QCOMPARE(controls.sourceLabel->buddy(), controls.sourceEdit);
+    QCOMPARE(controls.targetLabel->buddy(), controls.targetEdit);
+    const std::pair<QWidget*, QString> names[] = {
+        {controls.sourceEdit, "Quelle"},
+        {controls.targetEdit, "Ziel"},
+        {controls.browseSourceButton, "Quelle durchsuchen"},
+        {controls.browseTargetButton, "Ziel durchsuchen"},
+        {controls.convertButton, "Konvertieren"},
+        {controls.quitButton, "Beenden"},
+    };
+    for (const auto& [control, name] : names)
+        QCOMPARE(control->accessibleName(), name);
 }
 
 KVCONV_WINDOW_TEST_MAIN(TestForm)
