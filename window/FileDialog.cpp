@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -57,12 +58,27 @@ QString selectedFilterEntry(const QFileDialog& dialog) {
 
 } // namespace
 
-bool FileDialog::run() {
+void FileDialog::takeFileName(const QString& path) {
+    m_confirmedName = QDir::toNativeSeparators(path);
+    const QString name = QFileInfo(path).fileName();
+    for (const QString& entry : m_dialog->nameFilters()) {
+        // The patterns stand in the entry's last brackets.
+        const QString patterns = entry.section(QLatin1Char('('), -1).chopped(1);
+        if (QDir::match(patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts), name)) {
+            m_confirmedFilter = entry;
+            return;
+        }
+    }
+}
+
+bool FileDialog::run(const QString& proposal) {
     // The filter first: in a save dialog, choosing a filter rewrites the name's extension.
     if (!m_confirmedFilter.isEmpty())
         m_dialog->selectNameFilter(m_confirmedFilter);
     if (!m_confirmedName.isEmpty())
         m_dialog->selectFile(m_confirmedName);
+    else if (!proposal.isEmpty())
+        m_dialog->selectFile(proposal);
     const int result = m_dialog->exec();
     if (QWidget* owner = m_dialog->parentWidget())
         reactivate(*owner->window());

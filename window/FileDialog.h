@@ -14,12 +14,16 @@ public:
     FileDialog(QWidget* owner, QFileDialog::AcceptMode mode, const QStringList& filters,
                const QString& defaultExt);
 
-    // Shows the dialog modally; true when the user confirmed a name.
-    bool run();
+    // Shows the dialog modally; true when the user confirmed a name. Until a name has been
+    // confirmed, the dialog opens with the proposal, when there is one.
+    bool run(const QString& proposal = QString());
 
     // The full path confirmed last, in the platform's notation; empty before any.
     QString fileName() const { return m_confirmedName; }
     void setFileName(const QString& name) { m_confirmedName = name; }
+    // A path chosen elsewhere (dropped on the window, given on the command line) counts as
+    // confirmed here, with the first filter entry that shows it.
+    void takeFileName(const QString& path);
 
     // The dialog itself, for those who drive it like a user.
     QFileDialog& dialog() { return *m_dialog; }

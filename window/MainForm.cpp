@@ -6,10 +6,16 @@
 #include "Placement.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
+#include <QUrl>
 
 #include <exception>
 #include <string>
@@ -19,6 +25,16 @@ namespace {
 
 // The engine takes paths as bytes: UTF-8 on Windows, where its file layer
 // widens them, and the file system's own encoding elsewhere.
+// The one local file a drag carries; empty for several, for none, or for other things.
+QString droppedFile(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls())
+        return QString();
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile())
+        return QString();
+    return urls.first().toLocalFile();
+}
+
 std::string enginePath(const QString& path) {
 #if defined(Q_OS_WIN)
     return path.toUtf8().toStdString();
@@ -96,6 +112,7 @@ MainForm::MainForm(Prompts& prompts, QWidget* parent)
     };
     for (const auto& [control, name] : accessibleNames)
         control->setAccessibleName(QString::fromUtf8(name));
+    setAcceptDrops(true);
     m_sourceDialog = createSourceDialog(this);
     m_targetDialog = createTargetDialog(this);
 
@@ -132,13 +149,55 @@ void MainForm::runHandler(void (MainForm::*handler)()) {
 }
 
 void MainForm::chooseSource() {
-    if (m_prompts.execute(*m_sourceDialog))
+    if (m_prompts.execute(*m_sourceDialog, QString()))
         m_sourceEdit->setText(m_sourceDialog->fileName());
 }
 
 void MainForm::chooseTarget() {
-    if (m_prompts.execute(*m_targetDialog))
+    // Until a target is confirmed, the source's name with the target's extension, beside it.
+    QString proposal;
+    if (!m_sourceEdit->text().isEmpty()) {
+        const QFileInfo source(m_sourceEdit->text());
+        proposal = QDir::toNativeSeparators(
+            source.dir().filePath(source.completeBaseName() + QStringLiteral(".kvx")));
+    }
+    if (m_prompts.execute(*m_targetDialog, proposal))
         m_targetEdit->setText(m_targetDialog->fileName());
+}
+
+bool MainForm::take(QLineEdit& edit, FileDialog& dialog, const QString& path) {
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.exists() || file.isDir())
+        return false;
+    dialog.takeFileName(file.absoluteFilePath());
+    edit.setText(dialog.fileName());
+    return true;
+}
+
+bool MainForm::takeSource(const QString& path) {
+    return take(*m_sourceEdit, *m_sourceDialog, path);
+}
+
+bool MainForm::takeTarget(const QString& path) {
+    return take(*m_targetEdit, *m_targetDialog, path);
+}
+
+void MainForm::takeCommandLine(const QStringList& arguments) {
+    if (arguments.size() > 1)
+        takeSource(arguments.at(1));
+}
+
+void MainForm::dragEnterEvent(QDragEnterEvent* event) {
+    const QFileInfo file(droppedFile(event->mimeData()));
+    if (file.exists() && !file.isDir())
+        event->acceptProposedAction();
+}
+
+void MainForm::dropEvent(QDropEvent* event) {
+    const QString path = droppedFile(event->mimeData());
+    const bool onTarget = m_targetEdit->geometry().contains(event->position().toPoint());
+    if (onTarget ? takeTarget(path) : takeSource(path))
+        event->acceptProposedAction();
 }
 
 void MainForm::convert() {

@@ -24,7 +24,21 @@ public:
     FileDialog& sourceDialog() { return *m_sourceDialog; }
     FileDialog& targetDialog() { return *m_targetDialog; }
 
+    // A file handed over from outside the dialogs becomes the source or the target as if it
+    // had been confirmed in that dialog; false, and nothing changes, when it is no existing file.
+    bool takeSource(const QString& path);
+    bool takeTarget(const QString& path);
+    // The program's arguments, as a file manager's "Open with" passes them: a path after the
+    // program's name becomes the source.
+    void takeCommandLine(const QStringList& arguments);
+
+protected:
+    // A file dropped on the target field becomes the target, anywhere else the source.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
+    bool take(QLineEdit& edit, FileDialog& dialog, const QString& path);
     void chooseSource();
     void chooseTarget();
     void convert();

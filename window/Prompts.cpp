@@ -54,7 +54,9 @@ void showBox(QMessageBox::Icon icon, const QString& text) {
 
 } // namespace
 
-bool BoxPrompts::execute(FileDialog& dialog) { return dialog.run(); }
+bool BoxPrompts::execute(FileDialog& dialog, const QString& proposal) {
+    return dialog.run(proposal);
+}
 
 void BoxPrompts::showMessage(const QString& text) { showBox(QMessageBox::NoIcon, text); }
 

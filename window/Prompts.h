@@ -12,8 +12,9 @@ class FileDialog;
 class Prompts {
 public:
     virtual ~Prompts() = default;
-    // Runs the dialog; true when the user confirmed a name, which the dialog then holds.
-    virtual bool execute(FileDialog& dialog) = 0;
+    // Runs the dialog, opening with the proposal until a name has been confirmed in it; true
+    // when the user confirmed a name, which the dialog then holds.
+    virtual bool execute(FileDialog& dialog, const QString& proposal) = 0;
     // The message box: application title, no icon, one OK button.
     virtual void showMessage(const QString& text) = 0;
     // The error box: application title, the stop icon, one OK button.
@@ -23,7 +24,7 @@ public:
 // The real dialogs and boxes.
 class BoxPrompts : public Prompts {
 public:
-    bool execute(FileDialog& dialog) override;
+    bool execute(FileDialog& dialog, const QString& proposal) override;
     void showMessage(const QString& text) override;
     void showError(const QString& text) override;
 };

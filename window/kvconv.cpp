@@ -1,4 +1,4 @@
-// Start-up of kvconv: one window, no command-line arguments, exit code 0.
+// Start-up of kvconv: one window, a source path as its only argument, exit code 0.
 #include "Application.h"
 #include "MainForm.h"
 #include "Prompts.h"
@@ -7,6 +7,7 @@ int main(int argc, char* argv[]) {
     BoxPrompts prompts;
     Application application(argc, argv, prompts);
     MainForm mainForm(prompts);
+    mainForm.takeCommandLine(QApplication::arguments());
     mainForm.show();
     // Without a window manager nobody else would hand the window the focus.
     mainForm.activateWindow();

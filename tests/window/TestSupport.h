@@ -48,11 +48,14 @@ public:
     std::deque<std::optional<QString>> dialogAnswers;
     std::vector<ShownBox> boxes;
     int dialogsRun = 0;
+    // What each use of a dialog was offered to open with, while it had no name of its own.
+    std::vector<QString> proposals;
     // Called as a box is shown, before it is written down.
     std::function<void(const ShownBox&)> onBox;
 
-    bool execute(FileDialog& dialog) override {
+    bool execute(FileDialog& dialog, const QString& proposal) override {
         ++dialogsRun;
+        proposals.push_back(proposal);
         if (dialogAnswers.empty())
             return false;
         const std::optional<QString> answer = dialogAnswers.front();

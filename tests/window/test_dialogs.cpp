@@ -32,6 +32,8 @@ private slots:
     void dialogReopensWithLastNameAndFilter();
     void keyboardKeepsWorkingAfterACompletedName();
     void qtsOwnTextsAreGerman();
+    void handedOverFilesOpenTheirDialogs();
+    void targetDialogProposesTheSourcesNameUntilOneIsConfirmed();
     void boxesCarryTitleIconAndOneButton_data();
     void boxesCarryTitleIconAndOneButton();
 
@@ -391,6 +393,79 @@ void TestDialogs::qtsOwnTextsAreGerman() {
     QCOMPARE(seen.keys(), expected.keys());
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         QCOMPARE(seen.value(it.key()), it.value());
+}
+
+namespace {
+
+// What a file dialog shows: the name field, the filter, the folder.
+struct Shown {
+    QString name, filter, folder;
+    bool operator==(const Shown&) const = default;
+};
+
+Shown shownBy(QWidget& top) {
+    return {top.findChild<QLineEdit*>("fileNameEdit")->text(), filterBox(top)->currentText(),
+            asFileDialog(top)->directory().absolutePath()};
+}
+
+} // namespace
+
+void TestDialogs::handedOverFilesOpenTheirDialogs() {
+    QTemporaryDir other;
+    QVERIFY(other.isValid());
+    const QString target = QDir(other.path()).filePath("out.kvx");
+    QVERIFY(writeBytes(target, "old"));
+    QVERIFY(m_form->takeSource(path("notes.txt")));
+    QVERIFY(m_form->takeTarget(target));
+    Shown source, targetShown;
+    QVERIFY(playWhileClicking(m_controls->browseSourceButton,
+                              {{dialogListing("notes.txt"), [&source](QWidget& top) {
+                                    source = shownBy(top);
+                                    static_cast<QDialog&>(top).reject();
+                                }}}));
+    QVERIFY(playWhileClicking(m_controls->browseTargetButton,
+                              {{dialogListing("out.kvx"), [&targetShown](QWidget& top) {
+                                    targetShown = shownBy(top);
+                                    static_cast<QDialog&>(top).reject();
+                                }}}));
+    // A name the Kalvor filter would hide comes with the filter that lists it.
+    QCOMPARE(source,
+             (Shown{"notes.txt", "Alle Dateien (*.*)", QDir(m_folder->path()).absolutePath()}));
+    QCOMPARE(targetShown,
+             (Shown{"out.kvx", "Kalvor XML File (*.kvx)", QDir(other.path()).absolutePath()}));
+    QVERIFY(m_controls->convertButton->isEnabled());
+}
+
+void TestDialogs::targetDialogProposesTheSourcesNameUntilOneIsConfirmed() {
+    QTemporaryDir sourceFolder;
+    QVERIFY(sourceFolder.isValid());
+    QVERIFY(writeBytes(QDir(sourceFolder.path()).filePath("Stunden.kvf"), "x"));
+    // The target dialog lists Kalvor XML files; one to wait for.
+    QVERIFY(writeBytes(QDir(sourceFolder.path()).filePath("older.kvx"), "x"));
+    QVERIFY(m_form->takeSource(QDir(sourceFolder.path()).filePath("Stunden.kvf")));
+    const QString beside = QDir(sourceFolder.path()).absolutePath();
+    std::vector<Shown> opened;
+    const auto look = [&opened](std::function<void(QWidget&)> then) {
+        return [&opened, then](QWidget& top) {
+            opened.push_back(shownBy(top));
+            then(top);
+        };
+    };
+    const auto cancel = [](QWidget& top) { static_cast<QDialog&>(top).reject(); };
+    // Proposed, cancelled: proposed again; then a name of the user's own is kept.
+    QVERIFY(playWhileClicking(m_controls->browseTargetButton,
+                              {{dialogListing("older.kvx"), look(cancel)}}));
+    QVERIFY(playWhileClicking(m_controls->browseTargetButton,
+                              {{dialogListing("older.kvx"), look(typeAndConfirm("eigen"))}}));
+    QCOMPARE(m_controls->targetEdit->text(),
+             QDir::toNativeSeparators(QDir(sourceFolder.path()).filePath("eigen.kvx")));
+    QVERIFY(m_form->takeSource(path("a.kvf")));
+    QVERIFY(playWhileClicking(m_controls->browseTargetButton,
+                              {{dialogListing("older.kvx"), look(cancel)}}));
+    const QString kvx = "Kalvor XML File (*.kvx)";
+    QCOMPARE(opened, (std::vector<Shown>{{"Stunden.kvx", kvx, beside},
+                                         {"Stunden.kvx", kvx, beside},
+                                         {"eigen.kvx", kvx, beside}}));
 }
 
 void TestDialogs::boxesCarryTitleIconAndOneButton_data() {

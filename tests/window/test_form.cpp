@@ -3,11 +3,17 @@
 #include "MainForm.h"
 #include "TestSupport.h"
 
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrl>
 
 class TestForm : public QObject {
     Q_OBJECT
@@ -32,6 +38,11 @@ private slots:
     void designValuesScaleWithTheTextHeight();
     void applicationIconComesInThreeSizes();
     void focusShowsOnEveryControl();
+    void droppedFileBecomesSourceOrTarget_data();
+    void droppedFileBecomesSourceOrTarget();
+    void pathOnTheCommandLineBecomesTheSource_data();
+    void pathOnTheCommandLineBecomesTheSource();
+    void targetDialogIsOfferedTheSourcesName();
     void fieldsAreNamedForScreenReaders();
 };
 
@@ -347,6 +358,154 @@ void TestForm::fieldsAreNamedForScreenReaders() {
     };
     for (const auto& [control, name] : names)
         QCOMPARE(control->accessibleName(), name);
+}
+
+namespace {
+
+// Drags the data onto the control under the point (in the window's coordinates) and lets go,
+// as the window system delivers a drop: to the widget under the pointer first.
+void dropAt(QWidget& form, QPoint point, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    QWidget* receiver = form.childAt(point);
+    if (receiver == nullptr)
+        receiver = &form;
+    const QPoint local = receiver->mapFrom(&form, point);
+    QDragEnterEvent enter(local, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(receiver, &enter);
+    if (!enter.isAccepted())
+        return;
+    QDropEvent drop(QPointF(local), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(receiver, &drop);
+}
+
+} // namespace
+
+void TestForm::droppedFileBecomesSourceOrTarget_data() {
+    QTest::addColumn<QString>("where");   // a control's name, or "window" for a bare spot
+    QTest::addColumn<QString>("what");    // "file", "folder", "two files", "web"
+    QTest::addColumn<QString>("becomes"); // "source", "target" or "nothing"
+    QTest::newRow("bare spot of the window") << "window"
+                                             << "file"
+                                             << "source";
+    QTest::newRow("source field") << "sourceEdit"
+                                  << "file"
+                                  << "source";
+    QTest::newRow("source label") << "sourceLabel"
+                                  << "file"
+                                  << "source";
+    QTest::newRow("target's Durchsuchen") << "browseTargetButton"
+                                          << "file"
+                                          << "source";
+    QTest::newRow("Konvertieren, disabled") << "convertButton"
+                                            << "file"
+                                            << "source";
+    QTest::newRow("target field") << "targetEdit"
+                                  << "file"
+                                  << "target";
+    QTest::newRow("a folder") << "window"
+                              << "folder"
+                              << "nothing";
+    QTest::newRow("a folder on the target field") << "targetEdit"
+                                                  << "folder"
+                                                  << "nothing";
+    QTest::newRow("two files") << "window"
+                               << "two files"
+                               << "nothing";
+    QTest::newRow("a web address") << "targetEdit"
+                                   << "web"
+                                   << "nothing";
+}
+
+void TestForm::droppedFileBecomesSourceOrTarget() {
+    QFETCH(QString, where);
+    QFETCH(QString, what);
+    QFETCH(QString, becomes);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString file = QDir(folder.path()).filePath("Stunden.kvf");
+    QVERIFY(writeBytes(file, "x"));
+    const QMap<QString, QList<QUrl>> dragged{
+        {"file", {QUrl::fromLocalFile(file)}},
+        {"folder", {QUrl::fromLocalFile(folder.path())}},
+        {"two files", {QUrl::fromLocalFile(file), QUrl::fromLocalFile(file)}},
+        {"web", {QUrl("https://example.org/Stunden.kvf")}},
+    };
+    ScriptedPrompts prompts;
+    MainForm form(prompts);
+    const FormControls controls(form);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QPoint point(2, form.height() - 2);
+    if (where != "window") {
+        auto* control = form.findChild<QWidget*>(where);
+        QVERIFY(control != nullptr);
+        point = control->geometry().center();
+    }
+    QCOMPARE(form.childAt(point) == nullptr, where == "window");
+
+    dropAt(form, point, dragged.value(what));
+    const QString expectedSource = becomes == "source" ? QDir::toNativeSeparators(file) : "";
+    const QString expectedTarget = becomes == "target" ? QDir::toNativeSeparators(file) : "";
+    QCOMPARE(controls.sourceEdit->text(), expectedSource);
+    QCOMPARE(controls.targetEdit->text(), expectedTarget);
+    // As if confirmed there: the dialog opens with the name next time.
+    QCOMPARE(form.sourceDialog().fileName(), expectedSource);
+    QCOMPARE(form.targetDialog().fileName(), expectedTarget);
+    QVERIFY(!controls.convertButton->isEnabled());
+    QCOMPARE(prompts.dialogsRun, 0);
+}
+
+void TestForm::pathOnTheCommandLineBecomesTheSource_data() {
+    QTest::addColumn<QStringList>("arguments"); // FOLDER stands for a scratch folder
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no argument") << QStringList{"kvconv"} << "";
+    QTest::newRow("full path") << QStringList{"kvconv", "FOLDER/a.kvf"} << "FOLDER/a.kvf";
+    QTest::newRow("relative path") << QStringList{"kvconv", "a.kvf"} << "FOLDER/a.kvf";
+    QTest::newRow("not a Kalvor name") << QStringList{"kvconv", "FOLDER/notes"} << "FOLDER/notes";
+    QTest::newRow("missing file") << QStringList{"kvconv", "FOLDER/gone.kvf"} << "";
+    QTest::newRow("folder") << QStringList{"kvconv", "FOLDER"} << "";
+}
+
+void TestForm::pathOnTheCommandLineBecomesTheSource() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, expected);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(writeBytes(QDir(folder.path()).filePath("a.kvf"), "x"));
+    QVERIFY(writeBytes(QDir(folder.path()).filePath("notes"), "x"));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(folder.path()));
+    arguments.replaceInStrings("FOLDER", folder.path());
+    ScriptedPrompts prompts;
+    MainForm form(prompts);
+    const FormControls controls(form);
+    form.takeCommandLine(arguments);
+    QVERIFY(QDir::setCurrent(before));
+    QCOMPARE(controls.sourceEdit->text(),
+             QDir::toNativeSeparators(expected.replace("FOLDER", folder.path())));
+    QVERIFY(controls.targetEdit->text().isEmpty());
+    QVERIFY(!controls.convertButton->isEnabled());
+}
+
+void TestForm::targetDialogIsOfferedTheSourcesName() {
+    ScriptedPrompts prompts;
+    MainForm form(prompts);
+    const FormControls controls(form);
+    // Target first: no source, nothing to propose.
+    prompts.dialogAnswers = {std::nullopt, QStringLiteral("/data/in/Stunden M\u00e4rz.kvf"),
+                             std::nullopt, QStringLiteral("/data/in/archiv.2004.kvf"),
+                             std::nullopt};
+    click(controls.browseTargetButton);
+    click(controls.browseSourceButton);
+    click(controls.browseTargetButton);
+    click(controls.browseSourceButton);
+    click(controls.browseTargetButton);
+    QCOMPARE(
+        prompts.proposals,
+        (std::vector<QString>{"", "", QDir::toNativeSeparators("/data/in/Stunden M\u00e4rz.kvx"),
+                              "", QDir::toNativeSeparators("/data/in/archiv.2004.kvx")}));
+    QVERIFY(controls.targetEdit->text().isEmpty());
 }
 
 KVCONV_WINDOW_TEST_MAIN(TestForm)
