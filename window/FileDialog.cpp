@@ -28,19 +28,27 @@ public:
 
 FileDialog::FileDialog(QWidget* owner, QFileDialog::AcceptMode mode, const QStringList& filters,
                        const QString& defaultExt)
-    : m_dialog(new ListClosingFileDialog(owner)) {
-    m_dialog->setAcceptMode(mode);
-    m_dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
-                                                          : QFileDialog::AnyFile);
+    : m_owner(owner), m_mode(mode), m_filters(filters), m_defaultExt(defaultExt) {}
+
+// Building Qt's file dialog takes about as long as all the rest of the start-up, so it waits
+// until the dialog is first wanted.
+QFileDialog& FileDialog::dialog() {
+    if (m_dialog != nullptr)
+        return *m_dialog;
+    m_dialog = new ListClosingFileDialog(m_owner);
+    m_dialog->setAcceptMode(m_mode);
+    m_dialog->setFileMode(m_mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                            : QFileDialog::AnyFile);
 #if !defined(Q_OS_WIN)
     // Elsewhere a native dialog would show the filter texts in its own words.
     m_dialog->setOption(QFileDialog::DontUseNativeDialog);
 #endif
     // Each filter entry ends in the patterns really used, after the visible text.
     m_dialog->setOption(QFileDialog::HideNameFilterDetails);
-    m_dialog->setNameFilters(filters);
-    m_dialog->setDefaultSuffix(defaultExt);
+    m_dialog->setNameFilters(m_filters);
+    m_dialog->setDefaultSuffix(m_defaultExt);
     m_dialog->setSizeGripEnabled(true);
+    return *m_dialog;
 }
 
 namespace {
@@ -61,7 +69,7 @@ QString selectedFilterEntry(const QFileDialog& dialog) {
 void FileDialog::takeFileName(const QString& path) {
     m_confirmedName = QDir::toNativeSeparators(path);
     const QString name = QFileInfo(path).fileName();
-    for (const QString& entry : m_dialog->nameFilters()) {
+    for (const QString& entry : m_filters) {
         // The patterns stand in the entry's last brackets.
         const QString patterns = entry.section(QLatin1Char('('), -1).chopped(1);
         if (QDir::match(patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts), name)) {
@@ -72,23 +80,24 @@ void FileDialog::takeFileName(const QString& path) {
 }
 
 bool FileDialog::run(const QString& proposal) {
+    QFileDialog& dialog = this->dialog();
     // The filter first: in a save dialog, choosing a filter rewrites the name's extension.
     if (!m_confirmedFilter.isEmpty())
-        m_dialog->selectNameFilter(m_confirmedFilter);
+        dialog.selectNameFilter(m_confirmedFilter);
     if (!m_confirmedName.isEmpty())
-        m_dialog->selectFile(m_confirmedName);
+        dialog.selectFile(m_confirmedName);
     else if (!proposal.isEmpty())
-        m_dialog->selectFile(proposal);
-    const int result = m_dialog->exec();
-    if (QWidget* owner = m_dialog->parentWidget())
+        dialog.selectFile(proposal);
+    const int result = dialog.exec();
+    if (QWidget* owner = dialog.parentWidget())
         reactivate(*owner->window());
     if (result != QDialog::Accepted)
         return false;
-    const QStringList chosen = m_dialog->selectedFiles();
+    const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty())
         return false;
     m_confirmedName = QDir::toNativeSeparators(chosen.first());
-    m_confirmedFilter = selectedFilterEntry(*m_dialog);
+    m_confirmedFilter = selectedFilterEntry(dialog);
     return true;
 }
 

@@ -25,11 +25,15 @@ public:
     // confirmed here, with the first filter entry that shows it.
     void takeFileName(const QString& path);
 
-    // The dialog itself, for those who drive it like a user.
-    QFileDialog& dialog() { return *m_dialog; }
+    // The dialog itself, for those who drive it like a user; built at its first use.
+    QFileDialog& dialog();
 
 private:
-    QFileDialog* m_dialog; // owned by the owner widget
+    QWidget* m_owner;
+    QFileDialog::AcceptMode m_mode;
+    QStringList m_filters;
+    QString m_defaultExt;
+    QFileDialog* m_dialog = nullptr; // owned by the owner widget
     QString m_confirmedName;
     QString m_confirmedFilter;
 };
