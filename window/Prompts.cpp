@@ -25,15 +25,15 @@ protected:
     }
 };
 
-// Window managers set the title in a bold face, often larger than the window's text, beside
-// the title bar's icon and buttons; a box narrower than that shows its title cut short.
+// Window managers set the title in a bold face beside the title bar's icon and buttons (about
+// two text lines square each, three of them at most on one side or spread over both); a box
+// narrower than that shows its title cut short.
 int titleBarWidth(const QString& title) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
     font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.25);
     const QFontMetrics metrics(font);
-    const int buttonsAndIcon = 4 * 2 * metrics.height();
-    return metrics.horizontalAdvance(title) + buttonsAndIcon;
+    const int iconAndButtons = 3 * 2 * metrics.height();
+    return metrics.horizontalAdvance(title) + iconAndButtons;
 }
 
 void showBox(QMessageBox::Icon icon, const QString& text) {
