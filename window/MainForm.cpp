@@ -23,8 +23,6 @@
 
 namespace {
 
-// The engine takes paths as bytes: UTF-8 on Windows, where its file layer
-// widens them, and the file system's own encoding elsewhere.
 // The one local file a drag carries; empty for several, for none, or for other things.
 QString droppedFile(const QMimeData* data) {
     if (data == nullptr || !data->hasUrls())
@@ -35,6 +33,8 @@ QString droppedFile(const QMimeData* data) {
     return urls.first().toLocalFile();
 }
 
+// The engine takes paths as bytes: UTF-8 on Windows, where its file layer
+// widens them, and the file system's own encoding elsewhere.
 std::string enginePath(const QString& path) {
 #if defined(Q_OS_WIN)
     return path.toUtf8().toStdString();
