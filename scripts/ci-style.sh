@@ -12,8 +12,9 @@ mapfile -t units < <(python3 -c '
 import json, sys
 for entry in json.load(open(sys.argv[1])):
     path = entry["file"]
-    if "/_deps/" not in path and "_autogen" not in path and path.startswith(sys.argv[2]):
-        print(path)' "$build/compile_commands.json" "$root/" | sort -u)
+    # Code that Qt generates in the build folder is not ours.
+    if path.startswith(sys.argv[2]) and not path.startswith(sys.argv[3]):
+        print(path)' "$build/compile_commands.json" "$root/" "$(cd "$build" && pwd)/" | sort -u)
 run-clang-tidy -quiet -p "$build" -j "$(nproc)" "${units[@]}" >"$build/clang-tidy.log" 2>&1 || {
     grep -E "warning:|error:" "$build/clang-tidy.log" | sort -u | head -50
     echo "clang-tidy found names outside the convention (see $build/clang-tidy.log)" >&2

@@ -2,20 +2,23 @@
 #pragma once
 
 #include <QApplication>
+#include <QTranslator>
 
-class TPrompts;
+class Prompts;
 
-inline const char* const KApplicationTitle = "Kalvor Converter";
+inline const char* const kApplicationTitle = "Kalvor Converter";
 
-class TApplication : public QApplication {
+class Application : public QApplication {
 public:
     // Errors that no handler caught go to the error box of Prompts.
-    TApplication(int& Argc, char** Argv, TPrompts& Prompts);
+    Application(int& argc, char** argv, Prompts& prompts);
 
     // Every handler catches its own errors; this only keeps one that slipped
     // through from ending the program from inside the event loop.
-    bool notify(QObject* Receiver, QEvent* Event) override;
+    bool notify(QObject* receiver, QEvent* event) override;
 
 private:
-    TPrompts& Prompts;
+    Prompts& m_prompts;
+    // Qt's own texts (dialogs, questions, menus) in German, as the program's own are.
+    QTranslator m_qtTexts;
 };

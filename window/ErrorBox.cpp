@@ -9,16 +9,16 @@
 
 namespace {
 
-std::string MessageOf(std::exception_ptr Error) {
+std::string messageOf(std::exception_ptr error) {
     try {
-        std::rethrow_exception(Error);
+        std::rethrow_exception(error);
     } catch (const std::bad_alloc&) {
         return kvconv::kTextOutOfMemory;
     } catch (const std::length_error&) {
         // Asking for more than a container can hold is running out of memory too.
         return kvconv::kTextOutOfMemory;
-    } catch (const std::exception& Other) {
-        return Other.what();
+    } catch (const std::exception& other) {
+        return other.what();
     } catch (...) {
         return "Unknown error";
     }
@@ -26,16 +26,16 @@ std::string MessageOf(std::exception_ptr Error) {
 
 } // namespace
 
-QString ErrorBoxMessage(std::exception_ptr Error) {
+QString errorBoxMessage(std::exception_ptr error) {
     try {
-        const std::string Text = kvconv::errorBoxText(MessageOf(Error));
-        return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
+        const std::string text = kvconv::errorBoxText(messageOf(error));
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     } catch (const std::bad_alloc&) {
         // Too little memory even for the text: the fixed one needs none.
         return QStringLiteral("Out of memory.");
     }
 }
 
-void ShowException(TPrompts& Prompts, std::exception_ptr Error) {
-    Prompts.ShowError(ErrorBoxMessage(Error));
+void showException(Prompts& prompts, std::exception_ptr error) {
+    prompts.showError(errorBoxMessage(error));
 }

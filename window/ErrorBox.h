@@ -5,11 +5,11 @@
 
 #include <exception>
 
-class TPrompts;
+class Prompts;
 
 // The error's message with the "." rule of the box applied. Running out of
 // memory reads "Out of memory", whatever the library's own words for it are.
-QString ErrorBoxMessage(std::exception_ptr Error);
+QString errorBoxMessage(std::exception_ptr error);
 
 // Shows the error box for the error; the program then goes on.
-void ShowException(TPrompts& Prompts, std::exception_ptr Error);
+void showException(Prompts& prompts, std::exception_ptr error);

@@ -1,72 +1,123 @@
 #include "FileDialog.h"
 
-#include <QDir>
+#include "Placement.h"
 
-TFileDialog::TFileDialog(QWidget* Owner, QFileDialog::AcceptMode Mode, const QStringList& Filters,
-                         const QString& DefaultExt)
-    : Widget(new QFileDialog(Owner)) {
-    Widget->setAcceptMode(Mode);
-    Widget->setFileMode(Mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
-                                                        : QFileDialog::AnyFile);
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// Return in the name field while its completion list is up closes the dialog from inside the
+// list's key handling. Qt hides that list only once the field has lost the focus, which a field
+// in a closing window never does: the list would stay up after the dialog, holding keyboard and
+// mouse, and since the keyboard sat in the list and not in the dialog as it closed, the window
+// below would not get it back either. So every list the dialog opened closes before it does.
+class ListClosingFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void done(int result) override {
+        while (QWidget* popup = QApplication::activePopupWidget())
+            popup->hide();
+        QFileDialog::done(result);
+    }
+};
+
+} // namespace
+
+FileDialog::FileDialog(QWidget* owner, QFileDialog::AcceptMode mode, const QStringList& filters,
+                       const QString& defaultExt)
+    : m_owner(owner), m_mode(mode), m_filters(filters), m_defaultExt(defaultExt) {}
+
+// Building Qt's file dialog takes about as long as all the rest of the start-up, so it waits
+// until the dialog is first wanted.
+QFileDialog& FileDialog::dialog() {
+    if (m_dialog != nullptr)
+        return *m_dialog;
+    m_dialog = new ListClosingFileDialog(m_owner);
+    m_dialog->setAcceptMode(m_mode);
+    m_dialog->setFileMode(m_mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                            : QFileDialog::AnyFile);
 #if !defined(Q_OS_WIN)
     // Elsewhere a native dialog would show the filter texts in its own words.
-    Widget->setOption(QFileDialog::DontUseNativeDialog);
+    m_dialog->setOption(QFileDialog::DontUseNativeDialog);
 #endif
     // Each filter entry ends in the patterns really used, after the visible text.
-    Widget->setOption(QFileDialog::HideNameFilterDetails);
-    Widget->setNameFilters(Filters);
-    Widget->setDefaultSuffix(DefaultExt);
-    Widget->setSizeGripEnabled(true);
+    m_dialog->setOption(QFileDialog::HideNameFilterDetails);
+    m_dialog->setNameFilters(m_filters);
+    m_dialog->setDefaultSuffix(m_defaultExt);
+    m_dialog->setSizeGripEnabled(true);
+    return *m_dialog;
 }
 
 namespace {
 
 // With the patterns hidden, Qt's own dialog reports the entry in use by its
 // visible text, while selectNameFilter() wants the whole entry back.
-QString SelectedFilterEntry(const QFileDialog& Dialog) {
-    const QString Selected = Dialog.selectedNameFilter();
-    for (const QString& Entry : Dialog.nameFilters()) {
-        if (Entry == Selected || Entry.startsWith(Selected + QStringLiteral(" (")))
-            return Entry;
+QString selectedFilterEntry(const QFileDialog& dialog) {
+    const QString selected = dialog.selectedNameFilter();
+    for (const QString& entry : dialog.nameFilters()) {
+        if (entry == selected || entry.startsWith(selected + QStringLiteral(" (")))
+            return entry;
     }
-    return Selected;
+    return selected;
 }
 
 } // namespace
 
-bool TFileDialog::Run() {
+void FileDialog::takeFileName(const QString& path) {
+    m_confirmedName = QDir::toNativeSeparators(path);
+    const QString name = QFileInfo(path).fileName();
+    for (const QString& entry : m_filters) {
+        // The patterns stand in the entry's last brackets.
+        const QString patterns = entry.section(QLatin1Char('('), -1).chopped(1);
+        if (QDir::match(patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts), name)) {
+            m_confirmedFilter = entry;
+            return;
+        }
+    }
+}
+
+bool FileDialog::run(const QString& proposal) {
+    QFileDialog& dialog = this->dialog();
     // The filter first: in a save dialog, choosing a filter rewrites the name's extension.
-    if (!ConfirmedFilter.isEmpty())
-        Widget->selectNameFilter(ConfirmedFilter);
-    if (!ConfirmedName.isEmpty())
-        Widget->selectFile(ConfirmedName);
-    if (Widget->exec() != QDialog::Accepted)
+    if (!m_confirmedFilter.isEmpty())
+        dialog.selectNameFilter(m_confirmedFilter);
+    if (!m_confirmedName.isEmpty())
+        dialog.selectFile(m_confirmedName);
+    else if (!proposal.isEmpty())
+        dialog.selectFile(proposal);
+    const int result = dialog.exec();
+    if (QWidget* owner = dialog.parentWidget())
+        reactivate(*owner->window());
+    if (result != QDialog::Accepted)
         return false;
-    const QStringList Chosen = Widget->selectedFiles();
-    if (Chosen.isEmpty())
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty())
         return false;
-    ConfirmedName = QDir::toNativeSeparators(Chosen.first());
-    ConfirmedFilter = SelectedFilterEntry(*Widget);
+    m_confirmedName = QDir::toNativeSeparators(chosen.first());
+    m_confirmedFilter = selectedFilterEntry(dialog);
     return true;
 }
 
 // "*.*" would hide names without a dot here; the entry's own pattern, "*", lists them
 // while the visible text stays "Alle Dateien (*.*)".
 namespace {
-const char* const KAllFilesFilter = "Alle Dateien (*.*) (*)";
+const char* const kAllFilesFilter = "Alle Dateien (*.*) (*)";
 } // namespace
 
-std::unique_ptr<TFileDialog> CreateOpenDialog(QWidget* Owner) {
-    return std::make_unique<TFileDialog>(Owner, QFileDialog::AcceptOpen,
-                                         QStringList{QStringLiteral("Kalvor File (*.kvf) (*.kvf)"),
-                                                     QString::fromLatin1(KAllFilesFilter)},
-                                         QString());
+std::unique_ptr<FileDialog> createSourceDialog(QWidget* owner) {
+    return std::make_unique<FileDialog>(owner, QFileDialog::AcceptOpen,
+                                        QStringList{QStringLiteral("Kalvor File (*.kvf) (*.kvf)"),
+                                                    QString::fromLatin1(kAllFilesFilter)},
+                                        QString());
 }
 
-std::unique_ptr<TFileDialog> CreateSaveDialog(QWidget* Owner) {
-    return std::make_unique<TFileDialog>(
-        Owner, QFileDialog::AcceptSave,
+std::unique_ptr<FileDialog> createTargetDialog(QWidget* owner) {
+    return std::make_unique<FileDialog>(
+        owner, QFileDialog::AcceptSave,
         QStringList{QStringLiteral("Kalvor XML File (*.kvx) (*.kvx)"),
-                    QString::fromLatin1(KAllFilesFilter)},
+                    QString::fromLatin1(kAllFilesFilter)},
         QStringLiteral("kvx"));
 }

@@ -8,30 +8,38 @@
 
 #include <memory>
 
-class TFileDialog {
+class FileDialog {
 public:
     // Filters are "Description (patterns)" entries; the first is selected at the first use.
-    TFileDialog(QWidget* Owner, QFileDialog::AcceptMode Mode, const QStringList& Filters,
-                const QString& DefaultExt);
+    FileDialog(QWidget* owner, QFileDialog::AcceptMode mode, const QStringList& filters,
+               const QString& defaultExt);
 
-    // Shows the dialog modally; true when the user confirmed a name.
-    bool Run();
+    // Shows the dialog modally; true when the user confirmed a name. Until a name has been
+    // confirmed, the dialog opens with the proposal, when there is one.
+    bool run(const QString& proposal = QString());
 
     // The full path confirmed last, in the platform's notation; empty before any.
-    QString FileName() const { return ConfirmedName; }
-    void SetFileName(const QString& Name) { ConfirmedName = Name; }
+    QString fileName() const { return m_confirmedName; }
+    void setFileName(const QString& name) { m_confirmedName = name; }
+    // A path chosen elsewhere (dropped on the window, given on the command line) counts as
+    // confirmed here, with the first filter entry that shows it.
+    void takeFileName(const QString& path);
 
-    // The dialog itself, for those who drive it like a user.
-    QFileDialog& Dialog() { return *Widget; }
+    // The dialog itself, for those who drive it like a user; built at its first use.
+    QFileDialog& dialog();
 
 private:
-    QFileDialog* Widget; // owned by the owner widget
-    QString ConfirmedName;
-    QString ConfirmedFilter;
+    QWidget* m_owner;
+    QFileDialog::AcceptMode m_mode;
+    QStringList m_filters;
+    QString m_defaultExt;
+    QFileDialog* m_dialog = nullptr; // owned by the owner widget
+    QString m_confirmedName;
+    QString m_confirmedFilter;
 };
 
 // The source dialog: Kalvor files or any file, the file must exist.
-std::unique_ptr<TFileDialog> CreateOpenDialog(QWidget* Owner);
+std::unique_ptr<FileDialog> createSourceDialog(QWidget* owner);
 // The target dialog: Kalvor XML files or any file, ".kvx" added to a bare name,
 // asks before an existing file is replaced.
-std::unique_ptr<TFileDialog> CreateSaveDialog(QWidget* Owner);
+std::unique_ptr<FileDialog> createTargetDialog(QWidget* owner);

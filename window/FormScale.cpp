@@ -3,30 +3,30 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 
-QFont DesignFont() {
-    QFont Font = QFontDatabase::hasFamily(QStringLiteral("MS Sans Serif"))
+QFont designFont() {
+    QFont font = QFontDatabase::hasFamily(QStringLiteral("MS Sans Serif"))
                      ? QFont(QStringLiteral("MS Sans Serif"))
                      : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     // In points, so that a screen of higher density gets a taller font and
     // the measured text height then scales the whole form.
-    Font.setPointSize(8);
-    Font.setWeight(QFont::Normal);
-    Font.setItalic(false);
-    return Font;
+    font.setPointSize(8);
+    font.setWeight(QFont::Normal);
+    font.setItalic(false);
+    return font;
 }
 
-int MeasureTextHeight(const QFont& Font) { return QFontMetrics(Font).height(); }
+int measureTextHeight(const QFont& font) { return QFontMetrics(font).height(); }
 
-int ScaleDesignValue(int Value, int TextHeight) {
+int scaleDesignValue(int value, int textHeight) {
     // Design values and text heights are never negative, so integer rounding suffices.
-    return (Value * TextHeight + KDesignTextHeight / 2) / KDesignTextHeight;
+    return (value * textHeight + kDesignTextHeight / 2) / kDesignTextHeight;
 }
 
-QRect ScaleDesignRect(int Left, int Top, int Width, int Height, int TextHeight) {
-    return {ScaleDesignValue(Left, TextHeight), ScaleDesignValue(Top, TextHeight),
-            ScaleDesignValue(Width, TextHeight), ScaleDesignValue(Height, TextHeight)};
+QRect scaleDesignRect(int left, int top, int width, int height, int textHeight) {
+    return {scaleDesignValue(left, textHeight), scaleDesignValue(top, textHeight),
+            scaleDesignValue(width, textHeight), scaleDesignValue(height, textHeight)};
 }
 
-QSize ScaleDesignSize(int Width, int Height, int TextHeight) {
-    return {ScaleDesignValue(Width, TextHeight), ScaleDesignValue(Height, TextHeight)};
+QSize scaleDesignSize(int width, int height, int textHeight) {
+    return {scaleDesignValue(width, textHeight), scaleDesignValue(height, textHeight)};
 }

@@ -7,15 +7,15 @@
 #include <QSize>
 
 // The text height the design values were measured with.
-inline constexpr int KDesignTextHeight = 13;
+inline constexpr int kDesignTextHeight = 13;
 
 // "MS Sans Serif" 8 pt where the system has it, its sans-serif face at 8 pt elsewhere.
-QFont DesignFont();
+QFont designFont();
 
 // Ascent plus descent of the font, in the window's pixels.
-int MeasureTextHeight(const QFont& Font);
+int measureTextHeight(const QFont& font);
 
 // A design value scaled by TextHeight / 13, rounded to the nearest pixel.
-int ScaleDesignValue(int Value, int TextHeight);
-QRect ScaleDesignRect(int Left, int Top, int Width, int Height, int TextHeight);
-QSize ScaleDesignSize(int Width, int Height, int TextHeight);
+int scaleDesignValue(int value, int textHeight);
+QRect scaleDesignRect(int left, int top, int width, int height, int textHeight);
+QSize scaleDesignSize(int width, int height, int textHeight);

@@ -14,36 +14,52 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class TMainForm : public QWidget {
+// Its controls carry object names for their role (sourceEdit, convertButton, ...),
+// by which tests find them.
+class MainForm : public QWidget {
 public:
-    explicit TMainForm(TPrompts& Prompts, QWidget* Parent = nullptr);
-    ~TMainForm() override;
+    explicit MainForm(Prompts& prompts, QWidget* parent = nullptr);
+    ~MainForm() override;
 
-    // The components, numbered by kind in the order the form creates them.
-    QPushButton* Button1;
-    QLineEdit* Edit1; // source path
-    QLineEdit* Edit2; // target path
-    QPushButton* Button2;
-    QPushButton* Button3; // "Konvertieren"
-    QPushButton* Button4;
-    std::unique_ptr<TFileDialog> OpenDialog1;
-    std::unique_ptr<TFileDialog> SaveDialog1;
-    QLabel* Label1;
-    QLabel* Label2;
+    FileDialog& sourceDialog() { return *m_sourceDialog; }
+    FileDialog& targetDialog() { return *m_targetDialog; }
 
-    void FormCreate();
-    void Button4Click();
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
-    void Edit1Change();
+    // A file handed over from outside the dialogs becomes the source or the target as if it
+    // had been confirmed in that dialog; false, and nothing changes, when it is no existing file.
+    bool takeSource(const QString& path);
+    bool takeTarget(const QString& path);
+    // The program's arguments, as a file manager's "Open with" passes them: a path after the
+    // program's name becomes the source.
+    void takeCommandLine(const QStringList& arguments);
+
+protected:
+    // A file dropped on the target field becomes the target, anywhere else the source.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
-    // Runs a handler; an error that ends it goes to the error box, never into Qt.
-    void Dispatch(void (TMainForm::*Handler)());
+    bool take(QLineEdit& edit, FileDialog& dialog, const QString& path);
+    void chooseSource();
+    void chooseTarget();
+    void convert();
+    void updateConvertEnabled();
 
-    TPrompts& Prompts;
-    TPromptNotifier Notifier;
+    // Runs a handler; an error that ends it goes to the error box, never into Qt.
+    void runHandler(void (MainForm::*handler)());
+
+    Prompts& m_prompts;
+    PromptNotifier m_notifier;
     // One store for the whole run; every load empties it first.
-    kvconv::Store Store;
+    kvconv::Store m_store;
+
+    QLabel* m_sourceLabel;
+    QLabel* m_targetLabel;
+    QPushButton* m_browseSourceButton;
+    QLineEdit* m_sourceEdit;
+    QLineEdit* m_targetEdit;
+    QPushButton* m_browseTargetButton;
+    QPushButton* m_convertButton;
+    QPushButton* m_quitButton;
+    std::unique_ptr<FileDialog> m_sourceDialog;
+    std::unique_ptr<FileDialog> m_targetDialog;
 };

@@ -5,13 +5,18 @@
 #include <QScreen>
 #include <QWidget>
 
-void CentreOnScreen(QWidget& Widget) {
-    const QScreen* Screen = Widget.screen();
-    if (Screen == nullptr)
-        Screen = QGuiApplication::primaryScreen();
-    if (Screen == nullptr)
+void centreOnScreen(QWidget& widget) {
+    const QScreen* screen = widget.screen();
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
         return;
-    QRect Placed(QPoint(0, 0), Widget.frameGeometry().size());
-    Placed.moveCenter(Screen->geometry().center());
-    Widget.move(Placed.topLeft());
+    QRect placed(QPoint(0, 0), widget.frameGeometry().size());
+    placed.moveCenter(screen->geometry().center());
+    widget.move(placed.topLeft());
+}
+
+void reactivate(QWidget& window) {
+    if (window.isVisible())
+        window.activateWindow();
 }

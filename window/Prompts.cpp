@@ -4,40 +4,64 @@
 #include "Placement.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QScreen>
 
 namespace {
 
 // A message box that stands in the middle of the screen rather than over its parent.
-class TScreenCentredBox : public QMessageBox {
+class ScreenCentredBox : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
 
 protected:
-    void showEvent(QShowEvent* Event) override {
+    void showEvent(QShowEvent* event) override {
         // The box has its final size only once QMessageBox has seen the event.
-        QMessageBox::showEvent(Event);
-        CentreOnScreen(*this);
+        QMessageBox::showEvent(event);
+        centreOnScreen(*this);
     }
 };
 
-void ShowBox(QMessageBox::Icon Icon, const QString& Text) {
-    TScreenCentredBox Box(Icon, QApplication::applicationDisplayName(), Text, QMessageBox::Ok,
-                          QApplication::activeWindow());
+// Window managers set the title in a bold face beside the title bar's icon and buttons (about
+// two text lines square each, three of them at most on one side or spread over both); a box
+// narrower than that shows its title cut short.
+int titleBarWidth(const QString& title) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int iconAndButtons = 3 * 2 * metrics.height();
+    return metrics.horizontalAdvance(title) + iconAndButtons;
+}
+
+void showBox(QMessageBox::Icon icon, const QString& text) {
+    ScreenCentredBox box(icon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                         QApplication::activeWindow());
     // Paths in the texts may hold anything, also what looks like markup.
-    Box.setTextFormat(Qt::PlainText);
-    Box.exec();
+    box.setTextFormat(Qt::PlainText);
+    // The box sizes itself to its layout, so the room for the title goes in as a spacer.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(titleBarWidth(box.windowTitle()), 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    QWidget* below = box.parentWidget();
+    box.exec();
+    if (below != nullptr)
+        reactivate(*below);
 }
 
 } // namespace
 
-bool TBoxPrompts::Execute(TFileDialog& Dialog) { return Dialog.Run(); }
+bool BoxPrompts::execute(FileDialog& dialog, const QString& proposal) {
+    return dialog.run(proposal);
+}
 
-void TBoxPrompts::ShowMessage(const QString& Text) { ShowBox(QMessageBox::NoIcon, Text); }
+void BoxPrompts::showMessage(const QString& text) { showBox(QMessageBox::NoIcon, text); }
 
-void TBoxPrompts::ShowError(const QString& Text) { ShowBox(QMessageBox::Critical, Text); }
+void BoxPrompts::showError(const QString& text) { showBox(QMessageBox::Critical, text); }
 
-void TPromptNotifier::showMessage(kvconv::MessageKind, const std::string& Text) {
-    Prompts.ShowMessage(QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())));
+void PromptNotifier::showMessage(kvconv::MessageKind, const std::string& text) {
+    m_prompts.showMessage(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }

@@ -1,5 +1,5 @@
 // Everything the window shows modally: the file dialogs, the message box and
-// the error box. The window reaches them only through TPrompts, so that tests
+// the error box. The window reaches them only through Prompts, so that tests
 // can answer in the user's place.
 #pragma once
 
@@ -7,33 +7,34 @@
 
 #include <QString>
 
-class TFileDialog;
+class FileDialog;
 
-class TPrompts {
+class Prompts {
 public:
-    virtual ~TPrompts() = default;
-    // Runs the dialog; true when the user confirmed a name, which the dialog then holds.
-    virtual bool Execute(TFileDialog& Dialog) = 0;
+    virtual ~Prompts() = default;
+    // Runs the dialog, opening with the proposal until a name has been confirmed in it; true
+    // when the user confirmed a name, which the dialog then holds.
+    virtual bool execute(FileDialog& dialog, const QString& proposal) = 0;
     // The message box: application title, no icon, one OK button.
-    virtual void ShowMessage(const QString& Text) = 0;
+    virtual void showMessage(const QString& text) = 0;
     // The error box: application title, the stop icon, one OK button.
-    virtual void ShowError(const QString& Text) = 0;
+    virtual void showError(const QString& text) = 0;
 };
 
 // The real dialogs and boxes.
-class TBoxPrompts : public TPrompts {
+class BoxPrompts : public Prompts {
 public:
-    bool Execute(TFileDialog& Dialog) override;
-    void ShowMessage(const QString& Text) override;
-    void ShowError(const QString& Text) override;
+    bool execute(FileDialog& dialog, const QString& proposal) override;
+    void showMessage(const QString& text) override;
+    void showError(const QString& text) override;
 };
 
 // Passes the engine's messages on to the message box.
-class TPromptNotifier : public kvconv::Notifier {
+class PromptNotifier : public kvconv::Notifier {
 public:
-    explicit TPromptNotifier(TPrompts& Prompts) : Prompts(Prompts) {}
-    void showMessage(kvconv::MessageKind Kind, const std::string& Text) override;
+    explicit PromptNotifier(Prompts& prompts) : m_prompts(prompts) {}
+    void showMessage(kvconv::MessageKind kind, const std::string& text) override;
 
 private:
-    TPrompts& Prompts;
+    Prompts& m_prompts;
 };

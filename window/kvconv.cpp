@@ -1,15 +1,16 @@
-// Start-up of kvconv: one window, no command-line arguments, exit code 0.
+// Start-up of kvconv: one window, a source path as its only argument, exit code 0.
 #include "Application.h"
 #include "MainForm.h"
 #include "Prompts.h"
 
 int main(int argc, char* argv[]) {
-    TBoxPrompts Prompts;
-    TApplication Application(argc, argv, Prompts);
-    TMainForm MainForm(Prompts);
-    MainForm.show();
+    BoxPrompts prompts;
+    Application application(argc, argv, prompts);
+    MainForm mainForm(prompts);
+    mainForm.takeCommandLine(QApplication::arguments());
+    mainForm.show();
     // Without a window manager nobody else would hand the window the focus.
-    MainForm.activateWindow();
-    Application.exec();
+    mainForm.activateWindow();
+    application.exec();
     return 0;
 }

@@ -11,6 +11,9 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -23,117 +26,151 @@
 #include <vector>
 
 // A box the window showed: the message box or the error box, and its text.
-struct TShownBox {
-    bool Error = false;
-    QString Text;
-    bool operator==(const TShownBox&) const = default;
+struct ShownBox {
+    bool error = false;
+    QString text;
+    bool operator==(const ShownBox&) const = default;
 };
 
 // How QCOMPARE prints the boxes when they differ.
-inline char* toString(const std::vector<TShownBox>& Boxes) {
-    QStringList Lines;
-    for (const TShownBox& Box : Boxes)
-        Lines << (Box.Error ? QStringLiteral("error box: ") : QStringLiteral("message box: ")) +
-                     Box.Text;
-    return QTest::toString(Lines.join(QStringLiteral(" | ")));
+inline char* toString(const std::vector<ShownBox>& boxes) {
+    QStringList lines;
+    for (const ShownBox& box : boxes)
+        lines << (box.error ? QStringLiteral("error box: ") : QStringLiteral("message box: ")) +
+                     box.text;
+    return QTest::toString(lines.join(QStringLiteral(" | ")));
 }
 
 // Answers the file dialogs from a script and writes down every box.
-class TScriptedPrompts : public TPrompts {
+class ScriptedPrompts : public Prompts {
 public:
     // Each use of a dialog takes the next answer: a name to confirm, or none to cancel.
-    std::deque<std::optional<QString>> DialogAnswers;
-    std::vector<TShownBox> Boxes;
-    int DialogsRun = 0;
+    std::deque<std::optional<QString>> dialogAnswers;
+    std::vector<ShownBox> boxes;
+    int dialogsRun = 0;
+    // What each use of a dialog was offered to open with, while it had no name of its own.
+    std::vector<QString> proposals;
     // Called as a box is shown, before it is written down.
-    std::function<void(const TShownBox&)> OnBox;
+    std::function<void(const ShownBox&)> onBox;
 
-    bool Execute(TFileDialog& Dialog) override {
-        ++DialogsRun;
-        if (DialogAnswers.empty())
+    bool execute(FileDialog& dialog, const QString& proposal) override {
+        ++dialogsRun;
+        proposals.push_back(proposal);
+        if (dialogAnswers.empty())
             return false;
-        const std::optional<QString> Answer = DialogAnswers.front();
-        DialogAnswers.pop_front();
-        if (!Answer)
+        const std::optional<QString> answer = dialogAnswers.front();
+        dialogAnswers.pop_front();
+        if (!answer)
             return false;
-        Dialog.SetFileName(*Answer);
+        dialog.setFileName(*answer);
         return true;
     }
-    void ShowMessage(const QString& Text) override { Record({false, Text}); }
-    void ShowError(const QString& Text) override { Record({true, Text}); }
+    void showMessage(const QString& text) override { record({false, text}); }
+    void showError(const QString& text) override { record({true, text}); }
 
 private:
-    void Record(const TShownBox& Box) {
-        if (OnBox)
-            OnBox(Box);
-        Boxes.push_back(Box);
+    void record(const ShownBox& box) {
+        if (onBox)
+            onBox(box);
+        boxes.push_back(box);
     }
 };
 
-inline bool writeBytes(const QString& Path, const std::string& Bytes) {
-    QFile File(Path);
-    return File.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           File.write(Bytes.data(), static_cast<qint64>(Bytes.size())) ==
-               static_cast<qint64>(Bytes.size());
-}
+// The main window's controls, found by the object names that name their role.
+struct FormControls {
+    explicit FormControls(const QWidget& form)
+        : sourceLabel(find<QLabel>(form, "sourceLabel")),
+          targetLabel(find<QLabel>(form, "targetLabel")),
+          browseSourceButton(find<QPushButton>(form, "browseSourceButton")),
+          sourceEdit(find<QLineEdit>(form, "sourceEdit")),
+          targetEdit(find<QLineEdit>(form, "targetEdit")),
+          browseTargetButton(find<QPushButton>(form, "browseTargetButton")),
+          convertButton(find<QPushButton>(form, "convertButton")),
+          quitButton(find<QPushButton>(form, "quitButton")) {}
 
-inline QByteArray readBytes(const QString& Path) {
-    QFile File(Path);
-    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
-}
-
-// Plays the user at real modal windows. Each step waits until Ready() holds for
-// the window on top, then acts on it; an action may open a further modal window,
-// which the next step then meets. Nothing waits longer than the deadline: then
-// every modal window is closed and TimedOut() tells so.
-class TModalScript {
-public:
-    struct TStep {
-        std::function<bool(QWidget&)> Ready;
-        std::function<void(QWidget&)> Act;
-    };
-
-    explicit TModalScript(const std::vector<TStep>& Script, int TimeoutMs = 10000)
-        : Steps(Script.begin(), Script.end()), Deadline(TimeoutMs) {
-        QTimer::singleShot(0, &Context, [this] { Poll(); });
-    }
-
-    bool Finished() const { return Steps.empty(); }
-    bool TimedOut() const { return Expired; }
+    QLabel* sourceLabel;
+    QLabel* targetLabel;
+    QPushButton* browseSourceButton;
+    QLineEdit* sourceEdit;
+    QLineEdit* targetEdit;
+    QPushButton* browseTargetButton;
+    QPushButton* convertButton;
+    QPushButton* quitButton;
 
 private:
-    void Poll() {
+    // A control that is missing leaves every later check meaningless, so it ends the run.
+    template <typename Widget> static Widget* find(const QWidget& form, const char* name) {
+        auto* found = form.findChild<Widget*>(QLatin1String(name));
+        if (found == nullptr)
+            qFatal("the window has no control named %s", name);
+        return found;
+    }
+};
+
+inline bool writeBytes(const QString& path, const std::string& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
+               static_cast<qint64>(bytes.size());
+}
+
+inline QByteArray readBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Plays the user at real modal windows. Each step waits until ready() holds for
+// the window on top, then acts on it; an action may open a further modal window,
+// which the next step then meets. Nothing waits longer than the deadline: then
+// every modal window is closed and timedOut() tells so.
+class ModalScript {
+public:
+    struct Step {
+        std::function<bool(QWidget&)> ready;
+        std::function<void(QWidget&)> act;
+    };
+
+    explicit ModalScript(const std::vector<Step>& script, int timeoutMs = 10000)
+        : m_steps(script.begin(), script.end()), m_deadline(timeoutMs) {
+        QTimer::singleShot(0, &m_context, [this] { poll(); });
+    }
+
+    bool finished() const { return m_steps.empty(); }
+    bool timedOut() const { return m_expired; }
+
+private:
+    void poll() {
         // Re-armed before acting: the action may block in a nested modal loop,
         // where the next step has to go on. Polling goes on after the last step
         // too, so that a window nobody expected cannot block for ever.
-        QTimer::singleShot(10, &Context, [this] { Poll(); });
-        QWidget* Top = QApplication::activeModalWidget();
-        if (Deadline.hasExpired()) {
-            if (!Steps.empty() || Top != nullptr)
-                Expired = true;
-            Steps.clear();
-            while (auto* Modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                qWarning("closing a modal window left open: %s", qPrintable(Modal->windowTitle()));
-                Modal->reject();
+        QTimer::singleShot(10, &m_context, [this] { poll(); });
+        QWidget* top = QApplication::activeModalWidget();
+        if (m_deadline.hasExpired()) {
+            if (!m_steps.empty() || top != nullptr)
+                m_expired = true;
+            m_steps.clear();
+            while (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                qWarning("closing a modal window left open: %s", qPrintable(modal->windowTitle()));
+                modal->reject();
             }
             return;
         }
-        if (Steps.empty() || Top == nullptr || !Top->isVisible() || !Steps.front().Ready(*Top))
+        if (m_steps.empty() || top == nullptr || !top->isVisible() || !m_steps.front().ready(*top))
             return;
-        const TStep Step = Steps.front();
-        Steps.pop_front();
-        Step.Act(*Top);
+        const Step step = m_steps.front();
+        m_steps.pop_front();
+        step.act(*top);
     }
 
-    std::deque<TStep> Steps;
-    QDeadlineTimer Deadline;
-    QObject Context;
-    bool Expired = false;
+    std::deque<Step> m_steps;
+    QDeadlineTimer m_deadline;
+    QObject m_context;
+    bool m_expired = false;
 };
 
 // Tests run without a display unless told otherwise; set before the
 // application object exists, since the platform is chosen then.
-inline void UseOffscreenPlatformUnlessSet() {
+inline void useOffscreenPlatformUnlessSet() {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
@@ -141,9 +178,9 @@ inline void UseOffscreenPlatformUnlessSet() {
 // The application's own prompts catch what reaches the last net.
 #define KVCONV_WINDOW_TEST_MAIN(TestClass)                                                         \
     int main(int argc, char** argv) {                                                              \
-        UseOffscreenPlatformUnlessSet();                                                           \
-        TScriptedPrompts ApplicationPrompts;                                                       \
-        TApplication Application(argc, argv, ApplicationPrompts);                                  \
-        TestClass Test(ApplicationPrompts);                                                        \
-        return QTest::qExec(&Test, argc, argv);                                                    \
+        useOffscreenPlatformUnlessSet();                                                           \
+        ScriptedPrompts applicationPrompts;                                                        \
+        Application application(argc, argv, applicationPrompts);                                   \
+        TestClass test(applicationPrompts);                                                        \
+        return QTest::qExec(&test, argc, argv);                                                    \
     }

@@ -1,9 +1,9 @@
 // Conversions started from the window, with every box it shows written down.
 #include "AllocationFailure.h"
-#include "MemoryBudget.h"
-#include "ErrorBox.h"
 #include "ConversionError.h"
+#include "ErrorBox.h"
 #include "MainForm.h"
+#include "MemoryBudget.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -21,8 +21,8 @@ using namespace kvconv::testsupport;
 class TestConversion : public QObject {
     Q_OBJECT
 public:
-    explicit TestConversion(TScriptedPrompts& ApplicationPrompts)
-        : ApplicationPrompts(ApplicationPrompts) {}
+    explicit TestConversion(ScriptedPrompts& applicationPrompts)
+        : m_applicationPrompts(applicationPrompts) {}
 
 private slots:
     void init();
@@ -40,134 +40,138 @@ private slots:
 
 private:
     // Picks both paths through the (scripted) dialogs and presses "Konvertieren".
-    void Convert(TMainForm& Form, TScriptedPrompts& Prompts, const QString& Source,
-                 const QString& Target);
-    QString Path(const QString& Name) const { return QDir(Folder->path()).filePath(Name); }
+    void convert(MainForm& form, ScriptedPrompts& prompts, const QString& source,
+                 const QString& target);
+    QString path(const QString& name) const { return QDir(m_folder->path()).filePath(name); }
 
-    TScriptedPrompts& ApplicationPrompts;
-    std::optional<QTemporaryDir> Folder;
+    ScriptedPrompts& m_applicationPrompts;
+    std::optional<QTemporaryDir> m_folder;
 };
 
 namespace {
 
-const char KEmptyDocument[] = "<kvx version=\"1.0\">\r\n<data>\r\n</data>\r\n</kvx>";
-const QString KDone = QStringLiteral("Konvertierung fertig");
+const char kEmptyDocument[] = "<kvx version=\"1.0\">\r\n<data>\r\n</data>\r\n</kvx>";
+const QString kDone = QStringLiteral("Konvertierung fertig");
 
 } // namespace
 
 void TestConversion::init() {
-    Folder.emplace();
-    QVERIFY(Folder->isValid());
-    ApplicationPrompts.Boxes.clear();
+    m_folder.emplace();
+    QVERIFY(m_folder->isValid());
+    m_applicationPrompts.boxes.clear();
 }
 
 void TestConversion::cleanup() {
     kvconv::failAllocationAfter(-1);
     kvconv::overrideAvailableMemoryBytes(0);
-    Folder.reset();
+    m_folder.reset();
 }
 
-void TestConversion::Convert(TMainForm& Form, TScriptedPrompts& Prompts, const QString& Source,
-                             const QString& Target) {
-    Prompts.DialogAnswers = {Source, Target};
-    QTest::mouseClick(Form.Button1, Qt::LeftButton);
-    QTest::mouseClick(Form.Button2, Qt::LeftButton);
-    QVERIFY(Form.Button3->isEnabled());
-    QTest::mouseClick(Form.Button3, Qt::LeftButton);
+void TestConversion::convert(MainForm& form, ScriptedPrompts& prompts, const QString& source,
+                             const QString& target) {
+    const FormControls controls(form);
+    prompts.dialogAnswers = {source, target};
+    QTest::mouseClick(controls.browseSourceButton, Qt::LeftButton);
+    QTest::mouseClick(controls.browseTargetButton, Qt::LeftButton);
+    QVERIFY(controls.convertButton->isEnabled());
+    QTest::mouseClick(controls.convertButton, Qt::LeftButton);
 }
 
 void TestConversion::emptyFileBecomesTheEmptyDocument() {
-    TScriptedPrompts Prompts;
-    TMainForm Form(Prompts);
-    const QString Source = Path("empty.kvf");
-    const QString Target = Path("empty.kvx");
-    QVERIFY(writeBytes(Source, signedHeader()));
+    ScriptedPrompts prompts;
+    MainForm form(prompts);
+    const FormControls controls(form);
+    const QString source = path("empty.kvf");
+    const QString target = path("empty.kvx");
+    QVERIFY(writeBytes(source, signedHeader()));
     // "Konvertierung fertig" comes only once the document stands complete.
-    QByteArray TargetWhenDone;
-    Prompts.OnBox = [&](const TShownBox&) { TargetWhenDone = readBytes(Target); };
+    QByteArray targetWhenDone;
+    prompts.onBox = [&](const ShownBox&) { targetWhenDone = readBytes(target); };
 
-    Convert(Form, Prompts, Source, Target);
-    QCOMPARE(Prompts.Boxes, (std::vector<TShownBox>{{false, KDone}}));
-    QCOMPARE(TargetWhenDone, QByteArray(KEmptyDocument));
-    QCOMPARE(readBytes(Target), QByteArray(KEmptyDocument));
-    QCOMPARE(Form.Edit1->text(), Source);
-    QCOMPARE(Form.Edit2->text(), Target);
-    QVERIFY(Form.Button3->isEnabled());
+    convert(form, prompts, source, target);
+    QCOMPARE(prompts.boxes, (std::vector<ShownBox>{{false, kDone}}));
+    QCOMPARE(targetWhenDone, QByteArray(kEmptyDocument));
+    QCOMPARE(readBytes(target), QByteArray(kEmptyDocument));
+    QCOMPARE(controls.sourceEdit->text(), source);
+    QCOMPARE(controls.targetEdit->text(), target);
+    QVERIFY(controls.convertButton->isEnabled());
 }
 
 void TestConversion::sampleBecomesItsDocumentAndReplacesTheOldTarget() {
-    TScriptedPrompts Prompts;
-    TMainForm Form(Prompts);
+    ScriptedPrompts prompts;
+    MainForm form(prompts);
+    const FormControls controls(form);
     // Names beyond ASCII, to see the paths reach the engine unchanged.
-    const QString Source = Path(QStringLiteral("Stunden \u00e4\u00f6\u00fc.kvf"));
-    const QString Target = Path(QStringLiteral("Ergebnis \u00df.kvx"));
-    QVERIFY(writeBytes(Source, version1File(sampleContent())));
-    QVERIFY(writeBytes(Target, std::string(5000, 'x')));
-    const QByteArray Expected = QByteArray::fromStdString(sampleDocument());
+    const QString source = path(QStringLiteral("Stunden \u00e4\u00f6\u00fc.kvf"));
+    const QString target = path(QStringLiteral("Ergebnis \u00df.kvx"));
+    QVERIFY(writeBytes(source, version1File(sampleContent())));
+    QVERIFY(writeBytes(target, std::string(5000, 'x')));
+    const QByteArray expected = QByteArray::fromStdString(sampleDocument());
 
-    Convert(Form, Prompts, Source, Target);
-    QCOMPARE(Prompts.Boxes, (std::vector<TShownBox>{{false, KDone}}));
-    QCOMPARE(readBytes(Target), Expected);
+    convert(form, prompts, source, target);
+    QCOMPARE(prompts.boxes, (std::vector<ShownBox>{{false, kDone}}));
+    QCOMPARE(readBytes(target), expected);
     // Again at once with the same paths: no question, the same document.
-    QVERIFY(writeBytes(Target, "stale"));
-    QTest::mouseClick(Form.Button3, Qt::LeftButton);
-    QCOMPARE(Prompts.Boxes, (std::vector<TShownBox>{{false, KDone}, {false, KDone}}));
-    QCOMPARE(readBytes(Target), Expected);
+    QVERIFY(writeBytes(target, "stale"));
+    QTest::mouseClick(controls.convertButton, Qt::LeftButton);
+    QCOMPARE(prompts.boxes, (std::vector<ShownBox>{{false, kDone}, {false, kDone}}));
+    QCOMPARE(readBytes(target), expected);
 }
 
 void TestConversion::sourceMayBeItsOwnTarget() {
-    TScriptedPrompts Prompts;
-    TMainForm Form(Prompts);
-    const QString Both = Path("both.kvf");
-    QVERIFY(writeBytes(Both, signedHeader()));
-    Convert(Form, Prompts, Both, Both);
-    QCOMPARE(Prompts.Boxes, (std::vector<TShownBox>{{false, KDone}}));
-    QCOMPARE(readBytes(Both), QByteArray(KEmptyDocument));
+    ScriptedPrompts prompts;
+    MainForm form(prompts);
+    const QString both = path("both.kvf");
+    QVERIFY(writeBytes(both, signedHeader()));
+    convert(form, prompts, both, both);
+    QCOMPARE(prompts.boxes, (std::vector<ShownBox>{{false, kDone}}));
+    QCOMPARE(readBytes(both), QByteArray(kEmptyDocument));
 }
 
 void TestConversion::refusedSourceShowsItsMessageAlone() {
-    TScriptedPrompts Prompts;
-    TMainForm Form(Prompts);
-    const QString Source = Path("future.kvf");
-    const QString Target = Path("future.kvx");
-    QVERIFY(writeBytes(Source, signedHeader(2)));
-    Convert(Form, Prompts, Source, Target);
-    const QString Refusal = QStringLiteral("Version des Dateiformates der Datei \"%1\" wird nicht "
+    ScriptedPrompts prompts;
+    MainForm form(prompts);
+    const FormControls controls(form);
+    const QString source = path("future.kvf");
+    const QString target = path("future.kvx");
+    QVERIFY(writeBytes(source, signedHeader(2)));
+    convert(form, prompts, source, target);
+    const QString refusal = QStringLiteral("Version des Dateiformates der Datei \"%1\" wird nicht "
                                            "unterst\u00fctzt!")
-                                .arg(Source);
-    QCOMPARE(Prompts.Boxes, (std::vector<TShownBox>{{false, Refusal}}));
-    QVERIFY(!QFile::exists(Target));
-    QVERIFY(Form.Button3->isEnabled());
+                                .arg(source);
+    QCOMPARE(prompts.boxes, (std::vector<ShownBox>{{false, refusal}}));
+    QVERIFY(!QFile::exists(target));
+    QVERIFY(controls.convertButton->isEnabled());
 }
 
 void TestConversion::readerFailureIsReportedBeforeDone() {
-    const QString Source = Path("entries.kvf");
-    const QString Target = Path("entries.kvx");
-    QVERIFY(writeBytes(Source, version1File(sampleContent())));
-    const QString Recovery =
+    const QString source = path("entries.kvf");
+    const QString target = path("entries.kvx");
+    QVERIFY(writeBytes(source, version1File(sampleContent())));
+    const QString recovery =
         QStringLiteral("Fehler beim \u00d6ffnen. Datei wurde bis zur fehlerhaften Stelle gelesen.");
     // Let memory run out at each point in turn until one falls inside the reader.
-    bool Met = false;
-    for (std::int64_t Skip = 0; Skip < 50 && !Met; ++Skip) {
-        TScriptedPrompts Prompts;
-        TMainForm Form(Prompts);
-        kvconv::failAllocationAfter(Skip);
-        Convert(Form, Prompts, Source, Target);
+    bool met = false;
+    for (std::int64_t skip = 0; skip < 50 && !met; ++skip) {
+        ScriptedPrompts prompts;
+        MainForm form(prompts);
+        kvconv::failAllocationAfter(skip);
+        convert(form, prompts, source, target);
         kvconv::failAllocationAfter(-1);
-        if (!Prompts.Boxes.empty() && Prompts.Boxes.front().Text == Recovery) {
-            Met = true;
-            QCOMPARE(Prompts.Boxes, (std::vector<TShownBox>{{false, Recovery}, {false, KDone}}));
-            QVERIFY(readBytes(Target).startsWith("<kvx"));
+        if (!prompts.boxes.empty() && prompts.boxes.front().text == recovery) {
+            met = true;
+            QCOMPARE(prompts.boxes, (std::vector<ShownBox>{{false, recovery}, {false, kDone}}));
+            QVERIFY(readBytes(target).startsWith("<kvx"));
         }
     }
-    QVERIFY(Met);
+    QVERIFY(met);
 }
 
 void TestConversion::errorsEndInTheErrorBox_data() {
-    QTest::addColumn<QString>("SourceName");
-    QTest::addColumn<QString>("TargetName");
-    QTest::addColumn<int>("AvailableMemory"); // 0: as measured
-    QTest::addColumn<QString>("Expected");    // with SOURCE and TARGET for the paths
+    QTest::addColumn<QString>("sourceName");
+    QTest::addColumn<QString>("targetName");
+    QTest::addColumn<int>("availableMemory"); // 0: as measured
+    QTest::addColumn<QString>("expected");    // with SOURCE and TARGET for the paths
     QTest::newRow("source gone, ends in a letter") << "gone.kvf"
                                                    << "out.kvx" << 0 << "Cannot open file SOURCE.";
     QTest::newRow("source gone, ends in a full stop")
@@ -176,88 +180,89 @@ void TestConversion::errorsEndInTheErrorBox_data() {
     QTest::newRow("source gone, ends in an exclamation mark")
         << "gone!"
         << "out.kvx" << 0 << "Cannot open file SOURCE";
-    QTest::newRow("target folder missing")
+    QTest::newRow("target m_folder missing")
         << "good.kvf"
-        << "no such folder/out.kvx" << 0 << "Cannot create file TARGET.";
+        << "no such m_folder/out.kvx" << 0 << "Cannot create file TARGET.";
     QTest::newRow("out of memory") << "huge-project.kvf"
                                    << "out.kvx" << 1 << "Out of memory.";
 }
 
 void TestConversion::errorsEndInTheErrorBox() {
-    QFETCH(QString, SourceName);
-    QFETCH(QString, TargetName);
-    QFETCH(int, AvailableMemory);
-    QFETCH(QString, Expected);
-    QVERIFY(writeBytes(Path("good.kvf"), signedHeader()));
+    QFETCH(QString, sourceName);
+    QFETCH(QString, targetName);
+    QFETCH(int, availableMemory);
+    QFETCH(QString, expected);
+    QVERIFY(writeBytes(path("good.kvf"), signedHeader()));
     // Project two billion needs captions for every number below it.
     Version1Content hugeProject;
     hugeProject.entries = {{38000.0, 38000.5, 2000000000, "", {}, {}}};
-    QVERIFY(writeBytes(Path("huge-project.kvf"), version1File(hugeProject)));
-    kvconv::overrideAvailableMemoryBytes(static_cast<std::uint64_t>(AvailableMemory));
-    TScriptedPrompts Prompts;
-    TMainForm Form(Prompts);
-    const QString Source = Path(SourceName);
-    const QString Target = Path(TargetName);
+    QVERIFY(writeBytes(path("huge-project.kvf"), version1File(hugeProject)));
+    kvconv::overrideAvailableMemoryBytes(static_cast<std::uint64_t>(availableMemory));
+    ScriptedPrompts prompts;
+    MainForm form(prompts);
+    const FormControls controls(form);
+    const QString source = path(sourceName);
+    const QString target = path(targetName);
 
-    Convert(Form, Prompts, Source, Target);
-    Expected.replace("SOURCE", Source).replace("TARGET", Target);
-    QCOMPARE(Prompts.Boxes.size(), std::size_t(1));
-    QCOMPARE(Prompts.Boxes.front().Text, Expected);
-    QVERIFY(Prompts.Boxes.front().Error);
-    QVERIFY(!QFile::exists(Target));
+    convert(form, prompts, source, target);
+    expected.replace("SOURCE", source).replace("TARGET", target);
+    QCOMPARE(prompts.boxes.size(), std::size_t(1));
+    QCOMPARE(prompts.boxes.front().text, expected);
+    QVERIFY(prompts.boxes.front().error);
+    QVERIFY(!QFile::exists(target));
     // The window goes on as before.
-    QCOMPARE(Form.Edit1->text(), Source);
-    QCOMPARE(Form.Edit2->text(), Target);
-    QVERIFY(Form.Button3->isEnabled());
-    QVERIFY(ApplicationPrompts.Boxes.empty());
+    QCOMPARE(controls.sourceEdit->text(), source);
+    QCOMPARE(controls.targetEdit->text(), target);
+    QVERIFY(controls.convertButton->isEnabled());
+    QVERIFY(m_applicationPrompts.boxes.empty());
 }
 
 void TestConversion::errorBoxTextFollowsTheFullStopRule_data() {
-    QTest::addColumn<std::exception_ptr>("Error");
-    QTest::addColumn<QString>("Expected");
-    const auto Raised = [](const char* Message) {
-        return std::make_exception_ptr(kvconv::ConversionError(Message));
+    QTest::addColumn<std::exception_ptr>("error");
+    QTest::addColumn<QString>("expected");
+    const auto raised = [](const char* message) {
+        return std::make_exception_ptr(kvconv::ConversionError(message));
     };
-    QTest::newRow("letter") << Raised("Stream read error") << "Stream read error.";
-    QTest::newRow("digit") << Raised("Fehler 7") << "Fehler 7.";
-    QTest::newRow("full stop") << Raised("Schon zu Ende.") << "Schon zu Ende.";
-    QTest::newRow("exclamation mark") << Raised("Halt!") << "Halt!";
-    QTest::newRow("closing bracket, below the full stop") << Raised("(x)") << "(x)";
-    QTest::newRow("umlaut, multi-byte") << Raised("Gr\xC3\xB6\xC3\x9F") << "Gr\u00f6\u00df.";
-    QTest::newRow("empty") << Raised("") << "";
+    QTest::newRow("letter") << raised("Stream read error") << "Stream read error.";
+    QTest::newRow("digit") << raised("Fehler 7") << "Fehler 7.";
+    QTest::newRow("full stop") << raised("Schon zu Ende.") << "Schon zu Ende.";
+    QTest::newRow("exclamation mark") << raised("Halt!") << "Halt!";
+    QTest::newRow("closing bracket, below the full stop") << raised("(x)") << "(x)";
+    QTest::newRow("umlaut, multi-byte") << raised("Gr\xC3\xB6\xC3\x9F") << "Gr\u00f6\u00df.";
+    QTest::newRow("empty") << raised("") << "";
     QTest::newRow("memory") << std::make_exception_ptr(std::bad_alloc()) << "Out of memory.";
     QTest::newRow("container too long")
         << std::make_exception_ptr(std::length_error("vector::reserve")) << "Out of memory.";
 }
 
 void TestConversion::errorBoxTextFollowsTheFullStopRule() {
-    QFETCH(std::exception_ptr, Error);
-    QFETCH(QString, Expected);
-    QCOMPARE(ErrorBoxMessage(Error), Expected);
+    QFETCH(std::exception_ptr, error);
+    QFETCH(QString, expected);
+    QCOMPARE(errorBoxMessage(error), expected);
 }
 
 namespace {
 
 // An object whose event handling fails the way a handler can.
-class TFailingReceiver : public QObject {
+class FailingReceiver : public QObject {
 protected:
-    bool event(QEvent* Event) override {
-        if (Event->type() == QEvent::User)
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::User)
             throw kvconv::ConversionError("Stream write error");
-        return QObject::event(Event);
+        return QObject::event(event);
     }
 };
 
 } // namespace
 
 void TestConversion::errorEscapingAnEventReachesTheApplicationsErrorBox() {
-    TFailingReceiver Receiver;
-    QEvent Event(QEvent::User);
-    QCoreApplication::sendEvent(&Receiver, &Event);
-    QCoreApplication::postEvent(&Receiver, new QEvent(QEvent::User));
+    FailingReceiver receiver;
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&receiver, &event);
+    QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
     QCoreApplication::processEvents();
-    QCOMPARE(ApplicationPrompts.Boxes, (std::vector<TShownBox>{{true, "Stream write error."},
-                                                               {true, "Stream write error."}}));
+    QCOMPARE(m_applicationPrompts.boxes,
+             (std::vector<ShownBox>{{true, "Stream write error."}, {true, "Stream write error."}}));
 }
 
 KVCONV_WINDOW_TEST_MAIN(TestConversion)

@@ -3,17 +3,23 @@
 #include "TestSupport.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileSystemModel>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QWindow>
 
 class TestDialogs : public QObject {
     Q_OBJECT
 public:
-    explicit TestDialogs(TScriptedPrompts&) {}
+    explicit TestDialogs(ScriptedPrompts&) {}
 
 private slots:
     void init();
@@ -24,264 +30,488 @@ private slots:
     void openDialogTakesOnlyExistingFiles();
     void allFilesListsNamesWithoutDot();
     void dialogReopensWithLastNameAndFilter();
+    void keyboardKeepsWorkingAfterACompletedName();
+    void qtsOwnTextsAreGerman();
+    void handedOverFilesOpenTheirDialogs();
+    void targetDialogProposesTheSourcesNameUntilOneIsConfirmed();
     void boxesCarryTitleIconAndOneButton_data();
     void boxesCarryTitleIconAndOneButton();
 
 private:
-    QString Path(const QString& Name) const { return QDir(Folder->path()).filePath(Name); }
+    QString path(const QString& name) const { return QDir(m_folder->path()).filePath(name); }
     // Presses the button while the script plays the user; true when the script played out.
-    static bool PlayWhileClicking(QPushButton* Button,
-                                  const std::vector<TModalScript::TStep>& Steps);
+    static bool playWhileClicking(QPushButton* button, const std::vector<ModalScript::Step>& steps);
 
-    std::optional<QTemporaryDir> Folder;
-    TBoxPrompts Prompts;
-    std::unique_ptr<TMainForm> Form;
+    std::optional<QTemporaryDir> m_folder;
+    BoxPrompts m_prompts;
+    std::unique_ptr<MainForm> m_form;
+    std::optional<FormControls> m_controls;
 };
 
 namespace {
 
-QFileDialog* AsFileDialog(QWidget& Top) { return qobject_cast<QFileDialog*>(&Top); }
+QFileDialog* asFileDialog(QWidget& top) { return qobject_cast<QFileDialog*>(&top); }
 
 // The names the dialog lists in its folder; empty until its background listing arrives.
-QStringList Listed(QFileDialog& Dialog) {
-    auto* Model = Dialog.findChild<QFileSystemModel*>();
-    if (Model == nullptr)
+QStringList listed(QFileDialog& dialog) {
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    if (model == nullptr)
         return {};
-    const QModelIndex Folder = Model->index(Dialog.directory().absolutePath());
-    QStringList Names;
-    for (int Row = 0; Row < Model->rowCount(Folder); ++Row)
-        Names << Model->fileName(Model->index(Row, 0, Folder));
-    return Names;
+    const QModelIndex folderIndex = model->index(dialog.directory().absolutePath());
+    QStringList names;
+    for (int row = 0; row < model->rowCount(folderIndex); ++row)
+        names << model->fileName(model->index(row, 0, folderIndex));
+    return names;
 }
 
 // Ready once the file dialog is up, has the keyboard as it has for a user,
 // and lists Name.
-std::function<bool(QWidget&)> DialogListing(const QString& Name) {
-    return [Name](QWidget& Top) {
-        QFileDialog* Dialog = AsFileDialog(Top);
-        if (Dialog == nullptr)
+std::function<bool(QWidget&)> dialogListing(const QString& name) {
+    return [name](QWidget& top) {
+        QFileDialog* dialog = asFileDialog(top);
+        if (dialog == nullptr)
             return false;
-        if (!Dialog->isActiveWindow()) {
-            Dialog->activateWindow();
+        if (!dialog->isActiveWindow()) {
+            dialog->activateWindow();
             return false;
         }
-        return Listed(*Dialog).contains(Name);
+        return listed(*dialog).contains(name);
     };
 }
 
 // Types a name into the dialog's name field and confirms it with Return.
-std::function<void(QWidget&)> TypeAndConfirm(const QString& Name) {
-    return [Name](QWidget& Top) {
-        auto* NameEdit = Top.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        QVERIFY(NameEdit != nullptr);
-        NameEdit->setFocus();
-        QVERIFY(NameEdit->hasFocus());
-        NameEdit->selectAll();
-        QTest::keyClicks(NameEdit, Name);
-        QTest::keyClick(NameEdit, Qt::Key_Return);
+std::function<void(QWidget&)> typeAndConfirm(const QString& name) {
+    return [name](QWidget& top) {
+        auto* nameEdit = top.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(nameEdit != nullptr);
+        nameEdit->setFocus();
+        QVERIFY(nameEdit->hasFocus());
+        nameEdit->selectAll();
+        QTest::keyClicks(nameEdit, name);
+        QTest::keyClick(nameEdit, Qt::Key_Return);
     };
 }
 
-bool IsMessageBox(QWidget& Top) { return qobject_cast<QMessageBox*>(&Top) != nullptr; }
-
-QComboBox* FilterBox(QWidget& Dialog) {
-    return Dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+// Keys as the window system delivers them: to the window that has the keyboard, where an
+// open popup list takes them before any widget.
+void pressInFocusWindow(Qt::Key key) {
+    QWindow* window = QGuiApplication::focusWindow();
+    QVERIFY2(window != nullptr, "no window has the keyboard");
+    QTest::keyClick(window, key);
 }
 
-QStringList Entries(QComboBox* Box) {
-    QStringList Texts;
-    for (int Index = 0; Index < Box->count(); ++Index)
-        Texts << Box->itemText(Index);
-    return Texts;
+void typeIntoFocusWindow(const QString& text) {
+    for (const QChar letter : text) {
+        QWindow* window = QGuiApplication::focusWindow();
+        QVERIFY2(window != nullptr, "no window has the keyboard");
+        QTest::keyClick(window, letter.toLatin1());
+    }
+}
+
+bool isMessageBox(QWidget& top) { return qobject_cast<QMessageBox*>(&top) != nullptr; }
+
+QComboBox* filterBox(QWidget& dialog) {
+    return dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+}
+
+QStringList entries(QComboBox* box) {
+    QStringList texts;
+    for (int index = 0; index < box->count(); ++index)
+        texts << box->itemText(index);
+    return texts;
 }
 
 } // namespace
 
 void TestDialogs::init() {
-    Folder.emplace();
-    QVERIFY(Folder->isValid());
-    for (const char* Name : {"a.kvf", "b.kvf", "noext", "existing.kvx", "notes.txt"})
-        QVERIFY(writeBytes(Path(Name), "content of " + std::string(Name)));
-    Form = std::make_unique<TMainForm>(Prompts);
-    Form->OpenDialog1->Dialog().setDirectory(Folder->path());
-    Form->SaveDialog1->Dialog().setDirectory(Folder->path());
-    Form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
+    m_folder.emplace();
+    QVERIFY(m_folder->isValid());
+    for (const char* name : {"a.kvf", "b.kvf", "noext", "existing.kvx", "notes.txt"})
+        QVERIFY(writeBytes(path(name), "content of " + std::string(name)));
+    m_form = std::make_unique<MainForm>(m_prompts);
+    m_controls.emplace(*m_form);
+    m_form->sourceDialog().dialog().setDirectory(m_folder->path());
+    m_form->targetDialog().dialog().setDirectory(m_folder->path());
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }
 
 void TestDialogs::cleanup() {
-    Form.reset();
-    Folder.reset();
+    m_controls.reset();
+    m_form.reset();
+    m_folder.reset();
 }
 
-bool TestDialogs::PlayWhileClicking(QPushButton* Button,
-                                    const std::vector<TModalScript::TStep>& Steps) {
-    TModalScript Script(Steps);
+bool TestDialogs::playWhileClicking(QPushButton* button,
+                                    const std::vector<ModalScript::Step>& steps) {
+    ModalScript script(steps);
     // The click returns once the dialog has closed.
-    QTest::mouseClick(Button, Qt::LeftButton);
-    return Script.Finished() && !Script.TimedOut();
+    QTest::mouseClick(button, Qt::LeftButton);
+    return script.finished() && !script.timedOut();
 }
 
 void TestDialogs::dialogsShowTheirFilterTexts() {
-    QStringList OpenFilters, SaveFilters;
-    const auto Read = [](QStringList& Into) {
-        return [&Into](QWidget& Top) {
-            Into = Entries(FilterBox(Top));
-            static_cast<QDialog&>(Top).reject();
+    QStringList openFilters, saveFilters;
+    const auto read = [](QStringList& into) {
+        return [&into](QWidget& top) {
+            into = entries(filterBox(top));
+            static_cast<QDialog&>(top).reject();
         };
     };
-    QVERIFY(PlayWhileClicking(Form->Button1, {{DialogListing("a.kvf"), Read(OpenFilters)}}));
-    QVERIFY(PlayWhileClicking(Form->Button2, {{DialogListing("existing.kvx"), Read(SaveFilters)}}));
-    QCOMPARE(OpenFilters, (QStringList{"Kalvor File (*.kvf)", "Alle Dateien (*.*)"}));
-    QCOMPARE(SaveFilters, (QStringList{"Kalvor XML File (*.kvx)", "Alle Dateien (*.*)"}));
-    QCOMPARE(Form->OpenDialog1->Dialog().defaultSuffix(), QString());
-    QVERIFY(Form->Edit1->text().isEmpty());
-    QVERIFY(Form->Edit2->text().isEmpty());
+    QVERIFY(playWhileClicking(m_controls->browseSourceButton,
+                              {{dialogListing("a.kvf"), read(openFilters)}}));
+    QVERIFY(playWhileClicking(m_controls->browseTargetButton,
+                              {{dialogListing("existing.kvx"), read(saveFilters)}}));
+    QCOMPARE(openFilters, (QStringList{"Kalvor File (*.kvf)", "Alle Dateien (*.*)"}));
+    QCOMPARE(saveFilters, (QStringList{"Kalvor XML File (*.kvx)", "Alle Dateien (*.*)"}));
+    QCOMPARE(m_form->sourceDialog().dialog().defaultSuffix(), QString());
+    QVERIFY(m_controls->sourceEdit->text().isEmpty());
+    QVERIFY(m_controls->targetEdit->text().isEmpty());
 }
 
 void TestDialogs::bareNameInTheSaveDialogGetsKvx() {
-    QVERIFY(PlayWhileClicking(Form->Button2,
-                              {{DialogListing("existing.kvx"), TypeAndConfirm("report")}}));
-    QCOMPARE(Form->Edit2->text(), QDir::toNativeSeparators(Path("report.kvx")));
-    QVERIFY(!Form->Button3->isEnabled());
+    QVERIFY(playWhileClicking(m_controls->browseTargetButton,
+                              {{dialogListing("existing.kvx"), typeAndConfirm("report")}}));
+    QCOMPARE(m_controls->targetEdit->text(), QDir::toNativeSeparators(path("report.kvx")));
+    QVERIFY(!m_controls->convertButton->isEnabled());
 }
 
 void TestDialogs::saveDialogAsksBeforeReplacing() {
-    QString Question;
-    QVERIFY(PlayWhileClicking(Form->Button2,
-                              {{DialogListing("existing.kvx"), TypeAndConfirm("existing")},
-                               {IsMessageBox,
-                                [&Question](QWidget& Top) {
-                                    auto& Box = static_cast<QMessageBox&>(Top);
-                                    Question = Box.text();
-                                    Box.button(QMessageBox::No)->click();
+    QString question;
+    QVERIFY(playWhileClicking(m_controls->browseTargetButton,
+                              {{dialogListing("existing.kvx"), typeAndConfirm("existing")},
+                               {isMessageBox,
+                                [&question](QWidget& top) {
+                                    auto& box = static_cast<QMessageBox&>(top);
+                                    question = box.text();
+                                    box.button(QMessageBox::No)->click();
                                 }},
-                               {DialogListing("existing.kvx"), TypeAndConfirm("fresh.kvx")}}));
-    QVERIFY2(Question.contains("existing.kvx"), qPrintable(Question));
-    QCOMPARE(Form->Edit2->text(), QDir::toNativeSeparators(Path("fresh.kvx")));
+                               {dialogListing("existing.kvx"), typeAndConfirm("fresh.kvx")}}));
+    QVERIFY2(question.contains("existing.kvx"), qPrintable(question));
+    QCOMPARE(m_controls->targetEdit->text(), QDir::toNativeSeparators(path("fresh.kvx")));
 
     // Saying yes takes the existing name; the dialog does not touch the file.
-    QVERIFY(PlayWhileClicking(
-        Form->Button2, {{DialogListing("existing.kvx"), TypeAndConfirm("existing.kvx")},
-                        {IsMessageBox, [](QWidget& Top) {
-                             static_cast<QMessageBox&>(Top).button(QMessageBox::Yes)->click();
-                         }}}));
-    QCOMPARE(Form->Edit2->text(), QDir::toNativeSeparators(Path("existing.kvx")));
-    QCOMPARE(readBytes(Path("existing.kvx")), QByteArray("content of existing.kvx"));
+    QVERIFY(
+        playWhileClicking(m_controls->browseTargetButton,
+                          {{dialogListing("existing.kvx"), typeAndConfirm("existing.kvx")},
+                           {isMessageBox, [](QWidget& top) {
+                                static_cast<QMessageBox&>(top).button(QMessageBox::Yes)->click();
+                            }}}));
+    QCOMPARE(m_controls->targetEdit->text(), QDir::toNativeSeparators(path("existing.kvx")));
+    QCOMPARE(readBytes(path("existing.kvx")), QByteArray("content of existing.kvx"));
 }
 
 void TestDialogs::openDialogTakesOnlyExistingFiles() {
-    bool Warned = false;
-    QVERIFY(
-        PlayWhileClicking(Form->Button1, {{DialogListing("a.kvf"), TypeAndConfirm("missing.kvf")},
-                                          {IsMessageBox,
-                                           [&Warned](QWidget& Top) {
-                                               Warned = true;
-                                               static_cast<QMessageBox&>(Top).accept();
-                                           }},
-                                          {DialogListing("a.kvf"), TypeAndConfirm("b.kvf")}}));
-    QVERIFY(Warned);
-    QCOMPARE(Form->Edit1->text(), QDir::toNativeSeparators(Path("b.kvf")));
+    bool warned = false;
+    QVERIFY(playWhileClicking(m_controls->browseSourceButton,
+                              {{dialogListing("a.kvf"), typeAndConfirm("missing.kvf")},
+                               {isMessageBox,
+                                [&warned](QWidget& top) {
+                                    warned = true;
+                                    static_cast<QMessageBox&>(top).accept();
+                                }},
+                               {dialogListing("a.kvf"), typeAndConfirm("b.kvf")}}));
+    QVERIFY(warned);
+    QCOMPARE(m_controls->sourceEdit->text(), QDir::toNativeSeparators(path("b.kvf")));
 }
 
 void TestDialogs::allFilesListsNamesWithoutDot() {
-    QStringList KalvorOnly, Everything;
-    QVERIFY(PlayWhileClicking(Form->Button1, {{DialogListing("a.kvf"),
-                                               [&KalvorOnly](QWidget& Top) {
-                                                   KalvorOnly = Listed(*AsFileDialog(Top));
-                                                   FilterBox(Top)->setCurrentIndex(1);
-                                                   FilterBox(Top)->activated(1);
-                                               }},
-                                              {DialogListing("noext"), [&Everything](QWidget& Top) {
-                                                   Everything = Listed(*AsFileDialog(Top));
-                                                   TypeAndConfirm("noext")(Top);
-                                               }}}));
-    KalvorOnly.sort();
-    Everything.sort();
-    QCOMPARE(KalvorOnly, (QStringList{"a.kvf", "b.kvf"}));
-    QCOMPARE(Everything, (QStringList{"a.kvf", "b.kvf", "existing.kvx", "noext", "notes.txt"}));
-    QCOMPARE(Form->Edit1->text(), QDir::toNativeSeparators(Path("noext")));
+    QStringList kalvorOnly, everything;
+    QVERIFY(playWhileClicking(m_controls->browseSourceButton,
+                              {{dialogListing("a.kvf"),
+                                [&kalvorOnly](QWidget& top) {
+                                    kalvorOnly = listed(*asFileDialog(top));
+                                    filterBox(top)->setCurrentIndex(1);
+                                    filterBox(top)->activated(1);
+                                }},
+                               {dialogListing("noext"), [&everything](QWidget& top) {
+                                    everything = listed(*asFileDialog(top));
+                                    typeAndConfirm("noext")(top);
+                                }}}));
+    kalvorOnly.sort();
+    everything.sort();
+    QCOMPARE(kalvorOnly, (QStringList{"a.kvf", "b.kvf"}));
+    QCOMPARE(everything, (QStringList{"a.kvf", "b.kvf", "existing.kvx", "noext", "notes.txt"}));
+    QCOMPARE(m_controls->sourceEdit->text(), QDir::toNativeSeparators(path("noext")));
 }
 
 void TestDialogs::dialogReopensWithLastNameAndFilter() {
-    QVERIFY(PlayWhileClicking(Form->Button2, {{DialogListing("existing.kvx"), [](QWidget& Top) {
-                                                   FilterBox(Top)->setCurrentIndex(1);
-                                                   FilterBox(Top)->activated(1);
-                                                   TypeAndConfirm("plain.txt")(Top);
-                                               }}}));
-    QCOMPARE(Form->Edit2->text(), QDir::toNativeSeparators(Path("plain.txt")));
+    QVERIFY(playWhileClicking(m_controls->browseTargetButton,
+                              {{dialogListing("existing.kvx"), [](QWidget& top) {
+                                    filterBox(top)->setCurrentIndex(1);
+                                    filterBox(top)->activated(1);
+                                    typeAndConfirm("plain.txt")(top);
+                                }}}));
+    QCOMPARE(m_controls->targetEdit->text(), QDir::toNativeSeparators(path("plain.txt")));
 
     // What the dialog shows as it opens; Leave then ends the use without confirming.
-    struct TShown {
-        QString Name, Filter, Folder;
+    struct Shown {
+        QString name, filter, folder;
     };
-    const auto Reopen = [this](std::function<void(QWidget&)> Leave) {
-        TShown Shown;
-        const bool Played = PlayWhileClicking(
-            Form->Button2, {{DialogListing("notes.txt"), [&Shown, Leave](QWidget& Top) {
-                                 Shown = {Top.findChild<QLineEdit*>("fileNameEdit")->text(),
-                                          FilterBox(Top)->currentText(),
-                                          AsFileDialog(Top)->directory().absolutePath()};
-                                 Leave(Top);
-                             }}});
-        return Played ? std::optional<TShown>(Shown) : std::nullopt;
+    const auto reopen = [this](std::function<void(QWidget&)> leave) {
+        Shown shown;
+        const bool played =
+            playWhileClicking(m_controls->browseTargetButton,
+                              {{dialogListing("notes.txt"), [&shown, leave](QWidget& top) {
+                                    shown = {top.findChild<QLineEdit*>("fileNameEdit")->text(),
+                                             filterBox(top)->currentText(),
+                                             asFileDialog(top)->directory().absolutePath()};
+                                    leave(top);
+                                }}});
+        return played ? std::optional<Shown>(shown) : std::nullopt;
     };
-    const TShown Confirmed{"plain.txt", "Alle Dateien (*.*)", QDir(Folder->path()).absolutePath()};
-    const auto Same = [](const TShown& A, const TShown& B) {
-        return A.Name == B.Name && A.Filter == B.Filter && A.Folder == B.Folder;
+    const Shown confirmed{"plain.txt", "Alle Dateien (*.*)", QDir(m_folder->path()).absolutePath()};
+    const auto same = [](const Shown& left, const Shown& right) {
+        return left.name == right.name && left.filter == right.filter &&
+               left.folder == right.folder;
     };
 
     // This use changes filter and name, then is cancelled: the next one does not keep them.
-    const std::optional<TShown> Second = Reopen([](QWidget& Top) {
-        FilterBox(Top)->setCurrentIndex(0);
-        FilterBox(Top)->activated(0);
-        Top.findChild<QLineEdit*>("fileNameEdit")->setText("other");
-        static_cast<QDialog&>(Top).reject();
+    const std::optional<Shown> second = reopen([](QWidget& top) {
+        filterBox(top)->setCurrentIndex(0);
+        filterBox(top)->activated(0);
+        top.findChild<QLineEdit*>("fileNameEdit")->setText("other");
+        static_cast<QDialog&>(top).reject();
     });
-    QVERIFY(Second);
-    QVERIFY2(Same(*Second, Confirmed), qPrintable(Second->Name + " " + Second->Filter));
-    const std::optional<TShown> Third =
-        Reopen([](QWidget& Top) { static_cast<QDialog&>(Top).reject(); });
-    QVERIFY(Third);
-    QVERIFY2(Same(*Third, Confirmed), qPrintable(Third->Name + " " + Third->Filter));
-    QCOMPARE(Form->Edit2->text(), QDir::toNativeSeparators(Path("plain.txt")));
+    QVERIFY(second);
+    QVERIFY2(same(*second, confirmed), qPrintable(second->name + " " + second->filter));
+    const std::optional<Shown> third =
+        reopen([](QWidget& top) { static_cast<QDialog&>(top).reject(); });
+    QVERIFY(third);
+    QVERIFY2(same(*third, confirmed), qPrintable(third->name + " " + third->filter));
+    QCOMPARE(m_controls->targetEdit->text(), QDir::toNativeSeparators(path("plain.txt")));
+}
+
+void TestDialogs::keyboardKeepsWorkingAfterACompletedName() {
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QCOMPARE(QApplication::focusWidget(), m_controls->browseSourceButton);
+    bool listShown = false;
+    // Space opens the source dialog; there the name is typed until the completion list shows
+    // it, and Return, pressed while the list is up, confirms it.
+    ModalScript script(
+        {{dialogListing("a.kvf"), [](QWidget&) { typeIntoFocusWindow(QStringLiteral("a.kvf")); }},
+         {[](QWidget&) {
+              QWidget* list = QApplication::activePopupWidget();
+              return list != nullptr && list->isVisible();
+          },
+          [&listShown](QWidget&) {
+              listShown = true;
+              pressInFocusWindow(Qt::Key_Return);
+          }}});
+    pressInFocusWindow(Qt::Key_Space);
+    QVERIFY(script.finished() && !script.timedOut());
+    QVERIFY(listShown);
+    QCOMPARE(m_controls->sourceEdit->text(), QDir::toNativeSeparators(path("a.kvf")));
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
+
+    // Tab walks on to "Durchsuchen..." of the target, and Space there opens its dialog.
+    QCOMPARE(QGuiApplication::focusWindow(), m_form->windowHandle());
+    for (QWidget* next : std::initializer_list<QWidget*>{
+             m_controls->sourceEdit, m_controls->targetEdit, m_controls->browseTargetButton}) {
+        pressInFocusWindow(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+    bool targetDialogShown = false;
+    ModalScript cancel({{dialogListing("existing.kvx"), [&targetDialogShown](QWidget&) {
+                             targetDialogShown = true;
+                             pressInFocusWindow(Qt::Key_Escape);
+                         }}});
+    pressInFocusWindow(Qt::Key_Space);
+    QVERIFY(cancel.finished() && !cancel.timedOut());
+    QVERIFY(targetDialogShown);
+    QCOMPARE(QGuiApplication::focusWindow(), m_form->windowHandle());
+}
+
+void TestDialogs::qtsOwnTextsAreGerman() {
+    // What a user reads, by where it stands; mnemonic marks removed.
+    QMap<QString, QString> seen;
+    const auto note = [&seen](const QString& where, QString text) {
+        seen[where] = text.remove('&');
+    };
+    const auto readDialog = [&note](const QString& which) {
+        return [&note, which](QWidget& top) {
+            note(which + " title", top.windowTitle());
+            note(which + " folder label",
+                 top.findChild<QLabel*>(QStringLiteral("lookInLabel"))->text());
+            note(which + " cancel",
+                 top.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->text());
+        };
+    };
+    const auto readBox = [&note](const QString& which, QMessageBox::StandardButton answer) {
+        return [&note, which, answer](QWidget& top) {
+            auto& box = static_cast<QMessageBox&>(top);
+            note(which, box.text());
+            if (QAbstractButton* yes = box.button(QMessageBox::Yes))
+                note(which + " yes", yes->text());
+            if (QAbstractButton* no = box.button(QMessageBox::No))
+                note(which + " no", no->text());
+            box.button(answer)->click();
+        };
+    };
+    QVERIFY(playWhileClicking(
+        m_controls->browseSourceButton,
+        {{dialogListing("a.kvf"),
+          [&](QWidget& top) {
+              readDialog("open")(top);
+              typeAndConfirm("missing.kvf")(top);
+          }},
+         {isMessageBox, readBox("missing", QMessageBox::Ok)},
+         {dialogListing("a.kvf"), [](QWidget& top) { static_cast<QDialog&>(top).reject(); }}}));
+    QVERIFY(playWhileClicking(m_controls->browseTargetButton,
+                              {{dialogListing("existing.kvx"),
+                                [&](QWidget& top) {
+                                    readDialog("save")(top);
+                                    typeAndConfirm("existing.kvx")(top);
+                                }},
+                               {isMessageBox, readBox("replace", QMessageBox::No)},
+                               {dialogListing("existing.kvx"),
+                                [](QWidget& top) { static_cast<QDialog&>(top).reject(); }}}));
+    // A read-only edit offers copying and selecting; the shortcut follows a tab.
+    const std::unique_ptr<QMenu> menu(m_controls->sourceEdit->createStandardContextMenu());
+    QStringList menuTexts;
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator())
+            menuTexts << action->text().remove('&').section('\t', 0, 0);
+    }
+    note("edit menu", menuTexts.join(" | "));
+
+    const QMap<QString, QString> expected{
+        {"open title", "\u00d6ffnen"},
+        {"open folder label", "Suchen in:"},
+        {"open cancel", "Abbrechen"},
+        {"missing", "missing.kvf\nDie Datei konnte nicht gefunden werden.\nStellen Sie sicher, "
+                    "dass der Dateiname richtig ist."},
+        {"save title", "Speichern unter"},
+        {"save folder label", "Suchen in:"},
+        {"save cancel", "Abbrechen"},
+        {"replace", "Die Datei existing.kvx existiert bereits.\nSoll sie \u00fcberschrieben "
+                    "werden?"},
+        {"replace yes", "Ja"},
+        {"replace no", "Nein"},
+        {"edit menu", "Kopieren | Alles ausw\u00e4hlen"},
+    };
+    QCOMPARE(seen.keys(), expected.keys());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        QCOMPARE(seen.value(it.key()), it.value());
+}
+
+namespace {
+
+// What a file dialog shows: the name field, the filter, the folder.
+struct Shown {
+    QString name, filter, folder;
+    bool operator==(const Shown&) const = default;
+};
+
+Shown shownBy(QWidget& top) {
+    return {top.findChild<QLineEdit*>("fileNameEdit")->text(), filterBox(top)->currentText(),
+            asFileDialog(top)->directory().absolutePath()};
+}
+
+} // namespace
+
+void TestDialogs::handedOverFilesOpenTheirDialogs() {
+    QTemporaryDir other;
+    QVERIFY(other.isValid());
+    const QString target = QDir(other.path()).filePath("out.kvx");
+    QVERIFY(writeBytes(target, "old"));
+    QVERIFY(m_form->takeSource(path("notes.txt")));
+    QVERIFY(m_form->takeTarget(target));
+    Shown source, targetShown;
+    QVERIFY(playWhileClicking(m_controls->browseSourceButton,
+                              {{dialogListing("notes.txt"), [&source](QWidget& top) {
+                                    source = shownBy(top);
+                                    static_cast<QDialog&>(top).reject();
+                                }}}));
+    QVERIFY(playWhileClicking(m_controls->browseTargetButton,
+                              {{dialogListing("out.kvx"), [&targetShown](QWidget& top) {
+                                    targetShown = shownBy(top);
+                                    static_cast<QDialog&>(top).reject();
+                                }}}));
+    // A name the Kalvor filter would hide comes with the filter that lists it.
+    QCOMPARE(source,
+             (Shown{"notes.txt", "Alle Dateien (*.*)", QDir(m_folder->path()).absolutePath()}));
+    QCOMPARE(targetShown,
+             (Shown{"out.kvx", "Kalvor XML File (*.kvx)", QDir(other.path()).absolutePath()}));
+    QVERIFY(m_controls->convertButton->isEnabled());
+}
+
+void TestDialogs::targetDialogProposesTheSourcesNameUntilOneIsConfirmed() {
+    QTemporaryDir sourceFolder;
+    QVERIFY(sourceFolder.isValid());
+    QVERIFY(writeBytes(QDir(sourceFolder.path()).filePath("Stunden.kvf"), "x"));
+    // The target dialog lists Kalvor XML files; one to wait for.
+    QVERIFY(writeBytes(QDir(sourceFolder.path()).filePath("older.kvx"), "x"));
+    QVERIFY(m_form->takeSource(QDir(sourceFolder.path()).filePath("Stunden.kvf")));
+    const QString beside = QDir(sourceFolder.path()).absolutePath();
+    std::vector<Shown> opened;
+    const auto look = [&opened](std::function<void(QWidget&)> then) {
+        return [&opened, then](QWidget& top) {
+            opened.push_back(shownBy(top));
+            then(top);
+        };
+    };
+    const auto cancel = [](QWidget& top) { static_cast<QDialog&>(top).reject(); };
+    // Proposed, cancelled: proposed again; then a name of the user's own is kept.
+    QVERIFY(playWhileClicking(m_controls->browseTargetButton,
+                              {{dialogListing("older.kvx"), look(cancel)}}));
+    QVERIFY(playWhileClicking(m_controls->browseTargetButton,
+                              {{dialogListing("older.kvx"), look(typeAndConfirm("eigen"))}}));
+    QCOMPARE(m_controls->targetEdit->text(),
+             QDir::toNativeSeparators(QDir(sourceFolder.path()).filePath("eigen.kvx")));
+    QVERIFY(m_form->takeSource(path("a.kvf")));
+    QVERIFY(playWhileClicking(m_controls->browseTargetButton,
+                              {{dialogListing("older.kvx"), look(cancel)}}));
+    const QString kvx = "Kalvor XML File (*.kvx)";
+    QCOMPARE(opened, (std::vector<Shown>{{"Stunden.kvx", kvx, beside},
+                                         {"Stunden.kvx", kvx, beside},
+                                         {"eigen.kvx", kvx, beside}}));
 }
 
 void TestDialogs::boxesCarryTitleIconAndOneButton_data() {
-    QTest::addColumn<bool>("Error");
-    QTest::addColumn<int>("Key");
+    QTest::addColumn<bool>("error");
+    QTest::addColumn<int>("key");
     QTest::newRow("message box, closed by Return") << false << int(Qt::Key_Return);
     QTest::newRow("message box, closed by Escape") << false << int(Qt::Key_Escape);
     QTest::newRow("error box, closed by Return") << true << int(Qt::Key_Return);
 }
 
 void TestDialogs::boxesCarryTitleIconAndOneButton() {
-    QFETCH(bool, Error);
-    QFETCH(int, Key);
-    QString Title, Text;
-    QMessageBox::Icon Icon = QMessageBox::Question;
-    int Buttons = 0;
-    QString ButtonText;
-    const QString Message = QStringLiteral("Datei <b>x</b> & \"y\"");
-    TModalScript Script({{IsMessageBox, [&](QWidget& Top) {
-                              auto& Box = static_cast<QMessageBox&>(Top);
-                              Title = Box.windowTitle();
-                              Text = Box.text();
-                              Icon = Box.icon();
-                              Buttons = int(Box.buttons().size());
-                              ButtonText = Box.buttons().value(0)->text();
-                              QTest::keyClick(&Box, Qt::Key(Key));
-                          }}});
-    if (Error)
-        Prompts.ShowError(Message);
+    QFETCH(bool, error);
+    QFETCH(int, key);
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::Question;
+    int buttons = 0;
+    QString buttonText;
+    int width = 0;
+    const QString message = QStringLiteral("Datei <b>x</b> & \"y\"");
+    ModalScript script({{isMessageBox, [&](QWidget& top) {
+                             auto& box = static_cast<QMessageBox&>(top);
+                             title = box.windowTitle();
+                             text = box.text();
+                             icon = box.icon();
+                             buttons = int(box.buttons().size());
+                             buttonText = box.buttons().value(0)->text();
+                             width = box.width();
+                             QTest::keyClick(&box, Qt::Key(key));
+                         }}});
+    if (error)
+        m_prompts.showError(message);
     else
-        Prompts.ShowMessage(Message);
-    QVERIFY(Script.Finished() && !Script.TimedOut());
-    QCOMPARE(Title, QStringLiteral("Kalvor Converter"));
-    QCOMPARE(Text, Message);
-    QCOMPARE(Icon, Error ? QMessageBox::Critical : QMessageBox::NoIcon);
-    QCOMPARE(Buttons, 1);
-    QCOMPARE(ButtonText.remove('&'), QStringLiteral("OK"));
+        m_prompts.showMessage(message);
+    QVERIFY(script.finished() && !script.timedOut());
+    QCOMPARE(title, QStringLiteral("Kalvor Converter"));
+    QCOMPARE(text, message);
+    QCOMPARE(icon, error ? QMessageBox::Critical : QMessageBox::NoIcon);
+    QCOMPARE(buttons, 1);
+    QCOMPARE(buttonText.remove('&'), QStringLiteral("OK"));
+    // A window manager's title bar: the title in bold, and beside it at least an icon and a
+    // close button of about 40 pixels each.
+    QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    titleFont.setBold(true);
+    const int titleNeeds = QFontMetrics(titleFont).horizontalAdvance(title) + 80;
+    QVERIFY2(width >= titleNeeds, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(titleNeeds)));
 }
 
 KVCONV_WINDOW_TEST_MAIN(TestDialogs)

@@ -3,16 +3,22 @@
 #include "MainForm.h"
 #include "TestSupport.h"
 
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrl>
 
 class TestForm : public QObject {
     Q_OBJECT
 public:
-    explicit TestForm(TScriptedPrompts&) {}
+    explicit TestForm(ScriptedPrompts&) {}
 
 private slots:
     void startsUnderItsTitleWithNothingChosen();
@@ -31,185 +37,201 @@ private slots:
     void designValuesScaleWithTheTextHeight_data();
     void designValuesScaleWithTheTextHeight();
     void applicationIconComesInThreeSizes();
+    void focusShowsOnEveryControl();
+    void droppedFileBecomesSourceOrTarget_data();
+    void droppedFileBecomesSourceOrTarget();
+    void pathOnTheCommandLineBecomesTheSource_data();
+    void pathOnTheCommandLineBecomesTheSource();
+    void targetDialogIsOfferedTheSourcesName();
+    void fieldsAreNamedForScreenReaders();
 };
 
 namespace {
 
-void Click(QPushButton* Button) { QTest::mouseClick(Button, Qt::LeftButton); }
+void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
 } // namespace
 
 void TestForm::startsUnderItsTitleWithNothingChosen() {
-    TScriptedPrompts Prompts;
-    TMainForm Form(Prompts);
-    Form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&Form));
-    QCOMPARE(Form.windowTitle(), QStringLiteral("Kalvor Converter"));
-    QCOMPARE(Form.objectName(), QStringLiteral("MainForm"));
-    QVERIFY(Form.Edit1->text().isEmpty());
-    QVERIFY(Form.Edit2->text().isEmpty());
-    QVERIFY(!Form.Button3->isEnabled());
-    QCOMPARE(Form.focusWidget(), Form.Button1);
+    ScriptedPrompts prompts;
+    MainForm form(prompts);
+    const FormControls controls(form);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Kalvor Converter"));
+    QCOMPARE(form.objectName(), QStringLiteral("mainForm"));
+    QVERIFY(controls.sourceEdit->text().isEmpty());
+    QVERIFY(controls.targetEdit->text().isEmpty());
+    QVERIFY(!controls.convertButton->isEnabled());
+    QCOMPARE(form.focusWidget(), controls.browseSourceButton);
     // A click on the disabled command runs nothing.
-    Click(Form.Button3);
-    QVERIFY(Prompts.Boxes.empty());
+    click(controls.convertButton);
+    QVERIFY(prompts.boxes.empty());
     // Centred on the screen, to within the window frame that the platform adds.
-    const QPoint Offset = Form.frameGeometry().center() - Form.screen()->geometry().center();
-    QVERIFY2(qAbs(Offset.x()) <= 20 && qAbs(Offset.y()) <= 40,
-             qPrintable(QStringLiteral("off centre by %1,%2").arg(Offset.x()).arg(Offset.y())));
+    const QPoint offset = form.frameGeometry().center() - form.screen()->geometry().center();
+    QVERIFY2(qAbs(offset.x()) <= 20 && qAbs(offset.y()) <= 40,
+             qPrintable(QStringLiteral("off centre by %1,%2").arg(offset.x()).arg(offset.y())));
 }
 
 void TestForm::isLaidOutByTheDesignTable_data() {
-    QTest::addColumn<QString>("Name");
-    QTest::addColumn<QString>("Caption");
-    QTest::addColumn<QRect>("Design");
-    QTest::newRow("Label1") << "Label1"
-                            << "Quelle:" << QRect(8, 10, 33, 13);
-    QTest::newRow("Label2") << "Label2"
-                            << "Ziel:" << QRect(8, 50, 20, 13);
-    QTest::newRow("Button1") << "Button1"
-                             << "Durchsuchen..." << QRect(312, 8, 89, 25);
-    QTest::newRow("Edit1") << "Edit1"
-                           << "" << QRect(48, 8, 257, 19);
-    QTest::newRow("Edit2") << "Edit2"
-                           << "" << QRect(48, 48, 257, 19);
-    QTest::newRow("Button2") << "Button2"
-                             << "Durchsuchen..." << QRect(312, 48, 89, 25);
-    QTest::newRow("Button3") << "Button3"
-                             << "Konvertieren" << QRect(216, 80, 91, 25);
-    QTest::newRow("Button4") << "Button4"
-                             << "Beenden" << QRect(312, 80, 89, 25);
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QRect>("design");
+    QTest::newRow("sourceLabel") << "sourceLabel"
+                                 << "Quelle:" << QRect(8, 10, 33, 13);
+    QTest::newRow("targetLabel") << "targetLabel"
+                                 << "Ziel:" << QRect(8, 50, 20, 13);
+    QTest::newRow("browseSourceButton") << "browseSourceButton"
+                                        << "Durchsuchen..." << QRect(312, 8, 89, 25);
+    QTest::newRow("sourceEdit") << "sourceEdit"
+                                << "" << QRect(48, 8, 257, 19);
+    QTest::newRow("targetEdit") << "targetEdit"
+                                << "" << QRect(48, 48, 257, 19);
+    QTest::newRow("browseTargetButton") << "browseTargetButton"
+                                        << "Durchsuchen..." << QRect(312, 48, 89, 25);
+    QTest::newRow("convertButton") << "convertButton"
+                                   << "Konvertieren" << QRect(216, 80, 91, 25);
+    QTest::newRow("quitButton") << "quitButton"
+                                << "Beenden" << QRect(312, 80, 89, 25);
 }
 
 void TestForm::isLaidOutByTheDesignTable() {
-    QFETCH(QString, Name);
-    QFETCH(QString, Caption);
-    QFETCH(QRect, Design);
-    TScriptedPrompts Prompts;
-    TMainForm Form(Prompts);
-    const int TextHeight = QFontMetrics(Form.font()).height();
-    const auto Scaled = [TextHeight](int Value) { return qRound(Value * TextHeight / 13.0); };
-    QCOMPARE(Form.size(), QSize(Scaled(405), Scaled(109)));
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QRect, design);
+    ScriptedPrompts prompts;
+    MainForm form(prompts);
+    const int textHeight = QFontMetrics(form.font()).height();
+    const auto scaled = [textHeight](int value) { return qRound(value * textHeight / 13.0); };
+    QCOMPARE(form.size(), QSize(scaled(405), scaled(109)));
 
-    QWidget* Control = Form.findChild<QWidget*>(Name);
-    QVERIFY(Control != nullptr);
-    QCOMPARE(Control->font(), Form.font());
-    QCOMPARE(Control->pos(), QPoint(Scaled(Design.x()), Scaled(Design.y())));
-    QCOMPARE(Control->height(), Scaled(Design.height()));
-    if (auto* Label = qobject_cast<QLabel*>(Control)) {
-        QCOMPARE(Label->text(), Caption);
+    QWidget* control = form.findChild<QWidget*>(name);
+    QVERIFY(control != nullptr);
+    QCOMPARE(control->font(), form.font());
+    QCOMPARE(control->pos(), QPoint(scaled(design.x()), scaled(design.y())));
+    QCOMPARE(control->height(), scaled(design.height()));
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+        QCOMPARE(label->text(), caption);
         // A label is as wide as the design says or as its text needs.
-        QVERIFY(Label->width() >= Scaled(Design.width()));
-        QVERIFY(Label->width() >= Label->sizeHint().width());
+        QVERIFY(label->width() >= scaled(design.width()));
+        QVERIFY(label->width() >= label->sizeHint().width());
     } else {
-        QCOMPARE(Control->width(), Scaled(Design.width()));
+        QCOMPARE(control->width(), scaled(design.width()));
     }
-    if (auto* Button = qobject_cast<QPushButton*>(Control))
-        QCOMPARE(Button->text(), Caption);
-    QVERIFY(Form.rect().contains(Control->geometry()));
+    if (auto* button = qobject_cast<QPushButton*>(control))
+        QCOMPARE(button->text(), caption);
+    QVERIFY(form.rect().contains(control->geometry()));
 }
 
 void TestForm::keepsItsSizeAndOffersNoMaximise() {
-    TScriptedPrompts Prompts;
-    TMainForm Form(Prompts);
-    QCOMPARE(Form.minimumSize(), Form.maximumSize());
-    const Qt::WindowFlags Flags = Form.windowFlags();
-    QVERIFY(Flags.testFlag(Qt::WindowMinimizeButtonHint));
-    QVERIFY(Flags.testFlag(Qt::WindowCloseButtonHint));
-    QVERIFY(Flags.testFlag(Qt::WindowSystemMenuHint));
-    QVERIFY(!Flags.testFlag(Qt::WindowMaximizeButtonHint));
-    Form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&Form));
-    const QSize Before = Form.size();
-    Form.resize(Before * 2);
-    QCOMPARE(Form.size(), Before);
+    ScriptedPrompts prompts;
+    MainForm form(prompts);
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    const Qt::WindowFlags flags = form.windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QSize before = form.size();
+    form.resize(before * 2);
+    QCOMPARE(form.size(), before);
 }
 
 void TestForm::tabVisitsTheControlsInOrder_data() {
-    QTest::addColumn<bool>("BothChosen");
-    QTest::addColumn<QStringList>("Order");
+    QTest::addColumn<bool>("bothChosen");
+    QTest::addColumn<QStringList>("order");
     QTest::newRow("Konvertieren disabled, passed over")
-        << false << QStringList{"Edit1", "Edit2", "Button2", "Button4", "Button1"};
+        << false
+        << QStringList{"sourceEdit", "targetEdit", "browseTargetButton", "quitButton",
+                       "browseSourceButton"};
     QTest::newRow("Konvertieren enabled")
-        << true << QStringList{"Edit1", "Edit2", "Button2", "Button3", "Button4", "Button1"};
+        << true << QStringList{"sourceEdit",    "targetEdit", "browseTargetButton",
+                               "convertButton", "quitButton", "browseSourceButton"};
 }
 
 void TestForm::tabVisitsTheControlsInOrder() {
-    QFETCH(bool, BothChosen);
-    QFETCH(QStringList, Order);
-    TScriptedPrompts Prompts;
-    TMainForm Form(Prompts);
-    if (BothChosen) {
-        Prompts.DialogAnswers = {QStringLiteral("/data/a.kvf"), QStringLiteral("/data/a.kvx")};
-        Click(Form.Button1);
-        Click(Form.Button2);
-        Form.Button1->setFocus();
+    QFETCH(bool, bothChosen);
+    QFETCH(QStringList, order);
+    ScriptedPrompts prompts;
+    MainForm form(prompts);
+    const FormControls controls(form);
+    if (bothChosen) {
+        prompts.dialogAnswers = {QStringLiteral("/data/a.kvf"), QStringLiteral("/data/a.kvx")};
+        click(controls.browseSourceButton);
+        click(controls.browseTargetButton);
+        controls.browseSourceButton->setFocus();
     }
-    Form.show();
-    Form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&Form));
-    QCOMPARE(QApplication::focusWidget(), Form.Button1);
-    QStringList Visited;
-    for (qsizetype Step = 0; Step < Order.size(); ++Step) {
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(QApplication::focusWidget(), controls.browseSourceButton);
+    QStringList visited;
+    for (qsizetype step = 0; step < order.size(); ++step) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        Visited << QApplication::focusWidget()->objectName();
+        visited << QApplication::focusWidget()->objectName();
     }
-    QCOMPARE(Visited, Order);
+    QCOMPARE(visited, order);
 }
 
 void TestForm::editsShowButDoNotTakeTyping() {
-    TScriptedPrompts Prompts;
-    TMainForm Form(Prompts);
-    Prompts.DialogAnswers = {QStringLiteral("/data/source.kvf")};
-    Click(Form.Button1);
-    Form.show();
-    Form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&Form));
-    for (QLineEdit* Edit : {Form.Edit1, Form.Edit2}) {
-        const QString Before = Edit->text();
-        Edit->setFocus();
-        QTest::keyClicks(Edit, QStringLiteral("xyz"));
-        QTest::keyClick(Edit, Qt::Key_Backspace);
-        QTest::keyClick(Edit, Qt::Key_Delete);
-        QCOMPARE(Edit->text(), Before);
+    ScriptedPrompts prompts;
+    MainForm form(prompts);
+    const FormControls controls(form);
+    prompts.dialogAnswers = {QStringLiteral("/data/source.kvf")};
+    click(controls.browseSourceButton);
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    for (QLineEdit* edit : {controls.sourceEdit, controls.targetEdit}) {
+        const QString before = edit->text();
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("xyz"));
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QCOMPARE(edit->text(), before);
     }
     // The path can still be selected, and so copied.
-    Form.Edit1->selectAll();
-    QCOMPARE(Form.Edit1->selectedText(), QStringLiteral("/data/source.kvf"));
-    QVERIFY(!Form.Button3->isEnabled());
+    controls.sourceEdit->selectAll();
+    QCOMPARE(controls.sourceEdit->selectedText(), QStringLiteral("/data/source.kvf"));
+    QVERIFY(!controls.convertButton->isEnabled());
 }
 
 void TestForm::convertEnablesOnceBothPathsAreChosen_data() {
-    QTest::addColumn<bool>("SourceFirst");
+    QTest::addColumn<bool>("sourceFirst");
     QTest::newRow("source, then target") << true;
     QTest::newRow("target, then source") << false;
 }
 
 void TestForm::convertEnablesOnceBothPathsAreChosen() {
-    QFETCH(bool, SourceFirst);
-    TScriptedPrompts Prompts;
-    TMainForm Form(Prompts);
-    QPushButton* First = SourceFirst ? Form.Button1 : Form.Button2;
-    QPushButton* Second = SourceFirst ? Form.Button2 : Form.Button1;
-    Prompts.DialogAnswers = {QStringLiteral("/data/first"), QStringLiteral("/data/second")};
+    QFETCH(bool, sourceFirst);
+    ScriptedPrompts prompts;
+    MainForm form(prompts);
+    const FormControls controls(form);
+    QPushButton* first = sourceFirst ? controls.browseSourceButton : controls.browseTargetButton;
+    QPushButton* second = sourceFirst ? controls.browseTargetButton : controls.browseSourceButton;
+    prompts.dialogAnswers = {QStringLiteral("/data/first"), QStringLiteral("/data/second")};
 
-    Click(First);
-    QCOMPARE((SourceFirst ? Form.Edit1 : Form.Edit2)->text(), QStringLiteral("/data/first"));
-    QVERIFY(!Form.Button3->isEnabled());
-    Click(Second);
-    QCOMPARE((SourceFirst ? Form.Edit2 : Form.Edit1)->text(), QStringLiteral("/data/second"));
-    QVERIFY(Form.Button3->isEnabled());
+    click(first);
+    QCOMPARE((sourceFirst ? controls.sourceEdit : controls.targetEdit)->text(),
+             QStringLiteral("/data/first"));
+    QVERIFY(!controls.convertButton->isEnabled());
+    click(second);
+    QCOMPARE((sourceFirst ? controls.targetEdit : controls.sourceEdit)->text(),
+             QStringLiteral("/data/second"));
+    QVERIFY(controls.convertButton->isEnabled());
     // A path can be replaced, never removed, so the command stays available.
-    Prompts.DialogAnswers = {QStringLiteral("/data/third")};
-    Click(First);
-    QVERIFY(Form.Button3->isEnabled());
-    QCOMPARE(Prompts.DialogsRun, 3);
-    QVERIFY(Prompts.Boxes.empty());
+    prompts.dialogAnswers = {QStringLiteral("/data/third")};
+    click(first);
+    QVERIFY(controls.convertButton->isEnabled());
+    QCOMPARE(prompts.dialogsRun, 3);
+    QVERIFY(prompts.boxes.empty());
 }
 
 void TestForm::cancelLeavesEverythingAsItWas_data() {
-    QTest::addColumn<bool>("Source");
-    QTest::addColumn<bool>("BothChosenBefore");
+    QTest::addColumn<bool>("source");
+    QTest::addColumn<bool>("bothChosenBefore");
     QTest::newRow("source dialog, nothing chosen yet") << true << false;
     QTest::newRow("target dialog, nothing chosen yet") << false << false;
     QTest::newRow("source dialog, both chosen") << true << true;
@@ -217,59 +239,62 @@ void TestForm::cancelLeavesEverythingAsItWas_data() {
 }
 
 void TestForm::cancelLeavesEverythingAsItWas() {
-    QFETCH(bool, Source);
-    QFETCH(bool, BothChosenBefore);
-    TScriptedPrompts Prompts;
-    TMainForm Form(Prompts);
-    if (BothChosenBefore) {
-        Prompts.DialogAnswers = {QStringLiteral("/data/a.kvf"), QStringLiteral("/data/a.kvx")};
-        Click(Form.Button1);
-        Click(Form.Button2);
+    QFETCH(bool, source);
+    QFETCH(bool, bothChosenBefore);
+    ScriptedPrompts prompts;
+    MainForm form(prompts);
+    const FormControls controls(form);
+    if (bothChosenBefore) {
+        prompts.dialogAnswers = {QStringLiteral("/data/a.kvf"), QStringLiteral("/data/a.kvx")};
+        click(controls.browseSourceButton);
+        click(controls.browseTargetButton);
     }
-    const QString Edit1Before = Form.Edit1->text();
-    const QString Edit2Before = Form.Edit2->text();
-    const bool EnabledBefore = Form.Button3->isEnabled();
-    QSignalSpy Changes1(Form.Edit1, &QLineEdit::textChanged);
-    QSignalSpy Changes2(Form.Edit2, &QLineEdit::textChanged);
+    const QString sourceBefore = controls.sourceEdit->text();
+    const QString targetBefore = controls.targetEdit->text();
+    const bool enabledBefore = controls.convertButton->isEnabled();
+    QSignalSpy sourceChanges(controls.sourceEdit, &QLineEdit::textChanged);
+    QSignalSpy targetChanges(controls.targetEdit, &QLineEdit::textChanged);
 
-    Prompts.DialogAnswers = {std::nullopt};
-    Click(Source ? Form.Button1 : Form.Button2);
-    QVERIFY(Prompts.DialogAnswers.empty());
-    QCOMPARE(Form.Edit1->text(), Edit1Before);
-    QCOMPARE(Form.Edit2->text(), Edit2Before);
-    QCOMPARE(Form.Button3->isEnabled(), EnabledBefore);
-    QCOMPARE(Changes1.count() + Changes2.count(), 0);
+    prompts.dialogAnswers = {std::nullopt};
+    click(source ? controls.browseSourceButton : controls.browseTargetButton);
+    QVERIFY(prompts.dialogAnswers.empty());
+    QCOMPARE(controls.sourceEdit->text(), sourceBefore);
+    QCOMPARE(controls.targetEdit->text(), targetBefore);
+    QCOMPARE(controls.convertButton->isEnabled(), enabledBefore);
+    QCOMPARE(sourceChanges.count() + targetChanges.count(), 0);
     // The dialog still holds the name confirmed before the cancel.
-    QCOMPARE((Source ? Form.OpenDialog1 : Form.SaveDialog1)->FileName(),
-             Source ? Edit1Before : Edit2Before);
+    QCOMPARE((source ? form.sourceDialog() : form.targetDialog()).fileName(),
+             source ? sourceBefore : targetBefore);
 }
 
 void TestForm::choosingTheSameFileAgainRaisesNoChange() {
-    TScriptedPrompts Prompts;
-    TMainForm Form(Prompts);
-    Prompts.DialogAnswers = {QStringLiteral("/data/a.kvf"), QStringLiteral("/data/a.kvf")};
-    QSignalSpy Changes(Form.Edit1, &QLineEdit::textChanged);
-    Click(Form.Button1);
-    QCOMPARE(Changes.count(), 1);
-    Click(Form.Button1);
-    QCOMPARE(Changes.count(), 1);
-    QCOMPARE(Form.Edit1->text(), QStringLiteral("/data/a.kvf"));
+    ScriptedPrompts prompts;
+    MainForm form(prompts);
+    const FormControls controls(form);
+    prompts.dialogAnswers = {QStringLiteral("/data/a.kvf"), QStringLiteral("/data/a.kvf")};
+    QSignalSpy changes(controls.sourceEdit, &QLineEdit::textChanged);
+    click(controls.browseSourceButton);
+    QCOMPARE(changes.count(), 1);
+    click(controls.browseSourceButton);
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(controls.sourceEdit->text(), QStringLiteral("/data/a.kvf"));
 }
 
 void TestForm::quitButtonClosesTheWindow() {
-    TScriptedPrompts Prompts;
-    TMainForm Form(Prompts);
-    Form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&Form));
-    Click(Form.Button4);
-    QVERIFY(!Form.isVisible());
-    QVERIFY(Prompts.Boxes.empty());
+    ScriptedPrompts prompts;
+    MainForm form(prompts);
+    const FormControls controls(form);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    click(controls.quitButton);
+    QVERIFY(!form.isVisible());
+    QVERIFY(prompts.boxes.empty());
 }
 
 void TestForm::designValuesScaleWithTheTextHeight_data() {
-    QTest::addColumn<int>("Value");
-    QTest::addColumn<int>("TextHeight");
-    QTest::addColumn<int>("Expected");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("textHeight");
+    QTest::addColumn<int>("expected");
     QTest::newRow("design height") << 405 << 13 << 405;
     QTest::newRow("double") << 405 << 26 << 810;
     QTest::newRow("rounded down") << 109 << 16 << 134; // 134.15
@@ -279,17 +304,208 @@ void TestForm::designValuesScaleWithTheTextHeight_data() {
 }
 
 void TestForm::designValuesScaleWithTheTextHeight() {
-    QFETCH(int, Value);
-    QFETCH(int, TextHeight);
-    QFETCH(int, Expected);
-    QCOMPARE(ScaleDesignValue(Value, TextHeight), Expected);
+    QFETCH(int, value);
+    QFETCH(int, textHeight);
+    QFETCH(int, expected);
+    QCOMPARE(scaleDesignValue(value, textHeight), expected);
 }
 
 void TestForm::applicationIconComesInThreeSizes() {
-    const QList<QSize> Sizes = QApplication::windowIcon().availableSizes();
-    for (const int Size : {16, 32, 48})
-        QVERIFY2(Sizes.contains(QSize(Size, Size)), qPrintable(QString::number(Size)));
+    const QList<QSize> sizes = QApplication::windowIcon().availableSizes();
+    for (const int size : {16, 32, 48})
+        QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
     QVERIFY(!QApplication::windowIcon().pixmap(48, 48).isNull());
+}
+
+void TestForm::focusShowsOnEveryControl() {
+    ScriptedPrompts prompts;
+    MainForm form(prompts);
+    const FormControls controls(form);
+    // Convert stays disabled and takes no focus; the edits stay empty, as at the start.
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    const QList<QWidget*> focusable{controls.browseSourceButton, controls.sourceEdit,
+                                    controls.targetEdit, controls.browseTargetButton,
+                                    controls.quitButton};
+    for (QWidget* control : focusable) {
+        // Something else has the focus first, so that the control is seen without it.
+        QWidget* other = control == controls.quitButton ? static_cast<QWidget*>(controls.sourceEdit)
+                                                        : controls.quitButton;
+        other->setFocus();
+        QTRY_VERIFY(other->hasFocus());
+        const QImage without = control->grab().toImage();
+        control->setFocus();
+        QTRY_VERIFY(control->hasFocus());
+        const QImage with = control->grab().toImage();
+        QVERIFY2(with != without, qPrintable(control->objectName()));
+    }
+}
+
+void TestForm::fieldsAreNamedForScreenReaders() {
+    ScriptedPrompts prompts;
+    MainForm form(prompts);
+    const FormControls controls(form);
+    QCOMPARE(controls.sourceLabel->buddy(), controls.sourceEdit);
+    QCOMPARE(controls.targetLabel->buddy(), controls.targetEdit);
+    const std::pair<QWidget*, QString> names[] = {
+        {controls.sourceEdit, "Quelle"},
+        {controls.targetEdit, "Ziel"},
+        {controls.browseSourceButton, "Quelle durchsuchen"},
+        {controls.browseTargetButton, "Ziel durchsuchen"},
+        {controls.convertButton, "Konvertieren"},
+        {controls.quitButton, "Beenden"},
+    };
+    for (const auto& [control, name] : names)
+        QCOMPARE(control->accessibleName(), name);
+}
+
+namespace {
+
+// Drags the data onto the control under the point (in the window's coordinates) and lets go,
+// as the window system delivers a drop: to the widget under the pointer first.
+void dropAt(QWidget& form, QPoint point, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    QWidget* receiver = form.childAt(point);
+    if (receiver == nullptr)
+        receiver = &form;
+    const QPoint local = receiver->mapFrom(&form, point);
+    QDragEnterEvent enter(local, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(receiver, &enter);
+    if (!enter.isAccepted())
+        return;
+    QDropEvent drop(QPointF(local), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(receiver, &drop);
+}
+
+} // namespace
+
+void TestForm::droppedFileBecomesSourceOrTarget_data() {
+    QTest::addColumn<QString>("where");   // a control's name, or "window" for a bare spot
+    QTest::addColumn<QString>("what");    // "file", "folder", "two files", "web"
+    QTest::addColumn<QString>("becomes"); // "source", "target" or "nothing"
+    QTest::newRow("bare spot of the window") << "window"
+                                             << "file"
+                                             << "source";
+    QTest::newRow("source field") << "sourceEdit"
+                                  << "file"
+                                  << "source";
+    QTest::newRow("source label") << "sourceLabel"
+                                  << "file"
+                                  << "source";
+    QTest::newRow("target's Durchsuchen") << "browseTargetButton"
+                                          << "file"
+                                          << "source";
+    QTest::newRow("Konvertieren, disabled") << "convertButton"
+                                            << "file"
+                                            << "source";
+    QTest::newRow("target field") << "targetEdit"
+                                  << "file"
+                                  << "target";
+    QTest::newRow("a folder") << "window"
+                              << "folder"
+                              << "nothing";
+    QTest::newRow("a folder on the target field") << "targetEdit"
+                                                  << "folder"
+                                                  << "nothing";
+    QTest::newRow("two files") << "window"
+                               << "two files"
+                               << "nothing";
+    QTest::newRow("a web address") << "targetEdit"
+                                   << "web"
+                                   << "nothing";
+}
+
+void TestForm::droppedFileBecomesSourceOrTarget() {
+    QFETCH(QString, where);
+    QFETCH(QString, what);
+    QFETCH(QString, becomes);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString file = QDir(folder.path()).filePath("Stunden.kvf");
+    QVERIFY(writeBytes(file, "x"));
+    const QMap<QString, QList<QUrl>> dragged{
+        {"file", {QUrl::fromLocalFile(file)}},
+        {"folder", {QUrl::fromLocalFile(folder.path())}},
+        {"two files", {QUrl::fromLocalFile(file), QUrl::fromLocalFile(file)}},
+        {"web", {QUrl("https://example.org/Stunden.kvf")}},
+    };
+    ScriptedPrompts prompts;
+    MainForm form(prompts);
+    const FormControls controls(form);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QPoint point(2, form.height() - 2);
+    if (where != "window") {
+        auto* control = form.findChild<QWidget*>(where);
+        QVERIFY(control != nullptr);
+        point = control->geometry().center();
+    }
+    QCOMPARE(form.childAt(point) == nullptr, where == "window");
+
+    dropAt(form, point, dragged.value(what));
+    const QString expectedSource = becomes == "source" ? QDir::toNativeSeparators(file) : "";
+    const QString expectedTarget = becomes == "target" ? QDir::toNativeSeparators(file) : "";
+    QCOMPARE(controls.sourceEdit->text(), expectedSource);
+    QCOMPARE(controls.targetEdit->text(), expectedTarget);
+    // As if confirmed there: the dialog opens with the name next time.
+    QCOMPARE(form.sourceDialog().fileName(), expectedSource);
+    QCOMPARE(form.targetDialog().fileName(), expectedTarget);
+    QVERIFY(!controls.convertButton->isEnabled());
+    QCOMPARE(prompts.dialogsRun, 0);
+}
+
+void TestForm::pathOnTheCommandLineBecomesTheSource_data() {
+    QTest::addColumn<QStringList>("arguments"); // FOLDER stands for a scratch folder
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no argument") << QStringList{"kvconv"} << "";
+    QTest::newRow("full path") << QStringList{"kvconv", "FOLDER/a.kvf"} << "FOLDER/a.kvf";
+    QTest::newRow("relative path") << QStringList{"kvconv", "a.kvf"} << "FOLDER/a.kvf";
+    QTest::newRow("not a Kalvor name") << QStringList{"kvconv", "FOLDER/notes"} << "FOLDER/notes";
+    QTest::newRow("missing file") << QStringList{"kvconv", "FOLDER/gone.kvf"} << "";
+    QTest::newRow("folder") << QStringList{"kvconv", "FOLDER"} << "";
+}
+
+void TestForm::pathOnTheCommandLineBecomesTheSource() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, expected);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(writeBytes(QDir(folder.path()).filePath("a.kvf"), "x"));
+    QVERIFY(writeBytes(QDir(folder.path()).filePath("notes"), "x"));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(folder.path()));
+    arguments.replaceInStrings("FOLDER", folder.path());
+    ScriptedPrompts prompts;
+    MainForm form(prompts);
+    const FormControls controls(form);
+    form.takeCommandLine(arguments);
+    QVERIFY(QDir::setCurrent(before));
+    QCOMPARE(controls.sourceEdit->text(),
+             QDir::toNativeSeparators(expected.replace("FOLDER", folder.path())));
+    QVERIFY(controls.targetEdit->text().isEmpty());
+    QVERIFY(!controls.convertButton->isEnabled());
+}
+
+void TestForm::targetDialogIsOfferedTheSourcesName() {
+    ScriptedPrompts prompts;
+    MainForm form(prompts);
+    const FormControls controls(form);
+    // Target first: no source, nothing to propose.
+    prompts.dialogAnswers = {std::nullopt, QStringLiteral("/data/in/Stunden M\u00e4rz.kvf"),
+                             std::nullopt, QStringLiteral("/data/in/archiv.2004.kvf"),
+                             std::nullopt};
+    click(controls.browseTargetButton);
+    click(controls.browseSourceButton);
+    click(controls.browseTargetButton);
+    click(controls.browseSourceButton);
+    click(controls.browseTargetButton);
+    QCOMPARE(
+        prompts.proposals,
+        (std::vector<QString>{"", "", QDir::toNativeSeparators("/data/in/Stunden M\u00e4rz.kvx"),
+                              "", QDir::toNativeSeparators("/data/in/archiv.2004.kvx")}));
+    QVERIFY(controls.targetEdit->text().isEmpty());
 }
 
 KVCONV_WINDOW_TEST_MAIN(TestForm)
