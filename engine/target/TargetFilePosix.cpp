@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <thread>
@@ -356,7 +357,46 @@ void TargetFile::discard() noexcept {
     m_createdPath.clear();
 }
 
+namespace {
+
+// A pipe whose reader has gone answers a write with SIGPIPE, which would end
+// the whole process (the window with it). While a pipe is written the signal
+// is held back for this thread, and one that the write raised is taken
+// away, so that the write fails like any other.
+class HeldBrokenPipe {
+public:
+    explicit HeldBrokenPipe(bool hold) : m_held(hold) {
+        if (!m_held)
+            return;
+        sigemptyset(&m_brokenPipe);
+        sigaddset(&m_brokenPipe, SIGPIPE);
+        sigset_t pending;
+        sigemptyset(&pending);
+        // One that is pending already is not ours to take.
+        m_held = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 0 &&
+                 pthread_sigmask(SIG_BLOCK, &m_brokenPipe, &m_earlier) == 0;
+    }
+    ~HeldBrokenPipe() {
+        if (!m_held)
+            return;
+        const timespec noWait{0, 0};
+        while (sigtimedwait(&m_brokenPipe, nullptr, &noWait) == SIGPIPE) {
+        }
+        pthread_sigmask(SIG_SETMASK, &m_earlier, nullptr);
+    }
+    HeldBrokenPipe(const HeldBrokenPipe&) = delete;
+    HeldBrokenPipe& operator=(const HeldBrokenPipe&) = delete;
+
+private:
+    bool m_held;
+    sigset_t m_brokenPipe{};
+    sigset_t m_earlier{};
+};
+
+} // namespace
+
 void TargetFile::write(const char* data, std::size_t count) {
+    const HeldBrokenPipe held(m_inPlace);
     while (count > 0) {
         const ssize_t put = ::write(m_descriptor, data, count);
         if (put < 0 && errno == EINTR)

@@ -429,6 +429,28 @@ TEST(TargetFile, ANamedPipeIsWrittenWhenItsReaderComesAndRefusedWithoutOne) {
     EXPECT_EQ(dir.names(), std::set<std::string>{"rohr"});
 }
 
+// A reader that goes away early: the write fails with its error, and the
+// process (the window, say) lives on.
+TEST(TargetFile, APipeWhoseReaderLeavesGivesTheWriteError) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const int readEnd = ends[0];
+    std::thread reader([readEnd] {
+        char start[100];
+        const ssize_t got = read(readEnd, start, sizeof start);
+        (void)got;
+        close(readEnd);
+    });
+    const std::string path = "/dev/fd/" + std::to_string(ends[1]);
+    EXPECT_EQ(errorOf(largeStore(), path), "Stream write error");
+    reader.join();
+    close(ends[1]);
+    sigset_t pending;
+    sigemptyset(&pending);
+    ASSERT_EQ(sigpending(&pending), 0);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+}
+
 TEST(SourceFile, ANamedPipeWithoutWriterIsNotWaitedForForEver) {
     TempDir dir;
     const std::string path = dir.file("rohr");
