@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -47,14 +49,16 @@ TEST(Interrupt, AtAnyMomentLeavesTheOldOrTheWholeNewTargetAndNothingElse) {
     TempDir sources;
     TempDir targets;
     const std::string source = sources.file("gross.kvf");
-    writeBytes(source, testsupport::generatedSignedFile(300000, 50));
+    // Large enough for a run to last a while; the sanitizers slow it down enough with less.
+    constexpr std::uint32_t kEntries = KVCONV_CLI_SANITIZED ? 40000 : 300000;
+    writeBytes(source, testsupport::generatedSignedFile(kEntries, 50));
     const std::string target = targets.file("ziel.kvx");
 
     const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(waitFor(startConversion(source, target)), 0);
     const auto duration = std::chrono::steady_clock::now() - started;
     const std::string newTarget = readBytes(target);
-    ASSERT_GT(newTarget.size(), std::size_t(10) << 20);
+    ASSERT_GT(newTarget.size(), std::size_t(kEntries) * 30);
 
     constexpr int kMoments = 20;
     int oldSeen = 0;
