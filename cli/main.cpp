@@ -26,7 +26,8 @@ namespace {
 constexpr int kExitWritten = 0;
 constexpr int kExitRefused = 1;
 constexpr int kExitFailed = 2;
-constexpr int kExitUsage = 64; // EX_USAGE
+constexpr int kExitIncomplete = 3; // written, but only up to a damaged place
+constexpr int kExitUsage = 64;     // EX_USAGE
 
 constexpr const char* kUsage =
     "Aufruf: kvconv-cli QUELLE ZIEL\n"
@@ -37,7 +38,8 @@ constexpr const char* kUsage =
     "  --version  zeigt die Version\n"
     "  --         alles Folgende sind Pfade, auch wenn sie mit \"-\" beginnen\n"
     "\n"
-    "Exit-Status: 0 Ziel geschrieben, 1 Quelle abgelehnt, 2 Fehler, 64 falscher Aufruf.\n";
+    "Exit-Status: 0 Ziel geschrieben, 1 Quelle abgelehnt, 2 Fehler,\n"
+    "  3 geschrieben, aber unvollst\xC3\xA4ndig, 64 falscher Aufruf.\n";
 
 #if defined(_WIN32)
 // argv holds the ANSI code page, which cannot name every file; the wide
@@ -101,8 +103,16 @@ void printLine(std::FILE* stream, const std::string& text) {
 class TerminalNotifier final : public kvconv::Notifier {
 public:
     void showMessage(kvconv::MessageKind kind, const std::string& text) override {
+        if (kind == kvconv::MessageKind::Recovery)
+            m_incomplete = true;
         printLine(kind == kvconv::MessageKind::Done ? stdout : stderr, text);
     }
+    // The document holds only what was read before the damage: a script
+    // must not take it for the whole file.
+    bool incomplete() const { return m_incomplete; }
+
+private:
+    bool m_incomplete = false;
 };
 
 } // namespace
@@ -140,8 +150,9 @@ int main(int argc, char** argv) {
     // entries one by one would. Held by a static, it stays reachable to the end.
     static kvconv::Store* const store = new kvconv::Store;
     try {
-        return kvconv::runConversion(*store, notifier, paths[0], paths[1]) ? kExitWritten
-                                                                           : kExitRefused;
+        if (!kvconv::runConversion(*store, notifier, paths[0], paths[1]))
+            return kExitRefused;
+        return notifier.incomplete() ? kExitIncomplete : kExitWritten;
     } catch (const kvconv::ConversionError& error) {
         printLine(stderr, kvconv::errorBoxText(error.what()));
     } catch (const std::bad_alloc&) {

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdint>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -14,15 +15,46 @@
 
 namespace kvconv {
 
+namespace {
+constexpr int kUsualPipeWait = 10000;
+std::atomic<int> pipeWait{kUsualPipeWait};
+
+// A named pipe opens at once; its first bytes (or its end) must come from a
+// writer within the wait, so that nobody waits for ever on a pipe nobody feeds.
+bool pipeHasWriter(int descriptor) {
+    pollfd ready{descriptor, POLLIN, 0};
+    for (;;) {
+        const int result = poll(&ready, 1, pipeWaitMilliseconds());
+        if (result < 0 && errno == EINTR)
+            continue;
+        return result > 0;
+    }
+}
+} // namespace
+
+int pipeWaitMilliseconds() { return pipeWait.load(std::memory_order_relaxed); }
+
+#if defined(KVCONV_TESTING)
+void setPipeWaitMilliseconds(int milliseconds) {
+    pipeWait = milliseconds > 0 ? milliseconds : kUsualPipeWait;
+}
+#endif
+
 SourceFile::SourceFile(const std::string& path) {
-    m_descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: opening a named pipe would otherwise wait for a writer.
+    m_descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (m_descriptor < 0)
         throw ConversionError(cannotOpenFileText(path));
     struct stat info {};
-    if (fstat(m_descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (fstat(m_descriptor, &info) != 0 || S_ISDIR(info.st_mode) ||
+        (S_ISFIFO(info.st_mode) && !pipeHasWriter(m_descriptor))) {
         close(m_descriptor);
         throw ConversionError(cannotOpenFileText(path));
     }
+    // Once the data flows it is read as from any file.
+    const int flags = fcntl(m_descriptor, F_GETFL);
+    if (flags >= 0)
+        fcntl(m_descriptor, F_SETFL, flags & ~O_NONBLOCK);
     m_size = S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
 }
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -19,7 +21,7 @@ std::atomic<std::uint64_t> pinnedAvailableBytes{0};
 
 #if !defined(_WIN32)
 // A number from a one-line file such as a cgroup limit; "max" or no file gives none.
-bool readNumberFile(const char* path, std::uint64_t& value) {
+bool readNumberFile(const std::string& path, std::uint64_t& value) {
     std::ifstream file(path);
     std::string text;
     if (!(file >> text) || text.empty() || text == "max")
@@ -32,36 +34,136 @@ bool readNumberFile(const char* path, std::uint64_t& value) {
     }
 }
 
-std::uint64_t measureAvailableBytes() {
-    std::uint64_t available = 0;
-    std::ifstream memInfo("/proc/meminfo");
-    std::string key;
-    std::uint64_t kiB = 0;
-    std::string unit;
-    while (memInfo >> key >> kiB >> unit) {
-        if (key == "MemAvailable:") {
-            available = kiB * 1024;
-            break;
+// A figure in KiB from a "Key: value kB" file such as /proc/meminfo.
+bool readKibibytes(const char* path, const std::string& wanted, std::uint64_t& bytes) {
+    std::ifstream file(path);
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.compare(0, wanted.size(), wanted) != 0)
+            continue;
+        try {
+            bytes = std::stoull(line.substr(wanted.size())) * 1024;
+            return true;
+        } catch (const std::exception&) {
+            return false;
         }
     }
-    if (available == 0) {
+    return false;
+}
+
+std::vector<std::string> fieldsOf(const std::string& line, char separator) {
+    std::vector<std::string> fields;
+    std::istringstream stream(line);
+    std::string field;
+    while (std::getline(stream, field, separator))
+        fields.push_back(field);
+    return fields;
+}
+
+// Where the process's own cgroup lies in the file system: the mount of the
+// hierarchy (version 2, or version 1 with the memory controller) joined with
+// the process's path in it, taken relative to the root that mount shows.
+struct CgroupFolder {
+    std::string mountPoint;
+    std::string folder;
+};
+
+CgroupFolder ownCgroupFolder(bool version2) {
+    std::string cgroupPath;
+    {
+        std::ifstream own("/proc/self/cgroup");
+        std::string line;
+        while (std::getline(own, line)) {
+            const auto first = line.find(':');
+            const auto second = line.find(':', first + 1);
+            if (first == std::string::npos || second == std::string::npos)
+                continue;
+            const std::string controllers = line.substr(first + 1, second - first - 1);
+            const std::vector<std::string> names = fieldsOf(controllers, ',');
+            const bool memory = std::find(names.begin(), names.end(), "memory") != names.end();
+            if ((version2 && line.compare(0, first, "0") == 0 && controllers.empty()) ||
+                (!version2 && memory)) {
+                cgroupPath = line.substr(second + 1);
+                break;
+            }
+        }
+    }
+    if (cgroupPath.empty())
+        return {};
+    std::ifstream mounts("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(mounts, line)) {
+        const std::vector<std::string> fields = fieldsOf(line, ' ');
+        const auto dash = std::find(fields.begin(), fields.end(), "-");
+        if (fields.size() < 5 || dash == fields.end() || fields.end() - dash < 4)
+            continue;
+        const std::string& type = dash[1];
+        const std::vector<std::string> options = fieldsOf(dash[3], ',');
+        const bool matches =
+            version2 ? type == "cgroup2"
+                     : type == "cgroup" &&
+                           std::find(options.begin(), options.end(), "memory") != options.end();
+        if (!matches)
+            continue;
+        const std::string& root = fields[3];
+        std::string relative = cgroupPath;
+        if (root != "/" && relative.compare(0, root.size(), root) == 0)
+            relative = relative.substr(root.size());
+        return {fields[4], fields[4] + (relative == "/" ? "" : relative)};
+    }
+    return {};
+}
+
+// What the cgroups still allow, from the process's own cgroup up to the
+// root: every level's limit counts, less what that level already uses.
+std::uint64_t cgroupRoom(bool version2) {
+    auto [mountPoint, folder] = ownCgroupFolder(version2);
+    if (folder.empty())
+        return UINT64_MAX;
+    std::uint64_t room = UINT64_MAX;
+    const char* const limitName = version2 ? "/memory.max" : "/memory.limit_in_bytes";
+    const char* const usedName = version2 ? "/memory.current" : "/memory.usage_in_bytes";
+    while (folder.size() >= mountPoint.size()) {
+        std::uint64_t limit = 0;
+        std::uint64_t used = 0;
+        if (readNumberFile(folder + limitName, limit)) {
+            if (!readNumberFile(folder + usedName, used))
+                used = 0;
+            room = std::min(room, limit > used ? limit - used : 0);
+        }
+        const auto slash = folder.find_last_of('/');
+        if (folder.size() == mountPoint.size() || slash == std::string::npos)
+            break;
+        folder.resize(slash);
+    }
+    return room;
+}
+
+std::uint64_t measureAvailableBytes() {
+    std::uint64_t available = 0;
+    if (!readKibibytes("/proc/meminfo", "MemAvailable:", available)) {
         const long pages = sysconf(_SC_AVPHYS_PAGES);
         const long pageSize = sysconf(_SC_PAGESIZE);
         if (pages > 0 && pageSize > 0)
             available = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
     }
-    // A container's own limit counts as much as the machine's.
-    std::uint64_t limit = 0;
-    std::uint64_t used = 0;
-    if (readNumberFile("/sys/fs/cgroup/memory.max", limit) &&
-        readNumberFile("/sys/fs/cgroup/memory.current", used))
-        available = std::min(available, limit > used ? limit - used : 0);
     if (available == 0)
-        return UINT64_MAX; // nothing to go by: leave it to the allocator
+        available = UINT64_MAX; // nothing to go by: the other limits decide
+    // A container's own limit counts as much as the machine's, at whatever
+    // depth of the hierarchy it is set.
+    available = std::min({available, cgroupRoom(true), cgroupRoom(false)});
+    // The address space left: the limit less what the process maps already.
     rlimit addressLimit{};
-    if (getrlimit(RLIMIT_AS, &addressLimit) == 0 && addressLimit.rlim_cur != RLIM_INFINITY)
-        available = std::min<std::uint64_t>(available, addressLimit.rlim_cur);
-    return available;
+    if (getrlimit(RLIMIT_AS, &addressLimit) == 0 && addressLimit.rlim_cur != RLIM_INFINITY) {
+        std::uint64_t mapped = 0;
+        readKibibytes("/proc/self/status", "VmSize:", mapped);
+        const auto limit = static_cast<std::uint64_t>(addressLimit.rlim_cur);
+        available = std::min(available, limit > mapped ? limit - mapped : 0);
+    }
+    if (available == UINT64_MAX)
+        return UINT64_MAX; // nothing to go by: leave it to the allocator
+    // Room kept for the document's buffers, the threads and the rest of the system.
+    return available - available / 8;
 }
 #else
 std::uint64_t measureAvailableBytes() {

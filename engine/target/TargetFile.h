@@ -9,7 +9,10 @@ namespace kvconv {
 
 // The bytes go to a new file in the target's folder, and commit() moves that
 // file over the target in one step. Until then an existing target stays as it
-// was; without commit() the new file is removed again. A device or a pipe is
+// was; without commit() the new file is removed again. The file replaced is
+// the one the system opens for writing through the path (links followed as
+// the system follows them, with its rights and its protections), and a
+// target the caller may not write is not replaced. A device or a pipe is
 // written in place. Creating or replacing fails with "Cannot create file %s"
 // naming the path as given, writing with "Stream write error".
 class TargetFile {
@@ -31,9 +34,23 @@ private:
 #if defined(_WIN32)
     void* m_handle = nullptr;
 #else
+    void openNewFile(const std::string& finalPath);
+    void linkIntoPlace();
+
     int m_descriptor = -1;
+    int m_folder = -1;         // the folder of the file that is replaced
+    std::string m_finalName;   // its name there
+    bool m_inPlace = false;    // a device or a pipe: written directly
+    bool m_unnamed = false;    // the new file has no name before commit()
+    std::string m_createdPath; // a file the system made through a dangling link
 #endif
     bool m_committed = false;
 };
+
+#if defined(KVCONV_TESTING) && !defined(_WIN32)
+// Off: the new file is made with a hidden name from the start, as where the
+// system has no files without a name (tests of that way); on by default.
+void useUnnamedTemporaryFiles(bool use);
+#endif
 
 } // namespace kvconv

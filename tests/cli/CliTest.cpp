@@ -169,10 +169,27 @@ TEST_F(CliTest, WrongCallsShowTheUsageAndExit64) {
     }
 }
 
+// A pipe as source: redirected into standard input, and from another process.
+TEST_F(CliTest, StandardInputFromAFileOrAPipeIsASource) {
+    if (std::getenv("KVCONV_CLI") != nullptr)
+        GTEST_SKIP() << "a POSIX shell drives this one";
+    write(path("zeit.kvf"), exampleSource());
+    const std::string program = "'" + kCli + "' /dev/stdin ";
+    const std::string redirected =
+        program + "'" + path("umgeleitet.kvx") + "' < '" + path("zeit.kvf") + "' > /dev/null";
+    const std::string piped =
+        "cat '" + path("zeit.kvf") + "' | " + program + "'" + path("gepiped.kvx") + "' > /dev/null";
+    EXPECT_EQ(std::system(redirected.c_str()), 0);
+    EXPECT_EQ(std::system(piped.c_str()), 0);
+    EXPECT_EQ(read(path("umgeleitet.kvx")), kExampleDocument);
+    EXPECT_EQ(read(path("gepiped.kvx")), kExampleDocument);
+}
+
 TEST_F(CliTest, HelpAndVersion) {
     const ChildResult help = runChild(kCli, {"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("Aufruf: kvconv-cli QUELLE ZIEL"), std::string::npos);
+    EXPECT_NE(help.out.find("3 geschrieben, aber unvollst\xC3\xA4ndig"), std::string::npos);
     const ChildResult version = runChild(kCli, {"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, "kvconv-cli 1.1.2004.419\n");

@@ -3,6 +3,7 @@
 #include "ConversionError.h"
 #include "DocumentWriter.h"
 #include "ReferenceWriter.h"
+#include "SourceFile.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -10,19 +11,27 @@
 #include <ostream>
 
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <set>
 #include <string>
 
 #if !defined(_WIN32)
 #include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <fstream>
+#include <thread>
 #endif
 
 namespace kvconv {
@@ -217,6 +226,314 @@ INSTANTIATE_TEST_SUITE_P(Nodes, DeviceTarget,
                          ::testing::Values(DeviceCase{"null", 3, "(no error)"},
                                            DeviceCase{"full", 7, "Stream write error"}),
                          [](const auto& info) { return info.param.name; });
+
+// Root passes every check of rights; the caller without them is played by
+// a child that has become "nobody". It reports the outcome through its exit
+// status: 0 written, 1 "Cannot create file", 2 anything else, 3 no such user.
+constexpr uid_t kNobody = 65534;
+
+int writeAsNobody(const std::string& path) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)
+            _exit(3);
+        const std::string error = errorOf(sampleStore(), path);
+        _exit(error == "(no error)" ? 0 : error == "Cannot create file " + path ? 1 : 2);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+struct Ownership {
+    uid_t owner;
+    mode_t mode;
+    bool writableByNobody;
+};
+
+void PrintTo(const Ownership& testCase, std::ostream* out) {
+    *out << testCase.owner << " " << std::oct << testCase.mode;
+}
+
+class TargetRights : public ::testing::TestWithParam<Ownership> {};
+
+// The folder lets everyone in; only the target's own rights decide.
+TEST_P(TargetRights, OnlyATargetTheCallerMayWriteIsReplaced) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "playing another user needs root";
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    const std::string path = dir.file("ziel.kvx");
+    writeBytes(path, "fremdes Dokument");
+    ASSERT_EQ(chown(path.c_str(), GetParam().owner, GetParam().owner), 0);
+    ASSERT_EQ(chmod(path.c_str(), GetParam().mode), 0);
+
+    const int outcome = writeAsNobody(path);
+    if (outcome == 3)
+        GTEST_SKIP() << "cannot become user " << kNobody;
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(dir.names(), std::set<std::string>{"ziel.kvx"});
+    if (GetParam().writableByNobody) {
+        EXPECT_EQ(outcome, 0);
+        EXPECT_EQ(readBytes(path), buildTargetDocument(sampleStore()));
+        EXPECT_EQ(info.st_mode & 07777, GetParam().mode);
+        return;
+    }
+    EXPECT_EQ(outcome, 1);
+    EXPECT_EQ(readBytes(path), "fremdes Dokument");
+    EXPECT_EQ(info.st_uid, GetParam().owner);
+    EXPECT_EQ(info.st_mode & 07777, GetParam().mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, TargetRights,
+                         ::testing::Values(Ownership{0, 0644, false}, Ownership{0, 0600, false},
+                                           Ownership{kNobody, 0444, false},
+                                           Ownership{kNobody, 0644, true},
+                                           Ownership{0, 0666, true}));
+
+// What root may write, root replaces, and the file stays the owner's.
+TEST(TargetFile, RootReplacesAnotherUsersWriteProtectedFileKeepingItsOwner) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    TempDir dir;
+    const std::string path = dir.file("ziel.kvx");
+    writeBytes(path, "old");
+    ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0440), 0);
+    writeTargetFile(sampleStore(), path);
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(readBytes(path), buildTargetDocument(sampleStore()));
+    EXPECT_EQ(info.st_uid, kNobody);
+    EXPECT_EQ(info.st_mode & 07777, 0440u);
+}
+
+TEST(TargetFile, ALoopOfLinksCannotBeCreatedAndStaysALoop) {
+    TempDir dir;
+    ASSERT_EQ(symlink("b.kvx", dir.file("a.kvx").c_str()), 0);
+    ASSERT_EQ(symlink("a.kvx", dir.file("b.kvx").c_str()), 0);
+    EXPECT_EQ(errorOf(sampleStore(), dir.file("a.kvx")), "Cannot create file " + dir.file("a.kvx"));
+    EXPECT_TRUE(isLink(dir.file("a.kvx")));
+    EXPECT_TRUE(isLink(dir.file("b.kvx")));
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"a.kvx", "b.kvx"}));
+}
+
+std::string readSetting(const std::string& path) {
+    std::ifstream file(path);
+    std::string value;
+    file >> value;
+    return value;
+}
+
+// In a shared sticky folder the system refuses to follow another user's
+// link for root; the converter must not step around that.
+TEST(TargetFile, TheSystemsProtectionOfLinksInSharedFoldersHolds) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to plant another user's link";
+    if (readSetting("/proc/sys/fs/protected_symlinks") != "1")
+        GTEST_SKIP() << "fs.protected_symlinks is off here";
+    TempDir dir;
+    fs::create_directory(dir.path() / "geteilt");
+    ASSERT_EQ(chmod(dir.file("geteilt").c_str(), 01777), 0);
+    writeBytes(dir.file("wichtig"), "root's own file");
+    const std::string link = dir.file("geteilt/ziel.kvx");
+    ASSERT_EQ(symlink(dir.file("wichtig").c_str(), link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), kNobody, kNobody), 0);
+
+    EXPECT_EQ(errorOf(sampleStore(), link), "Cannot create file " + link);
+    EXPECT_EQ(readBytes(dir.file("wichtig")), "root's own file");
+    EXPECT_TRUE(isLink(link));
+    EXPECT_EQ(fs::directory_iterator(dir.path() / "geteilt")->path().filename(), "ziel.kvx");
+}
+
+// Reads everything that arrives on a descriptor, on a thread of its own.
+class Reader {
+public:
+    explicit Reader(std::function<int()> open)
+        : m_thread([this, open = std::move(open)] {
+              const int descriptor = open();
+              char buffer[4096];
+              for (ssize_t got;
+                   descriptor >= 0 && (got = read(descriptor, buffer, sizeof buffer)) > 0;)
+                  bytes.append(buffer, static_cast<std::size_t>(got));
+              if (descriptor >= 0)
+                  close(descriptor);
+          }) {}
+    std::string take() {
+        m_thread.join();
+        return bytes;
+    }
+    ~Reader() {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    std::string bytes;
+
+private:
+    std::thread m_thread;
+};
+
+// A store big enough that its document does not fit in a pipe's buffer.
+Store largeStore() {
+    Store store = sampleStore();
+    for (int index = 0; index < 5000; ++index)
+        store.addEntry(store.entries[0]);
+    return store;
+}
+
+TEST(TargetFile, APipeGivenAsDevFdIsWrittenInPlaceInOrder) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const int readEnd = ends[0];
+    Reader reader([readEnd] { return readEnd; });
+    const std::string path = "/dev/fd/" + std::to_string(ends[1]);
+    const Store store = largeStore();
+    EXPECT_EQ(errorOf(store, path), "(no error)");
+    close(ends[1]);
+    EXPECT_TRUE(reader.take() == buildTargetDocument(store));
+}
+
+class PipeWait {
+public:
+    explicit PipeWait(int milliseconds) { setPipeWaitMilliseconds(milliseconds); }
+    ~PipeWait() { setPipeWaitMilliseconds(0); }
+    PipeWait(const PipeWait&) = delete;
+    PipeWait& operator=(const PipeWait&) = delete;
+};
+
+TEST(TargetFile, ANamedPipeIsWrittenWhenItsReaderComesAndRefusedWithoutOne) {
+    TempDir dir;
+    const std::string path = dir.file("rohr");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    PipeWait wait(300);
+
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(errorOf(sampleStore(), path), "Cannot create file " + path);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+
+    const Store store = largeStore();
+    Reader reader([&path] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return open(path.c_str(), O_RDONLY);
+    });
+    EXPECT_EQ(errorOf(store, path), "(no error)");
+    EXPECT_TRUE(reader.take() == buildTargetDocument(store));
+    struct stat info {};
+    ASSERT_EQ(lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(dir.names(), std::set<std::string>{"rohr"});
+}
+
+// A reader that goes away early: the write fails with its error, and the
+// process (the window, say) lives on.
+TEST(TargetFile, APipeWhoseReaderLeavesGivesTheWriteError) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const int readEnd = ends[0];
+    std::thread reader([readEnd] {
+        char start[100];
+        const ssize_t got = read(readEnd, start, sizeof start);
+        (void)got;
+        close(readEnd);
+    });
+    const std::string path = "/dev/fd/" + std::to_string(ends[1]);
+    EXPECT_EQ(errorOf(largeStore(), path), "Stream write error");
+    reader.join();
+    close(ends[1]);
+    sigset_t pending;
+    sigemptyset(&pending);
+    ASSERT_EQ(sigpending(&pending), 0);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+}
+
+TEST(SourceFile, ANamedPipeWithoutWriterIsNotWaitedForForEver) {
+    TempDir dir;
+    const std::string path = dir.file("rohr");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    PipeWait wait(300);
+    std::string error = "(no error)";
+    try {
+        SourceFile file(path);
+    } catch (const ConversionError& caught) {
+        error = caught.what();
+    }
+    EXPECT_EQ(error, "Cannot open file " + path);
+
+    // With a writer it is read as usual, also when the writer comes a little later.
+    std::thread writer([&path] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const int descriptor = open(path.c_str(), O_WRONLY);
+        if (descriptor >= 0) {
+            const ssize_t put = ::write(descriptor, "Quelle", 6);
+            (void)put;
+            close(descriptor);
+        }
+    });
+    SourceFile file(path);
+    char bytes[16] = {};
+    EXPECT_EQ(file.read(bytes, sizeof bytes), 6u);
+    EXPECT_EQ(std::string(bytes, 6), "Quelle");
+    writer.join();
+}
+
+// Where the system has no unnamed files the hidden file has a name; the
+// signals that end a run from outside remove it before the process ends.
+class NamedTemporaryOnSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(NamedTemporaryOnSignal, IsRemovedAndTheSignalStillEndsTheProcess) {
+    TempDir dir;
+    const std::string path = dir.file("ziel.kvx");
+    writeBytes(path, "old");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        useUnnamedTemporaryFiles(false);
+        TargetFile file(path);
+        file.write("half a document", 15);
+        const ssize_t put = ::write(ready[1], "x", 1);
+        (void)put;
+        for (;;)
+            pause();
+    }
+    ASSERT_GT(child, 0);
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    EXPECT_EQ(dir.names().size(), 2u) << "the hidden file has a name while it is written";
+    ASSERT_EQ(kill(child, GetParam()), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam());
+    EXPECT_EQ(dir.names(), std::set<std::string>{"ziel.kvx"});
+    EXPECT_EQ(readBytes(path), "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, NamedTemporaryOnSignal,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST(TargetFile, AnUnnamedTemporaryFileLeavesNoNameBehindWhileWritten) {
+    TempDir dir;
+    const std::string path = dir.file("ziel.kvx");
+    writeBytes(path, "old");
+    {
+        TargetFile file(path);
+        file.write("half", 4);
+        EXPECT_EQ(dir.names(), std::set<std::string>{"ziel.kvx"});
+    }
+    useUnnamedTemporaryFiles(false);
+    writeTargetFile(sampleStore(), path);
+    useUnnamedTemporaryFiles(true);
+    EXPECT_EQ(readBytes(path), buildTargetDocument(sampleStore()));
+    EXPECT_EQ(dir.names(), std::set<std::string>{"ziel.kvx"});
+}
 
 // A file system of 64 KiB mounted for one test, so that a full disk is real.
 class SmallDisk {

@@ -25,7 +25,7 @@ std::string readAndRemove(const char* path) {
 } // namespace
 
 ChildResult runChild(const std::string& program, const std::vector<std::string>& arguments,
-                     std::uint64_t addressSpaceCap) {
+                     std::uint64_t addressSpaceCap, const std::string& cgroupProcs) {
     char outPath[] = "/tmp/kvconv-child-out-XXXXXX";
     char errPath[] = "/tmp/kvconv-child-err-XXXXXX";
     const int outFile = mkstemp(outPath);
@@ -43,6 +43,12 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
     const pid_t child = fork();
     if (child == 0) {
         // Only async-signal-safe calls between fork and exec.
+        if (!cgroupProcs.empty()) {
+            const int procs = open(cgroupProcs.c_str(), O_WRONLY);
+            if (procs < 0 || write(procs, "0", 1) != 1)
+                _exit(125);
+            close(procs);
+        }
         if (addressSpaceCap != 0) {
             const rlimit cap{addressSpaceCap, addressSpaceCap};
             setrlimit(RLIMIT_AS, &cap);

@@ -14,8 +14,10 @@ struct ChildResult {
     std::string err;
 };
 
-// AddressSpaceCap 0 leaves the child's memory unlimited.
+// AddressSpaceCap 0 leaves the child's memory unlimited. With cgroupProcs (a
+// cgroup's "cgroup.procs") the child joins that cgroup before it starts the
+// program, and ends with 125 when it cannot.
 ChildResult runChild(const std::string& program, const std::vector<std::string>& arguments,
-                     std::uint64_t addressSpaceCap = 0);
+                     std::uint64_t addressSpaceCap = 0, const std::string& cgroupProcs = {});
 
 } // namespace kvconv::testing

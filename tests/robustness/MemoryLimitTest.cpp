@@ -1,0 +1,184 @@
+// The memory the converter plans with is the least that any limit leaves:
+// the address-space limit, the cgroup it runs in (at whatever depth, version
+// 1 or 2) and the system's available memory. An endless source and a project
+// number of 2^31 - 1 end with the out-of-memory error under each, instead of
+// the system ending the process.
+#include "ChildProcess.h"
+#include "SourceBuilder.h"
+#include "SourceGenerator.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kvconv::testing {
+namespace {
+
+using namespace kvconv::testsupport;
+namespace fs = std::filesystem;
+
+const std::string kOldTarget = "das vorige Ziel";
+const std::string kRecovery = "Fehler beim \xC3\x96"
+                              "ffnen. Datei wurde bis zur fehlerhaften Stelle gelesen.\n";
+
+std::string projectNumberMax() {
+    Version1Content content;
+    content.entries = {{38000.375, 38000.5, 0x7FFFFFFF, "", {}, {}}};
+    return version1File(content);
+}
+
+struct LimitCase {
+    const char* name;
+    std::uint64_t addressSpaceCap;
+};
+
+void PrintTo(const LimitCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+// Runs the two sources that would take all memory, and checks they end in the error.
+void expectOutOfMemory(std::uint64_t addressSpaceCap, const std::string& cgroupProcs) {
+    TempDir scratch;
+    const std::string target = scratch.file("out.kvx");
+    writeBytes(scratch.file("max.kvf"), projectNumberMax());
+    for (const std::string& source : {std::string("/dev/zero"), scratch.file("max.kvf")}) {
+        writeBytes(target, kOldTarget);
+        const ChildResult result =
+            runChild(KVCONV_CLI_PATH, {source, target}, addressSpaceCap, cgroupProcs);
+        EXPECT_EQ(result.exitCode, 2) << source;
+        EXPECT_EQ(result.err, "Out of memory.\n") << source;
+        EXPECT_EQ(readBytes(target), kOldTarget) << source;
+        EXPECT_EQ(scratch.names(), (std::set<std::string>{"max.kvf", "out.kvx"}));
+    }
+}
+
+class AddressSpaceLimit : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(AddressSpaceLimit, EndsAnEndlessSourceAndHugeProjectNumbersWithTheError) {
+    if (KVCONV_CLI_SANITIZED)
+        GTEST_SKIP() << "the sanitizers reserve address space of their own";
+    expectOutOfMemory(GetParam().addressSpaceCap, {});
+}
+
+INSTANTIATE_TEST_SUITE_P(Caps, AddressSpaceLimit,
+                         ::testing::Values(LimitCase{"Cap256MiB", std::uint64_t(256) << 20},
+                                           LimitCase{"Cap1GiB", std::uint64_t(1) << 30}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A cgroup made below the test's own one, with a memory limit, removed again.
+class LimitedCgroup {
+public:
+    explicit LimitedCgroup(std::uint64_t limit) {
+        std::ifstream own("/proc/self/cgroup");
+        std::string line;
+        std::string version1;
+        std::string version2;
+        while (std::getline(own, line)) {
+            const auto first = line.find(':');
+            const auto second = line.find(':', first + 1);
+            if (first == std::string::npos || second == std::string::npos)
+                continue;
+            const std::string controllers = line.substr(first + 1, second - first - 1);
+            if (line.compare(0, 2, "0:") == 0 && controllers.empty())
+                version2 = line.substr(second + 1);
+            else if (("," + controllers + ",").find(",memory,") != std::string::npos)
+                version1 = line.substr(second + 1);
+        }
+        std::random_device seed;
+        const std::string name = "/kvconv-test-" + std::to_string(seed());
+        if (!version1.empty() && fs::exists("/sys/fs/cgroup/memory" + version1)) {
+            m_folder = "/sys/fs/cgroup/memory" + version1 + name;
+            make("memory.limit_in_bytes", limit);
+        } else if (!version2.empty() && fs::exists("/sys/fs/cgroup" + version2 + "/memory.max")) {
+            m_folder = "/sys/fs/cgroup" + (version2 == "/" ? std::string() : version2) + name;
+            make("memory.max", limit);
+        } else {
+            reason = "no memory cgroup to make one in";
+        }
+    }
+    ~LimitedCgroup() {
+        if (!m_folder.empty())
+            rmdir(m_folder.c_str());
+    }
+    LimitedCgroup(const LimitedCgroup&) = delete;
+    LimitedCgroup& operator=(const LimitedCgroup&) = delete;
+
+    std::string procs() const { return m_folder + "/cgroup.procs"; }
+    std::string reason;
+
+private:
+    void make(const char* limitFile, std::uint64_t limit) {
+        if (mkdir(m_folder.c_str(), 0755) != 0) {
+            reason = "cannot make a cgroup: " + std::string(std::strerror(errno));
+            m_folder.clear();
+            return;
+        }
+        std::ofstream file(m_folder + "/" + limitFile);
+        file << limit << std::flush;
+        if (!file)
+            reason = std::string("cannot set ") + limitFile;
+    }
+
+    std::string m_folder;
+};
+
+TEST(CgroupLimit, EndsAnEndlessSourceAndHugeProjectNumbersWithTheError) {
+    LimitedCgroup cgroup(std::uint64_t(256) << 20);
+    if (!cgroup.reason.empty())
+        GTEST_SKIP() << cgroup.reason;
+    // A child that cannot join the cgroup ends with 125.
+    const ChildResult probe = runChild("/bin/true", {}, 0, cgroup.procs());
+    if (probe.exitCode != 0)
+        GTEST_SKIP() << "cannot move a process into the cgroup made";
+    expectOutOfMemory(0, cgroup.procs());
+}
+
+// Memory that runs out inside a signed body: the command line writes what
+// was read and says so with its own exit status, never with plain success.
+TEST(IncompleteDocument, ExitsWithThreeAfterTheRecoveryMessage) {
+    if (KVCONV_CLI_SANITIZED)
+        GTEST_SKIP() << "the sanitizers reserve address space of their own";
+    TempDir scratch;
+    const std::string source = scratch.file("gross.kvf");
+    const std::string target = scratch.file("out.kvx");
+    writeBytes(source, generatedSignedFile(300000, 50));
+    // Caps from too small to start the program up to enough for everything;
+    // the recovery lies in between.
+    int recovered = 0;
+    bool completed = false;
+    for (std::uint64_t cap = std::uint64_t(32) << 20; cap <= (std::uint64_t(2) << 30) && !completed;
+         cap += std::uint64_t(8) << 20) {
+        writeBytes(target, kOldTarget);
+        const ChildResult result = runChild(KVCONV_CLI_PATH, {source, target}, cap);
+        ASSERT_LT(result.exitCode, 128)
+            << "ended by a signal at a cap of " << (cap >> 20) << " MiB";
+        if (result.exitCode == 3) {
+            ++recovered;
+            EXPECT_EQ(result.err, kRecovery);
+            EXPECT_EQ(result.out, "Konvertierung fertig\n");
+            const std::string document = readBytes(target);
+            EXPECT_TRUE(document.ends_with("</data>\r\n</kvx>"));
+            EXPECT_NE(document, kOldTarget);
+        } else if (result.exitCode == 0) {
+            completed = true;
+            EXPECT_EQ(result.err, "");
+        } else {
+            EXPECT_EQ(result.exitCode, 2);
+            EXPECT_EQ(readBytes(target), kOldTarget);
+        }
+    }
+    EXPECT_TRUE(completed);
+    EXPECT_GT(recovered, 0);
+}
+
+} // namespace
+} // namespace kvconv::testing
