@@ -1,9 +1,9 @@
 // Conversions started from the window, with every box it shows written down.
 #include "AllocationFailure.h"
-#include "MemoryBudget.h"
-#include "ErrorBox.h"
 #include "ConversionError.h"
+#include "ErrorBox.h"
 #include "MainForm.h"
+#include "MemoryBudget.h"
 #include "TestSupport.h"
 
 #include <QDir>
