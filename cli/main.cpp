@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #if defined(_WIN32)
@@ -30,12 +31,17 @@ constexpr int kExitUsage = 64; // EX_USAGE
 
 constexpr const char* kUsage =
     "Aufruf: kvconv-cli QUELLE ZIEL\n"
-    "Wandelt die Kalvor-Datei QUELLE (.kvf) in das XML-Dokument ZIEL (.kvx) um;\n"
-    "ein vorhandenes ZIEL wird ersetzt.\n"
+    "  oder: kvconv-cli OPTIONEN QUELLE ZIEL\n"
+    "Wandelt die Kalvor-Datei QUELLE (.kvf) in das Dokument ZIEL um (.kvx oder\n"
+    "ein anderes Format, siehe --format); ein vorhandenes ZIEL wird ersetzt.\n"
     "\n"
-    "  --help     zeigt diese Hilfe\n"
-    "  --version  zeigt die Version\n"
-    "  --         alles Folgende sind Pfade, auch wenn sie mit \"-\" beginnen\n"
+    "  -f, --format=FORMAT     kvx (Vorgabe), xml, csv oder json; ohne die Option\n"
+    "                          w\xC3\xA4hlt ein ZIEL auf .xml, .csv oder .json das Format\n"
+    "      --csv-separator=,   CSV mit Komma und Dezimalpunkt statt ; und Dezimalkomma\n"
+    "  -q, --quiet             meldet \"Konvertierung fertig\" nicht\n"
+    "  -h, --help              zeigt diese Hilfe\n"
+    "  -V, --version           zeigt die Version\n"
+    "  --                      alles Folgende sind Pfade, auch wenn sie mit \"-\" beginnen\n"
     "\n"
     "Exit-Status: 0 Ziel geschrieben, 1 Quelle abgelehnt, 2 Fehler, 64 falscher Aufruf.\n";
 
@@ -100,48 +106,127 @@ void printLine(std::FILE* stream, const std::string& text) {
 // What the window shows in message boxes goes to the terminal, one line each.
 class TerminalNotifier final : public kvconv::Notifier {
 public:
+    explicit TerminalNotifier(bool quiet) : m_quiet(quiet) {}
     void showMessage(kvconv::MessageKind kind, const std::string& text) override {
+        if (kind == kvconv::MessageKind::Done && m_quiet)
+            return;
         printLine(kind == kvconv::MessageKind::Done ? stdout : stderr, text);
     }
+
+private:
+    bool m_quiet;
 };
+
+bool formatNamed(std::string_view name, kvconv::DocumentFormat& format) {
+    constexpr std::pair<std::string_view, kvconv::DocumentFormat> kFormats[] = {
+        {"kvx", kvconv::DocumentFormat::Kvx},
+        {"xml", kvconv::DocumentFormat::Xml},
+        {"csv", kvconv::DocumentFormat::Csv},
+        {"json", kvconv::DocumentFormat::Json}};
+    for (const auto& [formatName, value] : kFormats) {
+        if (name == formatName) {
+            format = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The format a target's name asks for: .xml, .csv and .json in any case; kvx otherwise.
+kvconv::DocumentFormat formatOfTarget(const std::string& path) {
+    const std::size_t dot = path.find_last_of('.');
+    const std::size_t separator = path.find_last_of("/\\");
+    if (dot == std::string::npos || (separator != std::string::npos && dot < separator))
+        return kvconv::DocumentFormat::Kvx;
+    std::string extension = path.substr(dot + 1);
+    for (char& character : extension)
+        if (character >= 'A' && character <= 'Z')
+            character = static_cast<char>(character - 'A' + 'a');
+    kvconv::DocumentFormat format = kvconv::DocumentFormat::Kvx;
+    if (extension != "kvx" && formatNamed(extension, format))
+        return format;
+    return kvconv::DocumentFormat::Kvx;
+}
+
+int wrongCall(const std::string& message) {
+    printLine(stderr, message + "\n");
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments = commandLineArguments(argc, argv);
     std::vector<std::string> paths;
+    kvconv::DocumentOptions options;
+    bool formatGiven = false;
+    bool quiet = false;
     bool optionsEnded = false;
     for (std::size_t index = 1; index < arguments.size(); ++index) {
         const std::string_view argument = arguments[index];
-        if (!optionsEnded && argument == "--") {
+        // An option's value: after "=" or, for the forms without it, the next argument.
+        std::string_view value;
+        bool hasValue = false;
+        const auto takeValue = [&](std::string_view longName, std::string_view shortName) {
+            if (argument.starts_with(longName) && argument.size() > longName.size() &&
+                argument[longName.size()] == '=') {
+                value = argument.substr(longName.size() + 1);
+                return hasValue = true;
+            }
+            if ((argument == longName || (!shortName.empty() && argument == shortName)) &&
+                index + 1 < arguments.size()) {
+                value = arguments[++index];
+                return hasValue = true;
+            }
+            return argument == longName || (!shortName.empty() && argument == shortName);
+        };
+        if (optionsEnded || argument.size() <= 1 || argument.front() != '-') {
+            paths.emplace_back(argument);
+        } else if (argument == "--") {
             optionsEnded = true;
-        } else if (!optionsEnded && argument == "--help") {
+        } else if (argument == "--help" || argument == "-h") {
             std::fputs(kUsage, stdout);
             return kExitWritten;
-        } else if (!optionsEnded && argument == "--version") {
+        } else if (argument == "--version" || argument == "-V") {
             std::puts("kvconv-cli " KVCONV_VERSION);
             return kExitWritten;
-        } else if (!optionsEnded && argument.size() > 1 && argument.front() == '-') {
-            printLine(stderr, "Unbekannte Option: " + arguments[index] + "\n");
-            std::fputs(kUsage, stderr);
-            return kExitUsage;
+        } else if (argument == "--quiet" || argument == "-q") {
+            quiet = true;
+        } else if (takeValue("--format", "-f")) {
+            if (!hasValue)
+                return wrongCall("Option ohne Wert: " + arguments[index]);
+            if (!formatNamed(value, options.format))
+                return wrongCall("Unbekanntes Format: " + std::string(value));
+            formatGiven = true;
+        } else if (takeValue("--csv-separator", "")) {
+            if (!hasValue || (value != ";" && value != ","))
+                return wrongCall("Unbekanntes Trennzeichen: " + std::string(value));
+            options.csvSeparator = value.front();
         } else {
-            paths.emplace_back(argument);
+            return wrongCall("Unbekannte Option: " + arguments[index]);
         }
     }
     if (paths.size() != 2) {
         std::fputs(kUsage, stderr);
         return kExitUsage;
     }
+    if (!formatGiven)
+        options.format = formatOfTarget(paths[1]);
 
-    TerminalNotifier notifier;
+    TerminalNotifier notifier(quiet);
     // The process ends right after the one conversion: the system takes the
     // store's memory back at once, far quicker than releasing a million
     // entries one by one would. Held by a static, it stays reachable to the end.
     static kvconv::Store* const store = new kvconv::Store;
     try {
-        return kvconv::runConversion(*store, notifier, paths[0], paths[1]) ? kExitWritten
-                                                                           : kExitRefused;
+        kvconv::DocumentReport report;
+        if (!kvconv::runConversion(*store, notifier, paths[0], paths[1], options, &report))
+            return kExitRefused;
+        if (report.replacedCharacters > 0)
+            printLine(stderr, std::to_string(report.replacedCharacters) +
+                                  " Zeichen, die XML 1.0 nicht erlaubt, durch U+FFFD ersetzt");
+        return kExitWritten;
     } catch (const kvconv::ConversionError& error) {
         printLine(stderr, kvconv::errorBoxText(error.what()));
     } catch (const std::bad_alloc&) {
