@@ -289,18 +289,24 @@ void JsonFormat::head(std::string& out, std::uint64_t&) const {
 
 void JsonFormat::item(std::string& out, const Entry& entry, std::size_t project, std::size_t index,
                       std::uint64_t&) const {
-    if (index > 0)
-        out.append(",\n");
-    out.append("{\"project\":");
-    appendNumber(out, project);
-    char times[2 * kDateTimeLength + 32];
+    // Everything up to the comment is put together on the stack and appended at once.
+    char head[64 + 20 + 2 * kDateTimeLength];
+    char* cursor = put(head, index > 0 ? ",\n{\"project\":" : "{\"project\":");
+    char digits[20];
+    std::size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + project % 10);
+        project /= 10;
+    } while (project != 0);
+    while (count > 0)
+        *cursor++ = digits[--count];
     std::int64_t instant = 0;
-    char* cursor = put(times, ",\"start\":\"");
+    cursor = put(cursor, ",\"start\":\"");
     cursor += putDateTime(cursor, entry.startTime, 'T', instant);
     cursor = put(cursor, "\",\"end\":\"");
     cursor += putDateTime(cursor, entry.endTime, 'T', instant);
     cursor = put(cursor, "\",\"comment\":\"");
-    out.append(times, static_cast<std::size_t>(cursor - times));
+    out.append(head, static_cast<std::size_t>(cursor - head));
     jsonStringText().append(out, entry.comment);
     out.append("\"}");
 }
