@@ -5,6 +5,7 @@
 #include "Store.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -38,6 +39,9 @@ constexpr const char* kUsage =
     "  -f, --format=FORMAT     kvx (Vorgabe), xml, csv oder json; ohne die Option\n"
     "                          w\xC3\xA4hlt ein ZIEL auf .xml, .csv oder .json das Format\n"
     "      --csv-separator=,   CSV mit Komma und Dezimalpunkt statt ; und Dezimalkomma\n"
+    "      --from=JJJJ-MM-TT   nur Eintr\xC3\xA4ge, die an oder nach diesem Tag beginnen\n"
+    "      --to=JJJJ-MM-TT     nur Eintr\xC3\xA4ge, die an oder vor diesem Tag beginnen\n"
+    "      --project=N         nur Eintr\xC3\xA4ge des Projekts N (0: ohne Projekt), mehrfach\n"
     "  -q, --quiet             meldet \"Konvertierung fertig\" nicht\n"
     "  -h, --help              zeigt diese Hilfe\n"
     "  -V, --version           zeigt die Version\n"
@@ -148,6 +152,33 @@ kvconv::DocumentFormat formatOfTarget(const std::string& path) {
     return kvconv::DocumentFormat::Kvx;
 }
 
+// "YYYY-MM-DD" as the date digits of the timestamp text; false for any other text.
+bool dateDigits(std::string_view text, std::string& digits) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return false;
+    digits.clear();
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        if (index == 4 || index == 7)
+            continue;
+        if (text[index] < '0' || text[index] > '9')
+            return false;
+        digits += text[index];
+    }
+    return true;
+}
+
+bool projectNumber(std::string_view text, std::int32_t& number) {
+    if (text.empty() || text.size() > 9)
+        return false;
+    number = 0;
+    for (const char digit : text) {
+        if (digit < '0' || digit > '9')
+            return false;
+        number = number * 10 + (digit - '0');
+    }
+    return true;
+}
+
 int wrongCall(const std::string& message) {
     printLine(stderr, message + "\n");
     std::fputs(kUsage, stderr);
@@ -199,6 +230,15 @@ int main(int argc, char** argv) {
             if (!formatNamed(value, options.format))
                 return wrongCall("Unbekanntes Format: " + std::string(value));
             formatGiven = true;
+        } else if (takeValue("--from", "") || takeValue("--to", "")) {
+            std::string& bound = argument.starts_with("--from") ? options.fromDate : options.toDate;
+            if (!hasValue || !dateDigits(value, bound))
+                return wrongCall("Ung\xC3\xBCltiges Datum: " + std::string(value));
+        } else if (takeValue("--project", "")) {
+            std::int32_t number = 0;
+            if (!hasValue || !projectNumber(value, number))
+                return wrongCall("Ung\xC3\xBCltige Projektnummer: " + std::string(value));
+            options.projects.push_back(number);
         } else if (takeValue("--csv-separator", "")) {
             if (!hasValue || (value != ";" && value != ","))
                 return wrongCall("Unbekanntes Trennzeichen: " + std::string(value));

@@ -35,9 +35,50 @@ constexpr std::string_view kProjectEnd = "</project>\r\n";
 // The entries in document order: those of project 0, then those of project
 // 1, 2 and so on, each group in store order. One counting pass replaces a
 // scan of all entries per project. Entries of no listed project are left out.
+// Which entries the options let through; with no filter given, every one.
+class EntryFilter {
+public:
+    EntryFilter(const DocumentOptions& options, std::size_t projectCount)
+        : m_from(options.fromDate), m_to(options.toDate) {
+        if (!options.projects.empty()) {
+            m_projects.assign(projectCount + 1, false);
+            for (const std::int32_t project : options.projects)
+                if (project >= 0 && static_cast<std::size_t>(project) <= projectCount)
+                    m_projects[static_cast<std::size_t>(project)] = true;
+        }
+        m_active = !m_from.empty() || !m_to.empty() || !options.projects.empty();
+    }
+
+    bool active() const { return m_active; }
+
+    // For an entry of a listed project whose times have a text.
+    bool passes(const Entry& entry) const {
+        if (!m_projects.empty() && !m_projects[static_cast<std::size_t>(entry.project)])
+            return false;
+        if (m_from.empty() && m_to.empty())
+            return true;
+        char text[kMaxTimestampLength];
+        const std::string_view date(text, formatTimestampTo(entry.startTime, text) - 6);
+        return (m_from.empty() || !isEarlier(date, m_from)) &&
+               (m_to.empty() || !isEarlier(m_to, date));
+    }
+
+private:
+    // Dates as digits: a longer year is the later one.
+    static bool isEarlier(std::string_view left, std::string_view right) {
+        return left.size() != right.size() ? left.size() < right.size() : left < right;
+    }
+
+    std::string m_from;
+    std::string m_to;
+    std::vector<bool> m_projects; // by project number; empty: every project
+    bool m_active = false;
+};
+
 class ProjectGroups {
 public:
-    explicit ProjectGroups(const Store& store) : m_projectCount(store.projects.size()) {
+    ProjectGroups(const Store& store, const EntryFilter& filter)
+        : m_projectCount(store.projects.size()) {
         const std::vector<Entry>& entries = store.entries;
         // Large stores are counted and placed in parts, one per processor;
         // each part's entries follow those of the parts before it in every group.
@@ -58,6 +99,8 @@ public:
                 if (!isTimestampFormattable(entry.startTime) ||
                     !isTimestampFormattable(entry.endTime))
                     throw ConversionError(kTextInvalidFloat);
+                if (filter.active() && !filter.passes(entry))
+                    continue;
                 ++count[static_cast<std::size_t>(entry.project)];
             }
         });
@@ -81,7 +124,7 @@ public:
             std::vector<std::size_t>& place = next[part];
             for (std::size_t index = partBegin(part); index < partBegin(part + 1); ++index) {
                 const Entry& entry = entries[index];
-                if (isListed(entry))
+                if (isListed(entry) && (!filter.active() || filter.passes(entry)))
                     m_ordered[place[static_cast<std::size_t>(entry.project)]++] = &entry;
             }
         });
@@ -323,7 +366,7 @@ DocumentReport writeFormatted(const Store& store, const ProjectGroups& groups,
 
 DocumentReport writeDocument(const Store& store, DocumentSink& sink,
                              const DocumentOptions& options) {
-    const ProjectGroups groups(store);
+    const ProjectGroups groups(store, EntryFilter(options, store.projects.size()));
     return writeFormatted(store, groups, options, sink);
 }
 
@@ -331,7 +374,7 @@ DocumentReport writeTargetFile(const Store& store, const std::string& path,
                                const std::function<void()>& beforeCommit,
                                const DocumentOptions& options) {
     // Grouping checks every time first, so that a bad one leaves the target folder untouched.
-    const ProjectGroups groups(store);
+    const ProjectGroups groups(store, EntryFilter(options, store.projects.size()));
     TargetFile file(path);
     FileSink sink(file);
     const DocumentReport report = writeFormatted(store, groups, options, sink);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kvconv {
 
@@ -24,6 +25,13 @@ struct DocumentOptions {
     DocumentFormat format = DocumentFormat::Kvx;
     // CSV only: ';' with a decimal comma, ',' with a decimal point.
     char csvSeparator = ';';
+    // Only the entries whose start date, as its timestamp text gives it
+    // ("YYYYMMDD"), lies from fromDate to toDate (an empty text: no bound),
+    // and whose project number is in `projects` (empty: every project) are
+    // written; the project list stays whole.
+    std::string fromDate;
+    std::string toDate;
+    std::vector<std::int32_t> projects;
 };
 
 // What writing found worth telling the user.

@@ -254,10 +254,46 @@ TEST_F(CliTest, XmlTellsHowManyForbiddenCharactersItReplaced) {
     EXPECT_EQ(json.err, "");
 }
 
+// The example's entries start on 14, 15 and 16 January 2004, in projects 0, 1 and 2.
+TEST_F(CliTest, FiltersLetThroughTheMatchingEntriesOnly) {
+    write(path("zeit.kvf"), exampleSource());
+    struct FilterCase {
+        std::vector<std::string> options;
+        std::string rows; // the rows' project numbers
+    };
+    const std::vector<FilterCase> cases = {
+        {{}, "012"},
+        {{"--from=2004-01-15"}, "12"},
+        {{"--to=2004-01-15"}, "01"},
+        {{"--from", "2004-01-15", "--to", "2004-01-15"}, "1"},
+        {{"--project=2", "--project=0"}, "02"},
+        {{"--project=3"}, ""},
+    };
+    for (const FilterCase& testCase : cases) {
+        std::vector<std::string> arguments = testCase.options;
+        arguments.push_back(path("zeit.kvf"));
+        arguments.push_back(path("z.csv"));
+        ASSERT_EQ(runChild(kCli, arguments).exitCode, 0);
+        const std::string document = read(path("z.csv"));
+        std::string rows;
+        for (std::size_t at = document.find("\r\n"); at + 2 < document.size();
+             at = document.find("\r\n", at + 2))
+            rows += document[at + 2];
+        EXPECT_EQ(rows, testCase.rows) << arguments.size();
+    }
+}
+
 TEST_F(CliTest, WrongFormatOptionsShowTheUsageAndExit64) {
     write(path("zeit.kvf"), exampleSource());
-    for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{
-             {"--format=pdf"}, {"-f", "XML"}, {"--csv-separator=|"}, {"--format="}}) {
+    for (const std::vector<std::string>& options :
+         std::vector<std::vector<std::string>>{{"--format=pdf"},
+                                               {"-f", "XML"},
+                                               {"--csv-separator=|"},
+                                               {"--format="},
+                                               {"--from=2004-1-15"},
+                                               {"--to=heute"},
+                                               {"--project=-1"},
+                                               {"--project=x"}}) {
         std::vector<std::string> arguments = options;
         arguments.push_back(path("zeit.kvf"));
         arguments.push_back(path("z.kvx"));

@@ -11,6 +11,7 @@
 #include <iconv.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -463,6 +464,49 @@ TEST(StandardFormats, CsvRowsInDetail) {
               "0,\"\",0,0000-00-00 12:00:00,0000-00-00 06:00:00,-6.00,\"x\"\r\n"
               "0,\"\",0,2004-01-15 00:00:00,2004-01-16 00:00:00,24.00,\"x\"\r\n"
               "1,\"Kunde\",1,2004-01-14 12:00:00,2004-01-14 13:30:00,1.50,\"x\"\r\n");
+}
+
+// A filtered document is the document of a store holding only the entries let through.
+TEST(StandardFormats, FiltersWriteTheMatchingEntriesAndEveryProject) {
+    const Store store = randomStore(3000, 6, 11);
+    struct FilterCase {
+        std::string from;
+        std::string to;
+        std::vector<std::int32_t> projects;
+    };
+    const std::vector<FilterCase> cases = {
+        {"20040114", "", {}},         {"", "19991231", {}}, {"18000101", "20991231", {}},
+        {"20040114", "20040114", {}}, {"", "", {0, 2}},     {"", "", {3}},
+        {"10000101", "", {1, 5, 99}}, {"", "00000000", {}}, {"", "", {-1, 7}},
+    };
+    for (const FilterCase& testCase : cases) {
+        Store expected;
+        for (const Project& project : store.projects)
+            expected.addProject(project);
+        expected.defaultProject = store.defaultProject;
+        for (const Entry& entry : store.entries) {
+            const std::string date = formatTimestamp(entry.startTime);
+            const std::string day = date.substr(0, date.size() - 6);
+            const auto earlier = [](const std::string& left, const std::string& right) {
+                return left.size() != right.size() ? left.size() < right.size() : left < right;
+            };
+            const bool inProjects = testCase.projects.empty() ||
+                                    std::find(testCase.projects.begin(), testCase.projects.end(),
+                                              entry.project) != testCase.projects.end();
+            if (inProjects && (testCase.from.empty() || !earlier(day, testCase.from)) &&
+                (testCase.to.empty() || !earlier(testCase.to, day)))
+                expected.addEntry(entry);
+        }
+        for (const DocumentFormat format : {DocumentFormat::Kvx, DocumentFormat::Xml,
+                                            DocumentFormat::Csv, DocumentFormat::Json}) {
+            DocumentOptions options = formatOf(format);
+            options.fromDate = testCase.from;
+            options.toDate = testCase.to;
+            options.projects = testCase.projects;
+            EXPECT_EQ(documentOf(store, options), documentOf(expected, formatOf(format)))
+                << testCase.from << "-" << testCase.to << " format " << static_cast<int>(format);
+        }
+    }
 }
 
 TEST(StandardFormats, ATimeWithoutTextEndsEveryFormatAlikeAndWritesNothing) {
