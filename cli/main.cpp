@@ -5,11 +5,13 @@
 #include "Store.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #if defined(_WIN32)
@@ -31,12 +33,20 @@ constexpr int kExitUsage = 64;     // EX_USAGE
 
 constexpr const char* kUsage =
     "Aufruf: kvconv-cli QUELLE ZIEL\n"
-    "Wandelt die Kalvor-Datei QUELLE (.kvf) in das XML-Dokument ZIEL (.kvx) um;\n"
-    "ein vorhandenes ZIEL wird ersetzt.\n"
+    "  oder: kvconv-cli OPTIONEN QUELLE ZIEL\n"
+    "Wandelt die Kalvor-Datei QUELLE (.kvf) in das Dokument ZIEL um (.kvx oder\n"
+    "ein anderes Format, siehe --format); ein vorhandenes ZIEL wird ersetzt.\n"
     "\n"
-    "  --help     zeigt diese Hilfe\n"
-    "  --version  zeigt die Version\n"
-    "  --         alles Folgende sind Pfade, auch wenn sie mit \"-\" beginnen\n"
+    "  -f, --format=FORMAT     kvx (Vorgabe), xml, csv oder json; ohne die Option\n"
+    "                          w\xC3\xA4hlt ein ZIEL auf .xml, .csv oder .json das Format\n"
+    "      --csv-separator=,   CSV mit Komma und Dezimalpunkt statt ; und Dezimalkomma\n"
+    "      --from=JJJJ-MM-TT   nur Eintr\xC3\xA4ge, die an oder nach diesem Tag beginnen\n"
+    "      --to=JJJJ-MM-TT     nur Eintr\xC3\xA4ge, die an oder vor diesem Tag beginnen\n"
+    "      --project=N         nur Eintr\xC3\xA4ge des Projekts N (0: ohne Projekt), mehrfach\n"
+    "  -q, --quiet             meldet \"Konvertierung fertig\" nicht\n"
+    "  -h, --help              zeigt diese Hilfe\n"
+    "  -V, --version           zeigt die Version\n"
+    "  --                      alles Folgende sind Pfade, auch wenn sie mit \"-\" beginnen\n"
     "\n"
     "Exit-Status: 0 Ziel geschrieben, 1 Quelle abgelehnt, 2 Fehler,\n"
     "  3 geschrieben, aber unvollst\xC3\xA4ndig, 64 falscher Aufruf.\n";
@@ -102,9 +112,12 @@ void printLine(std::FILE* stream, const std::string& text) {
 // What the window shows in message boxes goes to the terminal, one line each.
 class TerminalNotifier final : public kvconv::Notifier {
 public:
+    explicit TerminalNotifier(bool quiet) : m_quiet(quiet) {}
     void showMessage(kvconv::MessageKind kind, const std::string& text) override {
         if (kind == kvconv::MessageKind::Recovery)
             m_incomplete = true;
+        if (kind == kvconv::MessageKind::Done && m_quiet)
+            return;
         printLine(kind == kvconv::MessageKind::Done ? stdout : stderr, text);
     }
     // The document holds only what was read before the damage: a script
@@ -112,46 +125,155 @@ public:
     bool incomplete() const { return m_incomplete; }
 
 private:
+    bool m_quiet;
     bool m_incomplete = false;
 };
+
+bool formatNamed(std::string_view name, kvconv::DocumentFormat& format) {
+    constexpr std::pair<std::string_view, kvconv::DocumentFormat> kFormats[] = {
+        {"kvx", kvconv::DocumentFormat::Kvx},
+        {"xml", kvconv::DocumentFormat::Xml},
+        {"csv", kvconv::DocumentFormat::Csv},
+        {"json", kvconv::DocumentFormat::Json}};
+    for (const auto& [formatName, value] : kFormats) {
+        if (name == formatName) {
+            format = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The format a target's name asks for: .xml, .csv and .json in any case; kvx otherwise.
+kvconv::DocumentFormat formatOfTarget(const std::string& path) {
+    const std::size_t dot = path.find_last_of('.');
+    const std::size_t separator = path.find_last_of("/\\");
+    if (dot == std::string::npos || (separator != std::string::npos && dot < separator))
+        return kvconv::DocumentFormat::Kvx;
+    std::string extension = path.substr(dot + 1);
+    for (char& character : extension)
+        if (character >= 'A' && character <= 'Z')
+            character = static_cast<char>(character - 'A' + 'a');
+    kvconv::DocumentFormat format = kvconv::DocumentFormat::Kvx;
+    if (extension != "kvx" && formatNamed(extension, format))
+        return format;
+    return kvconv::DocumentFormat::Kvx;
+}
+
+// "YYYY-MM-DD" as the date digits of the timestamp text; false for any other text.
+bool dateDigits(std::string_view text, std::string& digits) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return false;
+    digits.clear();
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        if (index == 4 || index == 7)
+            continue;
+        if (text[index] < '0' || text[index] > '9')
+            return false;
+        digits += text[index];
+    }
+    return true;
+}
+
+bool projectNumber(std::string_view text, std::int32_t& number) {
+    if (text.empty() || text.size() > 9)
+        return false;
+    number = 0;
+    for (const char digit : text) {
+        if (digit < '0' || digit > '9')
+            return false;
+        number = number * 10 + (digit - '0');
+    }
+    return true;
+}
+
+int wrongCall(const std::string& message) {
+    printLine(stderr, message + "\n");
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments = commandLineArguments(argc, argv);
     std::vector<std::string> paths;
+    kvconv::DocumentOptions options;
+    bool formatGiven = false;
+    bool quiet = false;
     bool optionsEnded = false;
     for (std::size_t index = 1; index < arguments.size(); ++index) {
         const std::string_view argument = arguments[index];
-        if (!optionsEnded && argument == "--") {
+        // An option's value: after "=" or, for the forms without it, the next argument.
+        std::string_view value;
+        bool hasValue = false;
+        const auto takeValue = [&](std::string_view longName, std::string_view shortName) {
+            if (argument.starts_with(longName) && argument.size() > longName.size() &&
+                argument[longName.size()] == '=') {
+                value = argument.substr(longName.size() + 1);
+                return hasValue = true;
+            }
+            if ((argument == longName || (!shortName.empty() && argument == shortName)) &&
+                index + 1 < arguments.size()) {
+                value = arguments[++index];
+                return hasValue = true;
+            }
+            return argument == longName || (!shortName.empty() && argument == shortName);
+        };
+        if (optionsEnded || argument.size() <= 1 || argument.front() != '-') {
+            paths.emplace_back(argument);
+        } else if (argument == "--") {
             optionsEnded = true;
-        } else if (!optionsEnded && argument == "--help") {
+        } else if (argument == "--help" || argument == "-h") {
             std::fputs(kUsage, stdout);
             return kExitWritten;
-        } else if (!optionsEnded && argument == "--version") {
+        } else if (argument == "--version" || argument == "-V") {
             std::puts("kvconv-cli " KVCONV_VERSION);
             return kExitWritten;
-        } else if (!optionsEnded && argument.size() > 1 && argument.front() == '-') {
-            printLine(stderr, "Unbekannte Option: " + arguments[index] + "\n");
-            std::fputs(kUsage, stderr);
-            return kExitUsage;
+        } else if (argument == "--quiet" || argument == "-q") {
+            quiet = true;
+        } else if (takeValue("--format", "-f")) {
+            if (!hasValue)
+                return wrongCall("Option ohne Wert: " + arguments[index]);
+            if (!formatNamed(value, options.format))
+                return wrongCall("Unbekanntes Format: " + std::string(value));
+            formatGiven = true;
+        } else if (takeValue("--from", "") || takeValue("--to", "")) {
+            std::string& bound = argument.starts_with("--from") ? options.fromDate : options.toDate;
+            if (!hasValue || !dateDigits(value, bound))
+                return wrongCall("Ung\xC3\xBCltiges Datum: " + std::string(value));
+        } else if (takeValue("--project", "")) {
+            std::int32_t number = 0;
+            if (!hasValue || !projectNumber(value, number))
+                return wrongCall("Ung\xC3\xBCltige Projektnummer: " + std::string(value));
+            options.projects.push_back(number);
+        } else if (takeValue("--csv-separator", "")) {
+            if (!hasValue || (value != ";" && value != ","))
+                return wrongCall("Unbekanntes Trennzeichen: " + std::string(value));
+            options.csvSeparator = value.front();
         } else {
-            paths.emplace_back(argument);
+            return wrongCall("Unbekannte Option: " + arguments[index]);
         }
     }
     if (paths.size() != 2) {
         std::fputs(kUsage, stderr);
         return kExitUsage;
     }
+    if (!formatGiven)
+        options.format = formatOfTarget(paths[1]);
 
-    TerminalNotifier notifier;
+    TerminalNotifier notifier(quiet);
     // The process ends right after the one conversion: the system takes the
     // store's memory back at once, far quicker than releasing a million
     // entries one by one would. Held by a static, it stays reachable to the end.
     static kvconv::Store* const store = new kvconv::Store;
     try {
-        if (!kvconv::runConversion(*store, notifier, paths[0], paths[1]))
+        kvconv::DocumentReport report;
+        if (!kvconv::runConversion(*store, notifier, paths[0], paths[1], options, &report))
             return kExitRefused;
+        if (report.replacedCharacters > 0)
+            printLine(stderr, std::to_string(report.replacedCharacters) +
+                                  " Zeichen, die XML 1.0 nicht erlaubt, durch U+FFFD ersetzt");
         return notifier.incomplete() ? kExitIncomplete : kExitWritten;
     } catch (const kvconv::ConversionError& error) {
         printLine(stderr, kvconv::errorBoxText(error.what()));

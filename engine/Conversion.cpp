@@ -30,6 +30,12 @@ bool loadSourceFile(Store& store, Notifier& notifier, const std::string& path) {
 
 bool runConversion(Store& store, Notifier& notifier, const std::string& sourcePath,
                    const std::string& targetPath) {
+    return runConversion(store, notifier, sourcePath, targetPath, DocumentOptions{});
+}
+
+bool runConversion(Store& store, Notifier& notifier, const std::string& sourcePath,
+                   const std::string& targetPath, const DocumentOptions& options,
+                   DocumentReport* report) {
     // A mapped source that shrank under the conversion was read as zero
     // bytes in part: that fails like a file that shrinks while it is read.
     const std::uint64_t faultsBefore = sourceReadFaults();
@@ -41,7 +47,9 @@ bool runConversion(Store& store, Notifier& notifier, const std::string& sourcePa
         if (!loadSourceFile(store, notifier, sourcePath))
             return false;
         checkSource();
-        writeTargetFile(store, targetPath, checkSource);
+        const DocumentReport written = writeTargetFile(store, targetPath, checkSource, options);
+        if (report != nullptr)
+            *report = written;
     } catch (const std::bad_alloc&) {
         throw ConversionError(kTextOutOfMemory);
     } catch (const std::length_error&) {

@@ -1,6 +1,7 @@
 // The conversion: from a source path and a target path to a written document.
 #pragma once
 
+#include "DocumentWriter.h"
 #include "Notifier.h"
 #include "Store.h"
 
@@ -19,5 +20,11 @@ bool loadSourceFile(Store& store, Notifier& notifier, const std::string& path);
 // whose message is the user's text.
 bool runConversion(Store& store, Notifier& notifier, const std::string& sourcePath,
                    const std::string& targetPath);
+
+// The same in the format `options` asks for; `report`, when given, receives
+// what writing found (filled only when the target was written).
+bool runConversion(Store& store, Notifier& notifier, const std::string& sourcePath,
+                   const std::string& targetPath, const DocumentOptions& options,
+                   DocumentReport* report = nullptr);
 
 } // namespace kvconv

@@ -14,17 +14,19 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++-14 -DKVCONV_BUILD_FUZZERS=ON \
     -DKVCONV_BUILD_TESTS=OFF -DKVCONV_BUILD_WINDOW=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target kvconv-fuzz-conversion kvconv-fuzz-version1-body \
-    kvconv-fuzz-timestamp kvconv-fuzz-seeds
+    kvconv-fuzz-timestamp kvconv-fuzz-standard-formats kvconv-fuzz-seeds
 
 # A fresh corpus each time: the seeds, then what this run finds.
 corpus="$build/corpus"
 rm -rf "$corpus"
 "$root/fuzz/make-corpus.sh" "$corpus" "$build/kvconv-fuzz-seeds"
+# The standard formats start from the same whole sources as the conversion.
+cp -r "$corpus/conversion" "$corpus/standard-formats"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 status=0
-for name in conversion version1-body timestamp; do
+for name in conversion version1-body timestamp standard-formats; do
     echo "== fuzzing $name for ${seconds}s"
     artifacts="$build/artifacts/$name"
     mkdir -p "$artifacts"

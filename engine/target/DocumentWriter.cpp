@@ -4,6 +4,7 @@
 #include "ConversionError.h"
 #include "LargePages.h"
 #include "Parallel.h"
+#include "StandardFormats.h"
 #include "TargetFile.h"
 #include "Timestamp.h"
 
@@ -34,9 +35,50 @@ constexpr std::string_view kProjectEnd = "</project>\r\n";
 // The entries in document order: those of project 0, then those of project
 // 1, 2 and so on, each group in store order. One counting pass replaces a
 // scan of all entries per project. Entries of no listed project are left out.
+// Which entries the options let through; with no filter given, every one.
+class EntryFilter {
+public:
+    EntryFilter(const DocumentOptions& options, std::size_t projectCount)
+        : m_from(options.fromDate), m_to(options.toDate) {
+        if (!options.projects.empty()) {
+            m_projects.assign(projectCount + 1, false);
+            for (const std::int32_t project : options.projects)
+                if (project >= 0 && static_cast<std::size_t>(project) <= projectCount)
+                    m_projects[static_cast<std::size_t>(project)] = true;
+        }
+        m_active = !m_from.empty() || !m_to.empty() || !options.projects.empty();
+    }
+
+    bool active() const { return m_active; }
+
+    // For an entry of a listed project whose times have a text.
+    bool passes(const Entry& entry) const {
+        if (!m_projects.empty() && !m_projects[static_cast<std::size_t>(entry.project)])
+            return false;
+        if (m_from.empty() && m_to.empty())
+            return true;
+        char text[kMaxTimestampLength];
+        const std::string_view date(text, formatTimestampTo(entry.startTime, text) - 6);
+        return (m_from.empty() || !isEarlier(date, m_from)) &&
+               (m_to.empty() || !isEarlier(m_to, date));
+    }
+
+private:
+    // Dates as digits: a longer year is the later one.
+    static bool isEarlier(std::string_view left, std::string_view right) {
+        return left.size() != right.size() ? left.size() < right.size() : left < right;
+    }
+
+    std::string m_from;
+    std::string m_to;
+    std::vector<bool> m_projects; // by project number; empty: every project
+    bool m_active = false;
+};
+
 class ProjectGroups {
 public:
-    explicit ProjectGroups(const Store& store) : m_projectCount(store.projects.size()) {
+    ProjectGroups(const Store& store, const EntryFilter& filter)
+        : m_projectCount(store.projects.size()) {
         const std::vector<Entry>& entries = store.entries;
         // Large stores are counted and placed in parts, one per processor;
         // each part's entries follow those of the parts before it in every group.
@@ -57,6 +99,8 @@ public:
                 if (!isTimestampFormattable(entry.startTime) ||
                     !isTimestampFormattable(entry.endTime))
                     throw ConversionError(kTextInvalidFloat);
+                if (filter.active() && !filter.passes(entry))
+                    continue;
                 ++count[static_cast<std::size_t>(entry.project)];
             }
         });
@@ -80,7 +124,7 @@ public:
             std::vector<std::size_t>& place = next[part];
             for (std::size_t index = partBegin(part); index < partBegin(part + 1); ++index) {
                 const Entry& entry = entries[index];
-                if (isListed(entry))
+                if (isListed(entry) && (!filter.active() || filter.passes(entry)))
                     m_ordered[place[static_cast<std::size_t>(entry.project)]++] = &entry;
             }
         });
@@ -107,7 +151,7 @@ char* put(char* out, std::string_view bytes) {
     return out + bytes.size();
 }
 
-void appendItem(std::string& out, const Entry& entry) {
+void appendKvxItem(std::string& out, const Entry& entry) {
     char head[kItemStart.size() + kItemMiddle.size() + kItemHeadEnd.size() +
               2 * kMaxTimestampLength + kEmptyComment.size() + kItemEnd.size()];
     char* cursor = put(head, kItemStart);
@@ -127,6 +171,30 @@ void appendItem(std::string& out, const Entry& entry) {
     out.append(kCommentEnd);
     out.append(kItemEnd);
 }
+
+// The .kvx document, byte for byte as the programs that read it expect:
+// captions and comments go in unchanged.
+class KvxFormat {
+public:
+    explicit KvxFormat(const Store& store) : m_store(store) {}
+    void head(std::string& out, std::uint64_t&) const { out.append(kHead); }
+    void projectStart(std::string& out, std::size_t project, std::uint64_t&) const {
+        out.append(kProjectStart);
+        out.append(m_store.projects[project - 1].caption);
+        const bool isDefault = m_store.defaultProject > 0 &&
+                               static_cast<std::size_t>(m_store.defaultProject) == project;
+        out.append(isDefault ? kProjectDefault : kProjectPlain);
+    }
+    void item(std::string& out, const Entry& entry, std::size_t, std::size_t,
+              std::uint64_t&) const {
+        appendKvxItem(out, entry);
+    }
+    void projectEnd(std::string& out) const { out.append(kProjectEnd); }
+    void tail(std::string& out) const { out.append(kTail); }
+
+private:
+    const Store& m_store;
+};
 
 // One piece of the document: from entry firstEntry of project firstProject up
 // to entry endEntry (exclusive) of project lastProject, entries counted in
@@ -182,8 +250,9 @@ std::vector<Piece> cutDocument(const ProjectGroups& groups) {
     return pieces;
 }
 
-void formatEntries(const ProjectGroups& groups, std::size_t begin, std::size_t end,
-                   std::string& out) {
+template <typename Format>
+void formatEntries(const ProjectGroups& groups, const Format& format, std::size_t project,
+                   std::size_t begin, std::size_t end, std::string& out, std::uint64_t& replaced) {
     // A group's entries lie scattered over the whole store, so waiting for
     // memory would dominate: the entries ahead are fetched early (the fields
     // written reach into a second cache line), and the first and last bytes
@@ -202,32 +271,28 @@ void formatEntries(const ProjectGroups& groups, std::size_t begin, std::size_t e
             __builtin_prefetch(ahead.data());
             __builtin_prefetch(ahead.data() + ahead.size());
         }
-        appendItem(out, groups.entry(index));
+        format.item(out, groups.entry(index), project, index, replaced);
     }
 }
 
-void formatPiece(const Store& store, const ProjectGroups& groups, const Piece& piece, bool isFirst,
-                 bool isLast, std::string& out) {
+template <typename Format>
+void formatPiece(const ProjectGroups& groups, const Format& format, const Piece& piece,
+                 bool isFirst, bool isLast, std::string& out, std::uint64_t& replaced) {
     if (isFirst)
-        out.append(kHead);
+        format.head(out, replaced);
     for (std::size_t project = piece.firstProject; project <= piece.lastProject; ++project) {
         const std::size_t begin =
             project == piece.firstProject ? piece.firstEntry : groups.groupBegin(project);
         const std::size_t end =
             project == piece.lastProject ? piece.endEntry : groups.groupEnd(project);
-        if (project > 0 && begin == groups.groupBegin(project)) {
-            out.append(kProjectStart);
-            out.append(store.projects[project - 1].caption);
-            const bool isDefault = store.defaultProject > 0 &&
-                                   static_cast<std::size_t>(store.defaultProject) == project;
-            out.append(isDefault ? kProjectDefault : kProjectPlain);
-        }
-        formatEntries(groups, begin, end, out);
+        if (project > 0 && begin == groups.groupBegin(project))
+            format.projectStart(out, project, replaced);
+        formatEntries(groups, format, project, begin, end, out, replaced);
         if (project > 0 && end == groups.groupEnd(project))
-            out.append(kProjectEnd);
+            format.projectEnd(out);
     }
     if (isLast)
-        out.append(kTail);
+        format.tail(out);
 }
 
 class FileSink final : public DocumentSink {
@@ -239,7 +304,8 @@ private:
     TargetFile& m_file;
 };
 
-void writePieces(const Store& store, const ProjectGroups& groups, DocumentSink& sink) {
+template <typename Format>
+std::uint64_t writePieces(const ProjectGroups& groups, const Format& format, DocumentSink& sink) {
     const std::vector<Piece> pieces = cutDocument(groups);
     // Every thread formats the next piece nobody has taken yet and then waits
     // for its turn to deliver it: while one hands a piece to the system, the
@@ -247,18 +313,20 @@ void writePieces(const Store& store, const ProjectGroups& groups, DocumentSink& 
     // Measured: with one thread a conversion of a million entries takes 16 to 31 % longer.
     constexpr std::size_t kPiecesPerThread = 4;
     std::atomic<std::size_t> nextPiece{0};
+    std::atomic<std::uint64_t> replacedTotal{0};
     OrderedTurns turns;
     parallelFor(threadsFor(pieces.size(), kPiecesPerThread), [&](std::size_t) {
+        std::uint64_t replaced = 0;
         try {
             std::string out;
             for (;;) {
                 const std::size_t index = nextPiece.fetch_add(1);
                 if (index >= pieces.size())
-                    return;
+                    break;
                 out.clear();
                 allocationPoint();
-                formatPiece(store, groups, pieces[index], index == 0, index + 1 == pieces.size(),
-                            out);
+                formatPiece(groups, format, pieces[index], index == 0, index + 1 == pieces.size(),
+                            out, replaced);
                 if (!turns.waitFor(index))
                     return;
                 sink.deliver(out.data(), out.size());
@@ -268,26 +336,52 @@ void writePieces(const Store& store, const ProjectGroups& groups, DocumentSink& 
             turns.abandon();
             throw;
         }
+        replacedTotal += replaced;
     });
+    return replacedTotal;
+}
+
+DocumentReport writeFormatted(const Store& store, const ProjectGroups& groups,
+                              const DocumentOptions& options, DocumentSink& sink) {
+    DocumentReport report;
+    switch (options.format) {
+    case DocumentFormat::Kvx:
+        report.replacedCharacters = writePieces(groups, KvxFormat(store), sink);
+        break;
+    case DocumentFormat::Xml:
+        report.replacedCharacters = writePieces(groups, XmlFormat(store), sink);
+        break;
+    case DocumentFormat::Csv:
+        report.replacedCharacters =
+            writePieces(groups, CsvFormat(store, options.csvSeparator), sink);
+        break;
+    case DocumentFormat::Json:
+        report.replacedCharacters = writePieces(groups, JsonFormat(store), sink);
+        break;
+    }
+    return report;
 }
 
 } // namespace
 
-void writeDocument(const Store& store, DocumentSink& sink) {
-    const ProjectGroups groups(store);
-    writePieces(store, groups, sink);
+DocumentReport writeDocument(const Store& store, DocumentSink& sink,
+                             const DocumentOptions& options) {
+    const ProjectGroups groups(store, EntryFilter(options, store.projects.size()));
+    return writeFormatted(store, groups, options, sink);
 }
 
-void writeTargetFile(const Store& store, const std::string& path,
-                     const std::function<void()>& beforeCommit) {
+DocumentReport writeTargetFile(const Store& store, const std::string& path,
+                               const std::function<void()>& beforeCommit,
+                               const DocumentOptions& options) {
     // Grouping checks every time first, so that a bad one leaves the target folder untouched.
-    const ProjectGroups groups(store);
+    const ProjectGroups groups(store, EntryFilter(options, store.projects.size()));
     TargetFile file(path);
     FileSink sink(file);
-    writePieces(store, groups, sink);
+    const DocumentReport report = writeFormatted(store, groups, options, sink);
     if (beforeCommit)
         beforeCommit();
     file.commit();
+    return report;
 }
 
 } // namespace kvconv

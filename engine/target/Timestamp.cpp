@@ -248,6 +248,16 @@ std::size_t formatTimestampTo(double value, char* out) {
     return static_cast<std::size_t>(cursor - out);
 }
 
+std::size_t formatTimestampTo(double value, char* out, std::int64_t& instant) {
+    std::int64_t dayNumber = 0;
+    unsigned timeOfDay = 0;
+    splitValue(value, dayNumber, timeOfDay);
+    // Day numbers lie between -2^32 and 2^32 here, so the product stays far inside 64 bits.
+    instant = dayNumber * static_cast<std::int64_t>(kMillisecondsPerDay) + timeOfDay;
+    char* cursor = putTime(putDate(out, dayNumber), timeOfDay);
+    return static_cast<std::size_t>(cursor - out);
+}
+
 std::string formatTimestamp(double value) {
     char text[kMaxTimestampLength];
     return std::string(text, formatTimestampTo(value, text));

@@ -18,6 +18,10 @@ std::string formatTimestamp(double value);
 inline constexpr std::size_t kMaxTimestampLength = 24;
 std::size_t formatTimestampTo(double value, char* out);
 
+// The same text, and in `instant` the moment it shows: milliseconds from the
+// start of day number 0 (1 January of year 1 is day 1), time of day included.
+std::size_t formatTimestampTo(double value, char* out, std::int64_t& instant);
+
 // False where formatTimestamp would raise.
 bool isTimestampFormattable(double value);
 

@@ -186,13 +186,140 @@ TEST_F(CliTest, StandardInputFromAFileOrAPipeIsASource) {
 }
 
 TEST_F(CliTest, HelpAndVersion) {
-    const ChildResult help = runChild(kCli, {"--help"});
-    EXPECT_EQ(help.exitCode, 0);
-    EXPECT_NE(help.out.find("Aufruf: kvconv-cli QUELLE ZIEL"), std::string::npos);
-    EXPECT_NE(help.out.find("3 geschrieben, aber unvollst\xC3\xA4ndig"), std::string::npos);
-    const ChildResult version = runChild(kCli, {"--version"});
-    EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, "kvconv-cli 1.1.2004.419\n");
+    for (const std::string option : {"--help", "-h"}) {
+        const ChildResult help = runChild(kCli, {option});
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_NE(help.out.find("Aufruf: kvconv-cli QUELLE ZIEL"), std::string::npos);
+        EXPECT_NE(help.out.find("3 geschrieben, aber unvollst\xC3\xA4ndig"), std::string::npos);
+        for (const char* listed : {"--format=FORMAT", "-f", "--csv-separator=,", "--quiet", "-q",
+                                   "--help", "-h", "--version", "-V", "--"})
+            EXPECT_NE(help.out.find(listed), std::string::npos) << listed;
+    }
+    for (const std::string option : {"--version", "-V"}) {
+        const ChildResult version = runChild(kCli, {option});
+        EXPECT_EQ(version.exitCode, 0);
+        EXPECT_EQ(version.out, "kvconv-cli 1.1.2004.419\n");
+    }
+}
+
+// The format by option, or else by the target's extension in any case.
+TEST_F(CliTest, TheFormatComesFromTheOptionOrTheTargetsName) {
+    write(path("zeit.kvf"), exampleSource());
+    struct FormatCase {
+        std::vector<std::string> options;
+        std::string target;
+        std::string begins;
+    };
+    const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<kvx version";
+    const std::string csv = "\xEF\xBB\xBFProjektnummer;";
+    const std::string json = "{\"defaultProject\":2,";
+    const std::vector<FormatCase> cases = {
+        {{}, "a.kvx", "<kvx version"},
+        {{}, "a.XML", xml},
+        {{}, "a.csv", csv},
+        {{}, "a.Json", json},
+        {{}, "a.txt", "<kvx version"},
+        {{}, "json", "<kvx version"},
+        {{"-f", "xml"}, "b.csv", xml},
+        {{"--format=json"}, "c.xml", json},
+        {{"--format", "csv"}, "d", csv},
+        {{"-f", "kvx"}, "e.xml", "<kvx version"},
+        {{"--csv-separator=,"}, "f.csv", "\xEF\xBB\xBFProjektnummer,"},
+    };
+    for (const FormatCase& testCase : cases) {
+        std::vector<std::string> arguments = testCase.options;
+        arguments.push_back(path("zeit.kvf"));
+        arguments.push_back(path(testCase.target));
+        const ChildResult result = runChild(kCli, arguments);
+        EXPECT_EQ(result.exitCode, 0) << testCase.target;
+        EXPECT_EQ(result.out, "Konvertierung fertig\n") << testCase.target;
+        EXPECT_EQ(read(path(testCase.target)).rfind(testCase.begins, 0), 0u) << testCase.target;
+    }
+    EXPECT_EQ(read(path("a.kvx")), kExampleDocument);
+}
+
+TEST_F(CliTest, QuietLeavesOutTheDoneMessageOnly) {
+    write(path("zeit.kvf"), exampleSource());
+    for (const std::string option : {"-q", "--quiet"}) {
+        const ChildResult result = runChild(kCli, {option, path("zeit.kvf"), path("z.kvx")});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(read(path("z.kvx")), kExampleDocument);
+    }
+    const ChildResult refused = runChild(kCli, {"-q", path("fehlt.kvf"), path("z.kvx")});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err, "");
+}
+
+TEST_F(CliTest, XmlTellsHowManyForbiddenCharactersItReplaced) {
+    kvconv::testsupport::Version1Content content;
+    content.entries = {{38000.5,
+                        38000.75,
+                        1,
+                        std::string("a\0b\x01"
+                                    "c\x1F",
+                                    6),
+                        {},
+                        {}}};
+    content.captions = {std::string("P\x02", 2)};
+    write(path("q.kvf"), version1File(content));
+    const ChildResult xml = runChild(kCli, {path("q.kvf"), path("z.xml")});
+    EXPECT_EQ(xml.exitCode, 0);
+    EXPECT_EQ(xml.err, "4 Zeichen, die XML 1.0 nicht erlaubt, durch U+FFFD ersetzt\n");
+    const ChildResult json = runChild(kCli, {path("q.kvf"), path("z.json")});
+    EXPECT_EQ(json.exitCode, 0);
+    EXPECT_EQ(json.err, "");
+}
+
+// The example's entries start on 14, 15 and 16 January 2004, in projects 0, 1 and 2.
+TEST_F(CliTest, FiltersLetThroughTheMatchingEntriesOnly) {
+    write(path("zeit.kvf"), exampleSource());
+    struct FilterCase {
+        std::vector<std::string> options;
+        std::string rows; // the rows' project numbers
+    };
+    const std::vector<FilterCase> cases = {
+        {{}, "012"},
+        {{"--from=2004-01-15"}, "12"},
+        {{"--to=2004-01-15"}, "01"},
+        {{"--from", "2004-01-15", "--to", "2004-01-15"}, "1"},
+        {{"--project=2", "--project=0"}, "02"},
+        {{"--project=3"}, ""},
+    };
+    for (const FilterCase& testCase : cases) {
+        std::vector<std::string> arguments = testCase.options;
+        arguments.push_back(path("zeit.kvf"));
+        arguments.push_back(path("z.csv"));
+        ASSERT_EQ(runChild(kCli, arguments).exitCode, 0);
+        const std::string document = read(path("z.csv"));
+        std::string rows;
+        for (std::size_t at = document.find("\r\n"); at + 2 < document.size();
+             at = document.find("\r\n", at + 2))
+            rows += document[at + 2];
+        EXPECT_EQ(rows, testCase.rows) << arguments.size();
+    }
+}
+
+TEST_F(CliTest, WrongFormatOptionsShowTheUsageAndExit64) {
+    write(path("zeit.kvf"), exampleSource());
+    for (const std::vector<std::string>& options :
+         std::vector<std::vector<std::string>>{{"--format=pdf"},
+                                               {"-f", "XML"},
+                                               {"--csv-separator=|"},
+                                               {"--format="},
+                                               {"--from=2004-1-15"},
+                                               {"--to=heute"},
+                                               {"--project=-1"},
+                                               {"--project=x"}}) {
+        std::vector<std::string> arguments = options;
+        arguments.push_back(path("zeit.kvf"));
+        arguments.push_back(path("z.kvx"));
+        const ChildResult result = runChild(kCli, arguments);
+        EXPECT_EQ(result.exitCode, 64) << options[0];
+        EXPECT_NE(result.err.find("Aufruf: kvconv-cli"), std::string::npos);
+    }
+    EXPECT_EQ(runChild(kCli, {path("zeit.kvf"), path("z.kvx"), "-f"}).exitCode, 64);
+    EXPECT_EQ(listing(), std::vector<std::string>{"zeit.kvf"});
 }
 
 } // namespace

@@ -1,0 +1,538 @@
+// The XML, CSV and JSON documents, read back with real parsers and compared
+// with the store, value by value.
+#include "ConversionError.h"
+#include "DocumentWriter.h"
+#include "ReferenceWriter.h"
+#include "TestFiles.h"
+#include "Timestamp.h"
+
+#include <expat.h>
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace kvconv {
+namespace {
+
+using testing::readBytes;
+using testing::TempDir;
+
+// --- What the store says, worked out apart from the writers ---
+
+// One byte of Windows-1252 as UTF-8, by the system's converter; the five
+// bytes it leaves undefined stand for the code points of the same number.
+std::string decodeByte(unsigned char byte) {
+    if (byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D)
+        return {static_cast<char>(0xC2), static_cast<char>(byte)};
+    iconv_t converter = iconv_open("UTF-8", "WINDOWS-1252");
+    char in[1] = {static_cast<char>(byte)};
+    char out[8];
+    char* inCursor = in;
+    char* outCursor = out;
+    std::size_t inLeft = 1;
+    std::size_t outLeft = sizeof out;
+    const std::size_t result = iconv(converter, &inCursor, &inLeft, &outCursor, &outLeft);
+    iconv_close(converter);
+    EXPECT_NE(result, static_cast<std::size_t>(-1)) << "byte " << unsigned(byte);
+    return {out, static_cast<std::size_t>(outCursor - out)};
+}
+
+std::string decoded(std::string_view text, bool forXml) {
+    std::string out;
+    for (const char character : text) {
+        const auto byte = static_cast<unsigned char>(character);
+        if (forXml && byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r')
+            out += "\xEF\xBF\xBD";
+        else
+            out += decodeByte(byte);
+    }
+    return out;
+}
+
+// "20040114120000" as "2004-01-14" + between + "12:00:00".
+std::string dateTime(double value, char between) {
+    const std::string digits = formatTimestamp(value);
+    const std::size_t year = digits.size() - 10;
+    std::string text = digits.substr(0, year);
+    const char separators[] = {'-', '-', between, ':', ':'};
+    for (std::size_t field = 0; field < 5; ++field) {
+        text += separators[field];
+        text.append(digits, year + 2 * field, 2);
+    }
+    return text;
+}
+
+// The entries in document order, with their project numbers.
+std::vector<std::pair<std::int32_t, const Entry*>> documentOrder(const Store& store) {
+    std::vector<std::pair<std::int32_t, const Entry*>> order;
+    testsupport::EntrySelection selection;
+    for (std::int32_t number = 0; number <= static_cast<std::int32_t>(store.projects.size());
+         ++number) {
+        testsupport::selectProjectItems(store, number, selection);
+        for (const Entry* entry : selection)
+            order.emplace_back(number, entry);
+    }
+    return order;
+}
+
+std::string documentOf(const Store& store, const DocumentOptions& options) {
+    class StringSink final : public DocumentSink {
+    public:
+        void deliver(const char* data, std::size_t count) override { text.append(data, count); }
+        std::string text;
+    };
+    StringSink sink;
+    writeDocument(store, sink, options);
+    return std::move(sink.text);
+}
+
+DocumentOptions formatOf(DocumentFormat format, char separator = ';') {
+    DocumentOptions options;
+    options.format = format;
+    options.csvSeparator = separator;
+    return options;
+}
+
+// --- The documents read back ---
+
+struct ReadItem {
+    std::int32_t project = 0;
+    std::string start;
+    std::string end;
+    std::string comment;
+    bool hasCommentElement = false;
+};
+
+struct ReadDocument {
+    std::vector<std::string> captions;
+    std::int32_t defaultProject = 0;
+    std::vector<ReadItem> items;
+};
+
+ReadDocument readXml(const std::string& document) {
+    struct State {
+        ReadDocument read;
+        std::int32_t project = 0;
+        bool inComment = false;
+        std::vector<std::string> path;
+    } state;
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    XML_SetUserData(parser, &state);
+    XML_SetElementHandler(
+        parser,
+        [](void* data, const XML_Char* name, const XML_Char** attributes) {
+            auto& state = *static_cast<State*>(data);
+            const std::string element = name;
+            const auto attribute = [&](const std::string& key) -> std::string {
+                for (const XML_Char** cursor = attributes; *cursor != nullptr; cursor += 2)
+                    if (key == cursor[0])
+                        return cursor[1];
+                return "";
+            };
+            if (element == "project") {
+                state.read.captions.push_back(attribute("caption"));
+                state.project = static_cast<std::int32_t>(state.read.captions.size());
+                if (attribute("default") == "1")
+                    state.read.defaultProject = state.project;
+            } else if (element == "item") {
+                state.read.items.push_back(
+                    {state.project, attribute("starttime"), attribute("endtime"), "", false});
+            } else if (element == "comment") {
+                state.inComment = true;
+                state.read.items.back().hasCommentElement = true;
+            }
+            state.path.push_back(element);
+        },
+        [](void* data, const XML_Char* name) {
+            auto& state = *static_cast<State*>(data);
+            if (std::string(name) == "comment")
+                state.inComment = false;
+            if (std::string(name) == "project")
+                state.project = 0;
+            state.path.pop_back();
+        });
+    XML_SetCharacterDataHandler(parser, [](void* data, const XML_Char* text, int length) {
+        auto& state = *static_cast<State*>(data);
+        if (state.inComment)
+            state.read.items.back().comment.append(text, static_cast<std::size_t>(length));
+    });
+    const bool parsed = XML_Parse(parser, document.data(), static_cast<int>(document.size()),
+                                  XML_TRUE) == XML_STATUS_OK;
+    EXPECT_TRUE(parsed) << XML_ErrorString(XML_GetErrorCode(parser)) << " at line "
+                        << XML_GetCurrentLineNumber(parser);
+    XML_ParserFree(parser);
+    return state.read;
+}
+
+// Rows of fields as RFC 4180 defines them; a stray quote fails the test.
+std::vector<std::vector<std::string>> readCsv(std::string_view text, char separator) {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> row;
+    std::string field;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (text[at] == '"') {
+            ++at;
+            for (;;) {
+                if (at >= text.size()) {
+                    ADD_FAILURE() << "unclosed quote";
+                    return rows;
+                }
+                if (text[at] == '"') {
+                    if (at + 1 < text.size() && text[at + 1] == '"') {
+                        field += '"';
+                        at += 2;
+                        continue;
+                    }
+                    ++at;
+                    break;
+                }
+                field += text[at++];
+            }
+        } else {
+            while (at < text.size() && text[at] != separator && text[at] != '\r') {
+                EXPECT_NE(text[at], '"') << "quote in an unquoted field";
+                EXPECT_NE(text[at], '\n') << "line break in an unquoted field";
+                field += text[at++];
+            }
+        }
+        row.push_back(std::move(field));
+        field.clear();
+        if (at < text.size() && text[at] == separator) {
+            ++at;
+            continue;
+        }
+        EXPECT_EQ(text.substr(at, 2), "\r\n") << "row not ended by CR LF";
+        at += 2;
+        rows.push_back(std::move(row));
+        row.clear();
+    }
+    return rows;
+}
+
+// --- A store that holds what breaks careless writers ---
+
+Store hostileStore() {
+    Store store;
+    const std::string everyByte = [] {
+        std::string bytes;
+        for (int byte = 0; byte < 256; ++byte)
+            bytes += static_cast<char>(byte);
+        return bytes;
+    }();
+    const std::vector<std::string> comments = {
+        "",
+        "]]>",
+        "a]]>b]]]]>>c<![CDATA[d]]>",
+        "Sagte \"ja\"; dann \"nein\"\r\nZeile 2\nZeile 3\rEnde",
+        std::string("Null\0Byte\x01\x1F\x7F", 12),
+        "M\xFC"
+        "ller & S\xF6hne \x80 \x81\x8D\x8F\x90\x9D \xA0\xFF",
+        everyByte,
+        " ",
+        ";;;,,,\t\"",
+    };
+    const std::vector<std::string> captions = {
+        "Intern", "Say \"hi\" & <go> ; ,", std::string("Tab\tLF\nCR\r\0Null", 15), everyByte, ""};
+    for (const std::string& caption : captions)
+        store.addProject({store.keepText(caption)});
+    store.defaultProject = 4;
+    std::int32_t project = -1;
+    double start = 38000.25;
+    for (const std::string& comment : comments) {
+        for (int copy = 0; copy < 2; ++copy) {
+            Entry entry;
+            entry.startTime = start;
+            entry.endTime = start + 1.5 / 24 + copy;
+            entry.project = project;
+            entry.comment = store.keepText(comment);
+            store.addEntry(entry);
+            project = project == 6 ? -1 : project + 1;
+            start += 0.37;
+        }
+    }
+    return store;
+}
+
+void expectXmlMatches(const Store& store, const std::string& document) {
+    ASSERT_EQ(document.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n", 0), 0u);
+    const ReadDocument read = readXml(document);
+    ASSERT_EQ(read.captions.size(), store.projects.size());
+    for (std::size_t index = 0; index < store.projects.size(); ++index)
+        EXPECT_EQ(read.captions[index], decoded(store.projects[index].caption, true)) << index;
+    EXPECT_EQ(read.defaultProject,
+              store.defaultProject >= 1 &&
+                      store.defaultProject <= static_cast<std::int32_t>(store.projects.size())
+                  ? store.defaultProject
+                  : 0);
+    const auto order = documentOrder(store);
+    ASSERT_EQ(read.items.size(), order.size());
+    for (std::size_t index = 0; index < order.size(); ++index) {
+        const auto& [project, entry] = order[index];
+        EXPECT_EQ(read.items[index].project, project) << index;
+        EXPECT_EQ(read.items[index].start, formatTimestamp(entry->startTime)) << index;
+        EXPECT_EQ(read.items[index].end, formatTimestamp(entry->endTime)) << index;
+        EXPECT_TRUE(read.items[index].hasCommentElement) << index;
+        EXPECT_EQ(read.items[index].comment, decoded(entry->comment, true)) << index;
+    }
+}
+
+std::string hoursText(const Entry& entry, char decimalPoint) {
+    // The instant a text shows: its day and the whole milliseconds into it.
+    const auto instant = [](double value) {
+        const auto milliseconds = std::llround(std::fabs(value) * 86400000.0L);
+        const long long days = milliseconds / 86400000;
+        const long long day = value < 0 ? 693594 - days : 693594 + days;
+        return day * 86400000 + milliseconds % 86400000;
+    };
+    const long long span = instant(entry.endTime) - instant(entry.startTime);
+    const long long hundredths = (std::llabs(span) + 18000) / 36000;
+    char text[48];
+    std::snprintf(text, sizeof text, "%s%lld%c%02lld", span < 0 && hundredths != 0 ? "-" : "",
+                  hundredths / 100, decimalPoint, hundredths % 100);
+    return text;
+}
+
+void expectCsvMatches(const Store& store, const std::string& document, char separator) {
+    ASSERT_EQ(document.rfind("\xEF\xBB\xBF", 0), 0u);
+    const auto rows = readCsv(std::string_view(document).substr(3), separator);
+    const auto order = documentOrder(store);
+    ASSERT_EQ(rows.size(), order.size() + 1);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"Projektnummer", "Projekt", "Standardprojekt",
+                                                 "Beginn", "Ende", "Stunden", "Kommentar"}));
+    const char decimalPoint = separator == ';' ? ',' : '.';
+    for (std::size_t index = 0; index < order.size(); ++index) {
+        const auto& [project, entry] = order[index];
+        const std::vector<std::string>& row = rows[index + 1];
+        ASSERT_EQ(row.size(), 7u) << index;
+        EXPECT_EQ(row[0], std::to_string(project)) << index;
+        EXPECT_EQ(row[1], project == 0
+                              ? ""
+                              : decoded(store.projects[std::size_t(project) - 1].caption, false))
+            << index;
+        EXPECT_EQ(row[2], project != 0 && project == store.defaultProject ? "1" : "0") << index;
+        EXPECT_EQ(row[3], dateTime(entry->startTime, ' ')) << index;
+        EXPECT_EQ(row[4], dateTime(entry->endTime, ' ')) << index;
+        EXPECT_EQ(row[5], hoursText(*entry, decimalPoint)) << index;
+        EXPECT_EQ(row[6], decoded(entry->comment, false)) << index;
+    }
+}
+
+void expectJsonMatches(const Store& store, const std::string& document) {
+    const nlohmann::json read = nlohmann::json::parse(document);
+    const bool hasDefault =
+        store.defaultProject >= 1 &&
+        store.defaultProject <= static_cast<std::int32_t>(store.projects.size());
+    if (hasDefault)
+        EXPECT_EQ(read.at("defaultProject"), store.defaultProject);
+    else
+        EXPECT_TRUE(read.at("defaultProject").is_null());
+    const nlohmann::json& projects = read.at("projects");
+    ASSERT_EQ(projects.size(), store.projects.size());
+    for (std::size_t index = 0; index < store.projects.size(); ++index) {
+        EXPECT_EQ(projects[index].at("number"), index + 1);
+        EXPECT_EQ(projects[index].at("caption").get<std::string>(),
+                  decoded(store.projects[index].caption, false));
+    }
+    const nlohmann::json& entries = read.at("entries");
+    const auto order = documentOrder(store);
+    ASSERT_EQ(entries.size(), order.size());
+    for (std::size_t index = 0; index < order.size(); ++index) {
+        const auto& [project, entry] = order[index];
+        EXPECT_EQ(entries[index].at("project"), project) << index;
+        EXPECT_EQ(entries[index].at("start"), dateTime(entry->startTime, 'T')) << index;
+        EXPECT_EQ(entries[index].at("end"), dateTime(entry->endTime, 'T')) << index;
+        EXPECT_EQ(entries[index].at("comment").get<std::string>(), decoded(entry->comment, false))
+            << index;
+    }
+}
+
+TEST(StandardFormats, HostileTextsReadBackAsTheStoreHoldsThem) {
+    const Store store = hostileStore();
+    expectXmlMatches(store, documentOf(store, formatOf(DocumentFormat::Xml)));
+    expectCsvMatches(store, documentOf(store, formatOf(DocumentFormat::Csv)), ';');
+    expectCsvMatches(store, documentOf(store, formatOf(DocumentFormat::Csv, ',')), ',');
+    expectJsonMatches(store, documentOf(store, formatOf(DocumentFormat::Json)));
+}
+
+TEST(StandardFormats, XmlCountsTheForbiddenCharactersItReplaced) {
+    const Store store = hostileStore();
+    class NullSink final : public DocumentSink {
+    public:
+        void deliver(const char*, std::size_t) override {}
+    } sink;
+    std::uint64_t expected = 0;
+    for (const auto& [project, entry] : documentOrder(store))
+        for (const char character : entry->comment)
+            expected += decoded({&character, 1}, true) == "\xEF\xBF\xBD" ? 1 : 0;
+    for (const Project& project : store.projects)
+        for (const char character : project.caption)
+            expected += decoded({&character, 1}, true) == "\xEF\xBF\xBD" ? 1 : 0;
+    ASSERT_GT(expected, 0u);
+    EXPECT_EQ(writeDocument(store, sink, formatOf(DocumentFormat::Xml)).replacedCharacters,
+              expected);
+    EXPECT_EQ(writeDocument(store, sink, formatOf(DocumentFormat::Json)).replacedCharacters, 0u);
+}
+
+// Large enough to be cut into many pieces formatted on several threads.
+Store randomStore(std::size_t entries, std::size_t projects, unsigned seed) {
+    std::mt19937 random(seed);
+    Store store;
+    for (std::size_t project = 0; project < projects; ++project) {
+        std::string caption = std::to_string(project);
+        caption += "\xE4&\"";
+        store.addProject({store.keepText(caption)});
+    }
+    store.defaultProject = static_cast<std::int32_t>(projects / 2);
+    std::uniform_int_distribution<int> projectOf(-1, static_cast<int>(projects) + 1);
+    std::uniform_real_distribution<double> dayOf(-700000.0, 3000000.0);
+    std::uniform_int_distribution<int> byteOf(0, 255);
+    for (std::size_t index = 0; index < entries; ++index) {
+        Entry entry;
+        entry.startTime = dayOf(random);
+        entry.endTime = entry.startTime + dayOf(random) / 1e6;
+        entry.project = projectOf(random);
+        std::string comment(static_cast<std::size_t>(byteOf(random) % 12), ' ');
+        for (char& character : comment)
+            character = static_cast<char>(byteOf(random));
+        entry.comment = store.keepText(comment);
+        store.addEntry(entry);
+    }
+    return store;
+}
+
+TEST(StandardFormats, LargeStoresReadBackWholeAndInDocumentOrder) {
+    const Store store = randomStore(60000, 40, 7);
+    expectXmlMatches(store, documentOf(store, formatOf(DocumentFormat::Xml)));
+    expectCsvMatches(store, documentOf(store, formatOf(DocumentFormat::Csv)), ';');
+    expectJsonMatches(store, documentOf(store, formatOf(DocumentFormat::Json)));
+}
+
+TEST(StandardFormats, EmptyStoresAreWholeDocuments) {
+    const Store store;
+    expectXmlMatches(store, documentOf(store, formatOf(DocumentFormat::Xml)));
+    EXPECT_EQ(
+        documentOf(store, formatOf(DocumentFormat::Csv)),
+        "\xEF\xBB\xBFProjektnummer;Projekt;Standardprojekt;Beginn;Ende;Stunden;Kommentar\r\n");
+    expectJsonMatches(store, documentOf(store, formatOf(DocumentFormat::Json)));
+}
+
+TEST(StandardFormats, CsvRowsInDetail) {
+    Store store;
+    store.addProject({"Kunde"});
+    store.defaultProject = 1;
+    const auto add = [&](double start, double end, std::int32_t project) {
+        Entry entry;
+        entry.startTime = start;
+        entry.endTime = end;
+        entry.project = project;
+        entry.comment = "x";
+        store.addEntry(entry);
+    };
+    add(38000.5, 38000.5 + 1.5 / 24, 1);            // 1.5 hours
+    add(38000.5, 38000.5 - 0.25 / 24, 0);           // a quarter of an hour backwards
+    add(38000.5, 38000.5 + 18.0 / 86400, 0);        // 18 s: half a hundredth, rounded up
+    add(2958465.5, 2958466.0 + 2.0 / 24, 0);        // into the five-digit years
+    add(-693594.5, -693594.25, 0);                  // before year 1
+    add(38000.999999995, 38000.999999995 + 1.0, 0); // carried into the next day
+    const std::string document = documentOf(store, formatOf(DocumentFormat::Csv));
+    const std::string expected =
+        "\xEF\xBB\xBFProjektnummer;Projekt;Standardprojekt;Beginn;Ende;Stunden;Kommentar\r\n"
+        "0;\"\";0;2004-01-14 12:00:00;2004-01-14 11:45:00;-0,25;\"x\"\r\n"
+        "0;\"\";0;2004-01-14 12:00:00;2004-01-14 12:00:18;0,01;\"x\"\r\n"
+        "0;\"\";0;9999-12-31 12:00:00;10000-01-01 02:00:00;14,00;\"x\"\r\n"
+        "0;\"\";0;0000-00-00 12:00:00;0000-00-00 06:00:00;-6,00;\"x\"\r\n"
+        "0;\"\";0;2004-01-15 00:00:00;2004-01-16 00:00:00;24,00;\"x\"\r\n"
+        "1;\"Kunde\";1;2004-01-14 12:00:00;2004-01-14 13:30:00;1,50;\"x\"\r\n";
+    EXPECT_EQ(document, expected);
+    EXPECT_EQ(documentOf(store, formatOf(DocumentFormat::Csv, ',')),
+              "\xEF\xBB\xBFProjektnummer,Projekt,Standardprojekt,Beginn,Ende,Stunden,Kommentar\r\n"
+              "0,\"\",0,2004-01-14 12:00:00,2004-01-14 11:45:00,-0.25,\"x\"\r\n"
+              "0,\"\",0,2004-01-14 12:00:00,2004-01-14 12:00:18,0.01,\"x\"\r\n"
+              "0,\"\",0,9999-12-31 12:00:00,10000-01-01 02:00:00,14.00,\"x\"\r\n"
+              "0,\"\",0,0000-00-00 12:00:00,0000-00-00 06:00:00,-6.00,\"x\"\r\n"
+              "0,\"\",0,2004-01-15 00:00:00,2004-01-16 00:00:00,24.00,\"x\"\r\n"
+              "1,\"Kunde\",1,2004-01-14 12:00:00,2004-01-14 13:30:00,1.50,\"x\"\r\n");
+}
+
+// A filtered document is the document of a store holding only the entries let through.
+TEST(StandardFormats, FiltersWriteTheMatchingEntriesAndEveryProject) {
+    const Store store = randomStore(3000, 6, 11);
+    struct FilterCase {
+        std::string from;
+        std::string to;
+        std::vector<std::int32_t> projects;
+    };
+    const std::vector<FilterCase> cases = {
+        {"20040114", "", {}},         {"", "19991231", {}}, {"18000101", "20991231", {}},
+        {"20040114", "20040114", {}}, {"", "", {0, 2}},     {"", "", {3}},
+        {"10000101", "", {1, 5, 99}}, {"", "00000000", {}}, {"", "", {-1, 7}},
+    };
+    for (const FilterCase& testCase : cases) {
+        Store expected;
+        for (const Project& project : store.projects)
+            expected.addProject(project);
+        expected.defaultProject = store.defaultProject;
+        for (const Entry& entry : store.entries) {
+            const std::string date = formatTimestamp(entry.startTime);
+            const std::string day = date.substr(0, date.size() - 6);
+            const auto earlier = [](const std::string& left, const std::string& right) {
+                return left.size() != right.size() ? left.size() < right.size() : left < right;
+            };
+            const bool inProjects = testCase.projects.empty() ||
+                                    std::find(testCase.projects.begin(), testCase.projects.end(),
+                                              entry.project) != testCase.projects.end();
+            if (inProjects && (testCase.from.empty() || !earlier(day, testCase.from)) &&
+                (testCase.to.empty() || !earlier(testCase.to, day)))
+                expected.addEntry(entry);
+        }
+        for (const DocumentFormat format : {DocumentFormat::Kvx, DocumentFormat::Xml,
+                                            DocumentFormat::Csv, DocumentFormat::Json}) {
+            DocumentOptions options = formatOf(format);
+            options.fromDate = testCase.from;
+            options.toDate = testCase.to;
+            options.projects = testCase.projects;
+            EXPECT_EQ(documentOf(store, options), documentOf(expected, formatOf(format)))
+                << testCase.from << "-" << testCase.to << " format " << static_cast<int>(format);
+        }
+    }
+}
+
+TEST(StandardFormats, ATimeWithoutTextEndsEveryFormatAlikeAndWritesNothing) {
+    TempDir dir;
+    for (const double bad : {std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity(), 1e300}) {
+        Store store;
+        store.addProject({"A"});
+        Entry entry;
+        entry.startTime = 38000.0;
+        entry.endTime = bad;
+        entry.project = 1;
+        store.addEntry(entry);
+        for (const DocumentFormat format : {DocumentFormat::Kvx, DocumentFormat::Xml,
+                                            DocumentFormat::Csv, DocumentFormat::Json}) {
+            const std::string target = dir.file("ziel");
+            try {
+                writeTargetFile(store, target, {}, formatOf(format));
+                ADD_FAILURE() << "no error for format " << static_cast<int>(format);
+            } catch (const ConversionError& error) {
+                EXPECT_STREQ(error.what(), kTextInvalidFloat);
+            }
+            EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+        }
+    }
+}
+
+} // namespace
+} // namespace kvconv
