@@ -32,9 +32,6 @@ constexpr std::string_view kProjectDefault = "\" default=\"1\">\r\n";
 constexpr std::string_view kProjectPlain = "\">\r\n";
 constexpr std::string_view kProjectEnd = "</project>\r\n";
 
-// The entries in document order: those of project 0, then those of project
-// 1, 2 and so on, each group in store order. One counting pass replaces a
-// scan of all entries per project. Entries of no listed project are left out.
 // Which entries the options let through; with no filter given, every one.
 class EntryFilter {
 public:
@@ -75,6 +72,9 @@ private:
     bool m_active = false;
 };
 
+// The entries in document order: those of project 0, then those of project
+// 1, 2 and so on, each group in store order. One counting pass replaces a
+// scan of all entries per project. Entries of no listed project are left out.
 class ProjectGroups {
 public:
     ProjectGroups(const Store& store, const EntryFilter& filter)
