@@ -1,4 +1,5 @@
 // kvconv-cli: the window's conversion for scripts and terminals.
+#include "BatchConversion.h"
 #include "Conversion.h"
 #include "ConversionError.h"
 #include "Notifier.h"
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <string_view>
@@ -20,6 +22,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace {
@@ -32,11 +36,15 @@ constexpr int kExitIncomplete = 3; // written, but only up to a damaged place
 constexpr int kExitUsage = 64;     // EX_USAGE
 
 constexpr const char* kUsage =
-    "Aufruf: kvconv-cli QUELLE ZIEL\n"
-    "  oder: kvconv-cli OPTIONEN QUELLE ZIEL\n"
+    "Aufruf: kvconv-cli [OPTIONEN] QUELLE ZIEL\n"
+    "  oder: kvconv-cli [OPTIONEN] -o ORDNER QUELLE...\n"
     "Wandelt die Kalvor-Datei QUELLE (.kvf) in das Dokument ZIEL um (.kvx oder\n"
     "ein anderes Format, siehe --format); ein vorhandenes ZIEL wird ersetzt.\n"
+    "\"-\" als QUELLE liest die Standardeingabe, als ZIEL schreibt es die\n"
+    "Standardausgabe (eine Datei namens - ist ./-).\n"
     "\n"
+    "  -o, --output-dir=ORDNER jede QUELLE nach ORDNER/NAME.kvx (.xml, .csv, .json),\n"
+    "                          alle Prozessoren, eine Zeile je QUELLE\n"
     "  -f, --format=FORMAT     kvx (Vorgabe), xml, csv oder json; ohne die Option\n"
     "                          w\xC3\xA4hlt ein ZIEL auf .xml, .csv oder .json das Format\n"
     "      --csv-separator=,   CSV mit Komma und Dezimalpunkt statt ; und Dezimalkomma\n"
@@ -49,7 +57,8 @@ constexpr const char* kUsage =
     "  --                      alles Folgende sind Pfade, auch wenn sie mit \"-\" beginnen\n"
     "\n"
     "Exit-Status: 0 Ziel geschrieben, 1 Quelle abgelehnt, 2 Fehler,\n"
-    "  3 geschrieben, aber unvollst\xC3\xA4ndig, 64 falscher Aufruf.\n";
+    "  3 geschrieben, aber unvollst\xC3\xA4ndig, 64 falscher Aufruf; mit -o der\n"
+    "  h\xC3\xB6" "chste Status aller Quellen.\n";
 
 #if defined(_WIN32)
 // argv holds the ANSI code page, which cannot name every file; the wide
@@ -110,15 +119,17 @@ void printLine(std::FILE* stream, const std::string& text) {
 }
 
 // What the window shows in message boxes goes to the terminal, one line each.
+// "Konvertierung fertig" goes to standard error when standard output holds the document.
 class TerminalNotifier final : public kvconv::Notifier {
 public:
-    explicit TerminalNotifier(bool quiet) : m_quiet(quiet) {}
+    TerminalNotifier(bool quiet, bool documentOnStandardOutput)
+        : m_quiet(quiet), m_doneStream(documentOnStandardOutput ? stderr : stdout) {}
     void showMessage(kvconv::MessageKind kind, const std::string& text) override {
         if (kind == kvconv::MessageKind::Recovery)
             m_incomplete = true;
         if (kind == kvconv::MessageKind::Done && m_quiet)
             return;
-        printLine(kind == kvconv::MessageKind::Done ? stdout : stderr, text);
+        printLine(kind == kvconv::MessageKind::Done ? m_doneStream : stderr, text);
     }
     // The document holds only what was read before the damage: a script
     // must not take it for the whole file.
@@ -126,6 +137,7 @@ public:
 
 private:
     bool m_quiet;
+    std::FILE* m_doneStream;
     bool m_incomplete = false;
 };
 
@@ -193,12 +205,130 @@ int wrongCall(const std::string& message) {
     return kExitUsage;
 }
 
+bool isTerminal(std::FILE* stream) {
+#if defined(_WIN32)
+    return _isatty(_fileno(stream)) != 0;
+#else
+    return isatty(fileno(stream)) != 0;
+#endif
+}
+
+// A source that is the target itself would be lost for the document made of it.
+bool sameFile(const std::string& source, const std::string& target) {
+    std::error_code ignored;
+    return std::filesystem::equivalent(std::filesystem::u8path(source),
+                                       std::filesystem::u8path(target), ignored);
+}
+
+std::string replacedText(std::uint64_t count) {
+    return std::to_string(count) + " Zeichen, die XML 1.0 nicht erlaubt, durch U+FFFD ersetzt";
+}
+
+int exitStatusOf(kvconv::ConversionOutcome::Result result) {
+    switch (result) {
+    case kvconv::ConversionOutcome::Result::Written:
+        return kExitWritten;
+    case kvconv::ConversionOutcome::Result::Incomplete:
+        return kExitIncomplete;
+    case kvconv::ConversionOutcome::Result::Refused:
+        return kExitRefused;
+    case kvconv::ConversionOutcome::Result::Failed:
+        break;
+    }
+    return kExitFailed;
+}
+
+// One line per source with all it was told, as each ends; on a terminal a
+// progress line ("17/240") below them while the batch runs.
+int convertIntoFolder(const std::vector<std::string>& sources, const std::string& folder,
+                      const kvconv::DocumentOptions& options, bool quiet) {
+    std::vector<std::string> targets;
+    for (const std::string& source : sources) {
+        if (source == "-")
+            return wrongCall("Mit -o ist - keine Quelle");
+        targets.push_back(kvconv::targetInFolder(folder, source, options.format));
+    }
+    if (const auto same = kvconv::firstSameTarget(targets)) {
+        printLine(stderr, sources[same->first] + " und " + sources[same->second] +
+                              " ergeben dasselbe Ziel " + targets[same->second] +
+                              "; nichts geschrieben");
+        return kExitUsage;
+    }
+    for (std::size_t index = 0; index < sources.size(); ++index) {
+        if (sameFile(sources[index], targets[index])) {
+            printLine(stderr, "Ziel " + targets[index] + " ist die Quelle selbst; nichts geschrieben");
+            return kExitUsage;
+        }
+    }
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::u8path(folder), error);
+    if (error) {
+        printLine(stderr, kvconv::errorBoxText(kvconv::cannotCreateFileText(folder)));
+        return kExitFailed;
+    }
+
+    const bool showProgress = sources.size() > 1 && isTerminal(stderr);
+    std::size_t done = 0;
+    std::string progress;
+    const auto clearProgress = [&] {
+        if (progress.empty())
+            return;
+        std::string blank(progress.size() + 2, ' ');
+        blank.front() = blank.back() = '\r';
+        std::fputs(blank.c_str(), stderr);
+        progress.clear();
+    };
+    const auto drawProgress = [&] {
+        progress = std::to_string(done) + "/" + std::to_string(sources.size());
+        std::fputc('\r', stderr);
+        std::fputs(progress.c_str(), stderr);
+        std::fflush(stderr);
+    };
+    if (showProgress)
+        drawProgress();
+    int status = kExitWritten;
+    kvconv::runConversions(
+        sources, targets, options,
+        [&](std::size_t index, const kvconv::ConversionOutcome& outcome) {
+            ++done;
+            status = std::max(status, exitStatusOf(outcome.result));
+            std::string line = sources[index];
+            if (outcome.result == kvconv::ConversionOutcome::Result::Written ||
+                outcome.result == kvconv::ConversionOutcome::Result::Incomplete)
+                line += " -> " + targets[index];
+            line += ":";
+            bool worthTelling = !quiet || outcome.result != kvconv::ConversionOutcome::Result::Written;
+            for (const auto& [kind, text] : outcome.messages)
+                line += " " + text;
+            if (!outcome.errorText.empty())
+                line += " " + outcome.errorText;
+            if (outcome.report.replacedCharacters > 0) {
+                line += "; " + replacedText(outcome.report.replacedCharacters);
+                worthTelling = true;
+            }
+            // Messages may run over several lines; here each source keeps one.
+            for (char& character : line)
+                if (character == '\n' || character == '\r')
+                    character = ' ';
+            clearProgress();
+            if (worthTelling)
+                printLine(stderr, line);
+            if (showProgress && done < sources.size())
+                drawProgress();
+        });
+    clearProgress();
+    std::fflush(stderr);
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments = commandLineArguments(argc, argv);
     std::vector<std::string> paths;
     kvconv::DocumentOptions options;
+    std::string outputFolder;
+    bool folderGiven = false;
     bool formatGiven = false;
     bool quiet = false;
     bool optionsEnded = false;
@@ -220,6 +350,7 @@ int main(int argc, char** argv) {
             }
             return argument == longName || (!shortName.empty() && argument == shortName);
         };
+        // "-" alone is no option but standard input or output.
         if (optionsEnded || argument.size() <= 1 || argument.front() != '-') {
             paths.emplace_back(argument);
         } else if (argument == "--") {
@@ -238,6 +369,11 @@ int main(int argc, char** argv) {
             if (!formatNamed(value, options.format))
                 return wrongCall("Unbekanntes Format: " + std::string(value));
             formatGiven = true;
+        } else if (takeValue("--output-dir", "-o")) {
+            if (!hasValue || value.empty())
+                return wrongCall("Option ohne Wert: " + arguments[index]);
+            outputFolder = value;
+            folderGiven = true;
         } else if (takeValue("--from", "") || takeValue("--to", "")) {
             std::string& bound = argument.starts_with("--from") ? options.fromDate : options.toDate;
             if (!hasValue || !dateDigits(value, bound))
@@ -255,25 +391,43 @@ int main(int argc, char** argv) {
             return wrongCall("Unbekannte Option: " + arguments[index]);
         }
     }
+    if (folderGiven) {
+        if (paths.empty())
+            return wrongCall("Mit -o fehlt die QUELLE");
+        return convertIntoFolder(paths, outputFolder, options, quiet);
+    }
     if (paths.size() != 2) {
         std::fputs(kUsage, stderr);
         return kExitUsage;
     }
     if (!formatGiven)
         options.format = formatOfTarget(paths[1]);
+    const bool fromStandardInput = paths[0] == "-";
+    const bool toStandardOutput = paths[1] == "-";
+    // A file's bytes, not someone's typing, make a source.
+    if (fromStandardInput && isTerminal(stdin))
+        return wrongCall("Die Standardeingabe ist ein Terminal; QUELLE - braucht eine Umleitung "
+                         "(< DATEI) oder eine Pipe");
+    if (!fromStandardInput && !toStandardOutput && sameFile(paths[0], paths[1])) {
+        printLine(stderr, "Ziel " + paths[1] + " ist die Quelle selbst; nichts geschrieben");
+        return kExitUsage;
+    }
+    const kvconv::FileLocation source =
+        fromStandardInput ? kvconv::FileLocation::standardStream() : kvconv::FileLocation(paths[0]);
+    const kvconv::FileLocation target =
+        toStandardOutput ? kvconv::FileLocation::standardStream() : kvconv::FileLocation(paths[1]);
 
-    TerminalNotifier notifier(quiet);
+    TerminalNotifier notifier(quiet, toStandardOutput);
     // The process ends right after the one conversion: the system takes the
     // store's memory back at once, far quicker than releasing a million
     // entries one by one would. Held by a static, it stays reachable to the end.
     static kvconv::Store* const store = new kvconv::Store;
     try {
         kvconv::DocumentReport report;
-        if (!kvconv::runConversion(*store, notifier, paths[0], paths[1], options, &report))
+        if (!kvconv::runConversion(*store, notifier, source, target, options, &report))
             return kExitRefused;
         if (report.replacedCharacters > 0)
-            printLine(stderr, std::to_string(report.replacedCharacters) +
-                                  " Zeichen, die XML 1.0 nicht erlaubt, durch U+FFFD ersetzt");
+            printLine(stderr, replacedText(report.replacedCharacters));
         return notifier.incomplete() ? kExitIncomplete : kExitWritten;
     } catch (const kvconv::ConversionError& error) {
         printLine(stderr, kvconv::errorBoxText(error.what()));

@@ -12,10 +12,10 @@
 
 namespace kvconv {
 
-bool loadSourceFile(Store& store, Notifier& notifier, const std::string& path) {
+bool loadSourceFile(Store& store, Notifier& notifier, const FileLocation& source) {
     // The file is opened and read once: the probe's bytes are the first ones
     // the reader gets.
-    SourceFile file(path);
+    SourceFile file(source);
     char head[6];
     const std::string_view headBytes(head, file.read(head, sizeof head));
     if (!hasSignedHeader(headBytes)) {
@@ -25,16 +25,16 @@ bool loadSourceFile(Store& store, Notifier& notifier, const std::string& path) {
     store.clear();
     MemoryStream stream;
     stream.loadFromFile(file, headBytes);
-    return loadSignedFile(store, notifier, path, stream);
+    return loadSignedFile(store, notifier, source.path, stream);
 }
 
-bool runConversion(Store& store, Notifier& notifier, const std::string& sourcePath,
-                   const std::string& targetPath) {
-    return runConversion(store, notifier, sourcePath, targetPath, DocumentOptions{});
+bool runConversion(Store& store, Notifier& notifier, const FileLocation& source,
+                   const FileLocation& target) {
+    return runConversion(store, notifier, source, target, DocumentOptions{});
 }
 
-bool runConversion(Store& store, Notifier& notifier, const std::string& sourcePath,
-                   const std::string& targetPath, const DocumentOptions& options,
+bool runConversion(Store& store, Notifier& notifier, const FileLocation& source,
+                   const FileLocation& target, const DocumentOptions& options,
                    DocumentReport* report) {
     // A mapped source that shrank under the conversion was read as zero
     // bytes in part: that fails like a file that shrinks while it is read.
@@ -44,10 +44,10 @@ bool runConversion(Store& store, Notifier& notifier, const std::string& sourcePa
             throw ConversionError(kTextStreamReadError);
     };
     try {
-        if (!loadSourceFile(store, notifier, sourcePath))
+        if (!loadSourceFile(store, notifier, source))
             return false;
         checkSource();
-        const DocumentReport written = writeTargetFile(store, targetPath, checkSource, options);
+        const DocumentReport written = writeTargetFile(store, target, checkSource, options);
         if (report != nullptr)
             *report = written;
     } catch (const std::bad_alloc&) {

@@ -3,6 +3,8 @@
 // are UTF-8 and reach the wide-character API.
 #pragma once
 
+#include "FileLocation.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,8 +15,9 @@ namespace kvconv {
 
 class SourceFile {
 public:
-    // Fails with "Cannot open file %s".
-    explicit SourceFile(const std::string& path);
+    // Fails with "Cannot open file %s". Standard input is read as it comes,
+    // for as long as its writer takes.
+    explicit SourceFile(const FileLocation& location);
     ~SourceFile();
     SourceFile(const SourceFile&) = delete;
     SourceFile& operator=(const SourceFile&) = delete;

@@ -40,7 +40,23 @@ void setPipeWaitMilliseconds(int milliseconds) {
 }
 #endif
 
-SourceFile::SourceFile(const std::string& path) {
+SourceFile::SourceFile(const FileLocation& location) {
+    const std::string& path = location.path;
+    if (location.isStandardStream) {
+        // A copy of the descriptor, so that the stream stays open for the rest of the process.
+        m_descriptor = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+        struct stat info {};
+        if (m_descriptor < 0 || fstat(m_descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
+            if (m_descriptor >= 0)
+                close(m_descriptor);
+            throw ConversionError(cannotOpenFileText(path));
+        }
+        // A file given as standard input may have been read in part already:
+        // only one read from its beginning has a known size (and may be mapped).
+        const bool fromBeginning = S_ISREG(info.st_mode) && lseek(m_descriptor, 0, SEEK_CUR) == 0;
+        m_size = fromBeginning ? static_cast<std::uint64_t>(info.st_size) : 0;
+        return;
+    }
     // Without blocking: opening a named pipe would otherwise wait for a writer.
     m_descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (m_descriptor < 0)
@@ -66,6 +82,12 @@ std::size_t SourceFile::read(char* buffer, std::size_t count) {
         const ssize_t got = ::read(m_descriptor, buffer + done, count - done);
         if (got < 0 && errno == EINTR)
             continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // Standard input that its owner left without blocking: wait until it has more.
+            pollfd ready{m_descriptor, POLLIN, 0};
+            if (poll(&ready, 1, -1) >= 0 || errno == EINTR)
+                continue;
+        }
         if (got < 0)
             throw ConversionError(kTextStreamReadError);
         if (got == 0)

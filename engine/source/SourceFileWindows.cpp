@@ -13,7 +13,25 @@ namespace {
 constexpr DWORD kMaxChunk = 1u << 30;
 } // namespace
 
-SourceFile::SourceFile(const std::string& path) {
+SourceFile::SourceFile(const FileLocation& location) {
+    const std::string& path = location.path;
+    if (location.isStandardStream) {
+        // A copy of the handle, so that the stream stays open for the rest of the process.
+        HANDLE copy = nullptr;
+        const HANDLE process = GetCurrentProcess();
+        if (!DuplicateHandle(process, GetStdHandle(STD_INPUT_HANDLE), process, &copy, 0, FALSE,
+                             DUPLICATE_SAME_ACCESS))
+            throw ConversionError(cannotOpenFileText(path));
+        m_handle = copy;
+        // Only a file read from its beginning has a known size.
+        LARGE_INTEGER size{};
+        LARGE_INTEGER position{};
+        if (GetFileType(copy) == FILE_TYPE_DISK && GetFileSizeEx(copy, &size) &&
+            SetFilePointerEx(copy, LARGE_INTEGER{}, &position, FILE_CURRENT) &&
+            position.QuadPart == 0)
+            m_size = static_cast<std::uint64_t>(size.QuadPart);
+        return;
+    }
     const std::wstring Wide = widePath(path);
     // Others may read alongside, but a file that someone is writing is refused.
     const HANDLE file = Wide.empty()

@@ -370,12 +370,12 @@ DocumentReport writeDocument(const Store& store, DocumentSink& sink,
     return writeFormatted(store, groups, options, sink);
 }
 
-DocumentReport writeTargetFile(const Store& store, const std::string& path,
+DocumentReport writeTargetFile(const Store& store, const FileLocation& target,
                                const std::function<void()>& beforeCommit,
                                const DocumentOptions& options) {
     // Grouping checks every time first, so that a bad one leaves the target folder untouched.
     const ProjectGroups groups(store, EntryFilter(options, store.projects.size()));
-    TargetFile file(path);
+    TargetFile file(target);
     FileSink sink(file);
     const DocumentReport report = writeFormatted(store, groups, options, sink);
     if (beforeCommit)

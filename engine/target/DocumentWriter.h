@@ -1,6 +1,7 @@
 // The target document: the store written out as XML text.
 #pragma once
 
+#include "FileLocation.h"
 #include "Store.h"
 
 #include <cstddef>
@@ -47,10 +48,10 @@ struct DocumentReport {
 DocumentReport writeDocument(const Store& store, DocumentSink& sink,
                              const DocumentOptions& options = {});
 
-// Writes the document to `path`; an existing file there is replaced only once
-// the whole document stands beside it. `beforeCommit`, when given, is called
-// just before that and may raise to leave the target as it was.
-DocumentReport writeTargetFile(const Store& store, const std::string& path,
+// Writes the document to `target`; an existing file there is replaced only
+// once the whole document stands beside it. `beforeCommit`, when given, is
+// called just before that and may raise to leave the target as it was.
+DocumentReport writeTargetFile(const Store& store, const FileLocation& target,
                                const std::function<void()>& beforeCommit = {},
                                const DocumentOptions& options = {});
 

@@ -2,6 +2,8 @@
 // completely beside the target, and only then takes its place.
 #pragma once
 
+#include "FileLocation.h"
+
 #include <cstddef>
 #include <string>
 
@@ -13,11 +15,12 @@ namespace kvconv {
 // the one the system opens for writing through the path (links followed as
 // the system follows them, with its rights and its protections), and a
 // target the caller may not write is not replaced. A device or a pipe is
-// written in place. Creating or replacing fails with "Cannot create file %s"
-// naming the path as given, writing with "Stream write error".
+// written in place, and so is standard output, whatever it leads to.
+// Creating or replacing fails with "Cannot create file %s" naming the path as
+// given, writing with "Stream write error".
 class TargetFile {
 public:
-    explicit TargetFile(const std::string& path);
+    explicit TargetFile(const FileLocation& location);
     ~TargetFile();
     TargetFile(const TargetFile&) = delete;
     TargetFile& operator=(const TargetFile&) = delete;
@@ -40,10 +43,10 @@ private:
     int m_descriptor = -1;
     int m_folder = -1;         // the folder of the file that is replaced
     std::string m_finalName;   // its name there
-    bool m_inPlace = false;    // a device or a pipe: written directly
     bool m_unnamed = false;    // the new file has no name before commit()
     std::string m_createdPath; // a file the system made through a dangling link
 #endif
+    bool m_inPlace = false; // a device, a pipe or standard output: written directly
     bool m_committed = false;
 };
 

@@ -215,8 +215,17 @@ void copyExtendedAttributes(int from, int to) {
 void useUnnamedTemporaryFiles(bool use) { unnamedFiles = use; }
 #endif
 
-TargetFile::TargetFile(const std::string& path) : m_userPath(path) {
+TargetFile::TargetFile(const FileLocation& location) : m_userPath(location.path) {
     const auto refuse = [this] { return ConversionError(cannotCreateFileText(m_userPath)); };
+    if (location.isStandardStream) {
+        // A copy of the descriptor, so that the stream stays open for the rest of the process.
+        m_descriptor = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (m_descriptor < 0)
+            throw refuse();
+        m_inPlace = true;
+        return;
+    }
+    const std::string& path = location.path;
     if (nameOf(path).empty())
         throw refuse();
     // The system opens the target as it would for any writer: it follows the

@@ -64,7 +64,20 @@ bool replaceTarget(const std::wstring& Final, const std::wstring& Temporary,
 
 } // namespace
 
-TargetFile::TargetFile(const std::string& path) : m_userPath(path), m_finalPath(path) {
+TargetFile::TargetFile(const FileLocation& location)
+    : m_userPath(location.path), m_finalPath(location.path) {
+    if (location.isStandardStream) {
+        // A copy of the handle, so that the stream stays open for the rest of the process.
+        HANDLE copy = nullptr;
+        const HANDLE process = GetCurrentProcess();
+        if (!DuplicateHandle(process, GetStdHandle(STD_OUTPUT_HANDLE), process, &copy, 0, FALSE,
+                             DUPLICATE_SAME_ACCESS))
+            throw ConversionError(cannotCreateFileText(m_userPath));
+        m_handle = copy;
+        m_inPlace = true;
+        return;
+    }
+    const std::string& path = location.path;
     const std::size_t start = nameStart(path);
     const std::wstring Final = widePath(path);
     const DWORD existing =
@@ -122,6 +135,10 @@ void TargetFile::commit() {
     m_handle = nullptr;
     if (!closed)
         throw ConversionError(kTextStreamWriteError);
+    if (m_inPlace) {
+        m_committed = true;
+        return;
+    }
     const std::string Backup = m_temporaryPath.substr(0, m_temporaryPath.size() - 4) + ".old";
     if (!replaceTarget(widePath(m_finalPath), widePath(m_temporaryPath), widePath(Backup)))
         throw ConversionError(cannotCreateFileText(m_userPath));
