@@ -36,7 +36,8 @@ constexpr int kExitIncomplete = 3; // written, but only up to a damaged place
 constexpr int kExitUsage = 64;     // EX_USAGE
 
 constexpr const char* kUsage =
-    "Aufruf: kvconv-cli [OPTIONEN] QUELLE ZIEL\n"
+    "Aufruf: kvconv-cli QUELLE ZIEL\n"
+    "  oder: kvconv-cli OPTIONEN QUELLE ZIEL\n"
     "  oder: kvconv-cli [OPTIONEN] -o ORDNER QUELLE...\n"
     "Wandelt die Kalvor-Datei QUELLE (.kvf) in das Dokument ZIEL um (.kvx oder\n"
     "ein anderes Format, siehe --format); ein vorhandenes ZIEL wird ersetzt.\n"
@@ -213,13 +214,6 @@ bool isTerminal(std::FILE* stream) {
 #endif
 }
 
-// A source that is the target itself would be lost for the document made of it.
-bool sameFile(const std::string& source, const std::string& target) {
-    std::error_code ignored;
-    return std::filesystem::equivalent(std::filesystem::u8path(source),
-                                       std::filesystem::u8path(target), ignored);
-}
-
 std::string replacedText(std::uint64_t count) {
     return std::to_string(count) + " Zeichen, die XML 1.0 nicht erlaubt, durch U+FFFD ersetzt";
 }
@@ -253,12 +247,6 @@ int convertIntoFolder(const std::vector<std::string>& sources, const std::string
                               " ergeben dasselbe Ziel " + targets[same->second] +
                               "; nichts geschrieben");
         return kExitUsage;
-    }
-    for (std::size_t index = 0; index < sources.size(); ++index) {
-        if (sameFile(sources[index], targets[index])) {
-            printLine(stderr, "Ziel " + targets[index] + " ist die Quelle selbst; nichts geschrieben");
-            return kExitUsage;
-        }
     }
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::u8path(folder), error);
@@ -408,10 +396,6 @@ int main(int argc, char** argv) {
     if (fromStandardInput && isTerminal(stdin))
         return wrongCall("Die Standardeingabe ist ein Terminal; QUELLE - braucht eine Umleitung "
                          "(< DATEI) oder eine Pipe");
-    if (!fromStandardInput && !toStandardOutput && sameFile(paths[0], paths[1])) {
-        printLine(stderr, "Ziel " + paths[1] + " ist die Quelle selbst; nichts geschrieben");
-        return kExitUsage;
-    }
     const kvconv::FileLocation source =
         fromStandardInput ? kvconv::FileLocation::standardStream() : kvconv::FileLocation(paths[0]);
     const kvconv::FileLocation target =

@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -191,8 +196,9 @@ TEST_F(CliTest, HelpAndVersion) {
         EXPECT_EQ(help.exitCode, 0);
         EXPECT_NE(help.out.find("Aufruf: kvconv-cli QUELLE ZIEL"), std::string::npos);
         EXPECT_NE(help.out.find("3 geschrieben, aber unvollst\xC3\xA4ndig"), std::string::npos);
-        for (const char* listed : {"--format=FORMAT", "-f", "--csv-separator=,", "--quiet", "-q",
-                                   "--help", "-h", "--version", "-V", "--"})
+        for (const char* listed :
+             {"--format=FORMAT", "-f", "--csv-separator=,", "--quiet", "-q", "--help", "-h",
+              "--version", "-V", "--", "--output-dir=ORDNER", "-o"})
             EXPECT_NE(help.out.find(listed), std::string::npos) << listed;
     }
     for (const std::string option : {"--version", "-V"}) {
@@ -320,6 +326,220 @@ TEST_F(CliTest, WrongFormatOptionsShowTheUsageAndExit64) {
     }
     EXPECT_EQ(runChild(kCli, {path("zeit.kvf"), path("z.kvx"), "-f"}).exitCode, 64);
     EXPECT_EQ(listing(), std::vector<std::string>{"zeit.kvf"});
+}
+
+// A shell line's exit status (-1 when it did not end by itself). Paths in
+// these tests hold no quote.
+int shell(const std::string& line) {
+    const int status = std::system(line.c_str());
+#if defined(_WIN32)
+    return status;
+#else
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+}
+
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+// "-" is standard input and standard output; the document alone reaches the
+// pipe, and no file named "-" appears.
+TEST_F(CliTest, DashIsStandardInputAndOutput) {
+    write(path("zeit.kvf"), exampleSource());
+    ASSERT_EQ(runChild(kCli, {path("zeit.kvf"), path("datei.csv")}).exitCode, 0);
+    struct PipeCase {
+        std::string line; // after the program
+        std::string document;
+        std::string err;
+    };
+    const std::string source = quoted(path("zeit.kvf"));
+    const std::vector<PipeCase> cases = {
+        {"- - < " + source, kExampleDocument, "Konvertierung fertig\n"},
+        {"-q -f csv - - < " + source, read(path("datei.csv")), ""},
+        {source + " -", kExampleDocument, "Konvertierung fertig\n"},
+    };
+    const fs::path before = fs::current_path();
+    fs::current_path(m_dir.path());
+    for (const PipeCase& each : cases) {
+        const std::string out = path("aus.bin");
+        const std::string err = path("err.txt");
+        // Through a real pipe on both sides.
+        const std::string line = "cat " + source + " | " + quoted(kCli) + " " + each.line +
+                                 " 2>" + quoted(err) + " | cat > " + quoted(out);
+        EXPECT_EQ(shell(line), 0) << each.line;
+        EXPECT_EQ(read(out), each.document) << each.line;
+        EXPECT_EQ(read(err), each.err) << each.line;
+        fs::remove(out);
+        fs::remove(err);
+    }
+    fs::current_path(before);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"datei.csv", "zeit.kvf"}));
+
+    // Standard input as the target of a redirection, the document as a file.
+    EXPECT_EQ(shell(quoted(kCli) + " -q - " + quoted(path("z.kvx")) + " < " + source), 0);
+    EXPECT_EQ(read(path("z.kvx")), kExampleDocument);
+}
+
+// A time without a text, or a refused source, puts nothing into the pipe.
+TEST_F(CliTest, StandardOutputGetsNothingFromAFailureOrARefusal) {
+    write(path("nan.kvf"), legacyFile({{38000.5, 38000.75, "gut", 0, 0},
+                                       {std::nan(""), 38000.5, "kaputt", 0, 0}}));
+    write(path("neu.kvf"), kvconv::testsupport::signedHeader(2));
+    struct FailureCase {
+        std::string arguments;
+        int exitCode;
+    };
+    for (const FailureCase& each : std::vector<FailureCase>{{"nan.kvf -", 2},
+                                                            {"-f xml nan.kvf -", 2},
+                                                            {"-f csv nan.kvf -", 2},
+                                                            {"-f json nan.kvf -", 2},
+                                                            {"neu.kvf -", 1}}) {
+        const std::string line = "cd " + quoted(m_dir.path().string()) + " && " + quoted(kCli) +
+                                 " " + each.arguments + " > aus.bin 2>/dev/null";
+        EXPECT_EQ(shell(line), each.exitCode) << each.arguments;
+        EXPECT_EQ(read(path("aus.bin")), "") << each.arguments;
+    }
+}
+
+// A file given as standard input may have been read in part: the conversion
+// starts where it stands, also for a file large enough to be mapped.
+TEST_F(CliTest, StandardInputIsReadFromWhereItStands) {
+    std::vector<kvconv::testsupport::LegacyRecord> records;
+    for (int index = 0; index < 16000; ++index)
+        records.push_back({38000 + index / 24.0, 38000 + index / 23.0,
+                           "Eintrag " + std::to_string(index), 0, 0});
+    // The skipped record begins like the next one, so that the bytes read
+    // first cannot tell where the reading began.
+    records.front().startTime = records[1].startTime;
+    records.front().comment = "schon gelesen";
+    write(path("alle.kvf"), legacyFile(records));
+    records.erase(records.begin());
+    write(path("ohne-ersten.kvf"), legacyFile(records));
+    ASSERT_EQ(runChild(kCli, {path("ohne-ersten.kvf"), path("erwartet.kvx")}).exitCode, 0);
+    const std::string line = "( dd bs=280 count=1 of=/dev/null 2>/dev/null; " + quoted(kCli) +
+                             " -q - " + quoted(path("z.kvx")) + " ) < " + quoted(path("alle.kvf"));
+    EXPECT_EQ(shell(line), 0);
+    // Not EXPECT_EQ: a difference of two large documents is too long to print.
+    EXPECT_TRUE(read(path("z.kvx")) == read(path("erwartet.kvx")));
+}
+
+// A reader that stops early is a write error, not a signal that ends the program.
+TEST_F(CliTest, AReaderThatClosesThePipeEndsWithAWriteError) {
+    write(path("gross.kvf"),
+          legacyFile(std::vector<kvconv::testsupport::LegacyRecord>(
+              5000, {38000.5, 38000.75, std::string(200, 'x'), 0, 0})));
+    const std::string line = "{ " + quoted(kCli) + " " + quoted(path("gross.kvf")) + " - 2>" +
+                             quoted(path("err.txt")) + "; echo $? > " + quoted(path("status")) +
+                             "; } | head -c 10 > /dev/null";
+    shell(line);
+    EXPECT_EQ(read(path("status")), "2\n");
+    EXPECT_EQ(read(path("err.txt")), "Stream write error.\n");
+}
+
+// Every source into one folder, one line each; a refused, a missing and a
+// failing source hold up nobody, and their old targets stay.
+TEST_F(CliTest, OutputDirConvertsEverySourceAndGivesTheHighestStatus) {
+    write(path("zeit.kvf"), exampleSource());
+    write(path("alt.kvf"), legacyFile({{38000.375, 38000.5, "Besprechung", 0, 0}}));
+    write(path("neu.kvf"), kvconv::testsupport::signedHeader(2));
+    write(path("nan.kvf"), legacyFile({{std::nan(""), 38000.5, "x", 0, 0}}));
+    fs::create_directory(m_dir.path() / "aus");
+    write(path("aus/neu.kvx"), "alt");
+    write(path("aus/nan.kvx"), "alt");
+    ASSERT_EQ(runChild(kCli, {path("alt.kvf"), path("alt-einzeln.kvx")}).exitCode, 0);
+    const std::string folder = path("aus");
+    const std::vector<std::string> sources = {path("zeit.kvf"), path("neu.kvf"),
+                                              path("fehlt.kvf"), path("nan.kvf"), path("alt.kvf")};
+    std::vector<std::string> arguments = {"-o", folder};
+    arguments.insert(arguments.end(), sources.begin(), sources.end());
+    const ChildResult result = runChild(kCli, arguments);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(read(path("aus/zeit.kvx")), kExampleDocument);
+    EXPECT_EQ(read(path("aus/alt.kvx")), read(path("alt-einzeln.kvx")));
+    EXPECT_EQ(read(path("aus/neu.kvx")), "alt");
+    EXPECT_EQ(read(path("aus/nan.kvx")), "alt");
+    const std::set<std::string> lines = [&] {
+        std::set<std::string> found;
+        for (std::size_t start = 0, end; (end = result.err.find('\n', start)) != std::string::npos;
+             start = end + 1)
+            found.insert(result.err.substr(start, end - start));
+        return found;
+    }();
+    const std::set<std::string> expected = {
+        path("zeit.kvf") + " -> " + folder + "/zeit.kvx: Konvertierung fertig",
+        path("alt.kvf") + " -> " + folder + "/alt.kvx: Konvertierung fertig",
+        path("neu.kvf") + ": Version des Dateiformates der Datei \"" + path("neu.kvf") +
+            "\" wird nicht unterst\xC3\xBCtzt!",
+        path("fehlt.kvf") + ": Cannot open file " + path("fehlt.kvf") + ".",
+        path("nan.kvf") + ": Invalid floating point operation.",
+    };
+    EXPECT_EQ(lines, expected);
+
+    // Quiet: only what went wrong; the highest status of the sources given.
+    const ChildResult quiet =
+        runChild(kCli, {"-q", "--output-dir=" + folder, path("zeit.kvf"), path("neu.kvf")});
+    EXPECT_EQ(quiet.exitCode, 1);
+    EXPECT_EQ(quiet.err.find("zeit.kvf"), std::string::npos);
+    EXPECT_NE(quiet.err.find("neu.kvf"), std::string::npos);
+}
+
+TEST_F(CliTest, OutputDirNamesTargetsByTheFormatAndMakesTheFolder) {
+    write(path("zeit.kvf"), exampleSource());
+    write(path("Woche.3.KVF"), exampleSource());
+    write(path("ohne"), exampleSource());
+    struct NameCase {
+        std::vector<std::string> options;
+        std::string source;
+        std::string target;
+        std::string begins;
+    };
+    const std::vector<NameCase> cases = {
+        {{}, "zeit.kvf", "neu/tief/zeit.kvx", "<kvx version"},
+        {{"-f", "csv"}, "Woche.3.KVF", "neu/tief/Woche.3.csv", "\xEF\xBB\xBFProjektnummer;"},
+        {{"--format=json"}, "ohne", "neu/tief/ohne.json", "{\"defaultProject\""},
+        {{"-f", "xml"}, "zeit.kvf", "neu/tief/zeit.xml", "<?xml"},
+    };
+    for (const NameCase& each : cases) {
+        std::vector<std::string> arguments = each.options;
+        arguments.insert(arguments.end(), {"-o", path("neu/tief"), path(each.source)});
+        EXPECT_EQ(runChild(kCli, arguments).exitCode, 0) << each.target;
+        EXPECT_EQ(read(path(each.target)).rfind(each.begins, 0), 0u) << each.target;
+    }
+}
+
+// Calls that cannot be right are refused before anything is written.
+TEST_F(CliTest, OutputDirRefusesSameTargetsAndStandardInput) {
+    fs::create_directory(m_dir.path() / "a");
+    fs::create_directory(m_dir.path() / "b");
+    write(path("a/zeit.kvf"), exampleSource());
+    write(path("b/zeit.kvf"), exampleSource());
+    const ChildResult same = runChild(kCli, {"-o", path("aus"), path("a/zeit.kvf"), path("b/zeit.kvf")});
+    EXPECT_EQ(same.exitCode, 64);
+    EXPECT_NE(same.err.find(path("aus") + "/zeit.kvx"), std::string::npos);
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"-o", path("aus")}, {"-o", path("aus"), "-"}, {"-o"}, {"--output-dir="}}) {
+        EXPECT_EQ(runChild(kCli, arguments).exitCode, 64) << arguments.size();
+    }
+    EXPECT_FALSE(fs::exists(m_dir.path() / "aus"));
+}
+
+// On a terminal the finished count stands below the lines while the batch runs.
+TEST_F(CliTest, OutputDirShowsProgressOnATerminal) {
+    if (std::getenv("KVCONV_CLI") != nullptr || shell("command -v script > /dev/null") != 0)
+        GTEST_SKIP() << "needs script(1) and the native program";
+    for (const char* name : {"a.kvf", "b.kvf", "c.kvf"})
+        write(path(name), exampleSource());
+    const std::string command = quoted(kCli) + " -q -o " + quoted(path("aus")) + " " +
+                                quoted(path("a.kvf")) + " " + quoted(path("b.kvf")) + " " +
+                                quoted(path("c.kvf"));
+    ASSERT_EQ(shell("script -qec \"" + command + "\" /dev/null > " + quoted(path("log"))), 0);
+    const std::string log = read(path("log"));
+    for (const char* shown : {"\r0/3", "\r1/3", "\r2/3"})
+        EXPECT_NE(log.find(shown), std::string::npos) << shown;
+    EXPECT_EQ(log.find("3/3"), std::string::npos);
+    // Without a terminal there is no progress.
+    const ChildResult plain = runChild(kCli, {"-q", "-o", path("aus"), path("a.kvf"), path("b.kvf")});
+    EXPECT_EQ(plain.err, "");
 }
 
 } // namespace

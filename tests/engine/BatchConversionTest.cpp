@@ -1,0 +1,128 @@
+// Many sources into one folder: each source's own outcome, names of the targets.
+#include "BatchConversion.h"
+
+#include "MemoryBudget.h"
+#include "SourceBuilder.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace kvconv {
+namespace {
+
+using namespace kvconv::testsupport;
+using testing::readBytes;
+using testing::SmallestMappedSize;
+using testing::TempDir;
+using testing::writeBytes;
+using Result = ConversionOutcome::Result;
+
+struct MemoryOverride {
+    explicit MemoryOverride(std::uint64_t bytes) { overrideAvailableMemoryBytes(bytes); }
+    ~MemoryOverride() { overrideAvailableMemoryBytes(0); }
+};
+
+// A written, a cut, a refused, a missing and a failing source side by side:
+// each gets its own outcome and messages, and none holds up the others.
+TEST(RunConversions, EverySourceEndsOnItsOwnAndTheOthersGoOn) {
+    TempDir dir;
+    writeBytes(dir.file("gut.kvf"), version1File(sampleContent()));
+    Version1Content large;
+    for (int index = 0; index < 60000; ++index)
+        large.entries.push_back({38000 + index / 50.0, 38000 + index / 49.0, 0,
+                                 std::string(60, 'k'), {}, std::nullopt});
+    writeBytes(dir.file("gross.kvf"), version1File(large));
+    writeBytes(dir.file("neu.kvf"), signedHeader(2));
+    writeBytes(dir.file("nan.kvf"), legacyFile({{std::nan(""), 38000.5, "x", 0, 0}}));
+    const std::string kOld = "altes Ziel";
+    for (const char* name : {"neu.kvx", "fehlt.kvx", "nan.kvx"})
+        writeBytes(dir.file(name), kOld);
+
+    struct Expected {
+        const char* source;
+        Result result;
+        std::vector<std::pair<MessageKind, std::string>> messages;
+        std::string errorText;
+    };
+    const std::vector<Expected> expected = {
+        {"gut.kvf", Result::Written, {{MessageKind::Done, kTextConversionDone}}, ""},
+        {"gross.kvf",
+         Result::Incomplete,
+         {{MessageKind::Recovery, kTextRecovery}, {MessageKind::Done, kTextConversionDone}},
+         ""},
+        {"neu.kvf",
+         Result::Refused,
+         {{MessageKind::Refusal, "Version des Dateiformates der Datei \"" + dir.file("neu.kvf") +
+                                     "\" wird nicht unterst\xC3\xBCtzt!"}},
+         ""},
+        {"fehlt.kvf", Result::Failed, {}, "Cannot open file " + dir.file("fehlt.kvf") + "."},
+        {"nan.kvf", Result::Failed, {}, "Invalid floating point operation."},
+    };
+    std::vector<std::string> sources;
+    std::vector<std::string> targets;
+    for (const Expected& each : expected) {
+        sources.push_back(dir.file(each.source));
+        targets.push_back(targetInFolder(dir.path().string(), sources.back(), DocumentFormat::Kvx));
+    }
+
+    std::vector<int> calls(sources.size(), 0);
+    {
+        // The large source is mapped and its entries cannot all fit in what is left.
+        const SmallestMappedSize mapping(1);
+        const MemoryOverride memory(2u << 20);
+        runConversions(sources, targets, DocumentOptions{},
+                       [&](std::size_t index, const ConversionOutcome& outcome) {
+                           ++calls.at(index);
+                           const Expected& want = expected[index];
+                           EXPECT_EQ(outcome.result, want.result) << want.source;
+                           EXPECT_EQ(outcome.messages, want.messages) << want.source;
+                           EXPECT_EQ(outcome.errorText, want.errorText) << want.source;
+                       });
+    }
+    EXPECT_EQ(calls, std::vector<int>(sources.size(), 1));
+    EXPECT_EQ(readBytes(dir.file("gut.kvx")), sampleDocument());
+    EXPECT_EQ(readBytes(dir.file("gross.kvx")).rfind("<kvx version=\"1.0\">", 0), 0u);
+    for (const char* name : {"neu.kvx", "fehlt.kvx", "nan.kvx"})
+        EXPECT_EQ(readBytes(dir.file(name)), kOld) << name;
+}
+
+TEST(TargetInFolder, TheSourcesNameWithTheFormatsExtension) {
+    struct NameCase {
+        const char* folder;
+        const char* source;
+        DocumentFormat format;
+        const char* target;
+    };
+    const std::vector<NameCase> cases = {
+        {"aus", "zeit.kvf", DocumentFormat::Kvx, "aus/zeit.kvx"},
+        {"aus/", "/daten/2004/Zeit.KVF", DocumentFormat::Csv, "aus/Zeit.csv"},
+        {"aus", "a.b.kvf", DocumentFormat::Json, "aus/a.b.json"},
+        {"aus", "ohne", DocumentFormat::Xml, "aus/ohne.xml"},
+        {"aus", "ordner.d/ohne", DocumentFormat::Kvx, "aus/ohne.kvx"},
+        {"aus", ".versteckt", DocumentFormat::Kvx, "aus/.versteckt.kvx"},
+        {"/", "zeit.kvx", DocumentFormat::Kvx, "/zeit.kvx"},
+    };
+    for (const NameCase& each : cases)
+        EXPECT_EQ(targetInFolder(each.folder, each.source, each.format), each.target)
+            << each.source;
+}
+
+TEST(FirstSameTarget, FindsTheFirstPairByIndex) {
+    EXPECT_FALSE(firstSameTarget({}).has_value());
+    EXPECT_FALSE(firstSameTarget({"a/x.kvx", "a/y.kvx", "a/x.csv"}).has_value());
+    const auto same = firstSameTarget({"a/x.kvx", "a/y.kvx", "a/z.kvx", "a/y.kvx", "a/x.kvx"});
+    ASSERT_TRUE(same.has_value());
+    EXPECT_EQ(*same, std::make_pair(std::size_t(1), std::size_t(3)));
+#if defined(_WIN32)
+    EXPECT_TRUE(firstSameTarget({"a/Zeit.kvx", "a/zeit.KVX"}).has_value());
+#else
+    EXPECT_FALSE(firstSameTarget({"a/Zeit.kvx", "a/zeit.KVX"}).has_value());
+#endif
+}
+
+} // namespace
+} // namespace kvconv
