@@ -59,7 +59,8 @@ constexpr const char* kUsage =
     "\n"
     "Exit-Status: 0 Ziel geschrieben, 1 Quelle abgelehnt, 2 Fehler,\n"
     "  3 geschrieben, aber unvollst\xC3\xA4ndig, 64 falscher Aufruf; mit -o der\n"
-    "  h\xC3\xB6" "chste Status aller Quellen.\n";
+    "  h\xC3\xB6"
+    "chste Status aller Quellen.\n";
 
 #if defined(_WIN32)
 // argv holds the ANSI code page, which cannot name every file; the wide
@@ -232,6 +233,27 @@ int exitStatusOf(kvconv::ConversionOutcome::Result result) {
     return kExitFailed;
 }
 
+// "SOURCE -> TARGET: what it was told" for a written target, "SOURCE: ..." otherwise.
+std::string outcomeLine(const std::string& source, const std::string& target,
+                        const kvconv::ConversionOutcome& outcome) {
+    std::string line = source;
+    if (outcome.result == kvconv::ConversionOutcome::Result::Written ||
+        outcome.result == kvconv::ConversionOutcome::Result::Incomplete)
+        line += " -> " + target;
+    line += ":";
+    for (const auto& [kind, text] : outcome.messages)
+        line += " " + text;
+    if (!outcome.errorText.empty())
+        line += " " + outcome.errorText;
+    if (outcome.report.replacedCharacters > 0)
+        line += "; " + replacedText(outcome.report.replacedCharacters);
+    // Messages may run over several lines; here each source keeps one.
+    for (char& character : line)
+        if (character == '\n' || character == '\r')
+            character = ' ';
+    return line;
+}
+
 // One line per source with all it was told, as each ends; on a terminal a
 // progress line ("17/240") below them while the batch runs.
 int convertIntoFolder(const std::vector<std::string>& sources, const std::string& folder,
@@ -275,35 +297,17 @@ int convertIntoFolder(const std::vector<std::string>& sources, const std::string
     if (showProgress)
         drawProgress();
     int status = kExitWritten;
-    kvconv::runConversions(
-        sources, targets, options,
-        [&](std::size_t index, const kvconv::ConversionOutcome& outcome) {
-            ++done;
-            status = std::max(status, exitStatusOf(outcome.result));
-            std::string line = sources[index];
-            if (outcome.result == kvconv::ConversionOutcome::Result::Written ||
-                outcome.result == kvconv::ConversionOutcome::Result::Incomplete)
-                line += " -> " + targets[index];
-            line += ":";
-            bool worthTelling = !quiet || outcome.result != kvconv::ConversionOutcome::Result::Written;
-            for (const auto& [kind, text] : outcome.messages)
-                line += " " + text;
-            if (!outcome.errorText.empty())
-                line += " " + outcome.errorText;
-            if (outcome.report.replacedCharacters > 0) {
-                line += "; " + replacedText(outcome.report.replacedCharacters);
-                worthTelling = true;
-            }
-            // Messages may run over several lines; here each source keeps one.
-            for (char& character : line)
-                if (character == '\n' || character == '\r')
-                    character = ' ';
-            clearProgress();
-            if (worthTelling)
-                printLine(stderr, line);
-            if (showProgress && done < sources.size())
-                drawProgress();
-        });
+    const auto finished = [&](std::size_t index, const kvconv::ConversionOutcome& outcome) {
+        ++done;
+        status = std::max(status, exitStatusOf(outcome.result));
+        clearProgress();
+        if (!quiet || outcome.result != kvconv::ConversionOutcome::Result::Written ||
+            outcome.report.replacedCharacters > 0)
+            printLine(stderr, outcomeLine(sources[index], targets[index], outcome));
+        if (showProgress && done < sources.size())
+            drawProgress();
+    };
+    kvconv::runConversions(sources, targets, options, finished);
     clearProgress();
     std::fflush(stderr);
     return status;

@@ -363,8 +363,8 @@ TEST_F(CliTest, DashIsStandardInputAndOutput) {
         const std::string out = path("aus.bin");
         const std::string err = path("err.txt");
         // Through a real pipe on both sides.
-        const std::string line = "cat " + source + " | " + quoted(kCli) + " " + each.line +
-                                 " 2>" + quoted(err) + " | cat > " + quoted(out);
+        const std::string line = "cat " + source + " | " + quoted(kCli) + " " + each.line + " 2>" +
+                                 quoted(err) + " | cat > " + quoted(out);
         EXPECT_EQ(shell(line), 0) << each.line;
         EXPECT_EQ(read(out), each.document) << each.line;
         EXPECT_EQ(read(err), each.err) << each.line;
@@ -381,8 +381,8 @@ TEST_F(CliTest, DashIsStandardInputAndOutput) {
 
 // A time without a text, or a refused source, puts nothing into the pipe.
 TEST_F(CliTest, StandardOutputGetsNothingFromAFailureOrARefusal) {
-    write(path("nan.kvf"), legacyFile({{38000.5, 38000.75, "gut", 0, 0},
-                                       {std::nan(""), 38000.5, "kaputt", 0, 0}}));
+    write(path("nan.kvf"),
+          legacyFile({{38000.5, 38000.75, "gut", 0, 0}, {std::nan(""), 38000.5, "kaputt", 0, 0}}));
     write(path("neu.kvf"), kvconv::testsupport::signedHeader(2));
     struct FailureCase {
         std::string arguments;
@@ -405,8 +405,8 @@ TEST_F(CliTest, StandardOutputGetsNothingFromAFailureOrARefusal) {
 TEST_F(CliTest, StandardInputIsReadFromWhereItStands) {
     std::vector<kvconv::testsupport::LegacyRecord> records;
     for (int index = 0; index < 16000; ++index)
-        records.push_back({38000 + index / 24.0, 38000 + index / 23.0,
-                           "Eintrag " + std::to_string(index), 0, 0});
+        records.push_back(
+            {38000 + index / 24.0, 38000 + index / 23.0, "Eintrag " + std::to_string(index), 0, 0});
     // The skipped record begins like the next one, so that the bytes read
     // first cannot tell where the reading began.
     records.front().startTime = records[1].startTime;
@@ -424,9 +424,8 @@ TEST_F(CliTest, StandardInputIsReadFromWhereItStands) {
 
 // A reader that stops early is a write error, not a signal that ends the program.
 TEST_F(CliTest, AReaderThatClosesThePipeEndsWithAWriteError) {
-    write(path("gross.kvf"),
-          legacyFile(std::vector<kvconv::testsupport::LegacyRecord>(
-              5000, {38000.5, 38000.75, std::string(200, 'x'), 0, 0})));
+    write(path("gross.kvf"), legacyFile(std::vector<kvconv::testsupport::LegacyRecord>(
+                                 5000, {38000.5, 38000.75, std::string(200, 'x'), 0, 0})));
     const std::string line = "{ " + quoted(kCli) + " " + quoted(path("gross.kvf")) + " - 2>" +
                              quoted(path("err.txt")) + "; echo $? > " + quoted(path("status")) +
                              "; } | head -c 10 > /dev/null";
@@ -447,8 +446,8 @@ TEST_F(CliTest, OutputDirConvertsEverySourceAndGivesTheHighestStatus) {
     write(path("aus/nan.kvx"), "alt");
     ASSERT_EQ(runChild(kCli, {path("alt.kvf"), path("alt-einzeln.kvx")}).exitCode, 0);
     const std::string folder = path("aus");
-    const std::vector<std::string> sources = {path("zeit.kvf"), path("neu.kvf"),
-                                              path("fehlt.kvf"), path("nan.kvf"), path("alt.kvf")};
+    const std::vector<std::string> sources = {path("zeit.kvf"), path("neu.kvf"), path("fehlt.kvf"),
+                                              path("nan.kvf"), path("alt.kvf")};
     std::vector<std::string> arguments = {"-o", folder};
     arguments.insert(arguments.end(), sources.begin(), sources.end());
     const ChildResult result = runChild(kCli, arguments);
@@ -513,7 +512,8 @@ TEST_F(CliTest, OutputDirRefusesSameTargetsAndStandardInput) {
     fs::create_directory(m_dir.path() / "b");
     write(path("a/zeit.kvf"), exampleSource());
     write(path("b/zeit.kvf"), exampleSource());
-    const ChildResult same = runChild(kCli, {"-o", path("aus"), path("a/zeit.kvf"), path("b/zeit.kvf")});
+    const ChildResult same =
+        runChild(kCli, {"-o", path("aus"), path("a/zeit.kvf"), path("b/zeit.kvf")});
     EXPECT_EQ(same.exitCode, 64);
     EXPECT_NE(same.err.find(path("aus") + "/zeit.kvx"), std::string::npos);
     for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
@@ -538,7 +538,8 @@ TEST_F(CliTest, OutputDirShowsProgressOnATerminal) {
         EXPECT_NE(log.find(shown), std::string::npos) << shown;
     EXPECT_EQ(log.find("3/3"), std::string::npos);
     // Without a terminal there is no progress.
-    const ChildResult plain = runChild(kCli, {"-q", "-o", path("aus"), path("a.kvf"), path("b.kvf")});
+    const ChildResult plain =
+        runChild(kCli, {"-q", "-o", path("aus"), path("a.kvf"), path("b.kvf")});
     EXPECT_EQ(plain.err, "");
 }
 

@@ -33,8 +33,12 @@ TEST(RunConversions, EverySourceEndsOnItsOwnAndTheOthersGoOn) {
     writeBytes(dir.file("gut.kvf"), version1File(sampleContent()));
     Version1Content large;
     for (int index = 0; index < 60000; ++index)
-        large.entries.push_back({38000 + index / 50.0, 38000 + index / 49.0, 0,
-                                 std::string(60, 'k'), {}, std::nullopt});
+        large.entries.push_back({38000 + index / 50.0,
+                                 38000 + index / 49.0,
+                                 0,
+                                 std::string(60, 'k'),
+                                 {},
+                                 std::nullopt});
     writeBytes(dir.file("gross.kvf"), version1File(large));
     writeBytes(dir.file("neu.kvf"), signedHeader(2));
     writeBytes(dir.file("nan.kvf"), legacyFile({{std::nan(""), 38000.5, "x", 0, 0}}));

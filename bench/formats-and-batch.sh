@@ -1,0 +1,89 @@
+#!/bin/bash
+# Whole-process benchmark of the everyday formats and of many files at once,
+# not part of the test run:
+#   bench/formats-and-batch.sh
+# 1. kvconv-cli writing kvx, xml, csv and json from the signed 1 000 000-entry
+#    source (50 projects): mean time, ratio to kvx, peak memory.
+# 2. 200 signed sources of 25 000 entries: one call with -o against one call
+#    per source, with the processor time of each (above the wall time when
+#    more than one processor works).
+# KVCONV_BENCH_BUILD, KVCONV_BENCH_DATA, KVCONV_BENCH_JOBS and KVCONV_BENCH_RUNS
+# as for bench/run.sh.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${KVCONV_BENCH_BUILD:-$root/build-bench}"
+data="${KVCONV_BENCH_DATA:-$build/data}"
+jobs="${KVCONV_BENCH_JOBS:-2}"
+runs="${KVCONV_BENCH_RUNS:-10}"
+
+"$root/scripts/install-deps.sh" "$root/bench/debian-packages.txt"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVCONV_BUILD_WINDOW=OFF \
+    -DKVCONV_BUILD_TESTS=OFF -DKVCONV_BUILD_BENCHMARKS=ON >/dev/null
+cmake --build "$build" -j "$jobs" --target kvconv-cli kvconv-bench-generate
+cli="$build/kvconv-cli"
+generate="$build/kvconv-bench-generate"
+mkdir -p "$data"
+echo "Machine: $(nproc) cores; load average before timing: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+# 1. The formats, interleaved in one hyperfine call so that the machine's drift hits all alike.
+source="$data/signed-1m-p50.kvf"
+[ -s "$source" ] || "$generate" signed "$source" 1000000 50
+formats=(kvx xml csv json)
+commands=()
+for format in "${formats[@]}"; do
+    commands+=(-n "$format" "$cli -q -f $format $source $data/formats-out.$format")
+done
+hyperfine -N --style none --warmup 1 --runs "$runs" --export-json "$data/formats.json" \
+    "${commands[@]}" >/dev/null
+peaks=()
+for format in "${formats[@]}"; do
+    peaks+=("$(/usr/bin/time -f '%M' "$cli" -q -f "$format" "$source" \
+        "$data/formats-out.$format" 2>&1 >/dev/null | tail -n 1)")
+done
+python3 - "$data/formats.json" "${peaks[@]}" <<'PY'
+import json, sys
+results = json.load(open(sys.argv[1]))["results"]
+peaks = [int(p) for p in sys.argv[2:]]
+kvx = results[0]["mean"]
+print(f"\n{'format':8} {'mean ms':>9} {'±':>7} {'median':>9} {'/ kvx':>7} {'peak MiB':>9}")
+for result, peak in zip(results, peaks):
+    print(f"{result['command']:8} {result['mean']*1000:9.1f} {result['stddev']*1000:7.1f} "
+          f"{result['median']*1000:9.1f} {result['mean']/kvx:7.2f} {peak/1024:9.1f}")
+PY
+rm -f "$data"/formats-out.*
+
+# 2. Many small files: one call for all of them against one call each.
+batch="$data/batch"
+mkdir -p "$batch/sources"
+small="$data/signed-25k-p50.kvf"
+[ -s "$small" ] || "$generate" signed "$small" 25000 50
+for index in $(seq -w 1 200); do
+    [ -s "$batch/sources/zeit-$index.kvf" ] || cp "$small" "$batch/sources/zeit-$index.kvf"
+done
+cat >"$batch/one-by-one.sh" <<SH
+for file in "$batch"/sources/*.kvf; do
+    name="\${file##*/}"
+    "$cli" -q "\$file" "$batch/single/\${name%.kvf}.kvx" || exit
+done
+SH
+batch_runs=$(((runs + 1) / 2))
+hyperfine --style none --warmup 1 --runs "$batch_runs" --export-json "$data/batch.json" \
+    --prepare "rm -rf $batch/single $batch/all; mkdir -p $batch/single" \
+    -n "one call per file" "bash $batch/one-by-one.sh" \
+    -n "one call with -o" "$cli -q -o $batch/all $batch/sources/*.kvf" >/dev/null
+python3 - "$data/batch.json" <<'PY'
+import json, sys
+results = json.load(open(sys.argv[1]))["results"]
+single = results[0]["mean"]
+print(f"\n200 files of 25 000 entries{'':14} {'mean ms':>9} {'±':>7} {'cpu ms':>9} {'cpu/wall':>9} {'speed-up':>9}")
+for result in results:
+    cpu = result["user"] + result["system"]
+    print(f"{result['command']:40} {result['mean']*1000:9.1f} {result['stddev']*1000:7.1f} "
+          f"{cpu*1000:9.1f} {cpu/result['mean']:9.2f} {single/result['mean']:9.2f}")
+PY
+if ! diff -rq "$batch/single" "$batch/all" >/dev/null; then
+    echo "The documents of -o differ from those of one call each." >&2
+    exit 1
+fi
+echo "(documents of both ways identical; load average after: $(cut -d' ' -f1-3 /proc/loadavg))"
+rm -rf "$batch/single" "$batch/all"
