@@ -54,10 +54,15 @@ TEST(RunConversions, EverySourceEndsOnItsOwnAndTheOthersGoOn) {
     };
     const std::vector<Expected> expected = {
         {"gut.kvf", Result::Written, {{MessageKind::Done, kTextConversionDone}}, ""},
+#if defined(__linux__)
         {"gross.kvf",
          Result::Incomplete,
          {{MessageKind::Recovery, kTextRecovery}, {MessageKind::Done, kTextConversionDone}},
          ""},
+#else
+        // Not mapped here: the file itself does not fit into what is left.
+        {"gross.kvf", Result::Failed, {}, "Out of memory while expanding memory stream."},
+#endif
         {"neu.kvf",
          Result::Refused,
          {{MessageKind::Refusal, "Version des Dateiformates der Datei \"" + dir.file("neu.kvf") +
@@ -89,7 +94,9 @@ TEST(RunConversions, EverySourceEndsOnItsOwnAndTheOthersGoOn) {
     }
     EXPECT_EQ(calls, std::vector<int>(sources.size(), 1));
     EXPECT_EQ(readBytes(dir.file("gut.kvx")), sampleDocument());
+#if defined(__linux__)
     EXPECT_EQ(readBytes(dir.file("gross.kvx")).rfind("<kvx version=\"1.0\">", 0), 0u);
+#endif
     for (const char* name : {"neu.kvx", "fehlt.kvx", "nan.kvx"})
         EXPECT_EQ(readBytes(dir.file(name)), kOld) << name;
 }
