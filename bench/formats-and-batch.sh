@@ -81,6 +81,11 @@ for result in results:
     print(f"{result['command']:40} {result['mean']*1000:9.1f} {result['stddev']*1000:7.1f} "
           f"{cpu*1000:9.1f} {cpu/result['mean']:9.2f} {single/result['mean']:9.2f}")
 PY
+# Each timed run cleared the other's folder: both ways once more, to compare what they wrote.
+rm -rf "$batch/single" "$batch/all"
+mkdir -p "$batch/single"
+bash "$batch/one-by-one.sh"
+"$cli" -q -o "$batch/all" "$batch"/sources/*.kvf
 if ! diff -rq "$batch/single" "$batch/all" >/dev/null; then
     echo "The documents of -o differ from those of one call each." >&2
     exit 1
