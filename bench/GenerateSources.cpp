@@ -28,14 +28,6 @@ bool parseCount(const char* text, std::uint32_t limit, std::uint32_t& value) {
     return true;
 }
 
-bool writeFile(const char* path, const std::string& bytes) {
-    std::FILE* file = std::fopen(path, "wb");
-    if (file == nullptr)
-        return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -57,9 +49,7 @@ int main(int argc, char** argv) {
     } else {
         return usage();
     }
-    if (!writeFile(argv[2], bytes)) {
-        std::perror(argv[2]);
+    if (!writeGeneratedFile(argv[2], bytes))
         return 1;
-    }
     return 0;
 }

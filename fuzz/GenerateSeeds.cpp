@@ -7,20 +7,6 @@
 #include <cstdio>
 #include <string>
 
-namespace {
-
-bool writeFile(const std::string& path, const std::string& bytes) {
-    std::FILE* const file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        std::perror(path.c_str());
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     using namespace kvconv::testsupport;
     if (argc != 2) {
@@ -34,14 +20,14 @@ int main(int argc, char** argv) {
     // The body fuzzer's first byte: 7f reads the file into memory, ff maps it,
     // both without a failing allocation; 02 fails the third allocation point.
     const bool written =
-        writeFile(folder + "/conversion/generated-signed.kvf", signedFile) &&
-        writeFile(folder + "/conversion/generated-captions.kvf", captionsFile) &&
-        writeFile(folder + "/conversion/generated-legacy.kvf", generatedLegacyFile(12)) &&
-        writeFile(folder + "/version1-body/generated-signed-read",
-                  "\x7F" + signedFile.substr(headerSize)) &&
-        writeFile(folder + "/version1-body/generated-signed-mapped",
-                  "\xFF" + signedFile.substr(headerSize)) &&
-        writeFile(folder + "/version1-body/generated-captions-fail-02",
-                  "\x02" + captionsFile.substr(headerSize));
+        writeGeneratedFile(folder + "/conversion/generated-signed.kvf", signedFile) &&
+        writeGeneratedFile(folder + "/conversion/generated-captions.kvf", captionsFile) &&
+        writeGeneratedFile(folder + "/conversion/generated-legacy.kvf", generatedLegacyFile(12)) &&
+        writeGeneratedFile(folder + "/version1-body/generated-signed-read",
+                           "\x7F" + signedFile.substr(headerSize)) &&
+        writeGeneratedFile(folder + "/version1-body/generated-signed-mapped",
+                           "\xFF" + signedFile.substr(headerSize)) &&
+        writeGeneratedFile(folder + "/version1-body/generated-captions-fail-02",
+                           "\x02" + captionsFile.substr(headerSize));
     return written ? 0 : 1;
 }

@@ -15,31 +15,19 @@ namespace kvconv {
 namespace {
 
 using namespace kvconv::testsupport;
+using testing::InjectionGuard;
 using testing::readBytes;
 using testing::SmallestMappedSize;
 using testing::TempDir;
 using testing::writeBytes;
 using Result = ConversionOutcome::Result;
 
-struct MemoryOverride {
-    explicit MemoryOverride(std::uint64_t bytes) { overrideAvailableMemoryBytes(bytes); }
-    ~MemoryOverride() { overrideAvailableMemoryBytes(0); }
-};
-
 // A written, a cut, a refused, a missing and a failing source side by side:
 // each gets its own outcome and messages, and none holds up the others.
 TEST(RunConversions, EverySourceEndsOnItsOwnAndTheOthersGoOn) {
     TempDir dir;
     writeBytes(dir.file("gut.kvf"), version1File(sampleContent()));
-    Version1Content large;
-    for (int index = 0; index < 60000; ++index)
-        large.entries.push_back({38000 + index / 50.0,
-                                 38000 + index / 49.0,
-                                 0,
-                                 std::string(60, 'k'),
-                                 {},
-                                 std::nullopt});
-    writeBytes(dir.file("gross.kvf"), version1File(large));
+    writeBytes(dir.file("gross.kvf"), version1File(contentTooLargeForTwoMebibytes()));
     writeBytes(dir.file("neu.kvf"), signedHeader(2));
     writeBytes(dir.file("nan.kvf"), legacyFile({{std::nan(""), 38000.5, "x", 0, 0}}));
     const std::string kOld = "altes Ziel";
@@ -82,7 +70,8 @@ TEST(RunConversions, EverySourceEndsOnItsOwnAndTheOthersGoOn) {
     {
         // The large source is mapped and its entries cannot all fit in what is left.
         const SmallestMappedSize mapping(1);
-        const MemoryOverride memory(2u << 20);
+        const InjectionGuard guard;
+        overrideAvailableMemoryBytes(2u << 20);
         runConversions(sources, targets, DocumentOptions{},
                        [&](std::size_t index, const ConversionOutcome& outcome) {
                            ++calls.at(index);

@@ -34,6 +34,7 @@ namespace kvconv {
 namespace {
 
 using namespace kvconv::testsupport;
+using testing::InjectionGuard;
 using testing::Messages;
 using testing::readBytes;
 using testing::RecordingNotifier;
@@ -257,14 +258,6 @@ TEST(RunConversion, AnUndecodableTimeEndsItAndLeavesTheTarget) {
     EXPECT_EQ(dir.names(), (std::set<std::string>{"a.kvf", "a.kvx"}));
 }
 
-// Switches every injected failure off again, whatever the test did.
-struct InjectionGuard {
-    ~InjectionGuard() {
-        failAllocationAfter(-1);
-        overrideAvailableMemoryBytes(0);
-    }
-};
-
 TEST(RunConversion, CaptionsThatCannotFitEndItWithOutOfMemoryAndWriteNothing) {
     Version1Content content = sampleContent();
     content.entries[0].project = INT32_MAX;
@@ -462,14 +455,7 @@ TEST(RunConversion, LargeSourcesGiveWhatTheirBytesGiveWhenRead) {
 // from it still have to fit in the memory left. A signed file's body then
 // ends early with the recovery message; a legacy file ends the conversion.
 TEST(RunConversion, ALargeSourceWhoseEntriesCannotFitIsCutOrRefused) {
-    Version1Content content;
-    for (int index = 0; index < 60000; ++index)
-        content.entries.push_back({38000 + index / 50.0,
-                                   38000 + index / 49.0,
-                                   0,
-                                   std::string(60, 'k'),
-                                   {},
-                                   std::nullopt});
+    const Version1Content content = contentTooLargeForTwoMebibytes();
     std::vector<LegacyRecord> records(60000, LegacyRecord{38000.5, 38000.75, "alt", 0, 0});
     constexpr std::uint64_t kMemoryLeft = 2u << 20;
     ASSERT_GT(content.entries.size() * sizeof(Entry), kMemoryLeft);

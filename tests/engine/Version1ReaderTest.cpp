@@ -20,6 +20,7 @@ namespace kvconv {
 namespace {
 
 using namespace kvconv::testsupport;
+using testing::InjectionGuard;
 using testing::Messages;
 using testing::RecordingNotifier;
 
@@ -286,15 +287,6 @@ TEST(ReadVersion1Body, ALengthClaimingMoreThanTheDataConsumesTheRest) {
     ASSERT_EQ(read.store.entries.size(), 1u);
     EXPECT_EQ(read.store.entries[0].comment, "");
 }
-
-// Switches every injected failure off again, whatever the test did.
-struct InjectionGuard {
-    InjectionGuard() { clearAllocationPointCounter(); }
-    ~InjectionGuard() {
-        failAllocationAfter(-1);
-        overrideAvailableMemoryBytes(0);
-    }
-};
 
 TEST(ReadVersion1Body, FailedEntryMemoryKeepsWhatWasReadAndReportsOnce) {
     const std::string body = version1Body(

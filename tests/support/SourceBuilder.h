@@ -147,6 +147,16 @@ inline Version1Content sampleContent() {
     return content;
 }
 
+// 60 000 entries of 60-byte comments: about 5 MB of source whose entries
+// cannot all fit when a test leaves the engine 2 MiB of memory.
+inline Version1Content contentTooLargeForTwoMebibytes() {
+    Version1Content content;
+    for (int index = 0; index < 60000; ++index)
+        content.entries.push_back(
+            {38000 + index / 50.0, 38000 + index / 49.0, 0, std::string(60, 'k'), {}, {}});
+    return content;
+}
+
 inline std::string sampleDocument() {
     return "<kvx version=\"1.0\">\r\n"
            "<data>\r\n"

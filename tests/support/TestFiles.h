@@ -1,6 +1,8 @@
 // Scratch files for the engine's tests and a notifier that records messages.
 #pragma once
 
+#include "AllocationFailure.h"
+#include "MemoryBudget.h"
 #include "Notifier.h"
 #include "SourceFile.h"
 
@@ -83,6 +85,18 @@ public:
     ~SmallestMappedSize() { setSmallestMappedSize(0); }
     SmallestMappedSize(const SmallestMappedSize&) = delete;
     SmallestMappedSize& operator=(const SmallestMappedSize&) = delete;
+};
+
+// Counts allocation points afresh and, whatever the test did, switches every
+// injected failure off again (the failing allocation, the pinned memory figure).
+struct InjectionGuard {
+    InjectionGuard() { clearAllocationPointCounter(); }
+    ~InjectionGuard() {
+        failAllocationAfter(-1);
+        overrideAvailableMemoryBytes(0);
+    }
+    InjectionGuard(const InjectionGuard&) = delete;
+    InjectionGuard& operator=(const InjectionGuard&) = delete;
 };
 #endif
 
