@@ -164,13 +164,14 @@ kvconv::DocumentFormat formatOfTarget(const std::string& path) {
     const std::size_t separator = path.find_last_of("/\\");
     if (dot == std::string::npos || (separator != std::string::npos && dot < separator))
         return kvconv::DocumentFormat::Kvx;
-    std::string extension = path.substr(dot + 1);
+    std::string extension = path.substr(dot);
     for (char& character : extension)
         if (character >= 'A' && character <= 'Z')
             character = static_cast<char>(character - 'A' + 'a');
-    kvconv::DocumentFormat format = kvconv::DocumentFormat::Kvx;
-    if (extension != "kvx" && formatNamed(extension, format))
-        return format;
+    for (const kvconv::DocumentFormat format :
+         {kvconv::DocumentFormat::Xml, kvconv::DocumentFormat::Csv, kvconv::DocumentFormat::Json})
+        if (extension == kvconv::extensionOf(format))
+            return format;
     return kvconv::DocumentFormat::Kvx;
 }
 
