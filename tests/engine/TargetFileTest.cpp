@@ -535,6 +535,56 @@ TEST(TargetFile, AnUnnamedTemporaryFileLeavesNoNameBehindWhileWritten) {
     EXPECT_EQ(dir.names(), std::set<std::string>{"ziel.kvx"});
 }
 
+// A run killed outright while its file had a hidden name leaves that file;
+// the next run that replaces the same target removes it, and nothing that
+// may still be written or belongs to someone else.
+TEST(TargetFile, TheNextRunRemovesTheQuietHiddenFilesOfEndedRunsOnly) {
+    TempDir dir;
+    const std::string path = dir.file("ziel.kvx");
+    writeBytes(path, "old");
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+    const auto hidden = [](const std::string& target, pid_t maker, int attempt) {
+        return "." + target + ".kvconv-" + std::to_string(maker) + "-" + std::to_string(attempt) +
+               ".tmp";
+    };
+    const auto leave = [&](const std::string& name, bool quiet) {
+        writeBytes(dir.file(name), "ein Rest");
+        if (quiet)
+            fs::last_write_time(dir.file(name),
+                                fs::file_time_type::clock::now() - std::chrono::minutes(2));
+    };
+    leave(hidden("ziel.kvx", ended, 0), true);
+    leave(hidden("ziel.kvx", ended, 1), true);
+    std::set<std::string> kept{"ziel.kvx"};
+    const auto keep = [&](const std::string& name, bool quiet) {
+        leave(name, quiet);
+        kept.insert(name);
+    };
+    keep(hidden("ziel.kvx", ended, 2), false);    // written a moment ago
+    keep(hidden("ziel.kvx", getppid(), 0), true); // its process still runs
+    keep(hidden("anderes.kvx", ended, 0), true);  // another target's
+    keep(hidden("ziel.kvx", ended, 3) + ".bak", true);
+    keep(".ziel.kvx.kvconv-x-0.tmp", true);
+    const std::string folder = hidden("ziel.kvx", ended, 4);
+    fs::create_directory(dir.file(folder));
+    fs::last_write_time(dir.file(folder),
+                        fs::file_time_type::clock::now() - std::chrono::minutes(2));
+    kept.insert(folder);
+    if (geteuid() == 0) {
+        const std::string othersFile = hidden("ziel.kvx", ended, 5);
+        keep(othersFile, true);
+        ASSERT_EQ(chown(dir.file(othersFile).c_str(), 65534, 65534), 0);
+    }
+
+    writeTargetFile(sampleStore(), path);
+    EXPECT_EQ(readBytes(path), buildTargetDocument(sampleStore()));
+    EXPECT_EQ(dir.names(), kept);
+}
+
 // A file system of 64 KiB mounted for one test, so that a full disk is real.
 class SmallDisk {
 public:

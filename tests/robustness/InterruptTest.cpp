@@ -1,6 +1,8 @@
 // A conversion ended from outside at any moment, by Ctrl-C or by SIGKILL,
 // leaves the target's folder holding the old target or the complete new one,
-// and nothing else.
+// and nothing else. The one exception: SIGKILL between naming the finished
+// file and the rename, which no program can catch, leaves that complete file
+// under its hidden name, and the next run removes it once it is quiet.
 #include "SourceGenerator.h"
 #include "TestFiles.h"
 
@@ -64,6 +66,7 @@ TEST(Interrupt, AtAnyMomentLeavesTheOldOrTheWholeNewTargetAndNothingElse) {
     int oldSeen = 0;
     int newSeen = 0;
     int killed = 0;
+    int killedAtTheRename = 0;
     for (const int signal : {SIGKILL, SIGINT}) {
         for (int moment = 0; moment <= kMoments; ++moment) {
             writeBytes(target, kOldTarget);
@@ -77,6 +80,19 @@ TEST(Interrupt, AtAnyMomentLeavesTheOldOrTheWholeNewTargetAndNothingElse) {
                 ++killed;
             else
                 EXPECT_EQ(exitCode, 0);
+            const std::string hidden = ".ziel.kvx.kvconv-" + std::to_string(child) + "-0.tmp";
+            if (exitCode == 128 + SIGKILL &&
+                targets.names() == std::set<std::string>{"ziel.kvx", hidden} &&
+                readBytes(targets.file(hidden)) == newTarget && readBytes(target) == kOldTarget) {
+                ++killedAtTheRename;
+                const auto quiet =
+                    std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2);
+                std::filesystem::last_write_time(targets.file(hidden), quiet);
+                ASSERT_EQ(waitFor(startConversion(source, target)), 0);
+                EXPECT_EQ(targets.names(), std::set<std::string>{"ziel.kvx"})
+                    << "the next run removes what the killed one left";
+                writeBytes(target, kOldTarget);
+            }
             EXPECT_EQ(targets.names(), std::set<std::string>{"ziel.kvx"})
                 << "signal " << signal << " at moment " << moment;
             const std::string found = readBytes(target);
@@ -89,8 +105,9 @@ TEST(Interrupt, AtAnyMomentLeavesTheOldOrTheWholeNewTargetAndNothingElse) {
                               << " at moment " << moment;
         }
     }
-    std::printf("interrupted runs: %d killed, %d left the old target, %d the new one\n", killed,
-                oldSeen, newSeen);
+    std::printf("interrupted runs: %d killed (%d between naming and rename), %d left the old "
+                "target, %d the new one\n",
+                killed, killedAtTheRename, oldSeen, newSeen);
     EXPECT_GT(killed, 0);
     EXPECT_GT(oldSeen, 0);
     EXPECT_GT(newSeen, 0);
