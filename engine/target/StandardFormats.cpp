@@ -2,6 +2,7 @@
 
 #include "Timestamp.h"
 
+#include <charconv>
 #include <cstring>
 
 namespace kvconv {
@@ -122,13 +123,7 @@ constexpr std::size_t kDateTimeLength = kMaxTimestampLength + 5;
 
 void appendNumber(std::string& out, std::uint64_t number) {
     char digits[20];
-    std::size_t count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + number % 10);
-        number /= 10;
-    } while (number != 0);
-    while (count > 0)
-        out += digits[--count];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
 }
 
 } // namespace
@@ -292,14 +287,7 @@ void JsonFormat::item(std::string& out, const Entry& entry, std::size_t project,
     // Everything up to the comment is put together on the stack and appended at once.
     char head[64 + 20 + 2 * kDateTimeLength];
     char* cursor = put(head, index > 0 ? ",\n{\"project\":" : "{\"project\":");
-    char digits[20];
-    std::size_t count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + project % 10);
-        project /= 10;
-    } while (project != 0);
-    while (count > 0)
-        *cursor++ = digits[--count];
+    cursor = std::to_chars(cursor, head + sizeof head, project).ptr;
     std::int64_t instant = 0;
     cursor = put(cursor, ",\"start\":\"");
     cursor += putDateTime(cursor, entry.startTime, 'T', instant);
