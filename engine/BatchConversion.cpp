@@ -1,51 +1,14 @@
 #include "BatchConversion.h"
 
-#include "Conversion.h"
-#include "ConversionError.h"
 #include "Parallel.h"
-#include "Store.h"
 
 #include <atomic>
 #include <mutex>
-#include <new>
 #include <unordered_map>
 
 namespace kvconv {
 
 namespace {
-
-// Keeps what a conversion tells the user, to be shown once it has ended:
-// lines of conversions running side by side must not interleave.
-class RecordingNotifier final : public Notifier {
-public:
-    explicit RecordingNotifier(ConversionOutcome& outcome) : m_outcome(outcome) {}
-    void showMessage(MessageKind kind, const std::string& text) override {
-        if (kind == MessageKind::Recovery)
-            m_outcome.result = ConversionOutcome::Result::Incomplete;
-        m_outcome.messages.emplace_back(kind, text);
-    }
-
-private:
-    ConversionOutcome& m_outcome;
-};
-
-ConversionOutcome convert(const std::string& source, const std::string& target,
-                          const DocumentOptions& options) {
-    ConversionOutcome outcome;
-    RecordingNotifier notifier(outcome);
-    try {
-        Store store;
-        if (!runConversion(store, notifier, source, target, options, &outcome.report))
-            outcome.result = ConversionOutcome::Result::Refused;
-    } catch (const ConversionError& error) {
-        outcome.result = ConversionOutcome::Result::Failed;
-        outcome.errorText = errorBoxText(error.what());
-    } catch (const std::bad_alloc&) {
-        outcome.result = ConversionOutcome::Result::Failed;
-        outcome.errorText = errorBoxText(kTextOutOfMemory);
-    }
-    return outcome;
-}
 
 #if defined(_WIN32)
 constexpr const char* kSeparators = "/\\:";
@@ -65,22 +28,8 @@ std::string comparedName(std::string name) {
 
 } // namespace
 
-const char* extensionOf(DocumentFormat format) {
-    switch (format) {
-    case DocumentFormat::Xml:
-        return ".xml";
-    case DocumentFormat::Csv:
-        return ".csv";
-    case DocumentFormat::Json:
-        return ".json";
-    case DocumentFormat::Kvx:
-        break;
-    }
-    return ".kvx";
-}
-
 std::string targetInFolder(const std::string& folder, const std::string& source,
-                           DocumentFormat format) {
+                           const DocumentFormat& format) {
     const std::size_t separator = source.find_last_of(kSeparators);
     std::string name = separator == std::string::npos ? source : source.substr(separator + 1);
     // A name that only begins with a dot (".hours") has no extension to replace.
@@ -90,7 +39,7 @@ std::string targetInFolder(const std::string& folder, const std::string& source,
     std::string target = folder;
     if (!target.empty() && std::string(kSeparators).find(target.back()) == std::string::npos)
         target += '/';
-    return target + name + extensionOf(format);
+    return target + name + std::string(format.extension);
 }
 
 std::optional<std::pair<std::size_t, std::size_t>>
@@ -116,7 +65,7 @@ void runConversions(const std::vector<std::string>& sources,
             const std::size_t index = next.fetch_add(1);
             if (index >= sources.size())
                 return;
-            const ConversionOutcome outcome = convert(sources[index], targets[index], options);
+            const ConversionOutcome outcome = runConversion(sources[index], targets[index], options);
             const std::lock_guard<std::mutex> guard(reporting);
             finished(index, outcome);
         }

@@ -2,20 +2,69 @@
 
 #include "ConversionError.h"
 #include "DocumentWriter.h"
+#include "EntryGroups.h"
 #include "LegacyReader.h"
 #include "MemoryStream.h"
 #include "SignedFile.h"
 #include "SourceFile.h"
+#include "TargetFile.h"
 
 #include <new>
 #include <stdexcept>
 
 namespace kvconv {
 
-bool loadSourceFile(Store& store, Notifier& notifier, const FileLocation& source) {
+namespace {
+
+// Keeps what the readers tell the user, for the outcome.
+class RecordingNotifier final : public Notifier {
+public:
+    explicit RecordingNotifier(ConversionOutcome& outcome) : m_outcome(outcome) {}
+    void showMessage(MessageKind kind, const std::string& text) override {
+        if (kind == MessageKind::Recovery)
+            m_outcome.result = ConversionOutcome::Result::Incomplete;
+        m_outcome.messages.emplace_back(kind, text);
+    }
+
+private:
+    ConversionOutcome& m_outcome;
+};
+
+void convert(const FileLocation& source, const FileLocation& target,
+             const DocumentOptions& options, ConversionOutcome& outcome) {
+    RecordingNotifier notifier(outcome);
+    // Declared before the store, which holds the mapping that counts into it.
+    std::atomic<std::uint64_t> lostReads{0};
+    Store store;
+    if (!loadSourceFile(store, notifier, source, &lostReads)) {
+        outcome.result = ConversionOutcome::Result::Refused;
+        return;
+    }
+    outcome.entriesRead = store.entries.size();
+    // A mapped source that shrank under the conversion was read as zero
+    // bytes in part: that fails like a file that shrinks while it is read.
+    const auto checkSource = [&lostReads] {
+        if (lostReads.load() != 0)
+            throw ConversionError(kTextStreamReadError);
+    };
+    checkSource();
+    // Grouping checks every time first, so that a bad one leaves the target folder untouched.
+    const EntryGroups groups(store, options);
+    TargetFile file(target);
+    TargetFileSink sink(file);
+    outcome.document = options.format->write(store, groups, options, sink);
+    checkSource();
+    file.commit();
+    notifier.showMessage(MessageKind::Done, kTextConversionDone);
+}
+
+} // namespace
+
+bool loadSourceFile(Store& store, Notifier& notifier, const FileLocation& source,
+                    std::atomic<std::uint64_t>* lostReads) {
     // The file is opened and read once: the probe's bytes are the first ones
     // the reader gets.
-    SourceFile file(source);
+    SourceFile file(source, lostReads);
     char head[6];
     const std::string_view headBytes(head, file.read(head, sizeof head));
     if (!hasSignedHeader(headBytes)) {
@@ -28,35 +77,21 @@ bool loadSourceFile(Store& store, Notifier& notifier, const FileLocation& source
     return loadSignedFile(store, notifier, source.path, stream);
 }
 
-bool runConversion(Store& store, Notifier& notifier, const FileLocation& source,
-                   const FileLocation& target) {
-    return runConversion(store, notifier, source, target, DocumentOptions{});
-}
-
-bool runConversion(Store& store, Notifier& notifier, const FileLocation& source,
-                   const FileLocation& target, const DocumentOptions& options,
-                   DocumentReport* report) {
-    // A mapped source that shrank under the conversion was read as zero
-    // bytes in part: that fails like a file that shrinks while it is read.
-    const std::uint64_t faultsBefore = sourceReadFaults();
-    const auto checkSource = [faultsBefore] {
-        if (sourceReadFaults() != faultsBefore)
-            throw ConversionError(kTextStreamReadError);
-    };
+ConversionOutcome runConversion(const FileLocation& source, const FileLocation& target,
+                                const DocumentOptions& options) {
+    ConversionOutcome outcome;
     try {
-        if (!loadSourceFile(store, notifier, source))
-            return false;
-        checkSource();
-        const DocumentReport written = writeTargetFile(store, target, checkSource, options);
-        if (report != nullptr)
-            *report = written;
+        convert(source, target, options, outcome);
+    } catch (const ConversionError& error) {
+        outcome.errorText = errorBoxText(error.what());
     } catch (const std::bad_alloc&) {
-        throw ConversionError(kTextOutOfMemory);
+        outcome.errorText = errorBoxText(kTextOutOfMemory);
     } catch (const std::length_error&) {
-        throw ConversionError(kTextOutOfMemory);
+        outcome.errorText = errorBoxText(kTextOutOfMemory);
     }
-    notifier.showMessage(MessageKind::Done, kTextConversionDone);
-    return true;
+    if (!outcome.errorText.empty())
+        outcome.result = ConversionOutcome::Result::Failed;
+    return outcome;
 }
 
 } // namespace kvconv

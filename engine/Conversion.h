@@ -1,31 +1,51 @@
-// The conversion: from a source file to a written target document.
+// The conversion: from a source file to a written target document, and what
+// happened, as one value that every program reads the same way.
 #pragma once
 
-#include "DocumentWriter.h"
+#include "DocumentFormat.h"
 #include "FileLocation.h"
 #include "Notifier.h"
 #include "Store.h"
 
+#include <atomic>
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kvconv {
 
+struct ConversionOutcome {
+    enum class Result {
+        Written,    // the whole document was written
+        Incomplete, // written, but holding only what could be read of the source
+        Refused,    // the source was refused; nothing written
+        Failed,     // an error ended it; an existing target is unchanged
+    };
+    Result result = Result::Written;
+    // What the user is to be told, in order: a refusal, the recovery message,
+    // "Konvertierung fertig".
+    std::vector<std::pair<MessageKind, std::string>> messages;
+    // The error's text as the error box shows it, when it failed.
+    std::string errorText;
+    // Entries the source gave (0 when it was refused or failed before).
+    std::uint64_t entriesRead = 0;
+    DocumentCounts document;
+
+    bool written() const { return result == Result::Written || result == Result::Incomplete; }
+};
+
+// Loads the source and, when that succeeds, writes the target in the options'
+// format. Nothing of it reaches beyond the call: no state, no messages shown.
+ConversionOutcome runConversion(const FileLocation& source, const FileLocation& target,
+                                const DocumentOptions& options = {});
+
 // Loads the source into the store with the reader that fits it: a file that
 // begins with the signature is read as a signed file, any other as legacy
-// records. False when it was refused (the user has been told why).
-bool loadSourceFile(Store& store, Notifier& notifier, const FileLocation& source);
-
-// Loads the source and, when that succeeds, writes the target and reports
-// "Konvertierung fertig". Returns false when the source was refused (nothing
-// written). Every error that ends the conversion leaves as ConversionError
-// whose message is the user's text.
-bool runConversion(Store& store, Notifier& notifier, const FileLocation& source,
-                   const FileLocation& target);
-
-// The same in the format `options` asks for; `report`, when given, receives
-// what writing found (filled only when the target was written).
-bool runConversion(Store& store, Notifier& notifier, const FileLocation& source,
-                   const FileLocation& target, const DocumentOptions& options,
-                   DocumentReport* report = nullptr);
+// records. False when it was refused (the notifier has been told why). Parts
+// of a mapped source found lost while it is used are counted in `lostReads`,
+// which must outlive the store.
+bool loadSourceFile(Store& store, Notifier& notifier, const FileLocation& source,
+                    std::atomic<std::uint64_t>* lostReads = nullptr);
 
 } // namespace kvconv

@@ -2,10 +2,6 @@
 
 namespace kvconv {
 
-std::string cannotOpenFileText(const std::string& path) { return "Cannot open file " + path; }
-
-std::string cannotCreateFileText(const std::string& path) { return "Cannot create file " + path; }
-
 std::string errorBoxText(const std::string& message) {
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
         return message + ".";

@@ -2,6 +2,8 @@
 // (a message box in the window, the terminal in kvconv-cli, a recorder in tests).
 #pragma once
 
+#include "UserTexts.h"
+
 #include <string>
 
 namespace kvconv {
@@ -18,9 +20,5 @@ public:
     // Text is UTF-8; it returns once the user has seen (acknowledged) it.
     virtual void showMessage(MessageKind kind, const std::string& text) = 0;
 };
-
-inline const char* const kTextConversionDone = "Konvertierung fertig";
-inline const char* const kTextRecovery = "Fehler beim \xC3\x96"
-                                         "ffnen. Datei wurde bis zur fehlerhaften Stelle gelesen.";
 
 } // namespace kvconv

@@ -21,6 +21,8 @@ public:
     // The full path confirmed last, in the platform's notation; empty before any.
     QString fileName() const { return m_confirmedName; }
     void setFileName(const QString& name) { m_confirmedName = name; }
+    // The extension, without its dot, added to a bare name.
+    QString defaultSuffix() const { return m_defaultExt; }
     // A path chosen elsewhere (dropped on the window, given on the command line) counts as
     // confirmed here, with the first filter entry that shows it.
     void takeFileName(const QString& path);

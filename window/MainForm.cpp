@@ -43,13 +43,18 @@ std::string enginePath(const QString& path) {
 #endif
 }
 
+// The engine's texts are UTF-8.
+QString fromEngineText(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 } // namespace
 
 MainForm::MainForm(Prompts& prompts, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      m_prompts(prompts), m_notifier(prompts) {
+      m_prompts(prompts) {
     setObjectName(QStringLiteral("mainForm"));
     setWindowTitle(QApplication::applicationDisplayName());
     setFont(designFont());
@@ -159,7 +164,8 @@ void MainForm::chooseTarget() {
     if (!m_sourceEdit->text().isEmpty()) {
         const QFileInfo source(m_sourceEdit->text());
         proposal = QDir::toNativeSeparators(
-            source.dir().filePath(source.completeBaseName() + QStringLiteral(".kvx")));
+            source.dir().filePath(source.completeBaseName() + QLatin1Char('.') +
+                                  m_targetDialog->defaultSuffix()));
     }
     if (m_prompts.execute(*m_targetDialog, proposal))
         m_targetEdit->setText(m_targetDialog->fileName());
@@ -201,8 +207,12 @@ void MainForm::dropEvent(QDropEvent* event) {
 }
 
 void MainForm::convert() {
-    kvconv::runConversion(m_store, m_notifier, enginePath(m_sourceEdit->text()),
-                          enginePath(m_targetEdit->text()));
+    const kvconv::ConversionOutcome outcome = kvconv::runConversion(
+        enginePath(m_sourceEdit->text()), enginePath(m_targetEdit->text()));
+    for (const auto& [kind, text] : outcome.messages)
+        m_prompts.showMessage(fromEngineText(text));
+    if (!outcome.errorText.empty())
+        m_prompts.showError(fromEngineText(outcome.errorText));
 }
 
 void MainForm::updateConvertEnabled() {

@@ -4,7 +4,6 @@
 
 #include "FileDialog.h"
 #include "Prompts.h"
-#include "Store.h"
 
 #include <QWidget>
 
@@ -48,9 +47,6 @@ private:
     void runHandler(void (MainForm::*handler)());
 
     Prompts& m_prompts;
-    PromptNotifier m_notifier;
-    // One store for the whole run; every load empties it first.
-    kvconv::Store m_store;
 
     QLabel* m_sourceLabel;
     QLabel* m_targetLabel;

@@ -61,7 +61,3 @@ bool BoxPrompts::execute(FileDialog& dialog, const QString& proposal) {
 void BoxPrompts::showMessage(const QString& text) { showBox(QMessageBox::NoIcon, text); }
 
 void BoxPrompts::showError(const QString& text) { showBox(QMessageBox::Critical, text); }
-
-void PromptNotifier::showMessage(kvconv::MessageKind, const std::string& text) {
-    m_prompts.showMessage(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-}

@@ -3,8 +3,6 @@
 // can answer in the user's place.
 #pragma once
 
-#include "Notifier.h"
-
 #include <QString>
 
 class FileDialog;
@@ -27,14 +25,4 @@ public:
     bool execute(FileDialog& dialog, const QString& proposal) override;
     void showMessage(const QString& text) override;
     void showError(const QString& text) override;
-};
-
-// Passes the engine's messages on to the message box.
-class PromptNotifier : public kvconv::Notifier {
-public:
-    explicit PromptNotifier(Prompts& prompts) : m_prompts(prompts) {}
-    void showMessage(kvconv::MessageKind kind, const std::string& text) override;
-
-private:
-    Prompts& m_prompts;
 };

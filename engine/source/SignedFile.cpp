@@ -10,14 +10,6 @@ namespace {
 constexpr unsigned char kSignature[4] = {0x03, 0x6B, 0x76, 0x66};
 }
 
-std::string unsupportedFormatText(const std::string& path) {
-    return "Dateiformat der Datei \"" + path + "\" wird nicht unterst\xC3\xBCtzt!";
-}
-
-std::string unsupportedVersionText(const std::string& path) {
-    return "Version des Dateiformates der Datei \"" + path + "\" wird nicht unterst\xC3\xBCtzt!";
-}
-
 bool readFileHeader(MemoryStream& stream, std::uint8_t& version, std::uint8_t& flag) {
     unsigned char signature[4];
     if (stream.read(signature, 4) < 4)

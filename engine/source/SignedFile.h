@@ -4,6 +4,7 @@
 #include "MemoryStream.h"
 #include "Notifier.h"
 #include "Store.h"
+#include "UserTexts.h"
 
 #include <cstdint>
 #include <string>
@@ -22,8 +23,5 @@ bool hasSignedHeader(std::string_view head);
 // only names it in the messages.
 bool loadSignedFile(Store& store, Notifier& notifier, const std::string& path,
                     MemoryStream& stream);
-
-std::string unsupportedFormatText(const std::string& path);
-std::string unsupportedVersionText(const std::string& path);
 
 } // namespace kvconv

@@ -5,6 +5,7 @@
 
 #include "FileLocation.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -16,8 +17,11 @@ namespace kvconv {
 class SourceFile {
 public:
     // Fails with "Cannot open file %s". Standard input is read as it comes,
-    // for as long as its writer takes.
-    explicit SourceFile(const FileLocation& location);
+    // for as long as its writer takes. `lostReads`, when given, counts the
+    // parts of this file's mapping found lost (see mapWhole); it must outlive
+    // the mapping.
+    explicit SourceFile(const FileLocation& location,
+                        std::atomic<std::uint64_t>* lostReads = nullptr);
     ~SourceFile();
     SourceFile(const SourceFile&) = delete;
     SourceFile& operator=(const SourceFile&) = delete;
@@ -30,8 +34,8 @@ public:
     // is large enough to be worth it, the system allows, and it still begins
     // with `head` (what has been read of it); otherwise null, and the file is
     // read on as usual. Should the file shrink while it is mapped, the part
-    // it lost reads as zero bytes instead of ending the process, and
-    // sourceReadFaults() counts that.
+    // it lost reads as zero bytes instead of ending the process, and the
+    // count given to the constructor counts that.
     std::shared_ptr<const char> mapWhole(std::string_view head);
 
 private:
@@ -41,6 +45,7 @@ private:
     int m_descriptor = -1;
 #endif
     std::uint64_t m_size = 0;
+    std::atomic<std::uint64_t>* m_lostReads = nullptr;
 };
 
 #if !defined(_WIN32)
@@ -57,9 +62,5 @@ void setPipeWaitMilliseconds(int milliseconds);
 // small files take the mapped way too); 0 restores the usual size.
 void setSmallestMappedSize(std::uint64_t bytes);
 #endif
-
-// How often a mapped source was found cut short while it was read; a
-// conversion compares the count before and after.
-std::uint64_t sourceReadFaults();
 
 } // namespace kvconv

@@ -40,7 +40,8 @@ void setPipeWaitMilliseconds(int milliseconds) {
 }
 #endif
 
-SourceFile::SourceFile(const FileLocation& location) {
+SourceFile::SourceFile(const FileLocation& location, std::atomic<std::uint64_t>* lostReads)
+    : m_lostReads(lostReads) {
     const std::string& path = location.path;
     if (location.isStandardStream) {
         // A copy of the descriptor, so that the stream stays open for the rest of the process.
@@ -105,9 +106,11 @@ namespace {
 struct MappedRange {
     std::atomic<std::uintptr_t> begin{0};
     std::atomic<std::uintptr_t> end{0};
+    // The count of the conversion that reads this source, so that a fault
+    // fails that conversion alone; null: nobody counts.
+    std::atomic<std::atomic<std::uint64_t>*> lostReads{nullptr};
 };
 MappedRange mappedRanges[64];
-std::atomic<std::uint64_t> lostPageReads{0};
 std::uintptr_t pageSize = 4096;
 struct sigaction earlierBusHandler {};
 
@@ -118,11 +121,13 @@ void onBusError(int signal, siginfo_t* info, void* context) {
         if (begin == 0 || address < begin || address >= range.end.load(std::memory_order_acquire))
             continue;
         // The lost page is replaced by one of zero bytes, the read that failed
-        // is repeated, and the conversion learns of it through the count.
+        // is repeated, and the conversion learns of it through its count.
         void* const page = reinterpret_cast<void*>(address & ~(pageSize - 1));
         if (mmap(page, pageSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
             MAP_FAILED) {
-            lostPageReads.fetch_add(1, std::memory_order_relaxed);
+            if (std::atomic<std::uint64_t>* const count =
+                    range.lostReads.load(std::memory_order_acquire))
+                count->fetch_add(1, std::memory_order_relaxed);
             return;
         }
     }
@@ -138,6 +143,9 @@ void onBusError(int signal, siginfo_t* info, void* context) {
     }
 }
 
+// The one handler the engine installs itself: SIGBUS comes only from a
+// mapping of the engine's own, so it goes with the mapping, installed when the
+// first source is mapped; every other bus error goes where it went before.
 bool installBusHandler() {
     pageSize = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     struct sigaction action {};
@@ -152,6 +160,7 @@ void unmap(const char* bytes, std::size_t size) noexcept {
         if (range.begin.load(std::memory_order_acquire) ==
             reinterpret_cast<std::uintptr_t>(bytes)) {
             munmap(const_cast<char*>(bytes), size);
+            range.lostReads.store(nullptr, std::memory_order_release);
             range.end.store(0, std::memory_order_release);
             range.begin.store(0, std::memory_order_release);
             return;
@@ -164,8 +173,6 @@ constexpr std::uint64_t kWorthMapping = std::uint64_t(4) << 20;
 std::atomic<std::uint64_t> smallestMappedSize{kWorthMapping};
 
 } // namespace
-
-std::uint64_t sourceReadFaults() { return lostPageReads.load(std::memory_order_relaxed); }
 
 #if defined(KVCONV_TESTING)
 void setSmallestMappedSize(std::uint64_t bytes) {
@@ -193,6 +200,7 @@ std::shared_ptr<const char> SourceFile::mapWhole(std::string_view head) {
         std::uintptr_t free = 0;
         if (!range.begin.compare_exchange_strong(free, begin, std::memory_order_acq_rel))
             continue;
+        range.lostReads.store(m_lostReads, std::memory_order_release);
         range.end.store(begin + size, std::memory_order_release);
         // A file that has grown since it was opened, or changed the head
         // that has been read of it, is read on instead.

@@ -13,7 +13,8 @@ namespace {
 constexpr DWORD kMaxChunk = 1u << 30;
 } // namespace
 
-SourceFile::SourceFile(const FileLocation& location) {
+SourceFile::SourceFile(const FileLocation& location, std::atomic<std::uint64_t>* lostReads)
+    : m_lostReads(lostReads) {
     const std::string& path = location.path;
     if (location.isStandardStream) {
         // A copy of the handle, so that the stream stays open for the rest of the process.
@@ -69,7 +70,6 @@ std::size_t SourceFile::read(char* buffer, std::size_t count) {
 // Mapping pays on Linux, where it was measured; elsewhere the file is read.
 std::shared_ptr<const char> SourceFile::mapWhole(std::string_view) { return nullptr; }
 
-std::uint64_t sourceReadFaults() { return 0; }
 
 #if defined(KVCONV_TESTING)
 void setSmallestMappedSize(std::uint64_t) {}

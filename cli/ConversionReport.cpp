@@ -1,0 +1,134 @@
+#include "ConversionReport.h"
+
+#include "BatchConversion.h"
+#include "ConversionError.h"
+#include "Console.h"
+#include "UserTexts.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace kvconv::cli {
+
+namespace {
+
+// "SOURCE -> TARGET: what it was told" for a written target, "SOURCE: ..." otherwise.
+std::string outcomeLine(const std::string& source, const std::string& target,
+                        const ConversionOutcome& outcome) {
+    std::string line = source;
+    if (outcome.written())
+        line += " -> " + target;
+    line += ":";
+    for (const auto& [kind, text] : outcome.messages)
+        line += " " + text;
+    if (!outcome.errorText.empty())
+        line += " " + outcome.errorText;
+    if (outcome.document.replacedCharacters > 0)
+        line += "; " + replacedCharactersText(outcome.document.replacedCharacters);
+    // Messages may run over several lines; here each source keeps one.
+    for (char& character : line)
+        if (character == '\n' || character == '\r')
+            character = ' ';
+    return line;
+}
+
+// The count of finished sources below the lines, redrawn in place.
+class ProgressLine {
+public:
+    ProgressLine(bool shown, std::size_t total) : m_shown(shown), m_total(total) {}
+
+    void draw(std::size_t done) {
+        if (!m_shown || done >= m_total)
+            return;
+        m_text = std::to_string(done) + "/" + std::to_string(m_total);
+        std::fputc('\r', stderr);
+        std::fputs(m_text.c_str(), stderr);
+        std::fflush(stderr);
+    }
+
+    void clear() {
+        if (m_text.empty())
+            return;
+        std::string blank(m_text.size() + 2, ' ');
+        blank.front() = blank.back() = '\r';
+        std::fputs(blank.c_str(), stderr);
+        m_text.clear();
+    }
+
+private:
+    bool m_shown;
+    std::size_t m_total;
+    std::string m_text;
+};
+
+} // namespace
+
+int exitStatusOf(ConversionOutcome::Result result) {
+    switch (result) {
+    case ConversionOutcome::Result::Written:
+        return kExitWritten;
+    case ConversionOutcome::Result::Incomplete:
+        return kExitIncomplete;
+    case ConversionOutcome::Result::Refused:
+        return kExitRefused;
+    case ConversionOutcome::Result::Failed:
+        break;
+    }
+    return kExitFailed;
+}
+
+int reportConversion(const ConversionOutcome& outcome, const CommandLine& line,
+                     bool documentOnStandardOutput) {
+    for (const auto& [kind, text] : outcome.messages) {
+        if (kind != MessageKind::Done)
+            printLine(stderr, text);
+        else if (!line.quiet)
+            printLine(documentOnStandardOutput ? stderr : stdout, text);
+    }
+    if (outcome.document.replacedCharacters > 0)
+        printLine(stderr, replacedCharactersText(outcome.document.replacedCharacters));
+    if (!outcome.errorText.empty())
+        printLine(stderr, outcome.errorText);
+    return exitStatusOf(outcome.result);
+}
+
+int convertIntoFolder(const CommandLine& line) {
+    const std::vector<std::string>& sources = line.paths;
+    std::vector<std::string> targets;
+    for (const std::string& source : sources)
+        targets.push_back(targetInFolder(line.outputFolder, source, *line.options.format));
+    if (const auto same = firstSameTarget(targets)) {
+        printLine(stderr, sameTargetText(sources[same->first], sources[same->second],
+                                         targets[same->second]));
+        return kExitUsage;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::u8path(line.outputFolder), error);
+    if (error) {
+        printLine(stderr, errorBoxText(cannotCreateFileText(line.outputFolder)));
+        return kExitFailed;
+    }
+
+    ProgressLine progress(sources.size() > 1 && isTerminal(stderr), sources.size());
+    progress.draw(0);
+    std::size_t done = 0;
+    int status = kExitWritten;
+    runConversions(sources, targets, line.options,
+                   [&](std::size_t index, const ConversionOutcome& outcome) {
+                       ++done;
+                       status = std::max(status, exitStatusOf(outcome.result));
+                       progress.clear();
+                       if (!line.quiet || outcome.result != ConversionOutcome::Result::Written ||
+                           outcome.document.replacedCharacters > 0)
+                           printLine(stderr, outcomeLine(sources[index], targets[index], outcome));
+                       progress.draw(done);
+                   });
+    progress.clear();
+    std::fflush(stderr);
+    return status;
+}
+
+} // namespace kvconv::cli

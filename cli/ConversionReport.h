@@ -1,0 +1,31 @@
+// What kvconv-cli prints of a conversion's outcome, and the exit status it
+// gives: one conversion, or a batch of them into a folder.
+#pragma once
+
+#include "CommandLine.h"
+#include "Conversion.h"
+
+#include <string>
+
+namespace kvconv::cli {
+
+// Exit statuses that scripts can tell apart.
+inline constexpr int kExitWritten = 0;
+inline constexpr int kExitRefused = 1;
+inline constexpr int kExitFailed = 2;
+inline constexpr int kExitIncomplete = 3; // written, but only up to a damaged place
+inline constexpr int kExitUsage = 64;     // EX_USAGE
+
+int exitStatusOf(ConversionOutcome::Result result);
+
+// The outcome of the one conversion, one line per message: "Konvertierung
+// fertig" on standard output (standard error when that holds the document),
+// everything else on standard error.
+int reportConversion(const ConversionOutcome& outcome, const CommandLine& line,
+                     bool documentOnStandardOutput);
+
+// Converts the sources into the folder, one line per source as each ends; on a
+// terminal a progress line ("17/240") below them while the batch runs.
+int convertIntoFolder(const CommandLine& line);
+
+} // namespace kvconv::cli

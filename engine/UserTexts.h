@@ -1,0 +1,74 @@
+// Every text the user may see, in one place: the German ones of the programs
+// and the English error texts kept from the old program. UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kvconv {
+
+// --- Messages of a conversion ---
+inline const char* const kTextConversionDone = "Konvertierung fertig";
+inline const char* const kTextRecovery = "Fehler beim \xC3\x96"
+                                         "ffnen. Datei wurde bis zur fehlerhaften Stelle gelesen.";
+std::string unsupportedFormatText(const std::string& path);
+std::string unsupportedVersionText(const std::string& path);
+
+// --- Errors, in the words of the old program's platform ---
+inline const char* const kTextStreamReadError = "Stream read error";
+inline const char* const kTextStreamWriteError = "Stream write error";
+inline const char* const kTextOutOfMemoryExpanding = "Out of memory while expanding memory stream";
+inline const char* const kTextOutOfMemory = "Out of memory";
+inline const char* const kTextInvalidFloat = "Invalid floating point operation";
+std::string cannotOpenFileText(const std::string& path);
+std::string cannotCreateFileText(const std::string& path);
+
+// --- The save dialog's filter of each document format, patterns included ---
+inline const char* const kTextFilterKvx = "Kalvor XML File (*.kvx)";
+inline const char* const kTextFilterXml = "XML-Dokument (*.xml)";
+inline const char* const kTextFilterCsv = "CSV-Tabelle (*.csv)";
+inline const char* const kTextFilterJson = "JSON-Dokument (*.json)";
+
+// --- kvconv-cli ---
+inline const char* const kTextCliUsage =
+    "Aufruf: kvconv-cli QUELLE ZIEL\n"
+    "  oder: kvconv-cli OPTIONEN QUELLE ZIEL\n"
+    "  oder: kvconv-cli [OPTIONEN] -o ORDNER QUELLE...\n"
+    "Wandelt die Kalvor-Datei QUELLE (.kvf) in das Dokument ZIEL um (.kvx oder\n"
+    "ein anderes Format, siehe --format); ein vorhandenes ZIEL wird ersetzt.\n"
+    "\"-\" als QUELLE liest die Standardeingabe, als ZIEL schreibt es die\n"
+    "Standardausgabe (eine Datei namens - ist ./-).\n"
+    "\n"
+    "  -o, --output-dir=ORDNER jede QUELLE nach ORDNER/NAME.kvx (.xml, .csv, .json),\n"
+    "                          alle Prozessoren, eine Zeile je QUELLE\n"
+    "  -f, --format=FORMAT     kvx (Vorgabe), xml, csv oder json; ohne die Option\n"
+    "                          w\xC3\xA4hlt ein ZIEL auf .xml, .csv oder .json das Format\n"
+    "      --csv-separator=,   CSV mit Komma und Dezimalpunkt statt ; und Dezimalkomma\n"
+    "      --from=JJJJ-MM-TT   nur Eintr\xC3\xA4ge, die an oder nach diesem Tag beginnen\n"
+    "      --to=JJJJ-MM-TT     nur Eintr\xC3\xA4ge, die an oder vor diesem Tag beginnen\n"
+    "      --project=N         nur Eintr\xC3\xA4ge des Projekts N (0: ohne Projekt), mehrfach\n"
+    "  -q, --quiet             meldet \"Konvertierung fertig\" nicht\n"
+    "  -h, --help              zeigt diese Hilfe\n"
+    "  -V, --version           zeigt die Version\n"
+    "  --                      alles Folgende sind Pfade, auch wenn sie mit \"-\" beginnen\n"
+    "\n"
+    "Exit-Status: 0 Ziel geschrieben, 1 Quelle abgelehnt, 2 Fehler,\n"
+    "  3 geschrieben, aber unvollst\xC3\xA4ndig, 64 falscher Aufruf; mit -o der\n"
+    "  h\xC3\xB6"
+    "chste Status aller Quellen.\n";
+inline const char* const kTextOptionWithoutValue = "Option ohne Wert: ";
+inline const char* const kTextUnknownFormat = "Unbekanntes Format: ";
+inline const char* const kTextInvalidDate = "Ung\xC3\xBCltiges Datum: ";
+inline const char* const kTextInvalidProject = "Ung\xC3\xBCltige Projektnummer: ";
+inline const char* const kTextUnknownSeparator = "Unbekanntes Trennzeichen: ";
+inline const char* const kTextUnknownOption = "Unbekannte Option: ";
+inline const char* const kTextFolderWithoutSource = "Mit -o fehlt die QUELLE";
+inline const char* const kTextStandardInputInFolderCall = "Mit -o ist - keine Quelle";
+inline const char* const kTextStandardInputIsTerminal =
+    "Die Standardeingabe ist ein Terminal; QUELLE - braucht eine Umleitung (< DATEI) oder eine "
+    "Pipe";
+std::string replacedCharactersText(std::uint64_t count);
+std::string sameTargetText(const std::string& firstSource, const std::string& secondSource,
+                           const std::string& target);
+
+} // namespace kvconv

@@ -1,0 +1,47 @@
+#include "DocumentPieces.h"
+
+#include <algorithm>
+
+namespace kvconv {
+
+std::vector<Piece> cutDocument(const EntryGroups& groups) {
+    // Rough sizes: an entry's element takes about three times a project's head and close.
+    constexpr std::size_t kEntryUnits = 3;
+    constexpr std::size_t kProjectUnits = 1;
+    constexpr std::size_t kPieceUnits = 12288;
+    std::vector<Piece> pieces;
+    Piece piece;
+    std::size_t units = 0;
+    const auto cut = [&](std::size_t project, std::size_t entry, std::size_t nextProject) {
+        piece.lastProject = project;
+        piece.endEntry = entry;
+        allocationPoint();
+        pieces.push_back(piece);
+        piece.firstProject = nextProject;
+        piece.firstEntry = entry;
+        units = 0;
+    };
+    for (std::size_t project = 0; project <= groups.projects(); ++project) {
+        if (project > 0) {
+            if (units >= kPieceUnits)
+                cut(project - 1, groups.groupBegin(project), project);
+            units += kProjectUnits;
+        }
+        std::size_t entry = groups.groupBegin(project);
+        const std::size_t end = groups.groupEnd(project);
+        for (;;) {
+            const std::size_t room = units < kPieceUnits ? (kPieceUnits - units) / kEntryUnits : 0;
+            const std::size_t take = std::max<std::size_t>(room, 1);
+            if (end - entry <= take) {
+                units += (end - entry) * kEntryUnits;
+                break;
+            }
+            entry += take;
+            cut(project, entry, project);
+        }
+    }
+    cut(groups.projects(), groups.groupEnd(groups.projects()), 0);
+    return pieces;
+}
+
+} // namespace kvconv

@@ -1,0 +1,130 @@
+// How every format's document is written fast: cut into pieces of about the
+// same size, formatted on all processors and handed to the sink in order.
+// A format only says how each part of its document looks, as a class with
+//   head(out, replaced)                       the document's beginning
+//   projectStart(out, project, replaced)      a listed project's beginning
+//   item(out, entry, project, index, replaced) one entry (index: in document order)
+//   projectEnd(out)                           a listed project's end
+//   tail(out)                                 the document's end
+// each appending to `out` and counting replaced characters in `replaced`.
+#pragma once
+
+#include "AllocationFailure.h"
+#include "DocumentFormat.h"
+#include "EntryGroups.h"
+#include "Parallel.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kvconv {
+
+// One piece of the document: from entry firstEntry of project firstProject up
+// to entry endEntry (exclusive) of project lastProject, entries counted in
+// document order. A piece that begins at the start of a group carries the
+// group's project element head, one that ends at its end carries its close;
+// a group is only ever cut between two of its entries.
+struct Piece {
+    std::size_t firstProject = 0;
+    std::size_t firstEntry = 0;
+    std::size_t lastProject = 0;
+    std::size_t endEntry = 0;
+};
+
+// Cuts the document into pieces of about the same size (about half a MiB),
+// so that they can be formatted apart and written in order.
+std::vector<Piece> cutDocument(const EntryGroups& groups);
+
+template <typename Format>
+void formatEntries(const EntryGroups& groups, const Format& format, std::size_t project,
+                   std::size_t begin, std::size_t end, std::string& out, std::uint64_t& replaced) {
+    // A group's entries lie scattered over the whole store, so waiting for
+    // memory would dominate: the entries ahead are fetched early (the fields
+    // written reach into a second cache line), and the first and last bytes
+    // of their comments once the entries have arrived.
+    // Measured: without it a conversion of a million entries takes 9 to 40 % longer.
+    constexpr std::size_t kEntriesAhead = 16;
+    constexpr std::size_t kCommentsAhead = 8;
+    for (std::size_t index = begin; index < end; ++index) {
+        if (index + kEntriesAhead < groups.size()) {
+            const Entry& ahead = groups.entry(index + kEntriesAhead);
+            __builtin_prefetch(&ahead);
+            __builtin_prefetch(&ahead.comment + 1);
+        }
+        if (index + kCommentsAhead < groups.size()) {
+            const std::string_view ahead = groups.entry(index + kCommentsAhead).comment;
+            __builtin_prefetch(ahead.data());
+            __builtin_prefetch(ahead.data() + ahead.size());
+        }
+        format.item(out, groups.entry(index), project, index, replaced);
+    }
+}
+
+template <typename Format>
+void formatPiece(const EntryGroups& groups, const Format& format, const Piece& piece, bool isFirst,
+                 bool isLast, std::string& out, std::uint64_t& replaced) {
+    if (isFirst)
+        format.head(out, replaced);
+    for (std::size_t project = piece.firstProject; project <= piece.lastProject; ++project) {
+        const std::size_t begin =
+            project == piece.firstProject ? piece.firstEntry : groups.groupBegin(project);
+        const std::size_t end =
+            project == piece.lastProject ? piece.endEntry : groups.groupEnd(project);
+        if (project > 0 && begin == groups.groupBegin(project))
+            format.projectStart(out, project, replaced);
+        formatEntries(groups, format, project, begin, end, out, replaced);
+        if (project > 0 && end == groups.groupEnd(project))
+            format.projectEnd(out);
+    }
+    if (isLast)
+        format.tail(out);
+}
+
+// The whole document in `format`, delivered to `sink`; returns the counts.
+template <typename Format>
+DocumentCounts writePieces(const EntryGroups& groups, const Format& format, DocumentSink& sink) {
+    const std::vector<Piece> pieces = cutDocument(groups);
+    // Every thread formats the next piece nobody has taken yet and then waits
+    // for its turn to deliver it: while one hands a piece to the system, the
+    // others are already formatting.
+    // Measured: with one thread a conversion of a million entries takes 16 to 31 % longer.
+    constexpr std::size_t kPiecesPerThread = 4;
+    std::atomic<std::size_t> nextPiece{0};
+    std::atomic<std::uint64_t> replacedTotal{0};
+    OrderedTurns turns;
+    parallelFor(threadsFor(pieces.size(), kPiecesPerThread), [&](std::size_t) {
+        std::uint64_t replaced = 0;
+        try {
+            std::string out;
+            for (;;) {
+                const std::size_t index = nextPiece.fetch_add(1);
+                if (index >= pieces.size())
+                    break;
+                out.clear();
+                allocationPoint();
+                formatPiece(groups, format, pieces[index], index == 0, index + 1 == pieces.size(),
+                            out, replaced);
+                if (!turns.waitFor(index))
+                    return;
+                sink.deliver(out.data(), out.size());
+                turns.pass(index);
+            }
+        } catch (...) {
+            turns.abandon();
+            throw;
+        }
+        replacedTotal += replaced;
+    });
+    DocumentCounts counts;
+    counts.entriesWritten = groups.size();
+    counts.entriesFilteredOut = groups.filteredOut();
+    counts.entriesOfNoListedProject = groups.ofNoListedProject();
+    counts.replacedCharacters = replacedTotal;
+    return counts;
+}
+
+} // namespace kvconv

@@ -1,0 +1,62 @@
+// The entries of a store in document order, grouped by project, with the
+// options' filters applied.
+#pragma once
+
+#include "DocumentFormat.h"
+#include "Store.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kvconv {
+
+// Which entries the options let through; with no filter given, every one.
+class EntryFilter {
+public:
+    EntryFilter(const DocumentOptions& options, std::size_t projectCount);
+
+    bool active() const { return m_active; }
+    // For an entry of a listed project whose times have a text.
+    bool passes(const Entry& entry) const;
+
+private:
+    std::string m_from;
+    std::string m_to;
+    std::vector<bool> m_projects; // by project number; empty: every project
+    bool m_active = false;
+};
+
+// The entries in document order: those of project 0, then those of project
+// 1, 2 and so on, each group in store order. Entries of no listed project
+// are left out. Every time that is written is checked on the way: one that
+// has no text raises "Invalid floating point operation" before anything is
+// written.
+class EntryGroups {
+public:
+    EntryGroups(const Store& store, const DocumentOptions& options);
+
+    std::size_t projects() const { return m_projectCount; }
+    std::size_t groupBegin(std::size_t project) const { return m_groupStart[project]; }
+    std::size_t groupEnd(std::size_t project) const { return m_groupStart[project + 1]; }
+    std::size_t size() const { return m_groupStart.back(); }
+    const Entry& entry(std::size_t index) const { return *m_ordered[index]; }
+
+    std::uint64_t filteredOut() const { return m_filteredOut; }
+    std::uint64_t ofNoListedProject() const { return m_ofNoListedProject; }
+
+private:
+    bool isListed(const Entry& entry) const {
+        return entry.project >= 0 && static_cast<std::size_t>(entry.project) <= m_projectCount;
+    }
+
+    std::size_t m_projectCount;
+    std::vector<std::size_t> m_groupStart; // where each project's group begins, and the end
+    std::unique_ptr<const Entry*[]> m_ordered;
+    std::uint64_t m_filteredOut = 0;
+    std::uint64_t m_ofNoListedProject = 0;
+};
+
+} // namespace kvconv

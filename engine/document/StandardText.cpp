@@ -1,0 +1,95 @@
+#include "StandardText.h"
+
+#include <charconv>
+
+namespace kvconv {
+
+namespace {
+
+// The code points of the bytes 0x80 to 0x9F in Windows-1252; the five it
+// leaves undefined keep their own number.
+constexpr std::array<std::uint16_t, 32> kHighControls = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+std::uint16_t codePointOf(unsigned char byte) {
+    return byte >= 0x80 && byte < 0xA0 ? kHighControls[byte - 0x80] : byte;
+}
+
+std::size_t putUtf8(char* out, std::uint16_t codePoint) {
+    if (codePoint < 0x80) {
+        out[0] = static_cast<char>(codePoint);
+        return 1;
+    }
+    if (codePoint < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (codePoint >> 6));
+        out[1] = static_cast<char>(0x80 | (codePoint & 0x3F));
+        return 2;
+    }
+    out[0] = static_cast<char>(0xE0 | (codePoint >> 12));
+    out[1] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (codePoint & 0x3F));
+    return 3;
+}
+
+} // namespace
+
+ByteTranslation::ByteTranslation() {
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        m_plain[byte] = byte < 0x80;
+        m_length[byte] = static_cast<std::uint8_t>(
+            putUtf8(m_text[byte].data(), codePointOf(static_cast<unsigned char>(byte))));
+    }
+}
+
+void ByteTranslation::set(unsigned char byte, std::string_view text, bool counted) {
+    m_plain[byte] = false;
+    m_counted[byte] = counted;
+    m_length[byte] = static_cast<std::uint8_t>(text.size());
+    std::memcpy(m_text[byte].data(), text.data(), text.size());
+}
+
+std::uint64_t ByteTranslation::append(std::string& out, std::string_view text) const {
+    std::uint64_t counted = 0;
+    std::size_t runStart = 0;
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        const auto byte = static_cast<unsigned char>(text[index]);
+        if (m_plain[byte])
+            continue;
+        out.append(text.data() + runStart, index - runStart);
+        out.append(m_text[byte].data(), m_length[byte]);
+        counted += m_counted[byte] ? 1 : 0;
+        runStart = index + 1;
+    }
+    out.append(text.data() + runStart, text.size() - runStart);
+    return counted;
+}
+
+std::size_t putDateTime(char* out, double value, char between, std::int64_t& instant) {
+    char digits[kMaxTimestampLength];
+    const std::size_t length = formatTimestampTo(value, digits, instant);
+    const std::size_t yearLength = length - 10;
+    char* cursor = putBytes(out, {digits, yearLength});
+    const char* rest = digits + yearLength;
+    const char separators[5] = {'-', '-', between, ':', ':'};
+    for (std::size_t field = 0; field < 5; ++field) {
+        *cursor++ = separators[field];
+        cursor = putBytes(cursor, {rest + 2 * field, 2});
+    }
+    return static_cast<std::size_t>(cursor - out);
+}
+
+void appendNumber(std::string& out, std::uint64_t number) {
+    char digits[20];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+}
+
+std::size_t documentDefaultProject(const Store& store) {
+    return store.defaultProject > 0 &&
+                   static_cast<std::size_t>(store.defaultProject) <= store.projects.size()
+               ? static_cast<std::size_t>(store.defaultProject)
+               : 0;
+}
+
+} // namespace kvconv

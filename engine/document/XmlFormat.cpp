@@ -1,0 +1,91 @@
+// Standard XML: the elements, attributes and order of the .kvx document,
+// declared UTF-8; characters XML 1.0 forbids become U+FFFD.
+#include "DocumentPieces.h"
+#include "StandardText.h"
+
+namespace kvconv {
+
+namespace {
+
+bool isForbiddenInXml(unsigned char byte) {
+    return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';
+}
+
+ByteTranslation xmlTranslation(bool inAttribute) {
+    ByteTranslation translation;
+    for (unsigned byte = 0; byte < 0x20; ++byte)
+        if (isForbiddenInXml(static_cast<unsigned char>(byte)))
+            translation.set(static_cast<unsigned char>(byte), kReplacementCharacter, true);
+    translation.set('&', "&amp;");
+    translation.set('<', "&lt;");
+    translation.set('>', "&gt;");
+    translation.set('"', "&quot;");
+    // A parser turns a raw CR into LF, and tab and LF in an attribute into spaces.
+    translation.set('\r', "&#13;");
+    if (inAttribute) {
+        translation.set('\t', "&#9;");
+        translation.set('\n', "&#10;");
+    }
+    return translation;
+}
+
+const ByteTranslation& xmlAttributeText() {
+    static const ByteTranslation translation = xmlTranslation(true);
+    return translation;
+}
+
+const ByteTranslation& xmlElementText() {
+    static const ByteTranslation translation = xmlTranslation(false);
+    return translation;
+}
+
+class XmlFormat {
+public:
+    explicit XmlFormat(const Store& store) : m_store(store) {}
+
+    void head(std::string& out, std::uint64_t&) const {
+        out.append(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<kvx version=\"1.0\">\r\n<data>\r\n");
+    }
+
+    void projectStart(std::string& out, std::size_t project, std::uint64_t& replaced) const {
+        out.append("<project caption=\"");
+        replaced += xmlAttributeText().append(out, m_store.projects[project - 1].caption);
+        out.append(project == documentDefaultProject(m_store) ? "\" default=\"1\">\r\n"
+                                                               : "\">\r\n");
+    }
+
+    void item(std::string& out, const Entry& entry, std::size_t, std::size_t,
+              std::uint64_t& replaced) const {
+        char head[64 + 2 * kMaxTimestampLength];
+        std::int64_t instant = 0;
+        char* cursor = putBytes(head, "<item starttime=\"");
+        cursor += formatTimestampTo(entry.startTime, cursor, instant);
+        cursor = putBytes(cursor, "\" endtime=\"");
+        cursor += formatTimestampTo(entry.endTime, cursor, instant);
+        cursor = putBytes(cursor, "\">\r\n");
+        out.append(head, static_cast<std::size_t>(cursor - head));
+        if (entry.comment.empty()) {
+            out.append("<comment/>\r\n</item>\r\n");
+            return;
+        }
+        out.append("<comment>");
+        replaced += xmlElementText().append(out, entry.comment);
+        out.append("</comment>\r\n</item>\r\n");
+    }
+
+    void projectEnd(std::string& out) const { out.append("</project>\r\n"); }
+    void tail(std::string& out) const { out.append("</data>\r\n</kvx>\r\n"); }
+
+private:
+    const Store& m_store;
+};
+
+} // namespace
+
+DocumentCounts writeXmlDocument(const Store& store, const EntryGroups& groups,
+                                const DocumentOptions&, DocumentSink& sink) {
+    return writePieces(groups, XmlFormat(store), sink);
+}
+
+} // namespace kvconv
