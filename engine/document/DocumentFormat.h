@@ -49,6 +49,9 @@ struct DocumentCounts {
     std::uint64_t entriesOfNoListedProject = 0;
     // Characters the format cannot hold, written as U+FFFD.
     std::uint64_t replacedCharacters = 0;
+    // Times outside the years 1 to 9999, which a standard format writes empty
+    // (no reader of dates takes them).
+    std::uint64_t timesWithoutDate = 0;
 };
 
 using DocumentWriterFunction = DocumentCounts (*)(const Store&, const EntryGroups&,
