@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <span>
+#include <string_view>
+
 namespace {
 
 // Return in the name field while its completion list is up closes the dialog from inside the
@@ -27,9 +30,8 @@ public:
 
 } // namespace
 
-FileDialog::FileDialog(QWidget* owner, QFileDialog::AcceptMode mode, const QStringList& filters,
-                       const QString& defaultExt)
-    : m_owner(owner), m_mode(mode), m_filters(filters), m_defaultExt(defaultExt) {}
+FileDialog::FileDialog(QWidget* owner, QFileDialog::AcceptMode mode, const QList<Filter>& filters)
+    : m_owner(owner), m_mode(mode), m_filters(filters) {}
 
 // Building Qt's file dialog takes about as long as all the rest of the start-up, so it waits
 // until the dialog is first wanted.
@@ -46,35 +48,48 @@ QFileDialog& FileDialog::dialog() {
 #endif
     // Each filter entry ends in the patterns really used, after the visible text.
     m_dialog->setOption(QFileDialog::HideNameFilterDetails);
-    m_dialog->setNameFilters(m_filters);
-    m_dialog->setDefaultSuffix(m_defaultExt);
+    QStringList entries;
+    for (const Filter& filter : m_filters)
+        entries << filter.entry;
+    m_dialog->setNameFilters(entries);
     m_dialog->setSizeGripEnabled(true);
+    // A bare name gets the extension of the entry chosen at that moment, not of the first one.
+    QObject::connect(m_dialog, &QFileDialog::filterSelected, m_dialog,
+                     [this] { followFilter(selectedFilterIndex()); });
     return *m_dialog;
 }
 
-namespace {
+void FileDialog::followFilter(int index) {
+    m_dialog->setDefaultSuffix(m_filters.value(index).suffix);
+}
+
+void FileDialog::setFilterIndex(int index) {
+    if (index >= 0 && index < m_filters.size())
+        m_confirmedFilter = index;
+}
+
+namespace {} // namespace
 
 // With the patterns hidden, Qt's own dialog reports the entry in use by its
 // visible text, while selectNameFilter() wants the whole entry back.
-QString selectedFilterEntry(const QFileDialog& dialog) {
-    const QString selected = dialog.selectedNameFilter();
-    for (const QString& entry : dialog.nameFilters()) {
+int FileDialog::selectedFilterIndex() const {
+    const QString selected = m_dialog->selectedNameFilter();
+    for (int index = 0; index < m_filters.size(); ++index) {
+        const QString& entry = m_filters.at(index).entry;
         if (entry == selected || entry.startsWith(selected + QStringLiteral(" (")))
-            return entry;
+            return index;
     }
-    return selected;
+    return 0;
 }
-
-} // namespace
 
 void FileDialog::takeFileName(const QString& path) {
     m_confirmedName = QDir::toNativeSeparators(path);
     const QString name = QFileInfo(path).fileName();
-    for (const QString& entry : m_filters) {
+    for (int index = 0; index < m_filters.size(); ++index) {
         // The patterns stand in the entry's last brackets.
-        const QString patterns = entry.section(QLatin1Char('('), -1).chopped(1);
+        const QString patterns = m_filters.at(index).entry.section(QLatin1Char('('), -1).chopped(1);
         if (QDir::match(patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts), name)) {
-            m_confirmedFilter = entry;
+            m_confirmedFilter = index;
             return;
         }
     }
@@ -82,9 +97,10 @@ void FileDialog::takeFileName(const QString& path) {
 
 bool FileDialog::run(const QString& proposal) {
     QFileDialog& dialog = this->dialog();
-    // The filter first: in a save dialog, choosing a filter rewrites the name's extension.
-    if (!m_confirmedFilter.isEmpty())
-        dialog.selectNameFilter(m_confirmedFilter);
+    // The filter first: in a save dialog, choosing a filter rewrites the name's extension. A
+    // filter chosen in a use that was cancelled is not kept.
+    dialog.selectNameFilter(m_filters.value(m_confirmedFilter).entry);
+    followFilter(m_confirmedFilter);
     if (!m_confirmedName.isEmpty())
         dialog.selectFile(m_confirmedName);
     else if (!proposal.isEmpty())
@@ -98,7 +114,7 @@ bool FileDialog::run(const QString& proposal) {
     if (chosen.isEmpty())
         return false;
     m_confirmedName = QDir::toNativeSeparators(chosen.first());
-    m_confirmedFilter = selectedFilterEntry(dialog);
+    m_confirmedFilter = selectedFilterIndex();
     return true;
 }
 
@@ -106,24 +122,41 @@ bool FileDialog::run(const QString& proposal) {
 // while the visible text stays "Alle Dateien (*.*)".
 namespace {
 const char* const kAllFilesFilter = "Alle Dateien (*.*) (*)";
+
+QString fromEngineText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 } // namespace
 
 std::unique_ptr<FileDialog> createSourceDialog(QWidget* owner) {
-    return std::make_unique<FileDialog>(owner, QFileDialog::AcceptOpen,
-                                        QStringList{QStringLiteral("Kalvor File (*.kvf) (*.kvf)"),
-                                                    QString::fromLatin1(kAllFilesFilter)},
-                                        QString());
+    return std::make_unique<FileDialog>(
+        owner, QFileDialog::AcceptOpen,
+        QList<FileDialog::Filter>{{QStringLiteral("Kalvor File (*.kvf) (*.kvf)"), QString()},
+                                  {QString::fromLatin1(kAllFilesFilter), QString()}});
 }
 
 std::unique_ptr<FileDialog> createTargetDialog(QWidget* owner) {
-    const kvconv::DocumentFormat& format = kvconv::kvxDocumentFormat();
-    const QString extension = QString::fromUtf8(format.extension.data() + 1,
-                                                 static_cast<qsizetype>(format.extension.size() - 1));
-    const QString filter = QString::fromUtf8(format.dialogFilter.data(),
-                                             static_cast<qsizetype>(format.dialogFilter.size()));
-    return std::make_unique<FileDialog>(
-        owner, QFileDialog::AcceptSave,
-        QStringList{filter + QStringLiteral(" (*.") + extension + QLatin1Char(')'),
-                    QString::fromLatin1(kAllFilesFilter)},
-        extension);
+    QList<FileDialog::Filter> filters;
+    for (const kvconv::DocumentFormat& format : kvconv::documentFormats()) {
+        const QString suffix = fromEngineText(format.extension.substr(1));
+        filters.append({fromEngineText(format.dialogFilter) + QStringLiteral(" (*.") + suffix +
+                            QLatin1Char(')'),
+                        suffix});
+    }
+    // Any name is written as what kvconv-cli writes for it: the .kvx document unless its
+    // extension names another format.
+    filters.append({QString::fromLatin1(kAllFilesFilter),
+                    fromEngineText(kvconv::kvxDocumentFormat().extension.substr(1))});
+    return std::make_unique<FileDialog>(owner, QFileDialog::AcceptSave, filters);
+}
+
+const kvconv::DocumentFormat& targetFormat(const FileDialog& targetDialog) {
+    const QByteArray name = targetDialog.fileName().toUtf8();
+    if (const kvconv::DocumentFormat* named = kvconv::findDocumentFormatOfPath(
+            std::string_view(name.constData(), static_cast<std::size_t>(name.size()))))
+        return *named;
+    const std::span<const kvconv::DocumentFormat> formats = kvconv::documentFormats();
+    const auto index = static_cast<std::size_t>(targetDialog.filterIndex());
+    return index < formats.size() ? formats[index] : kvconv::kvxDocumentFormat();
 }

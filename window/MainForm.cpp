@@ -4,6 +4,7 @@
 #include "ErrorBox.h"
 #include "FormScale.h"
 #include "Placement.h"
+#include "UserTexts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,9 +16,11 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -46,6 +49,33 @@ std::string enginePath(const QString& path) {
 // The engine's texts are UTF-8.
 QString fromEngineText(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool isExistingFile(const QString& path) {
+    const QFileInfo file(path);
+    return !path.isEmpty() && file.exists() && !file.isDir();
+}
+
+// An existing file, or a new name in an existing folder.
+bool canBeTarget(const QString& path) {
+    if (path.isEmpty())
+        return false;
+    const QFileInfo file(path);
+    if (file.exists())
+        return !file.isDir();
+    return !file.fileName().isEmpty() && file.absoluteDir().exists();
+}
+
+// "Konvertierung fertig", the document written, and what the writing counted that the user
+// should know.
+QString writtenText(const QString& doneText, const QString& target,
+                    const kvconv::ConversionOutcome& outcome) {
+    QString text =
+        doneText + QStringLiteral("\n\n") + QString::fromUtf8(kvconv::kTextWrittenFile) + target;
+    if (outcome.document.replacedCharacters > 0)
+        text += QLatin1Char('\n') +
+                fromEngineText(kvconv::replacedCharactersText(outcome.document.replacedCharacters));
+    return text;
 }
 
 } // namespace
@@ -163,56 +193,153 @@ void MainForm::chooseTarget() {
     QString proposal;
     if (!m_sourceEdit->text().isEmpty()) {
         const QFileInfo source(m_sourceEdit->text());
-        proposal = QDir::toNativeSeparators(
-            source.dir().filePath(source.completeBaseName() + QLatin1Char('.') +
-                                  m_targetDialog->defaultSuffix()));
+        proposal = QDir::toNativeSeparators(source.dir().filePath(
+            source.completeBaseName() + QLatin1Char('.') + m_targetDialog->defaultSuffix()));
     }
     if (m_prompts.execute(*m_targetDialog, proposal))
         m_targetEdit->setText(m_targetDialog->fileName());
 }
 
 bool MainForm::take(QLineEdit& edit, FileDialog& dialog, const QString& path) {
-    const QFileInfo file(path);
-    if (path.isEmpty() || !file.exists() || file.isDir())
-        return false;
-    dialog.takeFileName(file.absoluteFilePath());
+    dialog.takeFileName(QFileInfo(path).absoluteFilePath());
     edit.setText(dialog.fileName());
     return true;
 }
 
 bool MainForm::takeSource(const QString& path) {
+    if (!isExistingFile(path))
+        return false;
     return take(*m_sourceEdit, *m_sourceDialog, path);
 }
 
 bool MainForm::takeTarget(const QString& path) {
+    if (!canBeTarget(path))
+        return false;
+    if (QFileInfo::exists(path) && !m_prompts.confirmReplace(path))
+        return false;
     return take(*m_targetEdit, *m_targetDialog, path);
 }
 
 void MainForm::takeCommandLine(const QStringList& arguments) {
-    if (arguments.size() > 1)
-        takeSource(arguments.at(1));
+    if (arguments.size() < 2)
+        return;
+    QString path = arguments.at(1);
+    // A file manager may hand over an address rather than a path.
+    if (path.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)) {
+        const QUrl address(path);
+        if (!address.isValid() || !address.isLocalFile() || !address.host().isEmpty()) {
+            explainLater(kvconv::sourceNotLocalText(path.toStdString()));
+            return;
+        }
+        path = address.toLocalFile();
+    }
+    const QFileInfo file(path);
+    const std::string shown = QDir::toNativeSeparators(path).toStdString();
+    if (file.isDir())
+        explainLater(kvconv::sourceIsFolderText(shown));
+    else if (!file.exists())
+        explainLater(kvconv::sourceNotFoundText(shown));
+    else
+        takeSource(path);
 }
 
-void MainForm::dragEnterEvent(QDragEnterEvent* event) {
-    const QFileInfo file(droppedFile(event->mimeData()));
-    if (file.exists() && !file.isDir())
+void MainForm::takeCommandLine(int argc, char** argv) {
+#if !defined(Q_OS_WIN)
+    // Qt reads the arguments as UTF-8, and a name that is not would come out as another name.
+    if (argc > 1) {
+        const QByteArray name(argv[1]);
+        const QString text = QFile::decodeName(name);
+        if (QFile::encodeName(text) != name) {
+            explainLater(kvconv::sourceNameNotUtf8Text(text.toStdString()));
+            return;
+        }
+    }
+#else
+    (void)argc;
+    (void)argv;
+#endif
+    takeCommandLine(QApplication::arguments());
+}
+
+void MainForm::explainLater(const std::string& text) {
+    QTimer::singleShot(0, this,
+                       [this, shown = fromEngineText(text)] { m_prompts.showError(shown); });
+}
+
+bool MainForm::onTarget(QPointF position) const {
+    return m_targetEdit->geometry().contains(position.toPoint());
+}
+
+void MainForm::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
+
+// Only where the drop would be taken does the pointer say so.
+void MainForm::dragMoveEvent(QDragMoveEvent* event) {
+    const QString path = droppedFile(event->mimeData());
+    if (onTarget(event->position()) ? canBeTarget(path) : isExistingFile(path))
         event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void MainForm::dropEvent(QDropEvent* event) {
     const QString path = droppedFile(event->mimeData());
-    const bool onTarget = m_targetEdit->geometry().contains(event->position().toPoint());
-    if (onTarget ? takeTarget(path) : takeSource(path))
-        event->acceptProposedAction();
+    if (!onTarget(event->position())) {
+        if (takeSource(path))
+            event->acceptProposedAction();
+        return;
+    }
+    if (!canBeTarget(path))
+        return;
+    event->acceptProposedAction();
+    // The question waits until the drop has ended: a box inside it would keep the program the
+    // file came from waiting for its answer.
+    QTimer::singleShot(0, this, [this, path] {
+        try {
+            takeTarget(path);
+        } catch (...) {
+            showException(m_prompts, std::current_exception());
+        }
+    });
 }
 
+namespace {
+
+// The pointer shows that the window is busy while it is, and no longer once a box shows.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+} // namespace
+
 void MainForm::convert() {
-    const kvconv::ConversionOutcome outcome = kvconv::runConversion(
-        enginePath(m_sourceEdit->text()), enginePath(m_targetEdit->text()));
-    for (const auto& [kind, text] : outcome.messages)
-        m_prompts.showMessage(fromEngineText(text));
+    const QString target = m_targetEdit->text();
+    kvconv::DocumentOptions options;
+    options.format = &targetFormat(*m_targetDialog);
+    std::optional<BusyCursor> busy(std::in_place);
+    const kvconv::ConversionOutcome outcome =
+        kvconv::runConversion(enginePath(m_sourceEdit->text()), enginePath(target), options);
+    busy.reset();
+    for (const auto& [kind, text] : outcome.messages) {
+        if (kind == kvconv::MessageKind::Done && outcome.written())
+            showWritten(writtenText(fromEngineText(text), target, outcome), target);
+        else
+            m_prompts.showMessage(fromEngineText(text));
+    }
     if (!outcome.errorText.empty())
         m_prompts.showError(fromEngineText(outcome.errorText));
+}
+
+void MainForm::showWritten(const QString& text, const QString& target) {
+    if (!m_prompts.showWritten(text))
+        return;
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!m_prompts.openFolder(QUrl::fromLocalFile(folder)))
+        m_prompts.showError(fromEngineText(
+            kvconv::folderNotOpenedText(QDir::toNativeSeparators(folder).toStdString())));
 }
 
 void MainForm::updateConvertEnabled() {

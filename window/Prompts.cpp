@@ -2,13 +2,20 @@
 
 #include "FileDialog.h"
 #include "Placement.h"
+#include "UserTexts.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
+
+#include <utility>
 
 namespace {
 
@@ -36,9 +43,21 @@ int titleBarWidth(const QString& title) {
     return metrics.horizontalAdvance(title) + iconAndButtons;
 }
 
-void showBox(QMessageBox::Icon icon, const QString& text) {
-    ScreenCentredBox box(icon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+// Shows the box until it is answered; the button that answered it.
+QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString& text,
+                                    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                    QMessageBox::StandardButton defaultButton = QMessageBox::Ok,
+                                    const QString& extraButton = QString(),
+                                    bool* extraChosen = nullptr) {
+    ScreenCentredBox box(icon, QApplication::applicationDisplayName(), text, buttons,
                          QApplication::activeWindow());
+    box.setDefaultButton(defaultButton);
+    // Escape answers as OK does, also beside a further button.
+    if (buttons == QMessageBox::Ok)
+        box.setEscapeButton(QMessageBox::Ok);
+    QPushButton* extra = nullptr;
+    if (!extraButton.isEmpty())
+        extra = box.addButton(extraButton, QMessageBox::ActionRole);
     // Paths in the texts may hold anything, also what looks like markup.
     box.setTextFormat(Qt::PlainText);
     // The box sizes itself to its layout, so the room for the title goes in as a spacer.
@@ -50,14 +69,41 @@ void showBox(QMessageBox::Icon icon, const QString& text) {
     box.exec();
     if (below != nullptr)
         reactivate(*below);
+    if (extraChosen != nullptr)
+        *extraChosen = extra != nullptr && box.clickedButton() == extra;
+    return box.standardButton(box.clickedButton());
 }
 
 } // namespace
+
+BoxPrompts::BoxPrompts(Opener opener) : m_opener(std::move(opener)) {
+    if (!m_opener)
+        m_opener = [](const QUrl& folder) { return QDesktopServices::openUrl(folder); };
+}
 
 bool BoxPrompts::execute(FileDialog& dialog, const QString& proposal) {
     return dialog.run(proposal);
 }
 
+bool BoxPrompts::confirmReplace(const QString& path) {
+    // Qt's save dialog asks in these words, from Qt's own translation, so that a dropped
+    // target is asked about exactly as one chosen in the dialog.
+    const QString question =
+        QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
+            .arg(QFileInfo(path).fileName());
+    return showBox(QMessageBox::Warning, question, QMessageBox::Yes | QMessageBox::No,
+                   QMessageBox::No) == QMessageBox::Yes;
+}
+
 void BoxPrompts::showMessage(const QString& text) { showBox(QMessageBox::NoIcon, text); }
 
+bool BoxPrompts::showWritten(const QString& text) {
+    bool openFolder = false;
+    showBox(QMessageBox::NoIcon, text, QMessageBox::Ok, QMessageBox::Ok,
+            QString::fromUtf8(kvconv::kTextOpenFolder), &openFolder);
+    return openFolder;
+}
+
 void BoxPrompts::showError(const QString& text) { showBox(QMessageBox::Critical, text); }
+
+bool BoxPrompts::openFolder(const QUrl& folder) { return m_opener(folder); }

@@ -1,4 +1,5 @@
 // The real file dialogs and boxes, driven the way a user drives them.
+#include "DocumentFormat.h"
 #include "MainForm.h"
 #include "TestSupport.h"
 
@@ -163,7 +164,14 @@ void TestDialogs::dialogsShowTheirFilterTexts() {
     QVERIFY(playWhileClicking(m_controls->browseTargetButton,
                               {{dialogListing("existing.kvx"), read(saveFilters)}}));
     QCOMPARE(openFilters, (QStringList{"Kalvor File (*.kvf)", "Alle Dateien (*.*)"}));
-    QCOMPARE(saveFilters, (QStringList{"Kalvor XML File (*.kvx)", "Alle Dateien (*.*)"}));
+    // Every format of the engine's table, in its order, the .kvx document first.
+    QStringList formatFilters;
+    for (const kvconv::DocumentFormat& format : kvconv::documentFormats())
+        formatFilters << QString::fromUtf8(format.dialogFilter.data(),
+                                           static_cast<qsizetype>(format.dialogFilter.size()));
+    QCOMPARE(saveFilters, formatFilters + QStringList{"Alle Dateien (*.*)"});
+    QCOMPARE(saveFilters.first(), QStringLiteral("Kalvor XML File (*.kvx)"));
+    QVERIFY(saveFilters.contains(QStringLiteral("CSV-Tabelle (*.csv)")));
     QCOMPARE(m_form->sourceDialog().dialog().defaultSuffix(), QString());
     QVERIFY(m_controls->sourceEdit->text().isEmpty());
     QVERIFY(m_controls->targetEdit->text().isEmpty());
@@ -238,8 +246,9 @@ void TestDialogs::allFilesListsNamesWithoutDot() {
 void TestDialogs::dialogReopensWithLastNameAndFilter() {
     QVERIFY(playWhileClicking(m_controls->browseTargetButton,
                               {{dialogListing("existing.kvx"), [](QWidget& top) {
-                                    filterBox(top)->setCurrentIndex(1);
-                                    filterBox(top)->activated(1);
+                                    const int allFiles = filterBox(top)->count() - 1;
+                                    filterBox(top)->setCurrentIndex(allFiles);
+                                    filterBox(top)->activated(allFiles);
                                     typeAndConfirm("plain.txt")(top);
                                 }}}));
     QCOMPARE(m_controls->targetEdit->text(), QDir::toNativeSeparators(path("plain.txt")));
@@ -367,6 +376,15 @@ void TestDialogs::qtsOwnTextsAreGerman() {
                                {isMessageBox, readBox("replace", QMessageBox::No)},
                                {dialogListing("existing.kvx"),
                                 [](QWidget& top) { static_cast<QDialog&>(top).reject(); }}}));
+    // A target handed over from outside the dialog (dropped) meets the same question, and
+    // "Nein" leaves the target as it was.
+    {
+        ModalScript script({{isMessageBox, readBox("dropped", QMessageBox::No)}});
+        QVERIFY(!m_form->takeTarget(path("existing.kvx")));
+        QVERIFY(script.finished() && !script.timedOut());
+        QVERIFY(m_controls->targetEdit->text().isEmpty());
+        QVERIFY(m_form->targetDialog().fileName().isEmpty());
+    }
     // A read-only edit offers copying and selecting; the shortcut follows a tab.
     const std::unique_ptr<QMenu> menu(m_controls->sourceEdit->createStandardContextMenu());
     QStringList menuTexts;
@@ -389,6 +407,10 @@ void TestDialogs::qtsOwnTextsAreGerman() {
                     "werden?"},
         {"replace yes", "Ja"},
         {"replace no", "Nein"},
+        {"dropped", "Die Datei existing.kvx existiert bereits.\nSoll sie \u00fcberschrieben "
+                    "werden?"},
+        {"dropped yes", "Ja"},
+        {"dropped no", "Nein"},
         {"edit menu", "Kopieren | Alles ausw\u00e4hlen"},
     };
     QCOMPARE(seen.keys(), expected.keys());
@@ -417,7 +439,14 @@ void TestDialogs::handedOverFilesOpenTheirDialogs() {
     const QString target = QDir(other.path()).filePath("out.kvx");
     QVERIFY(writeBytes(target, "old"));
     QVERIFY(m_form->takeSource(path("notes.txt")));
-    QVERIFY(m_form->takeTarget(target));
+    {
+        // An existing target is taken only once the save dialog's question has been answered.
+        ModalScript yes({{isMessageBox, [](QWidget& top) {
+                              static_cast<QMessageBox&>(top).button(QMessageBox::Yes)->click();
+                          }}});
+        QVERIFY(m_form->takeTarget(target));
+        QVERIFY(yes.finished() && !yes.timedOut());
+    }
     Shown source, targetShown;
     QVERIFY(playWhileClicking(m_controls->browseSourceButton,
                               {{dialogListing("notes.txt"), [&source](QWidget& top) {

@@ -42,6 +42,7 @@ private slots:
     void droppedFileBecomesSourceOrTarget();
     void pathOnTheCommandLineBecomesTheSource_data();
     void pathOnTheCommandLineBecomesTheSource();
+    void sourceNameThatIsNoUtf8IsExplained();
     void targetDialogIsOfferedTheSourcesName();
     void fieldsAreNamedForScreenReaders();
 };
@@ -383,55 +384,63 @@ void dropAt(QWidget& form, QPoint point, const QList<QUrl>& urls) {
 
 void TestForm::droppedFileBecomesSourceOrTarget_data() {
     QTest::addColumn<QString>("where");   // a control's name, or "window" for a bare spot
-    QTest::addColumn<QString>("what");    // "file", "folder", "two files", "web"
+    QTest::addColumn<QString>("what");    // "file", "new file", "folder", "two files", "web"
+    QTest::addColumn<bool>("answer");     // to the question before replacing a file
     QTest::addColumn<QString>("becomes"); // "source", "target" or "nothing"
+    QTest::addColumn<bool>("asked");      // whether the question came
     QTest::newRow("bare spot of the window") << "window"
-                                             << "file"
-                                             << "source";
+                                             << "file" << false << "source" << false;
     QTest::newRow("source field") << "sourceEdit"
-                                  << "file"
-                                  << "source";
+                                  << "file" << false << "source" << false;
     QTest::newRow("source label") << "sourceLabel"
-                                  << "file"
-                                  << "source";
+                                  << "file" << false << "source" << false;
     QTest::newRow("target's Durchsuchen") << "browseTargetButton"
-                                          << "file"
-                                          << "source";
+                                          << "file" << false << "source" << false;
     QTest::newRow("Konvertieren, disabled") << "convertButton"
-                                            << "file"
-                                            << "source";
-    QTest::newRow("target field") << "targetEdit"
-                                  << "file"
-                                  << "target";
+                                            << "file" << false << "source" << false;
+    QTest::newRow("target field, replacing confirmed") << "targetEdit"
+                                                       << "file" << true << "target" << true;
+    QTest::newRow("target field, replacing declined") << "targetEdit"
+                                                      << "file" << false << "nothing" << true;
+    QTest::newRow("a new name on the target field") << "targetEdit"
+                                                    << "new file" << false << "target" << false;
+    QTest::newRow("a new name as the source") << "window"
+                                              << "new file" << true << "nothing" << false;
     QTest::newRow("a folder") << "window"
-                              << "folder"
-                              << "nothing";
+                              << "folder" << true << "nothing" << false;
     QTest::newRow("a folder on the target field") << "targetEdit"
-                                                  << "folder"
-                                                  << "nothing";
+                                                  << "folder" << true << "nothing" << false;
+    QTest::newRow("a new name in a missing folder")
+        << "targetEdit"
+        << "new file in missing folder" << true << "nothing" << false;
     QTest::newRow("two files") << "window"
-                               << "two files"
-                               << "nothing";
+                               << "two files" << true << "nothing" << false;
     QTest::newRow("a web address") << "targetEdit"
-                                   << "web"
-                                   << "nothing";
+                                   << "web" << true << "nothing" << false;
 }
 
 void TestForm::droppedFileBecomesSourceOrTarget() {
     QFETCH(QString, where);
     QFETCH(QString, what);
+    QFETCH(bool, answer);
     QFETCH(QString, becomes);
+    QFETCH(bool, asked);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString file = QDir(folder.path()).filePath("Stunden.kvf");
+    const QString newFile = QDir(folder.path()).filePath("Neu.csv");
     QVERIFY(writeBytes(file, "x"));
     const QMap<QString, QList<QUrl>> dragged{
         {"file", {QUrl::fromLocalFile(file)}},
+        {"new file", {QUrl::fromLocalFile(newFile)}},
+        {"new file in missing folder",
+         {QUrl::fromLocalFile(QDir(folder.path()).filePath("missing/Neu.csv"))}},
         {"folder", {QUrl::fromLocalFile(folder.path())}},
         {"two files", {QUrl::fromLocalFile(file), QUrl::fromLocalFile(file)}},
         {"web", {QUrl("https://example.org/Stunden.kvf")}},
     };
     ScriptedPrompts prompts;
+    prompts.replaceAnswers = {answer};
     MainForm form(prompts);
     const FormControls controls(form);
     form.show();
@@ -445,35 +454,63 @@ void TestForm::droppedFileBecomesSourceOrTarget() {
     QCOMPARE(form.childAt(point) == nullptr, where == "window");
 
     dropAt(form, point, dragged.value(what));
-    const QString expectedSource = becomes == "source" ? QDir::toNativeSeparators(file) : "";
-    const QString expectedTarget = becomes == "target" ? QDir::toNativeSeparators(file) : "";
+    // The question comes once the drop has ended.
+    QCoreApplication::processEvents();
+    const QString dropped = QDir::toNativeSeparators(what == "new file" ? newFile : file);
+    const QString expectedSource = becomes == "source" ? dropped : "";
+    const QString expectedTarget = becomes == "target" ? dropped : "";
     QCOMPARE(controls.sourceEdit->text(), expectedSource);
     QCOMPARE(controls.targetEdit->text(), expectedTarget);
+    QCOMPARE(prompts.replaceQuestions, asked ? std::vector<QString>{file} : std::vector<QString>{});
     // As if confirmed there: the dialog opens with the name next time.
     QCOMPARE(form.sourceDialog().fileName(), expectedSource);
     QCOMPARE(form.targetDialog().fileName(), expectedTarget);
     QVERIFY(!controls.convertButton->isEnabled());
     QCOMPARE(prompts.dialogsRun, 0);
+    // Nothing was written or removed by the drop.
+    QCOMPARE(readBytes(file), QByteArray("x"));
+    QVERIFY(!QFile::exists(newFile));
 }
 
 void TestForm::pathOnTheCommandLineBecomesTheSource_data() {
     QTest::addColumn<QStringList>("arguments"); // FOLDER stands for a scratch folder
     QTest::addColumn<QString>("expected");
-    QTest::newRow("no argument") << QStringList{"kvconv"} << "";
-    QTest::newRow("full path") << QStringList{"kvconv", "FOLDER/a.kvf"} << "FOLDER/a.kvf";
-    QTest::newRow("relative path") << QStringList{"kvconv", "a.kvf"} << "FOLDER/a.kvf";
-    QTest::newRow("not a Kalvor name") << QStringList{"kvconv", "FOLDER/notes"} << "FOLDER/notes";
-    QTest::newRow("missing file") << QStringList{"kvconv", "FOLDER/gone.kvf"} << "";
-    QTest::newRow("folder") << QStringList{"kvconv", "FOLDER"} << "";
+    QTest::addColumn<QString>("box"); // the error box that says why not; empty for none
+    QTest::newRow("no argument") << QStringList{"kvconv"} << ""
+                                 << "";
+    QTest::newRow("full path") << QStringList{"kvconv", "FOLDER/a.kvf"} << "FOLDER/a.kvf"
+                               << "";
+    QTest::newRow("relative path") << QStringList{"kvconv", "a.kvf"} << "FOLDER/a.kvf"
+                                   << "";
+    QTest::newRow("not a Kalvor name") << QStringList{"kvconv", "FOLDER/notes"} << "FOLDER/notes"
+                                       << "";
+    QTest::newRow("missing file") << QStringList{"kvconv", "FOLDER/gone.kvf"} << ""
+                                  << "Die Datei \"FOLDER/gone.kvf\" gibt es nicht.";
+    QTest::newRow("folder") << QStringList{"kvconv", "FOLDER"} << ""
+                            << "\"FOLDER\" ist ein Ordner, keine Datei.";
+    QTest::newRow("file address") << QStringList{"kvconv", "file://FOLDER/a.kvf"} << "FOLDER/a.kvf"
+                                  << "";
+    QTest::newRow("file address, escaped characters")
+        << QStringList{"kvconv", "file://FOLDER/Stunden%20M%C3%A4rz.kvf"}
+        << "FOLDER/Stunden M\u00e4rz.kvf"
+        << "";
+    QTest::newRow("file address of a missing file")
+        << QStringList{"kvconv", "file://FOLDER/gone.kvf"} << ""
+        << "Die Datei \"FOLDER/gone.kvf\" gibt es nicht.";
+    QTest::newRow("file address on another computer")
+        << QStringList{"kvconv", "file://server/share/a.kvf"} << ""
+        << "\"file://server/share/a.kvf\" ist keine Datei auf diesem Rechner.";
 }
 
 void TestForm::pathOnTheCommandLineBecomesTheSource() {
     QFETCH(QStringList, arguments);
     QFETCH(QString, expected);
+    QFETCH(QString, box);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     QVERIFY(writeBytes(QDir(folder.path()).filePath("a.kvf"), "x"));
     QVERIFY(writeBytes(QDir(folder.path()).filePath("notes"), "x"));
+    QVERIFY(writeBytes(QDir(folder.path()).filePath("Stunden M\u00e4rz.kvf"), "x"));
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(folder.path()));
     arguments.replaceInStrings("FOLDER", folder.path());
@@ -486,6 +523,33 @@ void TestForm::pathOnTheCommandLineBecomesTheSource() {
              QDir::toNativeSeparators(expected.replace("FOLDER", folder.path())));
     QVERIFY(controls.targetEdit->text().isEmpty());
     QVERIFY(!controls.convertButton->isEnabled());
+    // The box comes once the window runs, not while it is being built.
+    QVERIFY(prompts.boxes.empty());
+    QCoreApplication::processEvents();
+    const std::vector<ShownBox> expectedBoxes =
+        box.isEmpty() ? std::vector<ShownBox>{}
+                      : std::vector<ShownBox>{{true, box.replace("FOLDER", folder.path())}};
+    QCOMPARE(prompts.boxes, expectedBoxes);
+}
+
+void TestForm::sourceNameThatIsNoUtf8IsExplained() {
+#if defined(Q_OS_WIN)
+    QSKIP("Windows passes the window its arguments as UTF-16");
+#else
+    ScriptedPrompts prompts;
+    MainForm form(prompts);
+    const FormControls controls(form);
+    char program[] = "kvconv";
+    char name[] = "Stunden M\xe4rz.kvf"; // Latin-1
+    char* argv[] = {program, name, nullptr};
+    form.takeCommandLine(2, argv);
+    QCoreApplication::processEvents();
+    QVERIFY(controls.sourceEdit->text().isEmpty());
+    QCOMPARE(prompts.boxes,
+             (std::vector<ShownBox>{{true, QStringLiteral("Der Name \"Stunden M\ufffdrz.kvf\" ist "
+                                                          "kein UTF-8-Text; die Datei kann nicht "
+                                                          "ge\u00f6ffnet werden.")}}));
+#endif
 }
 
 void TestForm::targetDialogIsOfferedTheSourcesName() {
