@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <functional>
 #include <span>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -17,15 +19,27 @@ namespace {
 // in a closing window never does: the list would stay up after the dialog, holding keyboard and
 // mouse, and since the keyboard sat in the list and not in the dialog as it closed, the window
 // below would not get it back either. So every list the dialog opened closes before it does.
+//
+// A bare name gets the extension of the filter entry chosen as it is confirmed, not of the one
+// the dialog opened with.
 class ListClosingFileDialog : public QFileDialog {
 public:
-    using QFileDialog::QFileDialog;
+    ListClosingFileDialog(QWidget* owner, std::function<QString()> suffixNow)
+        : QFileDialog(owner), m_suffixNow(std::move(suffixNow)) {}
+
+    void accept() override {
+        setDefaultSuffix(m_suffixNow());
+        QFileDialog::accept();
+    }
 
     void done(int result) override {
         while (QWidget* popup = QApplication::activePopupWidget())
             popup->hide();
         QFileDialog::done(result);
     }
+
+private:
+    std::function<QString()> m_suffixNow;
 };
 
 } // namespace
@@ -38,7 +52,8 @@ FileDialog::FileDialog(QWidget* owner, QFileDialog::AcceptMode mode, const QList
 QFileDialog& FileDialog::dialog() {
     if (m_dialog != nullptr)
         return *m_dialog;
-    m_dialog = new ListClosingFileDialog(m_owner);
+    m_dialog = new ListClosingFileDialog(
+        m_owner, [this] { return m_filters.value(selectedFilterIndex()).suffix; });
     m_dialog->setAcceptMode(m_mode);
     m_dialog->setFileMode(m_mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                             : QFileDialog::AnyFile);
@@ -53,14 +68,7 @@ QFileDialog& FileDialog::dialog() {
         entries << filter.entry;
     m_dialog->setNameFilters(entries);
     m_dialog->setSizeGripEnabled(true);
-    // A bare name gets the extension of the entry chosen at that moment, not of the first one.
-    QObject::connect(m_dialog, &QFileDialog::filterSelected, m_dialog,
-                     [this] { followFilter(selectedFilterIndex()); });
     return *m_dialog;
-}
-
-void FileDialog::followFilter(int index) {
-    m_dialog->setDefaultSuffix(m_filters.value(index).suffix);
 }
 
 void FileDialog::setFilterIndex(int index) {
@@ -100,7 +108,6 @@ bool FileDialog::run(const QString& proposal) {
     // The filter first: in a save dialog, choosing a filter rewrites the name's extension. A
     // filter chosen in a use that was cancelled is not kept.
     dialog.selectNameFilter(m_filters.value(m_confirmedFilter).entry);
-    followFilter(m_confirmedFilter);
     if (!m_confirmedName.isEmpty())
         dialog.selectFile(m_confirmedName);
     else if (!proposal.isEmpty())

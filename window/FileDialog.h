@@ -45,7 +45,6 @@ public:
     QFileDialog& dialog();
 
 private:
-    void followFilter(int index);
     int selectedFilterIndex() const;
 
     QWidget* m_owner;

@@ -35,6 +35,9 @@ private slots:
     void qtsOwnTextsAreGerman();
     void handedOverFilesOpenTheirDialogs();
     void targetDialogProposesTheSourcesNameUntilOneIsConfirmed();
+    void chosenFilterGivesTheNameItsExtension();
+    void writtenBoxOffersToOpenTheFolder_data();
+    void writtenBoxOffersToOpenTheFolder();
     void boxesCarryTitleIconAndOneButton_data();
     void boxesCarryTitleIconAndOneButton();
 
@@ -496,6 +499,104 @@ void TestDialogs::targetDialogProposesTheSourcesNameUntilOneIsConfirmed() {
     QCOMPARE(opened, (std::vector<Shown>{{"Stunden.kvx", kvx, beside},
                                          {"Stunden.kvx", kvx, beside},
                                          {"eigen.kvx", kvx, beside}}));
+}
+
+namespace {
+
+int filterIndexOf(const char* formatName) {
+    return int(kvconv::findDocumentFormat(formatName) - kvconv::documentFormats().data());
+}
+
+// Chooses the filter entry as a user does, from the list.
+void chooseFilter(QWidget& dialog, int index) {
+    QComboBox* box = filterBox(dialog);
+    box->setCurrentIndex(index);
+    box->activated(index);
+    box->textActivated(box->itemText(index));
+}
+
+} // namespace
+
+void TestDialogs::chosenFilterGivesTheNameItsExtension() {
+    QVERIFY(m_form->takeSource(path("a.kvf")));
+    // The CSV entry lists it, to wait for.
+    QVERIFY(writeBytes(path("older.csv"), "x"));
+    const int csv = filterIndexOf("csv");
+    const int json = filterIndexOf("json");
+    // The proposal follows the chosen entry, and a bare name gets that entry's extension.
+    QString proposed;
+    QVERIFY(playWhileClicking(m_controls->browseTargetButton,
+                              {{dialogListing("existing.kvx"), [&](QWidget& top) {
+                                    chooseFilter(top, json);
+                                    proposed = top.findChild<QLineEdit*>("fileNameEdit")->text();
+                                    chooseFilter(top, csv);
+                                    typeAndConfirm("stunden")(top);
+                                }}}));
+    QCOMPARE(proposed, QStringLiteral("a.json"));
+    QCOMPARE(m_controls->targetEdit->text(), QDir::toNativeSeparators(path("stunden.csv")));
+    QCOMPARE(targetFormat(m_form->targetDialog()).name, std::string_view("csv"));
+    // It opens again with that entry; a name of another format's extension is that format.
+    QString filterShown;
+    QVERIFY(playWhileClicking(m_controls->browseTargetButton,
+                              {{dialogListing("older.csv"), [&](QWidget& top) {
+                                    filterShown = filterBox(top)->currentText();
+                                    typeAndConfirm("stunden.xml")(top);
+                                }}}));
+    QCOMPARE(filterShown, QStringLiteral("CSV-Tabelle (*.csv)"));
+    QCOMPARE(m_controls->targetEdit->text(), QDir::toNativeSeparators(path("stunden.xml")));
+    QCOMPARE(targetFormat(m_form->targetDialog()).name, std::string_view("xml"));
+}
+
+void TestDialogs::writtenBoxOffersToOpenTheFolder_data() {
+    QTest::addColumn<QString>("answer"); // the button clicked, or a key pressed
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("Ordner \u00f6ffnen") << "Ordner \u00f6ffnen" << true;
+    QTest::newRow("OK") << "OK" << false;
+    QTest::newRow("Escape") << "Escape" << false;
+    QTest::newRow("Return") << "Return" << false;
+}
+
+void TestDialogs::writtenBoxOffersToOpenTheFolder() {
+    QFETCH(QString, answer);
+    QFETCH(bool, opened);
+    std::vector<QUrl> shown;
+    BoxPrompts prompts([&shown](const QUrl& folder) {
+        shown.push_back(folder);
+        return true;
+    });
+    MainForm form(prompts);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const FormControls controls(form);
+    QVERIFY(writeBytes(path("leer.kvf"), kvconv::testsupport::signedHeader()));
+    QVERIFY(form.takeSource(path("leer.kvf")));
+    QVERIFY(form.takeTarget(path("leer.csv")));
+    QString text;
+    QStringList buttons;
+    ModalScript script({{isMessageBox, [&](QWidget& top) {
+                             auto& box = static_cast<QMessageBox&>(top);
+                             text = box.text();
+                             for (QAbstractButton* button : box.buttons())
+                                 buttons << button->text().remove('&');
+                             if (answer == "Escape" || answer == "Return") {
+                                 QTest::keyClick(&box, answer == "Escape" ? Qt::Key_Escape
+                                                                          : Qt::Key_Return);
+                                 return;
+                             }
+                             for (QAbstractButton* button : box.buttons())
+                                 if (button->text().remove('&') == answer)
+                                     button->click();
+                         }}});
+    QTest::mouseClick(controls.convertButton, Qt::LeftButton);
+    QVERIFY(script.finished() && !script.timedOut());
+    QCOMPARE(text,
+             "Konvertierung fertig\n\nGeschrieben: " + QDir::toNativeSeparators(path("leer.csv")));
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{"OK", "Ordner \u00f6ffnen"}));
+    QCOMPARE(shown, opened ? std::vector<QUrl>{QUrl::fromLocalFile(m_folder->path())}
+                           : std::vector<QUrl>{});
+    // The name chose the format: a CSV table with its byte order mark.
+    QVERIFY(readBytes(path("leer.csv")).startsWith("\xEF\xBB\xBFProjektnummer"));
 }
 
 void TestDialogs::boxesCarryTitleIconAndOneButton_data() {
