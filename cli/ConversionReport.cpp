@@ -1,8 +1,8 @@
 #include "ConversionReport.h"
 
 #include "BatchConversion.h"
-#include "ConversionError.h"
 #include "Console.h"
+#include "ConversionError.h"
 #include "UserTexts.h"
 
 #include <algorithm>
