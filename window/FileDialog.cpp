@@ -1,6 +1,7 @@
 #include "FileDialog.h"
 
 #include "DocumentFormat.h"
+#include "FormScale.h"
 #include "Placement.h"
 
 #include <QApplication>
@@ -41,6 +42,14 @@ public:
 private:
     std::function<QString()> m_suffixNow;
 };
+
+// Qt's file dialog opens at a size of its own, which on a small screen at a large scale puts
+// its buttons off the screen; there it opens as large as the screen allows.
+void fitOnScreen(QFileDialog& dialog) {
+    const QSize room = roomOnScreen(dialog);
+    if (dialog.width() > room.width() || dialog.height() > room.height())
+        dialog.resize(dialog.size().boundedTo(room));
+}
 
 } // namespace
 
@@ -112,6 +121,7 @@ bool FileDialog::run(const QString& proposal) {
         dialog.selectFile(m_confirmedName);
     else if (!proposal.isEmpty())
         dialog.selectFile(proposal);
+    fitOnScreen(dialog);
     const int result = dialog.exec();
     if (QWidget* owner = dialog.parentWidget())
         reactivate(*owner->window());

@@ -1,7 +1,11 @@
 #include "FormScale.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
 
 QFont designFont() {
     QFont font = QFontDatabase::hasFamily(QStringLiteral("MS Sans Serif"))
@@ -29,4 +33,31 @@ QRect scaleDesignRect(int left, int top, int width, int height, int textHeight) 
 
 QSize scaleDesignSize(int width, int height, int textHeight) {
     return {scaleDesignValue(width, textHeight), scaleDesignValue(height, textHeight)};
+}
+
+QFont fontFittingRoom(const QFont& font, int designWidth, int designHeight, const QSize& room) {
+    const auto fits = [&](const QFont& candidate) {
+        const QSize size = scaleDesignSize(designWidth, designHeight, measureTextHeight(candidate));
+        return size.width() <= room.width() && size.height() <= room.height();
+    };
+    if (fits(font))
+        return font;
+    QFont smaller = font;
+    for (int pixels = QFontInfo(font).pixelSize() - 1; pixels >= 6; --pixels) {
+        smaller.setPixelSize(pixels);
+        if (fits(smaller))
+            return smaller;
+    }
+    return smaller;
+}
+
+QSize roomOnScreen(const QWidget& window) {
+    const QScreen* screen = window.screen();
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+    // Borders of a few pixels and a title bar of about two text lines.
+    const int line = QFontMetrics(window.font()).height();
+    return screen->availableGeometry().size() - QSize(2 * 4, 2 * line + 4);
 }

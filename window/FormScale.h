@@ -6,6 +6,8 @@
 #include <QRect>
 #include <QSize>
 
+class QWidget;
+
 // The text height the design values were measured with.
 inline constexpr int kDesignTextHeight = 13;
 
@@ -19,3 +21,11 @@ int measureTextHeight(const QFont& font);
 int scaleDesignValue(int value, int textHeight);
 QRect scaleDesignRect(int left, int top, int width, int height, int textHeight);
 QSize scaleDesignSize(int width, int height, int textHeight);
+
+// The font for a window of the design size: the font itself where the scaled window fits the
+// room, else the same face at the largest pixel size at which it does (never below 6 pixels).
+QFont fontFittingRoom(const QFont& font, int designWidth, int designHeight, const QSize& room);
+
+// The room a top-level window has on the screen, its frame taken off. The window manager's
+// frame is not known before the window shows, so an ordinary one is allowed for.
+QSize roomOnScreen(const QWidget& window);

@@ -26,6 +26,10 @@
 
 namespace {
 
+// The client area of the design.
+constexpr int kDesignWidth = 405;
+constexpr int kDesignHeight = 109;
+
 // The one local file a drag carries; empty for several, for none, or for other things.
 QString droppedFile(const QMimeData* data) {
     if (data == nullptr || !data->hasUrls())
@@ -87,7 +91,9 @@ MainForm::MainForm(Prompts& prompts, QWidget* parent)
       m_prompts(prompts) {
     setObjectName(QStringLiteral("mainForm"));
     setWindowTitle(QApplication::applicationDisplayName());
-    setFont(designFont());
+    // On a small screen at a large scale the design would not fit: the whole form then
+    // shrinks with a smaller font, as it grows with a larger one.
+    setFont(fontFittingRoom(designFont(), kDesignWidth, kDesignHeight, roomOnScreen(*this)));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
     const int textHeight = measureTextHeight(font());
@@ -168,7 +174,7 @@ MainForm::MainForm(Prompts& prompts, QWidget* parent)
         connect(edit, &QLineEdit::textChanged, this,
                 [this] { runHandler(&MainForm::updateConvertEnabled); });
 
-    setFixedSize(scaleDesignSize(405, 109, textHeight));
+    setFixedSize(scaleDesignSize(kDesignWidth, kDesignHeight, textHeight));
     centreOnScreen(*this);
     m_browseSourceButton->setFocus();
 }

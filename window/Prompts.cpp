@@ -1,6 +1,7 @@
 #include "Prompts.h"
 
 #include "FileDialog.h"
+#include "FormScale.h"
 #include "Placement.h"
 #include "UserTexts.h"
 
@@ -43,14 +44,48 @@ int titleBarWidth(const QString& title) {
     return metrics.horizontalAdvance(title) + iconAndButtons;
 }
 
+// A path or file name is one long word to the box, which grows to hold it even beyond a small
+// screen. Words wider than half the room get invisible break opportunities (zero-width spaces)
+// after their separators, and every 16 characters where there are none.
+QString breakableText(const QString& text, const QFont& font, int room) {
+    const QFontMetrics metrics(font);
+    const QChar breakHere(0x200B);
+    QString result;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && !text.at(end).isSpace())
+            ++end;
+        const QString word = text.mid(start, end - start);
+        if (metrics.horizontalAdvance(word) <= room / 2) {
+            result += word;
+        } else {
+            int sinceBreak = 0;
+            for (const QChar letter : word) {
+                result += letter;
+                ++sinceBreak;
+                if (QStringLiteral("/\\_-.").contains(letter) || sinceBreak >= 16) {
+                    result += breakHere;
+                    sinceBreak = 0;
+                }
+            }
+        }
+        while (end < text.size() && text.at(end).isSpace())
+            result += text.at(end++);
+        start = end;
+    }
+    return result;
+}
+
 // Shows the box until it is answered; the button that answered it.
 QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString& text,
                                     QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                     QMessageBox::StandardButton defaultButton = QMessageBox::Ok,
                                     const QString& extraButton = QString(),
                                     bool* extraChosen = nullptr) {
-    ScreenCentredBox box(icon, QApplication::applicationDisplayName(), text, buttons,
+    ScreenCentredBox box(icon, QApplication::applicationDisplayName(), QString(), buttons,
                          QApplication::activeWindow());
+    box.setText(breakableText(text, box.font(), roomOnScreen(box).width()));
     box.setDefaultButton(defaultButton);
     // Escape answers as OK does, also beside a further button.
     if (buttons == QMessageBox::Ok)
