@@ -124,10 +124,14 @@ MainForm::MainForm(Prompts& prompts, QWidget* parent)
         place(edit, name, left, top, width, height);
         edit->setReadOnly(true);
         // Flat: a plain line instead of the sunken frame. A read-only edit shows no cursor, so
-        // the line takes the highlight colour to show where the keyboard is.
+        // a band of the highlight colour three pixels wide shows where the keyboard is: two of
+        // them lie on the field's own background, which the highlight stands out against in
+        // light and dark palettes alike, unlike a line of text colour turned highlight. The
+        // padding shrinks as the band grows, so the text does not move.
         edit->setStyleSheet(QStringLiteral(
-            "QLineEdit { border: 1px solid palette(window-text); background: palette(base); }"
-            "QLineEdit:focus { border-color: palette(highlight); }"));
+            "QLineEdit { border: 1px solid palette(window-text); padding: 2px;"
+            " background: palette(base); }"
+            "QLineEdit:focus { border: 3px solid palette(highlight); padding: 0px; }"));
         return edit;
     };
 

@@ -12,8 +12,12 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <algorithm>
+#include <cmath>
 
 class TestForm : public QObject {
     Q_OBJECT
@@ -38,6 +42,8 @@ private slots:
     void designValuesScaleWithTheTextHeight();
     void applicationIconComesInThreeSizes();
     void focusShowsOnEveryControl();
+    void focusMarkOfTheFieldsIsClear_data();
+    void focusMarkOfTheFieldsIsClear();
     void droppedFileBecomesSourceOrTarget_data();
     void droppedFileBecomesSourceOrTarget();
     void pathOnTheCommandLineBecomesTheSource_data();
@@ -340,6 +346,81 @@ void TestForm::focusShowsOnEveryControl() {
         QTRY_VERIFY(control->hasFocus());
         const QImage with = control->grab().toImage();
         QVERIFY2(with != without, qPrintable(control->objectName()));
+    }
+}
+
+namespace {
+
+double relativeLuminance(QRgb pixel) {
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(pixel)) + 0.7152 * channel(qGreen(pixel)) +
+           0.0722 * channel(qBlue(pixel));
+}
+
+double contrastRatio(QRgb one, QRgb other) {
+    const double lighter = std::max(relativeLuminance(one), relativeLuminance(other));
+    const double darker = std::min(relativeLuminance(one), relativeLuminance(other));
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+// A dark desktop palette: light text on dark grey, a bright blue highlight.
+QPalette darkPalette() {
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0x2a, 0x2e, 0x32));
+    palette.setColor(QPalette::WindowText, QColor(0xfc, 0xfc, 0xfc));
+    palette.setColor(QPalette::Base, QColor(0x1b, 0x1e, 0x20));
+    palette.setColor(QPalette::Text, QColor(0xfc, 0xfc, 0xfc));
+    palette.setColor(QPalette::Button, QColor(0x31, 0x36, 0x3b));
+    palette.setColor(QPalette::ButtonText, QColor(0xfc, 0xfc, 0xfc));
+    palette.setColor(QPalette::Highlight, QColor(0x3d, 0xae, 0xe9));
+    palette.setColor(QPalette::HighlightedText, QColor(0xfc, 0xfc, 0xfc));
+    return palette;
+}
+
+} // namespace
+
+void TestForm::focusMarkOfTheFieldsIsClear_data() {
+    QTest::addColumn<QPalette>("palette");
+    QTest::newRow("light") << QApplication::style()->standardPalette();
+    QTest::newRow("dark") << darkPalette();
+}
+
+// The pixels that change when a field takes the focus change by a contrast of at least 3:1
+// and make a band at least two pixels wide around it, as accessibility guidelines ask of a
+// focus mark; with an empty field there is nothing else that could show it.
+void TestForm::focusMarkOfTheFieldsIsClear() {
+    QFETCH(QPalette, palette);
+    ScriptedPrompts prompts;
+    MainForm form(prompts);
+    form.setPalette(palette);
+    const FormControls controls(form);
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    for (QLineEdit* edit : {controls.sourceEdit, controls.targetEdit}) {
+        controls.quitButton->setFocus();
+        QTRY_VERIFY(controls.quitButton->hasFocus());
+        const QImage without = edit->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        const QImage with = edit->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(with.size(), without.size());
+        int clear = 0;
+        for (int y = 0; y < with.height(); ++y) {
+            for (int x = 0; x < with.width(); ++x) {
+                if (contrastRatio(with.pixel(x, y), without.pixel(x, y)) >= 3.0)
+                    ++clear;
+            }
+        }
+        const int band = 2 * (2 * with.width() + 2 * with.height()) - 16;
+        QVERIFY2(clear >= band,
+                 qPrintable(QStringLiteral("%1: %2 pixels changed clearly, %3 wanted")
+                                .arg(edit->objectName())
+                                .arg(clear)
+                                .arg(band)));
     }
 }
 
