@@ -7,6 +7,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
+#include <QTreeView>
 
 #include <functional>
 #include <span>
@@ -51,6 +56,57 @@ void fitOnScreen(QFileDialog& dialog) {
         dialog.resize(dialog.size().boundedTo(room));
 }
 
+// Qt's file list writes sizes and dates in the system's language whatever its own texts are;
+// the window speaks German whatever the system does, so these two columns are written again.
+class GermanDetails : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || files == nullptr || !index.isValid() ||
+            (index.column() != kSizeColumn && index.column() != kDateColumn))
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex file = mapToSource(index);
+        if (index.column() == kDateColumn)
+            return german().toString(files->lastModified(file), QLocale::ShortFormat);
+        if (files->isDir(file))
+            return QIdentityProxyModel::data(index, role);
+        return german().formattedDataSize(files->size(file));
+    }
+
+    static QLocale german() { return QLocale(QLocale::German, QLocale::Germany); }
+
+    static constexpr int kSizeColumn = 1;
+    static constexpr int kTypeColumn = 2;
+    static constexpr int kDateColumn = 3;
+};
+
+// Qt sizes the list's columns for English texts, "128.88 GB", "10/29/81 02:02PM"; the German
+// ones are longer.
+void widenDetailColumns(QFileDialog& dialog) {
+    auto* view = dialog.findChild<QTreeView*>();
+    if (view == nullptr)
+        return;
+    const QFontMetrics metrics(view->font());
+    const QLocale german = GermanDetails::german();
+    // The item's own margins and a little room beside the next column.
+    const int margins = 3 * metrics.horizontalAdvance(QLatin1Char(' '));
+    const auto widen = [&](int column, const QStringList& samples) {
+        int needed = 0;
+        for (const QString& sample : samples)
+            needed = qMax(needed, metrics.horizontalAdvance(sample) + margins);
+        if (view->header()->sectionSize(column) < needed)
+            view->header()->resizeSection(column, needed);
+    };
+    widen(GermanDetails::kSizeColumn,
+          {german.formattedDataSize(1023), german.formattedDataSize(1023 * 1024 + 1000),
+           german.formattedDataSize(qint64(1023) * 1024 * 1024 + 1000000)});
+    widen(GermanDetails::kTypeColumn, {QStringLiteral("Einfaches Textdokument")});
+    widen(GermanDetails::kDateColumn,
+          {german.toString(QDateTime(QDate(2028, 12, 28), QTime(20, 28)), QLocale::ShortFormat)});
+}
+
 } // namespace
 
 FileDialog::FileDialog(QWidget* owner, QFileDialog::AcceptMode mode, const QList<Filter>& filters)
@@ -77,6 +133,8 @@ QFileDialog& FileDialog::dialog() {
         entries << filter.entry;
     m_dialog->setNameFilters(entries);
     m_dialog->setSizeGripEnabled(true);
+    m_dialog->setProxyModel(new GermanDetails(m_dialog));
+    widenDetailColumns(*m_dialog);
     return *m_dialog;
 }
 

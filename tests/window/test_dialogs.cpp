@@ -9,12 +9,14 @@
 #include <QFileSystemModel>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QWindow>
 
 class TestDialogs : public QObject {
@@ -36,6 +38,7 @@ private slots:
     void handedOverFilesOpenTheirDialogs();
     void targetDialogProposesTheSourcesNameUntilOneIsConfirmed();
     void chosenFilterGivesTheNameItsExtension();
+    void fileListDetailsAreGermanAndUncut();
     void writtenBoxOffersToOpenTheFolder_data();
     void writtenBoxOffersToOpenTheFolder();
     void boxesCarryTitleIconAndOneButton_data();
@@ -545,6 +548,45 @@ void TestDialogs::chosenFilterGivesTheNameItsExtension() {
     QCOMPARE(filterShown, QStringLiteral("CSV-Tabelle (*.csv)"));
     QCOMPARE(m_controls->targetEdit->text(), QDir::toNativeSeparators(path("stunden.xml")));
     QCOMPARE(targetFormat(m_form->targetDialog()).name, std::string_view("xml"));
+}
+
+void TestDialogs::fileListDetailsAreGermanAndUncut() {
+    // 173 bytes, changed on 14 March 2004 at 09:05.
+    QVERIFY(writeBytes(path("Stunden.kvf"), std::string(173, 'x')));
+    {
+        QFile file(path("Stunden.kvf"));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime(QDate(2004, 3, 14), QTime(9, 5)),
+                                 QFileDevice::FileModificationTime));
+    }
+    QStringList headers, details, cut;
+    QVERIFY(playWhileClicking(
+        m_controls->browseSourceButton,
+        {{dialogListing("Stunden.kvf"), [&](QWidget& top) {
+              auto* view = top.findChild<QTreeView*>(QStringLiteral("treeView"));
+              QVERIFY(view != nullptr);
+              asFileDialog(top)->setViewMode(QFileDialog::Detail);
+              QAbstractItemModel* model = view->model();
+              const QModelIndex root = view->rootIndex();
+              for (int row = 0; row < model->rowCount(root); ++row) {
+                  if (model->index(row, 0, root).data().toString() != "Stunden.kvf")
+                      continue;
+                  for (int column = 0; column < model->columnCount(root); ++column) {
+                      headers << model->headerData(column, Qt::Horizontal).toString();
+                      const QString text = model->index(row, column, root).data().toString();
+                      details << text;
+                      const int room = view->header()->sectionSize(column);
+                      if (view->fontMetrics().horizontalAdvance(text) + 8 > room)
+                          cut << text;
+                  }
+              }
+              static_cast<QDialog&>(top).reject();
+          }}}));
+    // German also where the system's language is not (the tests run under LC_ALL=C).
+    QCOMPARE(headers, (QStringList{"Name", "Gr\u00f6\u00dfe", "Typ", "\u00c4nderungsdatum"}));
+    QCOMPARE(details,
+             (QStringList{"Stunden.kvf", "173 Bytes", "Einfaches Textdokument", "14.03.04 09:05"}));
+    QCOMPARE(cut, QStringList());
 }
 
 void TestDialogs::writtenBoxOffersToOpenTheFolder_data() {
