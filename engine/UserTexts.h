@@ -75,8 +75,8 @@ inline const char* const kTextCliUsage =
     "  --                      alles Folgende sind Pfade, auch wenn sie mit \"-\" beginnen\n"
     "\n"
     "Exit-Status: 0 Ziel geschrieben, 1 Quelle abgelehnt, 2 Fehler,\n"
-    "  3 geschrieben, aber unvollst\xC3\xA4ndig, 64 falscher Aufruf; mit -o der\n"
-    "  h\xC3\xB6"
+    "  3 geschrieben, aber unvollst\xC3\xA4ndig, 64 falscher Aufruf, 141 Leser der\n"
+    "  Standardausgabe fort; mit -o der h\xC3\xB6"
     "chste Status aller Quellen.\n";
 inline const char* const kTextHelpHint = "Hilfe: kvconv-cli --help";
 inline const char* const kTextWrongPathCount = "Erwartet: QUELLE ZIEL, oder -o ORDNER QUELLE...";
