@@ -202,6 +202,40 @@ TEST(ConversionOfASelection, NamesProjectsTheSourceDoesNotHave) {
     EXPECT_EQ(none.notices.back(), "Kein Eintrag entspricht der Auswahl.");
 }
 
+// Whatever a format counts as not written as it stands gets its line, in a
+// fixed order after the source's own, with the format's extension named.
+DocumentCounts writeCountingDocument(const Store&, const EntryGroups&, const DocumentOptions&,
+                                     DocumentSink& sink) {
+    sink.deliver("x", 1);
+    DocumentCounts counts;
+    counts.entriesWritten = 1;
+    counts.entriesOfNoListedProject = 1;
+    counts.timesWithoutDate = 2;
+    counts.replacedCharacters = 3;
+    return counts;
+}
+
+TEST(ConversionNotices, OneLineForEachKindInOrder) {
+    TempDir dir;
+    testing::writeBytes(dir.file("alt.kvf"), legacyFile({{38000.25, 38000.5, "a", 0, 0}}) + "xy");
+    const DocumentFormat counting{"test", ".tst", "", writeCountingDocument};
+    DocumentOptions options;
+    options.format = &counting;
+    const ConversionOutcome outcome =
+        runConversion(dir.file("alt.kvf"), dir.file("alt.tst"), options);
+    EXPECT_EQ(outcome.result, ConversionOutcome::Result::Incomplete);
+    EXPECT_EQ(outcome.notices,
+              (std::vector<std::string>{
+                  "Die Quelle endet vorzeitig: 1 Eintrag gelesen, der letzte Datensatz hat nur 2 "
+                  "von 280 Bytes.",
+                  "1 Eintrag nicht geschrieben: seine Projektnummer nennt kein Projekt der Quelle, "
+                  "und .tst hat f\xC3\xBCr ihn keinen Platz.",
+                  "2 Zeiten au\xC3\x9F"
+                  "erhalb der Jahre 1 bis 9999 leer geschrieben.",
+                  "3 Zeichen, die XML 1.0 nicht erlaubt, durch U+FFFD ersetzt"}));
+    EXPECT_EQ(testing::readBytes(dir.file("alt.tst")), "x");
+}
+
 // Any 32-bit number may be selected; entries of numbers beyond the project
 // list are let through by the same rule, without reaching past the list.
 TEST(EntryFilterTest, SelectsEveryThirtyTwoBitNumber) {
