@@ -70,16 +70,14 @@ bool canBeTarget(const QString& path) {
     return !file.fileName().isEmpty() && file.absoluteDir().exists();
 }
 
-// "Konvertierung fertig", the document written, and what the writing counted that the user
-// should know.
+// "Konvertierung fertig", under it a line for each thing the document lacks (read together
+// with the success, closed with it), and then the document written.
 QString writtenText(const QString& doneText, const QString& target,
                     const kvconv::ConversionOutcome& outcome) {
-    QString text =
-        doneText + QStringLiteral("\n\n") + QString::fromUtf8(kvconv::kTextWrittenFile) + target;
-    if (outcome.document.replacedCharacters > 0)
-        text += QLatin1Char('\n') +
-                fromEngineText(kvconv::replacedCharactersText(outcome.document.replacedCharacters));
-    return text;
+    QString text = doneText;
+    for (const std::string& notice : outcome.notices)
+        text += QLatin1Char('\n') + fromEngineText(notice);
+    return text + QStringLiteral("\n\n") + QString::fromUtf8(kvconv::kTextWrittenFile) + target;
 }
 
 } // namespace
