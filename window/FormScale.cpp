@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+
 QFont designFont() {
     QFont font = QFontDatabase::hasFamily(QStringLiteral("MS Sans Serif"))
                      ? QFont(QStringLiteral("MS Sans Serif"))
@@ -35,20 +37,21 @@ QSize scaleDesignSize(int width, int height, int textHeight) {
     return {scaleDesignValue(width, textHeight), scaleDesignValue(height, textHeight)};
 }
 
-QFont fontFittingRoom(const QFont& font, int designWidth, int designHeight, const QSize& room) {
-    const auto fits = [&](const QFont& candidate) {
-        const QSize size = scaleDesignSize(designWidth, designHeight, measureTextHeight(candidate));
-        return size.width() <= room.width() && size.height() <= room.height();
-    };
-    if (fits(font))
-        return font;
+FittedFont fontFittingRoom(const QFont& font, int designWidth, int designHeight,
+                           const QSize& room) {
+    const int own = measureTextHeight(font);
+    // Design values and room are never negative, so integer division rounds down.
+    const int fitting = std::min({own, kDesignTextHeight * room.width() / designWidth,
+                                  kDesignTextHeight * room.height() / designHeight});
+    if (fitting >= own)
+        return {font, own};
     QFont smaller = font;
     for (int pixels = QFontInfo(font).pixelSize() - 1; pixels >= 6; --pixels) {
         smaller.setPixelSize(pixels);
-        if (fits(smaller))
-            return smaller;
+        if (measureTextHeight(smaller) <= fitting)
+            break;
     }
-    return smaller;
+    return {smaller, std::max(fitting, 1)};
 }
 
 QSize roomOnScreen(const QWidget& window) {

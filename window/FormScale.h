@@ -22,9 +22,15 @@ int scaleDesignValue(int value, int textHeight);
 QRect scaleDesignRect(int left, int top, int width, int height, int textHeight);
 QSize scaleDesignSize(int width, int height, int textHeight);
 
-// The font for a window of the design size: the font itself where the scaled window fits the
-// room, else the same face at the largest pixel size at which it does (never below 6 pixels).
-QFont fontFittingRoom(const QFont& font, int designWidth, int designHeight, const QSize& room);
+// The font of a window of the design size and the text height its design values are scaled
+// by. Where the window scaled by the font's own height fits the room, that is the font and its
+// height. Else the height is the largest that fits, and the font the same face at the largest
+// pixel size (6 at least) no taller than that, so that captions keep their room beside them.
+struct FittedFont {
+    QFont font;
+    int textHeight = kDesignTextHeight;
+};
+FittedFont fontFittingRoom(const QFont& font, int designWidth, int designHeight, const QSize& room);
 
 // The room a top-level window has on the screen, its frame taken off. The window manager's
 // frame is not known before the window shows, so an ordinary one is allowed for.

@@ -91,10 +91,12 @@ MainForm::MainForm(Prompts& prompts, QWidget* parent)
     setWindowTitle(QApplication::applicationDisplayName());
     // On a small screen at a large scale the design would not fit: the whole form then
     // shrinks with a smaller font, as it grows with a larger one.
-    setFont(fontFittingRoom(designFont(), kDesignWidth, kDesignHeight, roomOnScreen(*this)));
+    const FittedFont fitted =
+        fontFittingRoom(designFont(), kDesignWidth, kDesignHeight, roomOnScreen(*this));
+    setFont(fitted.font);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
-    const int textHeight = measureTextHeight(font());
+    const int textHeight = fitted.textHeight;
     const auto place = [textHeight](QWidget* control, const char* name, int left, int top,
                                     int width, int height) {
         control->setObjectName(QLatin1String(name));

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -48,6 +49,14 @@ void TestScale::windowFitsTheScreen() {
     const QRect screen = form.screen()->availableGeometry();
     QVERIFY2(screen.contains(form.frameGeometry()),
              qPrintable(describe(form.frameGeometry(), screen)));
+    // Smaller, but every caption still whole.
+    for (QPushButton* button : form.findChildren<QPushButton*>()) {
+        const int text = button->fontMetrics().horizontalAdvance(button->text());
+        QVERIFY2(text < button->width(), qPrintable(button->text()));
+    }
+    for (QLabel* label : form.findChildren<QLabel*>())
+        QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
+                 qPrintable(label->text()));
 }
 
 void TestScale::dialogsAndBoxesFitTheScreen() {
@@ -87,11 +96,18 @@ void TestScale::dialogsAndBoxesFitTheScreen() {
         form.takeTarget(longPath);
         QVERIFY(script.finished() && !script.timedOut());
     }
+    const QString text = QStringLiteral("Konvertierung fertig\n\nGeschrieben: ") + longPath;
+    QString shown;
     {
-        ModalScript script({{isBox, measure("written box")}});
-        prompts.showWritten(QStringLiteral("Konvertierung fertig\n\nGeschrieben: ") + longPath);
+        ModalScript script({{isBox, [&](QWidget& top) {
+                                 shown = static_cast<QMessageBox&>(top).text();
+                                 measure("written box")(top);
+                             }}});
+        prompts.showWritten(text);
         QVERIFY(script.finished() && !script.timedOut());
     }
+    // The path may wrap, at invisible marks only.
+    QCOMPARE(shown.remove(QChar(0x200B)), text);
     QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QStringLiteral("; "))));
 }
 
