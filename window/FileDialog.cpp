@@ -143,8 +143,6 @@ void FileDialog::setFilterIndex(int index) {
         m_confirmedFilter = index;
 }
 
-namespace {} // namespace
-
 // With the patterns hidden, Qt's own dialog reports the entry in use by its
 // visible text, while selectNameFilter() wants the whole entry back.
 int FileDialog::selectedFilterIndex() const {
