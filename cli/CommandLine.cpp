@@ -121,8 +121,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         } else if (reader.isOption("--project", "", &value)) {
             std::int32_t number = 0;
             if (value == nullptr || !projectNumber(*value, number))
-                return wrongCall(kTextInvalidProject +
-                                 (value != nullptr ? *value : std::string()));
+                return wrongCall(kTextInvalidProject + (value != nullptr ? *value : std::string()));
             line.options.projects.push_back(number);
         } else if (reader.isOption("--csv-separator", "", &value)) {
             if (value == nullptr || (*value != ";" && *value != ","))

@@ -1,8 +1,8 @@
 #include "ConversionReport.h"
 
 #include "BatchConversion.h"
-#include "ConversionError.h"
 #include "Console.h"
+#include "ConversionError.h"
 #include "UserTexts.h"
 
 #include <algorithm>
@@ -104,6 +104,13 @@ int convertIntoFolder(const CommandLine& line) {
         printLine(stderr, sameTargetText(sources[same->first], sources[same->second],
                                          targets[same->second]));
         return kExitUsage;
+    }
+    for (std::size_t index = 0; index < sources.size(); ++index) {
+        const std::string refusal = refusalOfLocations(sources[index], targets[index]);
+        if (!refusal.empty()) {
+            printLine(stderr, refusal);
+            return kExitUsage;
+        }
     }
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::u8path(line.outputFolder), error);

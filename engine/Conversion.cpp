@@ -3,6 +3,7 @@
 #include "ConversionError.h"
 #include "DocumentWriter.h"
 #include "EntryGroups.h"
+#include "FileIdentity.h"
 #include "LegacyReader.h"
 #include "MemoryStream.h"
 #include "SignedFile.h"
@@ -30,8 +31,8 @@ private:
     ConversionOutcome& m_outcome;
 };
 
-void convert(const FileLocation& source, const FileLocation& target,
-             const DocumentOptions& options, ConversionOutcome& outcome) {
+void convert(const FileLocation& source, const FileLocation& target, const DocumentOptions& options,
+             ConversionOutcome& outcome) {
     RecordingNotifier notifier(outcome);
     // Declared before the store, which holds the mapping that counts into it.
     std::atomic<std::uint64_t> lostReads{0};
@@ -77,9 +78,23 @@ bool loadSourceFile(Store& store, Notifier& notifier, const FileLocation& source
     return loadSignedFile(store, notifier, source.path, stream);
 }
 
+std::string refusalOfLocations(const FileLocation& source, const FileLocation& target) {
+    if (isTerminalSource(source))
+        return source.isStandardStream ? std::string(kTextStandardInputIsTerminal)
+                                       : sourceIsTerminalText(source.path);
+    if (isSameFile(source, target))
+        return sameFileText(source.path, target.path);
+    return {};
+}
+
 ConversionOutcome runConversion(const FileLocation& source, const FileLocation& target,
                                 const DocumentOptions& options) {
     ConversionOutcome outcome;
+    if (std::string refusal = refusalOfLocations(source, target); !refusal.empty()) {
+        outcome.result = ConversionOutcome::Result::Refused;
+        outcome.errorText = std::move(refusal);
+        return outcome;
+    }
     try {
         convert(source, target, options, outcome);
     } catch (const ConversionError& error) {

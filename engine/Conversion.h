@@ -35,6 +35,13 @@ struct ConversionOutcome {
     bool written() const { return result == Result::Written || result == Result::Incomplete; }
 };
 
+// Why a conversion from `source` to `target` must not begin, as the user is
+// told it; empty when nothing stands against it. A source that is a terminal
+// would wait for typing, and a target that is the source's own file would
+// destroy the only copy of the data. Programs ask before anything else;
+// runConversion refuses the same.
+std::string refusalOfLocations(const FileLocation& source, const FileLocation& target);
+
 // Loads the source and, when that succeeds, writes the target in the options'
 // format. Nothing of it reaches beyond the call: no state, no messages shown.
 ConversionOutcome runConversion(const FileLocation& source, const FileLocation& target,
