@@ -104,8 +104,13 @@ ConversionOutcome runConversion(const FileLocation& source, const FileLocation& 
     } catch (const std::length_error&) {
         outcome.errorText = errorBoxText(kTextOutOfMemory);
     }
-    if (!outcome.errorText.empty())
+    if (!outcome.errorText.empty()) {
         outcome.result = ConversionOutcome::Result::Failed;
+        // "read up to the faulty place" speaks of a document that then holds
+        // that much; with none written it would tell of two outcomes at once.
+        std::erase_if(outcome.messages,
+                      [](const auto& message) { return message.first == MessageKind::Recovery; });
+    }
     return outcome;
 }
 

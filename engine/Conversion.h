@@ -23,8 +23,8 @@ struct ConversionOutcome {
         Failed,     // an error ended it; an existing target is unchanged
     };
     Result result = Result::Written;
-    // What the user is to be told, in order: a refusal, the recovery message,
-    // "Konvertierung fertig".
+    // What the user is to be told, in order: a refusal, the recovery message
+    // (only when the document was then written), "Konvertierung fertig".
     std::vector<std::pair<MessageKind, std::string>> messages;
     // The error's text as the error box shows it, when it failed.
     std::string errorText;
