@@ -52,7 +52,7 @@ public:
         out.append("<project caption=\"");
         replaced += xmlAttributeText().append(out, m_store.projects[project - 1].caption);
         out.append(project == documentDefaultProject(m_store) ? "\" default=\"1\">\r\n"
-                                                               : "\">\r\n");
+                                                              : "\">\r\n");
     }
 
     void item(std::string& out, const Entry& entry, std::size_t, std::size_t,
