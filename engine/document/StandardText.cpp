@@ -59,7 +59,11 @@ std::uint64_t ByteTranslation::append(std::string& out, std::string_view text) c
         if (out.size() >= kPieceBound)
             deliverLongPiece(out);
     }
-    return counted + appendPart(out, text);
+    counted += appendPart(out, text);
+    // Many short texts grow a piece too: the captions of a long project list in a document's head.
+    if (out.size() >= kPieceBound)
+        deliverLongPiece(out);
+    return counted;
 }
 
 void appendInParts(std::string& out, std::string_view text) {
@@ -70,6 +74,8 @@ void appendInParts(std::string& out, std::string_view text) {
             deliverLongPiece(out);
     }
     out.append(text);
+    if (out.size() >= kPieceBound)
+        deliverLongPiece(out);
 }
 
 std::uint64_t ByteTranslation::appendPart(std::string& out, std::string_view text) const {

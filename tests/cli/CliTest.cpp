@@ -590,10 +590,10 @@ TEST_F(CliTest, ControlCharactersInNamesReachATerminalEscaped) {
     const std::string name = path("a\x1B]0;pwned\a\x1B[2J.kvf");
     const std::string shown = path("a\\033]0;pwned\\a\\033[2J.kvf");
     // The name reaches script's shell through a variable, raw.
-    ASSERT_EQ(shell("export N=" + quoted(name) + "; timeout 20 script -qec \"" + quoted(kCli) +
+    EXPECT_EQ(shell("export N=" + quoted(name) + "; timeout 20 script -qec \"" + quoted(kCli) +
                     " \\\"\\$N\\\" " + quoted(path("x.kvx")) + "\" /dev/null > " +
                     quoted(path("log")) + " < /dev/null"),
-              0);
+              2);
     const std::string log = read(path("log"));
     EXPECT_NE(log.find("Cannot open file " + shown + "."), std::string::npos) << log;
     EXPECT_EQ(log.find('\x1B'), std::string::npos);
@@ -614,14 +614,19 @@ TEST_F(CliTest, AMessageStreamThatIsGoneChangesNothing) {
     EXPECT_EQ(read(path("z.kvx")), kExampleDocument);
     std::string sources;
     for (int index = 0; index < 40; ++index) {
-        write(path("q" + std::to_string(index) + ".kvf"), exampleSource());
-        sources += " " + quoted(path("q" + std::to_string(index) + ".kvf"));
+        // Built step by step: GCC 12 warns falsely about "q" + std::to_string(index).
+        std::string file = "q";
+        file += std::to_string(index);
+        const std::string name = path(file + ".kvf");
+        write(name, exampleSource());
+        sources.append(" ").append(quoted(name));
     }
     shell("{ " + quoted(kCli) + " -o " + quoted(path("aus")) + sources + " 2>&1; echo $? > " +
           status + "; } | { head -c 1 > /dev/null; }");
     EXPECT_EQ(read(path("status")), "0\n");
     for (int index = 0; index < 40; ++index)
-        EXPECT_EQ(read(path("aus/q" + std::to_string(index) + ".kvx")), kExampleDocument) << index;
+        EXPECT_EQ(read(path("aus/q" + std::to_string(index).append(".kvx"))), kExampleDocument)
+            << index;
 }
 
 // A file-size limit is a write error like a full disk: the old target
