@@ -334,16 +334,19 @@ TEST(RunConversion, AFailureInsideTheBodyIsReportedBeforeCompletion) {
 // Feeds bytes through a named pipe, which can be read only once. Without a
 // reader that comes back, nothing here waits forever: a reader stuck in a
 // second open is let go with an empty pipe after a while, and that is recorded.
+// A gated pipe feeds its bytes only once open() is called, so that a
+// conversion reading it is surely running meanwhile.
 class PipeSource {
 public:
-    PipeSource(std::string path, std::string bytes)
-        : m_path(std::move(path)), m_bytes(std::move(bytes)) {
+    PipeSource(std::string path, std::string bytes, bool gated = false)
+        : m_path(std::move(path)), m_bytes(std::move(bytes)), m_open(!gated) {
         std::signal(SIGPIPE, SIG_IGN);
         created = mkfifo(this->m_path.c_str(), 0600) == 0;
         if (created)
             m_writer = std::thread([this] { feed(); });
     }
     ~PipeSource() {
+        open();
         release();
         if (m_writer.joinable())
             m_writer.join();
@@ -357,13 +360,29 @@ public:
         m_released = true;
         m_changed.notify_all();
     }
+    void waitForReader() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_readerCame; });
+    }
+    void open() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
     bool created = false;
     // A second open of the pipe had to be let go.
     bool openedAgain = false;
 
 private:
     void feed() {
-        const int descriptor = open(m_path.c_str(), O_WRONLY);
+        // Returns once the reader has opened the pipe.
+        const int descriptor = ::open(m_path.c_str(), O_WRONLY);
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_readerCame = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return m_open; });
+        }
         if (descriptor < 0)
             return;
         if (write(descriptor, m_bytes.data(), m_bytes.size()) !=
@@ -373,7 +392,7 @@ private:
         std::unique_lock<std::mutex> lock(m_mutex);
         while (!m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_released; })) {
             // Succeeds only when someone is waiting to read the pipe once more.
-            const int again = open(m_path.c_str(), O_WRONLY | O_NONBLOCK);
+            const int again = ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK);
             if (again >= 0) {
                 openedAgain = true;
                 close(again);
@@ -387,6 +406,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_released = false;
+    bool m_readerCame = false;
+    bool m_open;
 };
 
 // A large source is mapped into memory rather than read; what it converts to
@@ -498,56 +519,6 @@ TEST(LoadSourceFile, AMappedSourceCutShortCountsItsLostReadsInItsOwnCount) {
     EXPECT_EQ(intactLostReads.load(), 0u);
 }
 
-// Feeds bytes through a named pipe once `open()` is called, so that a
-// conversion reading it is surely running meanwhile.
-class GatedPipe {
-public:
-    GatedPipe(std::string path, std::string bytes) : m_bytes(std::move(bytes)) {
-        std::signal(SIGPIPE, SIG_IGN);
-        if (mkfifo(path.c_str(), 0600) != 0)
-            return;
-        m_writer = std::thread([this, path] {
-            // Returns once the reader has opened the pipe.
-            const int descriptor = ::open(path.c_str(), O_WRONLY);
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_readerCame = true;
-            m_changed.notify_all();
-            m_changed.wait(lock, [this] { return m_open; });
-            if (descriptor < 0)
-                return;
-            if (write(descriptor, m_bytes.data(), m_bytes.size()) !=
-                static_cast<ssize_t>(m_bytes.size()))
-                ADD_FAILURE() << "short write into the pipe";
-            close(descriptor);
-        });
-    }
-    ~GatedPipe() {
-        open();
-        if (m_writer.joinable())
-            m_writer.join();
-    }
-    GatedPipe(const GatedPipe&) = delete;
-    GatedPipe& operator=(const GatedPipe&) = delete;
-
-    void waitForReader() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_readerCame; });
-    }
-    void open() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-
-private:
-    std::string m_bytes;
-    std::thread m_writer;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_readerCame = false;
-    bool m_open = false;
-};
-
 // Two conversions side by side: one source is cut under its conversion while
 // the other, intact and slow, is still being read. Only the cut one fails.
 TEST(RunConversion, ASourceCutUnderOneConversionFailsThatOneAlone) {
@@ -556,7 +527,8 @@ TEST(RunConversion, ASourceCutUnderOneConversionFailsThatOneAlone) {
 #endif
     TempDir dir;
     writeBytes(dir.file("gross.kvf"), version1File(contentOfLongComments(3000)));
-    GatedPipe slow(dir.file("langsam.kvf"), version1File(sampleContent()));
+    PipeSource slow(dir.file("langsam.kvf"), version1File(sampleContent()), true);
+    ASSERT_TRUE(slow.created);
     const SmallestMappedSize mapping(1);
     ConversionOutcome slowOutcome;
     std::thread slowConversion(
@@ -573,6 +545,7 @@ TEST(RunConversion, ASourceCutUnderOneConversionFailsThatOneAlone) {
 
     slow.open();
     slowConversion.join();
+    slow.release();
     EXPECT_EQ(slowOutcome.result, ConversionOutcome::Result::Written) << slowOutcome.errorText;
     EXPECT_EQ(readBytes(dir.file("langsam.kvx")), sampleDocument());
 }
