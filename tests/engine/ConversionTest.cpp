@@ -245,6 +245,30 @@ TEST(RunConversion, CaptionsThatCannotFitEndItWithOutOfMemoryAndWriteNothing) {
     EXPECT_EQ(dir.names(), (std::set<std::string>{"a.kvf", "a.kvx"}));
 }
 
+// Memory that runs out inside the body and then once more (the captions an
+// entry's project number asks for cannot fit): the recovery message would
+// speak of a document that is never written, so the failure comes alone.
+TEST(RunConversion, ARecoveryThatEndsInAFailureReportsTheFailureAlone) {
+    Version1Content content;
+    content.entries.assign(200000, SourceEntry{38000.375, 38000.5, 0, "", {}, {}});
+    content.entries.front().project = INT32_MAX;
+    TempDir dir;
+    writeBytes(dir.file("a.kvf"), version1File(content));
+    writeBytes(dir.file("a.kvx"), kOldTarget);
+    InjectionGuard guard;
+    // Room for the source (mapped) but not for all of its entries.
+    overrideAvailableMemoryBytes(4u << 20);
+    // What the reader meets: first the recovery, then the failure.
+    Store store;
+    RecordingNotifier notifier;
+    EXPECT_THROW(loadSourceFile(store, notifier, dir.file("a.kvf")), std::bad_alloc);
+    ASSERT_EQ(notifier.messages.size(), 1u);
+    EXPECT_EQ(notifier.messages[0].first, MessageKind::Recovery);
+    expectFailure(runConversion(dir.file("a.kvf"), dir.file("a.kvx")), "Out of memory");
+    EXPECT_EQ(readBytes(dir.file("a.kvx")), kOldTarget);
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"a.kvf", "a.kvx"}));
+}
+
 #if !defined(_WIN32)
 // A source without end would fill the entry list until the system kills the
 // process; the list stops growing where the memory left cannot back it.
