@@ -26,8 +26,8 @@ std::string outcomeLine(const std::string& source, const std::string& target,
         line += " " + text;
     if (!outcome.errorText.empty())
         line += " " + outcome.errorText;
-    if (outcome.document.replacedCharacters > 0)
-        line += "; " + replacedCharactersText(outcome.document.replacedCharacters);
+    for (const std::string& notice : outcome.notices)
+        line += "; " + notice;
     // Messages may run over several lines; here each source keeps one.
     for (char& character : line)
         if (character == '\n' || character == '\r')
@@ -82,14 +82,17 @@ int exitStatusOf(ConversionOutcome::Result result) {
 
 int reportConversion(const ConversionOutcome& outcome, const CommandLine& line,
                      bool documentOnStandardOutput) {
+    // As "head" expects of the programs before it: no word, only the status.
+    if (documentOnStandardOutput && outcome.targetReaderGone)
+        return kExitReaderGone;
     for (const auto& [kind, text] : outcome.messages) {
         if (kind != MessageKind::Done)
             printLine(stderr, text);
         else if (!line.quiet)
             printLine(documentOnStandardOutput ? stderr : stdout, text);
     }
-    if (outcome.document.replacedCharacters > 0)
-        printLine(stderr, replacedCharactersText(outcome.document.replacedCharacters));
+    for (const std::string& notice : outcome.notices)
+        printLine(stderr, notice);
     if (!outcome.errorText.empty())
         printLine(stderr, outcome.errorText);
     return exitStatusOf(outcome.result);
@@ -128,8 +131,9 @@ int convertIntoFolder(const CommandLine& line) {
                        ++done;
                        status = std::max(status, exitStatusOf(outcome.result));
                        progress.clear();
+                       // Quiet leaves out the done message only, never what a source lacks.
                        if (!line.quiet || outcome.result != ConversionOutcome::Result::Written ||
-                           outcome.document.replacedCharacters > 0)
+                           !outcome.notices.empty())
                            printLine(stderr, outcomeLine(sources[index], targets[index], outcome));
                        progress.draw(done);
                    });

@@ -6,6 +6,7 @@
 #include "Parallel.h"
 #include "Timestamp.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace kvconv {
@@ -20,18 +21,30 @@ bool isEarlier(std::string_view left, std::string_view right) {
 } // namespace
 
 EntryFilter::EntryFilter(const DocumentOptions& options, std::size_t projectCount)
-    : m_from(options.fromDate), m_to(options.toDate) {
-    if (!options.projects.empty()) {
-        m_projects.assign(projectCount + 1, false);
-        for (const std::int32_t project : options.projects)
+    : m_from(options.fromDate), m_to(options.toDate), m_byProject(!options.projects.empty()) {
+    if (m_byProject) {
+        // Any 32-bit number may be selected: the listed ones by index, the
+        // rest (negative, or beyond the list) by search.
+        m_listed.assign(projectCount + 1, false);
+        for (const std::int32_t project : options.projects) {
             if (project >= 0 && static_cast<std::size_t>(project) <= projectCount)
-                m_projects[static_cast<std::size_t>(project)] = true;
+                m_listed[static_cast<std::size_t>(project)] = true;
+            else
+                m_unlisted.push_back(project);
+        }
+        std::sort(m_unlisted.begin(), m_unlisted.end());
     }
-    m_active = !m_from.empty() || !m_to.empty() || !options.projects.empty();
+    m_active = !m_from.empty() || !m_to.empty() || m_byProject;
+}
+
+bool EntryFilter::selects(std::int32_t project) const {
+    if (project >= 0 && static_cast<std::size_t>(project) < m_listed.size())
+        return m_listed[static_cast<std::size_t>(project)];
+    return std::binary_search(m_unlisted.begin(), m_unlisted.end(), project);
 }
 
 bool EntryFilter::passes(const Entry& entry) const {
-    if (!m_projects.empty() && !m_projects[static_cast<std::size_t>(entry.project)])
+    if (m_byProject && !selects(entry.project))
         return false;
     if (m_from.empty() && m_to.empty())
         return true;

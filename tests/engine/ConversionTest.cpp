@@ -71,10 +71,15 @@ const std::string kNearlySignedDocument =
     document("<item starttime=\"18991230000000\" endtime=\"18991230000000\">\r\n<comment/>\r\n"
              "</item>\r\n");
 
+constexpr ConversionOutcome::Result kWritten = ConversionOutcome::Result::Written;
+// Bytes that are no whole legacy record: a record cut short, written as far as it goes.
+constexpr ConversionOutcome::Result kCut = ConversionOutcome::Result::Incomplete;
+constexpr ConversionOutcome::Result kRefused = ConversionOutcome::Result::Refused;
+
 struct ConversionCase {
     std::string name;
     std::string source;
-    bool written;
+    ConversionOutcome::Result result;
     std::string target; // the whole target afterwards; the old one when refused
 };
 
@@ -92,12 +97,13 @@ TEST_P(RunConversionTable, WritesOrRefusesWithTheRightMessages) {
     writeBytes(source, testCase.source);
     writeBytes(target, kOldTarget);
     const ConversionOutcome outcome = runConversion(source, target);
-    EXPECT_EQ(outcome.result, testCase.written ? ConversionOutcome::Result::Written
-                                               : ConversionOutcome::Result::Refused);
+    const bool written = testCase.result != kRefused;
+    EXPECT_EQ(outcome.result, testCase.result);
     const Messages refused = {{MessageKind::Refusal, versionRefusal(source)}};
-    EXPECT_EQ(outcome.messages, testCase.written ? kDone : refused);
+    EXPECT_EQ(outcome.messages, written ? kDone : refused);
     EXPECT_EQ(outcome.errorText, "");
-    EXPECT_EQ(readBytes(target), testCase.written ? testCase.target : kOldTarget);
+    EXPECT_EQ(outcome.notices.size(), testCase.result == kCut ? 1u : 0u);
+    EXPECT_EQ(readBytes(target), written ? testCase.target : kOldTarget);
     EXPECT_EQ(dir.names(), (std::set<std::string>{"quelle.kvf", "ziel.kvx"}));
 }
 
@@ -105,30 +111,31 @@ INSTANTIATE_TEST_SUITE_P(
     Sources, RunConversionTable,
     ::testing::Combine(
         ::testing::Values(
-            ConversionCase{"Sample", version1File(sampleContent()), true, sampleDocument()},
-            ConversionCase{"HeaderOnly", signedHeader(1, 0), true, kEmptyDocument},
-            ConversionCase{"EmptyFile", "", true, kEmptyDocument},
-            ConversionCase{"OneByte", "\x03", true, kEmptyDocument},
-            ConversionCase{"TwoBytes", "\x03k", true, kEmptyDocument},
-            ConversionCase{"ThreeBytes", "\x03kv", true, kEmptyDocument},
-            ConversionCase{"SignatureOnly", "\x03kvf", true, kEmptyDocument},
-            ConversionCase{"SignatureAndVersion", "\x03kvf\x01", true, kEmptyDocument},
-            ConversionCase{"OtherLengthByte", nearlySigned("\x04kvf\x01"), true,
+            ConversionCase{"Sample", version1File(sampleContent()), kWritten, sampleDocument()},
+            ConversionCase{"HeaderOnly", signedHeader(1, 0), kWritten, kEmptyDocument},
+            ConversionCase{"EmptyFile", "", kWritten, kEmptyDocument},
+            ConversionCase{"OneByte", "\x03", kCut, kEmptyDocument},
+            ConversionCase{"TwoBytes", "\x03k", kCut, kEmptyDocument},
+            ConversionCase{"ThreeBytes", "\x03kv", kCut, kEmptyDocument},
+            ConversionCase{"SignatureOnly", "\x03kvf", kCut, kEmptyDocument},
+            ConversionCase{"SignatureAndVersion", "\x03kvf\x01", kCut, kEmptyDocument},
+            ConversionCase{"OtherLengthByte", nearlySigned("\x04kvf\x01"), kWritten,
                            kNearlySignedDocument},
-            ConversionCase{"OtherLastLetter", nearlySigned("\x03kvg\x01"), true,
+            ConversionCase{"OtherLastLetter", nearlySigned("\x03kvg\x01"), kWritten,
                            kNearlySignedDocument},
-            ConversionCase{"CapitalLetters", nearlySigned("\x03KVF\x01"), true,
+            ConversionCase{"CapitalLetters", nearlySigned("\x03KVF\x01"), kWritten,
                            kNearlySignedDocument},
-            ConversionCase{"Legacy", legacyFile(twoLegacyRecords()), true,
+            ConversionCase{"Legacy", legacyFile(twoLegacyRecords()), kWritten,
                            document("<item starttime=\"20040114060000\" endtime=\"20040114120000\">"
                                     "\r\n<comment><![CDATA[Besprechung]]></comment>\r\n</item>\r\n"
                                     "<item starttime=\"20040115000000\" endtime=\"20040115030000\">"
                                     "\r\n<comment/>\r\n</item>\r\n")},
-            ConversionCase{"Version2", signedHeader(2, 0) + version1Body(sampleContent()), false,
+            ConversionCase{"Version2", signedHeader(2, 0) + version1Body(sampleContent()), kRefused,
                            ""},
-            ConversionCase{"Version0", signedHeader(0, 0), false, ""},
-            ConversionCase{"Flag1", signedHeader(1, 1) + version1Body(sampleContent()), false, ""},
-            ConversionCase{"VersionAndFlag", signedHeader(2, 1), false, ""}),
+            ConversionCase{"Version0", signedHeader(0, 0), kRefused, ""},
+            ConversionCase{"Flag1", signedHeader(1, 1) + version1Body(sampleContent()), kRefused,
+                           ""},
+            ConversionCase{"VersionAndFlag", signedHeader(2, 1), kRefused, ""}),
         ::testing::Bool()),
     [](const auto& info) {
         return std::get<0>(info.param).name + (std::get<1>(info.param) ? "Mapped" : "Read");
