@@ -70,7 +70,8 @@ int convertOne(const CommandLine& line) {
 // with the hidden file left. A message stream whose reader has gone makes a
 // write fail with EPIPE, and a message nobody reads must not end a run that
 // went well (nor a batch half way). The document's own stream fails the
-// same way and is reported by the conversion.
+// same way, and the conversion tells (standard output whose reader has gone
+// ends quietly with 141, as the signal would).
 void ignoreStreamSignals() {
 #if !defined(_WIN32)
     struct sigaction ignore {};
