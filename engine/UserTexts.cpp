@@ -25,6 +25,14 @@ std::string cannotOpenFileText(const std::string& path) { return "Cannot open fi
 
 std::string cannotCreateFileText(const std::string& path) { return "Cannot create file " + path; }
 
+std::string sameFileText(const std::string& source, const std::string& target) {
+    return "Quelle " + source + " und Ziel " + target + " sind dieselbe Datei; nichts geschrieben";
+}
+
+std::string sourceIsTerminalText(const std::string& path) {
+    return "Die Quelle " + path + " ist ein Terminal; sie braucht eine Datei oder eine Pipe";
+}
+
 std::string replacedCharactersText(std::uint64_t count) {
     return std::to_string(count) + " Zeichen, die XML 1.0 nicht erlaubt, durch U+FFFD ersetzt";
 }

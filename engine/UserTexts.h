@@ -45,6 +45,10 @@ inline const char* const kTextInvalidFloat = "Invalid floating point operation";
 std::string cannotOpenFileText(const std::string& path);
 std::string cannotCreateFileText(const std::string& path);
 
+// --- Refusals before a conversion begins ---
+std::string sameFileText(const std::string& source, const std::string& target);
+std::string sourceIsTerminalText(const std::string& path);
+
 // --- The save dialog's filter of each document format, patterns included ---
 inline const char* const kTextFilterKvx = "Kalvor XML File (*.kvx)";
 inline const char* const kTextFilterXml = "XML-Dokument (*.xml)";

@@ -32,7 +32,7 @@ private slots:
     void cleanup();
     void emptyFileBecomesTheEmptyDocument();
     void sampleBecomesItsDocumentAndReplacesTheOldTarget();
-    void sourceMayBeItsOwnTarget();
+    void sourceAsItsOwnTargetIsRefusedInTheErrorBox();
     void refusedSourceShowsItsMessageAlone();
     void readerFailureIsReportedBeforeDone();
     void whatTheDocumentLacksStandsUnderDone_data();
@@ -141,14 +141,18 @@ void TestConversion::sampleBecomesItsDocumentAndReplacesTheOldTarget() {
     QCOMPARE(readBytes(target), expected);
 }
 
-void TestConversion::sourceMayBeItsOwnTarget() {
+// The document would replace the only copy of its data: an error box, and
+// the source stays as it was.
+void TestConversion::sourceAsItsOwnTargetIsRefusedInTheErrorBox() {
     ScriptedPrompts prompts;
     MainForm form(prompts);
     const QString both = path("both.kvf");
     QVERIFY(writeBytes(both, signedHeader()));
     convert(form, prompts, both, both);
-    QCOMPARE(prompts.boxes, (std::vector<ShownBox>{written(both)}));
-    QCOMPARE(readBytes(both), QByteArray(kEmptyDocument));
+    const QString refusal =
+        QStringLiteral("Quelle %1 und Ziel %1 sind dieselbe Datei; nichts geschrieben").arg(both);
+    QCOMPARE(prompts.boxes, (std::vector<ShownBox>{{true, refusal}}));
+    QCOMPARE(readBytes(both), QByteArray::fromStdString(signedHeader()));
 }
 
 void TestConversion::refusedSourceShowsItsMessageAlone() {
