@@ -43,6 +43,30 @@ std::string sameTargetText(const std::string& firstSource, const std::string& se
            "; nichts geschrieben";
 }
 
+std::string folderNotOpenedText(const std::string& folder) {
+    return "Der Ordner \"" + folder +
+           "\" konnte nicht ge\xC3\xB6"
+           "ffnet werden.";
+}
+
+std::string sourceNotFoundText(const std::string& path) {
+    return "Die Datei \"" + path + "\" gibt es nicht.";
+}
+
+std::string sourceIsFolderText(const std::string& path) {
+    return "\"" + path + "\" ist ein Ordner, keine Datei.";
+}
+
+std::string sourceNotLocalText(const std::string& address) {
+    return "\"" + address + "\" ist keine Datei auf diesem Rechner.";
+}
+
+std::string sourceNameNotUtf8Text(const std::string& shownName) {
+    return "Der Name \"" + shownName +
+           "\" ist kein UTF-8-Text; die Datei kann nicht ge\xC3\xB6"
+           "ffnet werden.";
+}
+
 } // namespace kvconv
 
 namespace kvconv {

@@ -99,4 +99,16 @@ inline const char* const kTextStandardInputIsTerminal =
 std::string sameTargetText(const std::string& firstSource, const std::string& secondSource,
                            const std::string& target);
 
+// --- kvconv, the window ---
+// A line of the box that follows "Konvertierung fertig", then the path of the document.
+inline const char* const kTextWrittenFile = "Geschrieben: ";
+inline const char* const kTextOpenFolder = "Ordner \xC3\xB6"
+                                           "ffnen";
+std::string folderNotOpenedText(const std::string& folder);
+// Why the path the window was started with cannot be its source.
+std::string sourceNotFoundText(const std::string& path);
+std::string sourceIsFolderText(const std::string& path);
+std::string sourceNotLocalText(const std::string& address);
+std::string sourceNameNotUtf8Text(const std::string& shownName);
+
 } // namespace kvconv
