@@ -24,22 +24,17 @@ const ByteTranslation& csvFieldText() {
 class CsvFormat {
 public:
     CsvFormat(const Store& store, char separator)
-        : m_separator(separator), m_decimalPoint(separator == ';' ? ',' : '.') {
-        const std::size_t defaultProject = documentDefaultProject(store);
+        : m_store(store), m_separator(separator), m_decimalPoint(separator == ';' ? ',' : '.'),
+          m_defaultProject(documentDefaultProject(store)) {
+        // Only the listed projects' fields are made ahead: generated ones may
+        // number in the billions while few of them have an entry.
         m_projectFields.resize(store.projects.size() + 1);
-        for (std::size_t project = 0; project <= store.projects.size(); ++project) {
-            std::string& fields = m_projectFields[project];
-            appendNumber(fields, project);
-            fields += m_separator;
-            fields += '"';
-            if (project > 0)
-                csvFieldText().append(fields, store.projects[project - 1].caption);
-            fields += '"';
-            fields += m_separator;
-            fields += project > 0 && project == defaultProject ? '1' : '0';
-            fields += m_separator;
-        }
+        for (std::size_t project = 0; project <= store.projects.size(); ++project)
+            appendProjectFields(m_projectFields[project], project);
     }
+
+    // Empty groups add nothing to the document, so they need not be visited.
+    static constexpr bool kSkipsEmptyGroups = true;
 
     void head(std::string& out, std::uint64_t&) const {
         const char fields[][16] = {"Projektnummer", "Projekt", "Standardprojekt", "Beginn",
@@ -57,7 +52,10 @@ public:
 
     void item(std::string& out, const Entry& entry, std::size_t project, std::size_t,
               std::uint64_t&) const {
-        out.append(m_projectFields[project]);
+        if (project < m_projectFields.size())
+            out.append(m_projectFields[project]);
+        else
+            appendProjectFields(out, project);
         char times[2 * kDateTimeLength + 32];
         std::int64_t start = 0;
         std::int64_t end = 0;
@@ -88,9 +86,25 @@ public:
     void tail(std::string&) const {}
 
 private:
+    void appendProjectFields(std::string& fields, std::size_t project) const {
+        appendNumber(fields, project);
+        fields += m_separator;
+        fields += '"';
+        if (project > 0) {
+            CaptionRoom room;
+            csvFieldText().append(fields, m_store.projectCaption(project, room));
+        }
+        fields += '"';
+        fields += m_separator;
+        fields += project > 0 && project == m_defaultProject ? '1' : '0';
+        fields += m_separator;
+    }
+
+    const Store& m_store;
     char m_separator;
     char m_decimalPoint;
-    // Per project number (0 = none): the row's first three fields and their separators.
+    std::size_t m_defaultProject;
+    // Per listed project number (0 = none): the row's first three fields and their separators.
     std::vector<std::string> m_projectFields;
 };
 

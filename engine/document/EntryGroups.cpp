@@ -25,7 +25,12 @@ EntryFilter::EntryFilter(const DocumentOptions& options, std::size_t projectCoun
     if (m_byProject) {
         // Any 32-bit number may be selected: the listed ones by index, the
         // rest (negative, or beyond the list) by search.
-        m_listed.assign(projectCount + 1, false);
+        // Only up to the highest listed one selected: the projects may number in the billions.
+        std::size_t highestListed = 0;
+        for (const std::int32_t project : options.projects)
+            if (project >= 0 && static_cast<std::size_t>(project) <= projectCount)
+                highestListed = std::max(highestListed, static_cast<std::size_t>(project));
+        m_listed.assign(highestListed + 1, false);
         for (const std::int32_t project : options.projects) {
             if (project >= 0 && static_cast<std::size_t>(project) <= projectCount)
                 m_listed[static_cast<std::size_t>(project)] = true;
@@ -54,9 +59,16 @@ bool EntryFilter::passes(const Entry& entry) const {
 }
 
 EntryGroups::EntryGroups(const Store& store, const DocumentOptions& options)
-    : m_projectCount(store.projects.size()) {
+    : m_projectCount(store.projectCount()) {
     const EntryFilter filter(options, m_projectCount);
     const std::vector<Entry>& entries = store.entries;
+    // Counting per project number costs memory by the highest number; where
+    // numbers far outnumber entries, sorting the entries costs less.
+    constexpr std::size_t kCountedProjectsAlways = std::size_t(1) << 16;
+    if (m_projectCount > kCountedProjectsAlways && m_projectCount > entries.size()) {
+        groupSparsely(entries, filter);
+        return;
+    }
     // One counting pass replaces a scan of all entries per project. Large
     // stores are counted and placed in parts, one per processor; each part's
     // entries follow those of the parts before it in every group.
@@ -114,6 +126,39 @@ EntryGroups::EntryGroups(const Store& store, const DocumentOptions& options)
                 m_ordered[place[static_cast<std::size_t>(entry.project)]++] = &entry;
         }
     });
+}
+
+void EntryGroups::groupSparsely(const std::vector<Entry>& entries, const EntryFilter& filter) {
+    m_sparse = true;
+    // (project, place in the store) of every entry written: sorted, that is document order.
+    std::vector<std::pair<std::int32_t, std::size_t>> written;
+    allocationPoint();
+    written.reserve(entries.size());
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        const Entry& entry = entries[index];
+        if (!isListed(entry)) {
+            ++m_ofNoListedProject;
+            continue;
+        }
+        if (!isTimestampFormattable(entry.startTime) || !isTimestampFormattable(entry.endTime))
+            throw ConversionError(kTextInvalidFloat);
+        if (filter.active() && !filter.passes(entry)) {
+            ++m_filteredOut;
+            continue;
+        }
+        written.emplace_back(entry.project, index);
+    }
+    std::sort(written.begin(), written.end());
+    allocationPoint();
+    m_ordered.reset(new const Entry*[written.size()]);
+    for (std::size_t place = 0; place < written.size(); ++place) {
+        m_ordered[place] = &entries[written[place].second];
+        if (place == 0 || written[place].first != written[place - 1].first) {
+            m_groupProjects.push_back(written[place].first);
+            m_groupStart.push_back(place);
+        }
+    }
+    m_groupStart.push_back(written.size());
 }
 
 } // namespace kvconv

@@ -5,6 +5,7 @@
 #include "DocumentFormat.h"
 #include "Store.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -43,8 +44,17 @@ public:
     EntryGroups(const Store& store, const DocumentOptions& options);
 
     std::size_t projects() const { return m_projectCount; }
-    std::size_t groupBegin(std::size_t project) const { return m_groupStart[project]; }
-    std::size_t groupEnd(std::size_t project) const { return m_groupStart[project + 1]; }
+    std::size_t groupBegin(std::size_t project) const { return m_groupStart[slot(project)]; }
+    std::size_t groupEnd(std::size_t project) const { return m_groupStart[slot(project + 1)]; }
+    // The first project from `project` on whose group may hold entries
+    // (projects() + 1 for none): the projects between have empty groups.
+    std::size_t nextGroup(std::size_t project) const {
+        if (!m_sparse)
+            return project;
+        const std::size_t at = slot(project);
+        return at < m_groupProjects.size() ? static_cast<std::size_t>(m_groupProjects[at])
+                                           : m_projectCount + 1;
+    }
     std::size_t size() const { return m_groupStart.back(); }
     const Entry& entry(std::size_t index) const { return *m_ordered[index]; }
 
@@ -56,8 +66,27 @@ private:
         return entry.project >= 0 && static_cast<std::size_t>(entry.project) <= m_projectCount;
     }
 
+    // Where a project's group lies in m_groupStart: at its number, or with
+    // sparse groups at the first non-empty group from that number on.
+    std::size_t slot(std::size_t project) const {
+        if (!m_sparse)
+            return project;
+        return static_cast<std::size_t>(
+            std::lower_bound(m_groupProjects.begin(), m_groupProjects.end(), project,
+                             [](std::int32_t listed, std::size_t wanted) {
+                                 return static_cast<std::size_t>(listed) < wanted;
+                             }) -
+            m_groupProjects.begin());
+    }
+    void groupSparsely(const std::vector<Entry>& entries, const EntryFilter& filter);
+
     std::size_t m_projectCount;
-    std::vector<std::size_t> m_groupStart; // where each project's group begins, and the end
+    // Far more project numbers than entries (generated captions up to a
+    // high number): only the non-empty groups are kept, so that memory
+    // follows the entries rather than the highest project number.
+    bool m_sparse = false;
+    std::vector<std::int32_t> m_groupProjects; // sparse: the non-empty groups' projects, ascending
+    std::vector<std::size_t> m_groupStart;     // where each group begins (see slot), and the end
     std::unique_ptr<const Entry*[]> m_ordered;
     std::uint64_t m_filteredOut = 0;
     std::uint64_t m_ofNoListedProject = 0;
