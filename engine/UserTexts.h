@@ -100,6 +100,23 @@ std::string sameTargetText(const std::string& firstSource, const std::string& se
                            const std::string& target);
 
 // --- kvconv, the window ---
+inline const char* const kTextApplicationTitle = "Kalvor Converter";
+inline const char* const kTextSourceLabel = "Quelle:";
+inline const char* const kTextTargetLabel = "Ziel:";
+inline const char* const kTextBrowse = "Durchsuchen...";
+inline const char* const kTextConvert = "Konvertieren";
+inline const char* const kTextQuit = "Beenden";
+// What screen readers call the controls.
+inline const char* const kTextSourceName = "Quelle";
+inline const char* const kTextTargetName = "Ziel";
+inline const char* const kTextBrowseSourceName = "Quelle durchsuchen";
+inline const char* const kTextBrowseTargetName = "Ziel durchsuchen";
+// The source dialog's filters; "(*)" after the visible text is the pattern really used.
+inline const char* const kTextSourceFilter = "Kalvor File (*.kvf) (*.kvf)";
+inline const char* const kTextAllFilesFilter = "Alle Dateien (*.*) (*)";
+// The error box's text when even the error's own text cannot be had.
+inline const char* const kTextOutOfMemoryBox = "Out of memory.";
+inline const char* const kTextUnknownError = "Unknown error";
 // A line of the box that follows "Konvertierung fertig", then the path of the document.
 inline const char* const kTextWrittenFile = "Geschrieben: ";
 inline const char* const kTextOpenFolder = "Ordner \xC3\xB6"

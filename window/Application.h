@@ -1,12 +1,14 @@
 // The application object: title, icon and the last net for errors.
 #pragma once
 
+#include "UserTexts.h"
+
 #include <QApplication>
 #include <QTranslator>
 
 class Prompts;
 
-inline const char* const kApplicationTitle = "Kalvor Converter";
+inline const char* const kApplicationTitle = kvconv::kTextApplicationTitle;
 
 class Application : public QApplication {
 public:

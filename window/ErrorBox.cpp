@@ -20,7 +20,7 @@ std::string messageOf(std::exception_ptr error) {
     } catch (const std::exception& other) {
         return other.what();
     } catch (...) {
-        return "Unknown error";
+        return kvconv::kTextUnknownError;
     }
 }
 
@@ -32,7 +32,7 @@ QString errorBoxMessage(std::exception_ptr error) {
         return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     } catch (const std::bad_alloc&) {
         // Too little memory even for the text: the fixed one needs none.
-        return QStringLiteral("Out of memory.");
+        return QString::fromLatin1(kvconv::kTextOutOfMemoryBox);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "DocumentFormat.h"
 #include "FormScale.h"
 #include "Placement.h"
+#include "UserTexts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -194,7 +195,7 @@ bool FileDialog::run(const QString& proposal) {
 // "*.*" would hide names without a dot here; the entry's own pattern, "*", lists them
 // while the visible text stays "Alle Dateien (*.*)".
 namespace {
-const char* const kAllFilesFilter = "Alle Dateien (*.*) (*)";
+const char* const kAllFilesFilter = kvconv::kTextAllFilesFilter;
 
 QString fromEngineText(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -205,7 +206,7 @@ QString fromEngineText(std::string_view text) {
 std::unique_ptr<FileDialog> createSourceDialog(QWidget* owner) {
     return std::make_unique<FileDialog>(
         owner, QFileDialog::AcceptOpen,
-        QList<FileDialog::Filter>{{QStringLiteral("Kalvor File (*.kvf) (*.kvf)"), QString()},
+        QList<FileDialog::Filter>{{QString::fromUtf8(kvconv::kTextSourceFilter), QString()},
                                   {QString::fromLatin1(kAllFilesFilter), QString()}});
 }
 

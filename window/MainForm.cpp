@@ -135,25 +135,25 @@ MainForm::MainForm(Prompts& prompts, QWidget* parent)
         return edit;
     };
 
-    m_sourceLabel = makeLabel("sourceLabel", "Quelle:", 8, 10, 33, 13);
-    m_targetLabel = makeLabel("targetLabel", "Ziel:", 8, 50, 20, 13);
-    m_browseSourceButton = makeButton("browseSourceButton", "Durchsuchen...", 312, 8, 89, 25);
+    m_sourceLabel = makeLabel("sourceLabel", kvconv::kTextSourceLabel, 8, 10, 33, 13);
+    m_targetLabel = makeLabel("targetLabel", kvconv::kTextTargetLabel, 8, 50, 20, 13);
+    m_browseSourceButton = makeButton("browseSourceButton", kvconv::kTextBrowse, 312, 8, 89, 25);
     m_sourceEdit = makeEdit("sourceEdit", 48, 8, 257, 19);
     m_targetEdit = makeEdit("targetEdit", 48, 48, 257, 19);
-    m_browseTargetButton = makeButton("browseTargetButton", "Durchsuchen...", 312, 48, 89, 25);
-    m_convertButton = makeButton("convertButton", "Konvertieren", 216, 80, 91, 25);
+    m_browseTargetButton = makeButton("browseTargetButton", kvconv::kTextBrowse, 312, 48, 89, 25);
+    m_convertButton = makeButton("convertButton", kvconv::kTextConvert, 216, 80, 91, 25);
     m_convertButton->setEnabled(false);
-    m_quitButton = makeButton("quitButton", "Beenden", 312, 80, 89, 25);
+    m_quitButton = makeButton("quitButton", kvconv::kTextQuit, 312, 80, 89, 25);
     // Screen readers name each field by its label and tell the two "Durchsuchen..." apart.
     m_sourceLabel->setBuddy(m_sourceEdit);
     m_targetLabel->setBuddy(m_targetEdit);
     const std::pair<QWidget*, const char*> accessibleNames[] = {
-        {m_sourceEdit, "Quelle"},
-        {m_targetEdit, "Ziel"},
-        {m_browseSourceButton, "Quelle durchsuchen"},
-        {m_browseTargetButton, "Ziel durchsuchen"},
-        {m_convertButton, "Konvertieren"},
-        {m_quitButton, "Beenden"},
+        {m_sourceEdit, kvconv::kTextSourceName},
+        {m_targetEdit, kvconv::kTextTargetName},
+        {m_browseSourceButton, kvconv::kTextBrowseSourceName},
+        {m_browseTargetButton, kvconv::kTextBrowseTargetName},
+        {m_convertButton, kvconv::kTextConvert},
+        {m_quitButton, kvconv::kTextQuit},
     };
     for (const auto& [control, name] : accessibleNames)
         control->setAccessibleName(QString::fromUtf8(name));
