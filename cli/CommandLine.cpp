@@ -106,6 +106,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             const DocumentFormat* format = findDocumentFormat(*value);
             if (format == nullptr || *value != format->name)
                 return wrongCall(kTextUnknownFormat + *value);
+            if (format->write == nullptr)
+                return wrongCall(unavailableFormatText(format->name));
             line.options.format = format;
             line.formatGiven = true;
         } else if (reader.isOption("--output-dir", "-o", &value)) {
@@ -121,14 +123,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         } else if (reader.isOption("--project", "", &value)) {
             std::int32_t number = 0;
             if (value == nullptr || !projectNumber(*value, number))
-                return wrongCall(kTextInvalidProject +
-                                 (value != nullptr ? *value : std::string()));
+                return wrongCall(kTextInvalidProject + (value != nullptr ? *value : std::string()));
             line.options.projects.push_back(number);
         } else if (reader.isOption("--csv-separator", "", &value)) {
             if (value == nullptr || (*value != ";" && *value != ","))
                 return wrongCall(kTextUnknownSeparator +
                                  (value != nullptr ? *value : std::string()));
             line.options.csvSeparator = value->front();
+        } else if (argument == "--csv-raw") {
+            line.options.csvRaw = true;
         } else {
             return wrongCall(kTextUnknownOption + argument);
         }
@@ -145,8 +148,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     if (line.paths.size() != 2)
         return wrongCall(std::string());
     if (!line.formatGiven)
-        if (const DocumentFormat* format = findDocumentFormatOfPath(line.paths[1]))
+        if (const DocumentFormat* format = findDocumentFormatOfPath(line.paths[1])) {
+            if (format->write == nullptr)
+                return wrongCall(unavailableFormatText(format->name));
             line.options.format = format;
+        }
     return line;
 }
 

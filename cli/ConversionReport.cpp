@@ -1,8 +1,8 @@
 #include "ConversionReport.h"
 
 #include "BatchConversion.h"
-#include "ConversionError.h"
 #include "Console.h"
+#include "ConversionError.h"
 #include "UserTexts.h"
 
 #include <algorithm>
@@ -17,7 +17,7 @@ namespace {
 
 // "SOURCE -> TARGET: what it was told" for a written target, "SOURCE: ..." otherwise.
 std::string outcomeLine(const std::string& source, const std::string& target,
-                        const ConversionOutcome& outcome) {
+                        const ConversionOutcome& outcome, std::string_view format) {
     std::string line = source;
     if (outcome.written())
         line += " -> " + target;
@@ -27,7 +27,7 @@ std::string outcomeLine(const std::string& source, const std::string& target,
     if (!outcome.errorText.empty())
         line += " " + outcome.errorText;
     if (outcome.document.replacedCharacters > 0)
-        line += "; " + replacedCharactersText(outcome.document.replacedCharacters);
+        line += "; " + replacedCharactersText(outcome.document.replacedCharacters, format);
     // Messages may run over several lines; here each source keeps one.
     for (char& character : line)
         if (character == '\n' || character == '\r')
@@ -89,7 +89,8 @@ int reportConversion(const ConversionOutcome& outcome, const CommandLine& line,
             printLine(documentOnStandardOutput ? stderr : stdout, text);
     }
     if (outcome.document.replacedCharacters > 0)
-        printLine(stderr, replacedCharactersText(outcome.document.replacedCharacters));
+        printLine(stderr, replacedCharactersText(outcome.document.replacedCharacters,
+                                                 line.options.format->name));
     if (!outcome.errorText.empty())
         printLine(stderr, outcome.errorText);
     return exitStatusOf(outcome.result);
@@ -123,7 +124,8 @@ int convertIntoFolder(const CommandLine& line) {
                        progress.clear();
                        if (!line.quiet || outcome.result != ConversionOutcome::Result::Written ||
                            outcome.document.replacedCharacters > 0)
-                           printLine(stderr, outcomeLine(sources[index], targets[index], outcome));
+                           printLine(stderr, outcomeLine(sources[index], targets[index], outcome,
+                                                         line.options.format->name));
                        progress.draw(done);
                    });
     progress.clear();

@@ -30,8 +30,9 @@ private:
     ConversionOutcome& m_outcome;
 };
 
-void convert(const FileLocation& source, const FileLocation& target,
-             const DocumentOptions& options, ConversionOutcome& outcome) {
+void convert(const FileLocation& source, const FileLocation& target, const DocumentOptions& options,
+             ConversionOutcome& outcome) {
+    checkFormatWritable(*options.format);
     RecordingNotifier notifier(outcome);
     // Declared before the store, which holds the mapping that counts into it.
     std::atomic<std::uint64_t> lostReads{0};
