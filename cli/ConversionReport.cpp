@@ -28,6 +28,8 @@ std::string outcomeLine(const std::string& source, const std::string& target,
         line += " " + outcome.errorText;
     if (outcome.document.replacedCharacters > 0)
         line += "; " + replacedCharactersText(outcome.document.replacedCharacters, format);
+    if (outcome.document.textsCut > 0)
+        line += "; " + cutTextsText(outcome.document.textsCut);
     // Messages may run over several lines; here each source keeps one.
     for (char& character : line)
         if (character == '\n' || character == '\r')
@@ -91,6 +93,8 @@ int reportConversion(const ConversionOutcome& outcome, const CommandLine& line,
     if (outcome.document.replacedCharacters > 0)
         printLine(stderr, replacedCharactersText(outcome.document.replacedCharacters,
                                                  line.options.format->name));
+    if (outcome.document.textsCut > 0)
+        printLine(stderr, cutTextsText(outcome.document.textsCut));
     if (!outcome.errorText.empty())
         printLine(stderr, outcome.errorText);
     return exitStatusOf(outcome.result);
@@ -123,7 +127,7 @@ int convertIntoFolder(const CommandLine& line) {
                        status = std::max(status, exitStatusOf(outcome.result));
                        progress.clear();
                        if (!line.quiet || outcome.result != ConversionOutcome::Result::Written ||
-                           outcome.document.replacedCharacters > 0)
+                           outcome.document.replacedCharacters > 0 || outcome.document.textsCut > 0)
                            printLine(stderr, outcomeLine(sources[index], targets[index], outcome,
                                                          line.options.format->name));
                        progress.draw(done);

@@ -21,6 +21,11 @@ std::string replacedCharactersText(std::uint64_t count, std::string_view format)
     return std::to_string(count) + " Zeichen, die XML 1.0 nicht erlaubt, durch U+FFFD ersetzt";
 }
 
+std::string cutTextsText(std::uint64_t count) {
+    return std::to_string(count) +
+           " Texte auf 32767 Zeichen gek\xC3\xBCrzt (mehr fasst eine Zelle nicht)";
+}
+
 std::string unavailableFormatText(std::string_view format) {
     return "Das Format " + std::string(format) +
            " kann diese Ausgabe von kvconv nicht schreiben (ohne libxlsxwriter gebaut)";

@@ -30,6 +30,8 @@ inline const char* const kTextFilterXml = "XML-Dokument (*.xml)";
 inline const char* const kTextFilterCsv = "CSV-Tabelle (*.csv)";
 inline const char* const kTextFilterJson = "JSON-Dokument (*.json)";
 inline const char* const kTextFilterXlsx = "Excel-Arbeitsmappe (*.xlsx)";
+// Texts longer than a workbook's cell holds.
+std::string cutTextsText(std::uint64_t count);
 // A format this build cannot write, named but refused.
 std::string unavailableFormatText(std::string_view format);
 
