@@ -22,8 +22,8 @@ std::string replacedCharactersText(std::uint64_t count, std::string_view format)
 }
 
 std::string cutTextsText(std::uint64_t count) {
-    return std::to_string(count) +
-           " Texte auf 32767 Zeichen gek\xC3\xBCrzt (mehr fasst eine Zelle nicht)";
+    return std::to_string(count) + (count == 1 ? " Text" : " Texte") +
+           " auf 32767 Zeichen gek\xC3\xBCrzt (mehr fasst eine Zelle nicht)";
 }
 
 std::string unavailableFormatText(std::string_view format) {
