@@ -1,6 +1,7 @@
 // Micro-benchmarks of the conversion's hot paths: timestamp text, both source
 // readers and the document writer, each on data held in memory or in the
 // system's file cache.
+#include "DocumentOf.h"
 #include "SourceGenerator.h"
 
 #include "Conversion.h"
@@ -151,13 +152,6 @@ void bmLoadLegacyFile(benchmark::State& state) {
 }
 BENCHMARK(bmLoadLegacyFile)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// Collects the document in one string.
-class StringSink final : public DocumentSink {
-public:
-    void deliver(const char* data, std::size_t count) override { document.append(data, count); }
-    std::string document;
-};
-
 void bmWriteDocument(benchmark::State& state) {
     const auto entries = static_cast<std::uint32_t>(state.range(0));
     const auto projects = static_cast<std::uint32_t>(state.range(1));
@@ -166,8 +160,8 @@ void bmWriteDocument(benchmark::State& state) {
     for (auto _ : state) {
         StringSink sink;
         writeDocument(store, sink);
-        documentBytes = sink.document.size();
-        benchmark::DoNotOptimize(sink.document.data());
+        documentBytes = sink.text.size();
+        benchmark::DoNotOptimize(sink.text.data());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * entries);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *

@@ -65,7 +65,8 @@ void runConversions(const std::vector<std::string>& sources,
             const std::size_t index = next.fetch_add(1);
             if (index >= sources.size())
                 return;
-            const ConversionOutcome outcome = runConversion(sources[index], targets[index], options);
+            const ConversionOutcome outcome =
+                runConversion(sources[index], targets[index], options);
             const std::lock_guard<std::mutex> guard(reporting);
             finished(index, outcome);
         }

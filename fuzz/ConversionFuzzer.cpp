@@ -21,9 +21,11 @@ struct Conversion {
 Conversion convert(Store& store, std::string_view bytes, SourceWay way) {
     Conversion result;
     RecordingNotifier notifier;
-    const std::uint64_t faultsBefore = sourceReadFaults();
+    // Outlives every store that maps a source while it counts.
+    static std::atomic<std::uint64_t> lostReads{0};
+    const std::uint64_t lostBefore = lostReads.load();
     try {
-        result.loaded = loadSource(store, notifier, bytes, way);
+        result.loaded = loadSource(store, notifier, bytes, way, &lostReads);
         if (result.loaded)
             result.document = documentOf(store);
     } catch (const std::bad_alloc&) {
@@ -33,7 +35,7 @@ Conversion convert(Store& store, std::string_view bytes, SourceWay way) {
                 "a document fails only for a time that has no text");
         result.failed = true;
     }
-    require(sourceReadFaults() == faultsBefore, "a source left alone reads without faults");
+    require(lostReads.load() == lostBefore, "a source left alone reads without faults");
     // Without a memory failure the reader has nothing to recover from, and a
     // refusal is told exactly once.
     for (const auto& message : notifier.messages)

@@ -5,12 +5,14 @@
 
 #include "AllocationFailure.h"
 #include "Conversion.h"
+#include "DocumentOf.h"
 #include "DocumentWriter.h"
 #include "MemoryBudget.h"
 #include "Notifier.h"
 #include "SourceFile.h"
 #include "Store.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -92,23 +94,16 @@ inline const ScratchSource& scratchSource() {
 }
 
 // The bytes through the program's loader, taken in the way asked for.
-inline bool loadSource(Store& store, Notifier& notifier, std::string_view bytes, SourceWay way) {
+// `lostReads`, when given, must outlive the store.
+inline bool loadSource(Store& store, Notifier& notifier, std::string_view bytes, SourceWay way,
+                       std::atomic<std::uint64_t>* lostReads = nullptr) {
     scratchSource().write(bytes);
     setSmallestMappedSize(way == SourceWay::Mapped ? 1 : std::numeric_limits<std::uint64_t>::max());
-    return loadSourceFile(store, notifier, scratchSource().path());
+    return loadSourceFile(store, notifier, scratchSource().path(), lostReads);
 }
 
-class StringSink final : public DocumentSink {
-public:
-    void deliver(const char* data, std::size_t count) override { document.append(data, count); }
-    std::string document;
-};
-
-inline std::string documentOf(const Store& store) {
-    StringSink sink;
-    writeDocument(store, sink);
-    return std::move(sink.document);
-}
+using testsupport::documentOf;
+using testsupport::StringSink;
 
 // Entries compared field by field, times by their bits (a NaN equals itself).
 inline bool sameFixedFields(const Entry& left, const Entry& right) {

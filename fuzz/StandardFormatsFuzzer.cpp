@@ -14,12 +14,10 @@ using namespace kvconv::fuzz;
 
 namespace {
 
-std::string documentIn(const Store& store, DocumentFormat format) {
-    StringSink sink;
+std::string documentIn(const Store& store, std::string_view format) {
     DocumentOptions options;
-    options.format = format;
-    writeDocument(store, sink, options);
-    return std::move(sink.document);
+    options.format = testsupport::documentFormatNamed(format);
+    return documentOf(store, options);
 }
 
 bool isWellFormedXml(const std::string& document) {
@@ -43,9 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         if (!loadSource(store, notifier, asBytes(data, size), SourceWay::Mapped))
             return 0;
-        const std::string xml = documentIn(store, DocumentFormat::Xml);
+        const std::string xml = documentIn(store, "xml");
         require(isWellFormedXml(xml), "the XML document is well-formed");
-        const nlohmann::json json = nlohmann::json::parse(documentIn(store, DocumentFormat::Json));
+        const nlohmann::json json = nlohmann::json::parse(documentIn(store, "json"));
         require(json.at("entries").is_array() &&
                     json.at("projects").size() == store.projects.size(),
                 "the JSON document holds every project");

@@ -27,9 +27,16 @@ if [ ! -f "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
 fi
 
 cmake -S "$root" -B "$build/windows" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DKVCONV_BUILD_WINDOW=OFF \
+    -DCMAKE_BUILD_TYPE=Release -DKVCONV_BUILD_WINDOW=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
     -DGTest_DIR="$gtest/lib/cmake/GTest" >/dev/null
 cmake --build "$build/windows" -j "$jobs"
+
+# The naming convention holds for the code only Windows compiles too; clang
+# reads it as the cross compiler does, with its target and its C++ headers.
+"$root/scripts/ci-style.sh" --names-only "$build/windows" \
+    --target=x86_64-w64-mingw32 \
+    "-isystem$(ls -d /usr/lib/gcc/x86_64-w64-mingw32/*-posix/include/c++ | head -1)" \
+    "-isystem$(ls -d /usr/lib/gcc/x86_64-w64-mingw32/*-posix/include/c++/x86_64-w64-mingw32 | head -1)"
 
 # The end-to-end tests are built for Linux and drive the Windows program
 # through Wine, which hands it the paths as a Windows command line.

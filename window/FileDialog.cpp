@@ -117,8 +117,8 @@ std::unique_ptr<FileDialog> createSourceDialog(QWidget* owner) {
 
 std::unique_ptr<FileDialog> createTargetDialog(QWidget* owner) {
     const kvconv::DocumentFormat& format = kvconv::kvxDocumentFormat();
-    const QString extension = QString::fromUtf8(format.extension.data() + 1,
-                                                 static_cast<qsizetype>(format.extension.size() - 1));
+    const QString extension = QString::fromUtf8(
+        format.extension.data() + 1, static_cast<qsizetype>(format.extension.size() - 1));
     const QString filter = QString::fromUtf8(format.dialogFilter.data(),
                                              static_cast<qsizetype>(format.dialogFilter.size()));
     return std::make_unique<FileDialog>(

@@ -163,9 +163,8 @@ void MainForm::chooseTarget() {
     QString proposal;
     if (!m_sourceEdit->text().isEmpty()) {
         const QFileInfo source(m_sourceEdit->text());
-        proposal = QDir::toNativeSeparators(
-            source.dir().filePath(source.completeBaseName() + QLatin1Char('.') +
-                                  m_targetDialog->defaultSuffix()));
+        proposal = QDir::toNativeSeparators(source.dir().filePath(
+            source.completeBaseName() + QLatin1Char('.') + m_targetDialog->defaultSuffix()));
     }
     if (m_prompts.execute(*m_targetDialog, proposal))
         m_targetEdit->setText(m_targetDialog->fileName());
@@ -207,8 +206,8 @@ void MainForm::dropEvent(QDropEvent* event) {
 }
 
 void MainForm::convert() {
-    const kvconv::ConversionOutcome outcome = kvconv::runConversion(
-        enginePath(m_sourceEdit->text()), enginePath(m_targetEdit->text()));
+    const kvconv::ConversionOutcome outcome =
+        kvconv::runConversion(enginePath(m_sourceEdit->text()), enginePath(m_targetEdit->text()));
     for (const auto& [kind, text] : outcome.messages)
         m_prompts.showMessage(fromEngineText(text));
     if (!outcome.errorText.empty())

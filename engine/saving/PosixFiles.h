@@ -63,5 +63,4 @@ private:
     sigset_t m_earlier{};
 };
 
-
 } // namespace kvconv

@@ -13,9 +13,9 @@ namespace {
 
 // where the file name begins: after the last separator or a drive's colon.
 std::size_t nameStart(const std::string& path) {
-    const auto Separator = path.find_last_of("/\\");
-    if (Separator != std::string::npos)
-        return Separator + 1;
+    const auto separator = path.find_last_of("/\\");
+    if (separator != std::string::npos)
+        return separator + 1;
     return path.size() >= 2 && path[1] == ':' ? 2 : 0;
 }
 
@@ -30,36 +30,36 @@ constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_H
 // works while someone holds the old file open with delete sharing. Without a
 // backup name it may fail having removed the old file, so one is always given,
 // and the old file is put back from it when the new one did not arrive.
-bool replaceExisting(const std::wstring& Final, const std::wstring& Temporary,
-                     const std::wstring& Backup) {
-    if (ReplaceFileW(Final.c_str(), Temporary.c_str(), Backup.c_str(),
+bool replaceExisting(const std::wstring& final, const std::wstring& temporary,
+                     const std::wstring& backup) {
+    if (ReplaceFileW(final.c_str(), temporary.c_str(), backup.c_str(),
                      REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-        DeleteFileW(Backup.c_str());
+        DeleteFileW(backup.c_str());
         return true;
     }
-    if (GetFileAttributesW(Final.c_str()) == INVALID_FILE_ATTRIBUTES)
-        MoveFileExW(Backup.c_str(), Final.c_str(), 0);
+    if (GetFileAttributesW(final.c_str()) == INVALID_FILE_ATTRIBUTES)
+        MoveFileExW(backup.c_str(), final.c_str(), 0);
     // where the file system cannot replace, a plain rename still does it in one step.
-    return MoveFileExW(Temporary.c_str(), Final.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    return MoveFileExW(temporary.c_str(), final.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 // Puts the finished temporary file in the target's place.
-bool replaceTarget(const std::wstring& Final, const std::wstring& Temporary,
-                   const std::wstring& Backup) {
-    const DWORD Attributes = GetFileAttributesW(Final.c_str());
-    if (Attributes == INVALID_FILE_ATTRIBUTES)
-        return MoveFileExW(Temporary.c_str(), Final.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-    if (Attributes & FILE_ATTRIBUTE_DIRECTORY)
+bool replaceTarget(const std::wstring& final, const std::wstring& temporary,
+                   const std::wstring& backup) {
+    const DWORD attributes = GetFileAttributesW(final.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return MoveFileExW(temporary.c_str(), final.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         return false;
     // a read-only target refuses to be replaced; the user asked for it to be
     // overwritten, so the flag is lifted for the moment and given to the new file.
-    const bool ReadOnly = (Attributes & FILE_ATTRIBUTE_READONLY) != 0;
-    if (ReadOnly && !SetFileAttributesW(Final.c_str(), Attributes & ~FILE_ATTRIBUTE_READONLY))
+    const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (readOnly && !SetFileAttributesW(final.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY))
         return false;
-    const bool Replaced = replaceExisting(Final, Temporary, Backup);
-    if (Replaced || ReadOnly)
-        SetFileAttributesW(Final.c_str(), Attributes & kSettableAttributes);
-    return Replaced;
+    const bool replaced = replaceExisting(final, temporary, backup);
+    if (replaced || readOnly)
+        SetFileAttributesW(final.c_str(), attributes & kSettableAttributes);
+    return replaced;
 }
 
 } // namespace
@@ -79,10 +79,10 @@ TargetFile::TargetFile(const FileLocation& location)
     }
     const std::string& path = location.path;
     const std::size_t start = nameStart(path);
-    const std::wstring Final = widePath(path);
+    const std::wstring final = widePath(path);
     const DWORD existing =
-        Final.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(Final.c_str());
-    if (Final.empty() || start == path.size() ||
+        final.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(final.c_str());
+    if (final.empty() || start == path.size() ||
         (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY)))
         throw ConversionError(cannotCreateFileText(m_userPath));
 
@@ -121,9 +121,9 @@ void TargetFile::discard() noexcept {
 
 void TargetFile::write(const char* data, std::size_t count) {
     while (count > 0) {
-        const DWORD Ask = static_cast<DWORD>(std::min<std::size_t>(count, kMaxChunk));
+        const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(count, kMaxChunk));
         DWORD put = 0;
-        if (!WriteFile(static_cast<HANDLE>(m_handle), data, Ask, &put, nullptr) || put == 0)
+        if (!WriteFile(static_cast<HANDLE>(m_handle), data, ask, &put, nullptr) || put == 0)
             throw ConversionError(kTextStreamWriteError);
         data += put;
         count -= put;
@@ -139,8 +139,8 @@ void TargetFile::commit() {
         m_committed = true;
         return;
     }
-    const std::string Backup = m_temporaryPath.substr(0, m_temporaryPath.size() - 4) + ".old";
-    if (!replaceTarget(widePath(m_finalPath), widePath(m_temporaryPath), widePath(Backup)))
+    const std::string backup = m_temporaryPath.substr(0, m_temporaryPath.size() - 4) + ".old";
+    if (!replaceTarget(widePath(m_finalPath), widePath(m_temporaryPath), widePath(backup)))
         throw ConversionError(cannotCreateFileText(m_userPath));
     m_committed = true;
 }

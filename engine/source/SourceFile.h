@@ -45,7 +45,9 @@ private:
     int m_descriptor = -1;
 #endif
     std::uint64_t m_size = 0;
-    std::atomic<std::uint64_t>* m_lostReads = nullptr;
+#if !defined(_WIN32)
+    std::atomic<std::uint64_t>* m_lostReads = nullptr; // only a mapping can lose its bytes
+#endif
 };
 
 #if !defined(_WIN32)

@@ -13,8 +13,8 @@ namespace {
 constexpr DWORD kMaxChunk = 1u << 30;
 } // namespace
 
-SourceFile::SourceFile(const FileLocation& location, std::atomic<std::uint64_t>* lostReads)
-    : m_lostReads(lostReads) {
+// Nothing is mapped here, so nothing is lost under a reader.
+SourceFile::SourceFile(const FileLocation& location, std::atomic<std::uint64_t>*) {
     const std::string& path = location.path;
     if (location.isStandardStream) {
         // A copy of the handle, so that the stream stays open for the rest of the process.
@@ -33,11 +33,11 @@ SourceFile::SourceFile(const FileLocation& location, std::atomic<std::uint64_t>*
             m_size = static_cast<std::uint64_t>(size.QuadPart);
         return;
     }
-    const std::wstring Wide = widePath(path);
+    const std::wstring wide = widePath(path);
     // Others may read alongside, but a file that someone is writing is refused.
-    const HANDLE file = Wide.empty()
+    const HANDLE file = wide.empty()
                             ? INVALID_HANDLE_VALUE
-                            : CreateFileW(Wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            : CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         throw ConversionError(cannotOpenFileText(path));
@@ -52,9 +52,9 @@ SourceFile::~SourceFile() { CloseHandle(static_cast<HANDLE>(m_handle)); }
 std::size_t SourceFile::read(char* buffer, std::size_t count) {
     std::size_t done = 0;
     while (done < count) {
-        const DWORD Ask = static_cast<DWORD>(std::min<std::size_t>(count - done, kMaxChunk));
+        const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(count - done, kMaxChunk));
         DWORD got = 0;
-        if (!ReadFile(static_cast<HANDLE>(m_handle), buffer + done, Ask, &got, nullptr)) {
+        if (!ReadFile(static_cast<HANDLE>(m_handle), buffer + done, ask, &got, nullptr)) {
             // a pipe whose writer has finished reports that as an error.
             if (GetLastError() == ERROR_BROKEN_PIPE)
                 break;
@@ -69,7 +69,6 @@ std::size_t SourceFile::read(char* buffer, std::size_t count) {
 
 // Mapping pays on Linux, where it was measured; elsewhere the file is read.
 std::shared_ptr<const char> SourceFile::mapWhole(std::string_view) { return nullptr; }
-
 
 #if defined(KVCONV_TESTING)
 void setSmallestMappedSize(std::uint64_t) {}

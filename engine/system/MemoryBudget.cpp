@@ -17,7 +17,9 @@
 namespace kvconv {
 
 namespace {
+#if defined(KVCONV_TESTING)
 std::atomic<std::uint64_t> pinnedAvailableBytes{0};
+#endif
 
 #if !defined(_WIN32)
 // A number from a one-line file such as a cgroup limit; "max" or no file gives none.
@@ -167,18 +169,21 @@ std::uint64_t measureAvailableBytes() {
 }
 #else
 std::uint64_t measureAvailableBytes() {
-    MEMORYSTATUSEX Status{};
-    Status.dwLength = sizeof(Status);
-    if (!GlobalMemoryStatusEx(&Status))
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof(status);
+    if (!GlobalMemoryStatusEx(&status))
         return UINT64_MAX;
-    return std::min<std::uint64_t>(Status.ullAvailPhys, Status.ullAvailVirtual);
+    return std::min<std::uint64_t>(status.ullAvailPhys, status.ullAvailVirtual);
 }
 #endif
 } // namespace
 
 std::uint64_t availableMemoryBytes() {
-    const std::uint64_t pinned = pinnedAvailableBytes.load(std::memory_order_relaxed);
-    return pinned != 0 ? pinned : measureAvailableBytes();
+#if defined(KVCONV_TESTING)
+    if (const std::uint64_t pinned = pinnedAvailableBytes.load(std::memory_order_relaxed))
+        return pinned;
+#endif
+    return measureAvailableBytes();
 }
 
 bool fitsInAvailableMemory(std::uint64_t bytes) {
@@ -186,6 +191,8 @@ bool fitsInAvailableMemory(std::uint64_t bytes) {
     return bytes <= kAlwaysFits || bytes <= availableMemoryBytes();
 }
 
+#if defined(KVCONV_TESTING)
 void overrideAvailableMemoryBytes(std::uint64_t bytes) { pinnedAvailableBytes = bytes; }
+#endif
 
 } // namespace kvconv

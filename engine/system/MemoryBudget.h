@@ -14,7 +14,9 @@ std::uint64_t availableMemoryBytes();
 // False when `bytes` more would not fit in the memory still available; blocks
 // below a MiB are not worth a look at the figures and always fit.
 bool fitsInAvailableMemory(std::uint64_t bytes);
+#if defined(KVCONV_TESTING)
 // Pins the figure (tests and fuzzers); 0 restores the measurement.
 void overrideAvailableMemoryBytes(std::uint64_t bytes);
+#endif
 
 } // namespace kvconv

@@ -1,6 +1,7 @@
 // Many sources into one folder: each source's own outcome, names of the targets.
 #include "BatchConversion.h"
 
+#include "DocumentOf.h"
 #include "MemoryBudget.h"
 #include "SourceBuilder.h"
 #include "TestFiles.h"
@@ -63,7 +64,7 @@ TEST(RunConversions, EverySourceEndsOnItsOwnAndTheOthersGoOn) {
     std::vector<std::string> targets;
     for (const Expected& each : expected) {
         sources.push_back(dir.file(each.source));
-        targets.push_back(targetInFolder(dir.path().string(), sources.back(), DocumentFormat::Kvx));
+        targets.push_back(targetInFolder(dir.path().string(), sources.back(), kvxDocumentFormat()));
     }
 
     std::vector<int> calls(sources.size(), 0);
@@ -94,20 +95,20 @@ TEST(TargetInFolder, TheSourcesNameWithTheFormatsExtension) {
     struct NameCase {
         const char* folder;
         const char* source;
-        DocumentFormat format;
+        const DocumentFormat* format;
         const char* target;
     };
     const std::vector<NameCase> cases = {
-        {"aus", "zeit.kvf", DocumentFormat::Kvx, "aus/zeit.kvx"},
-        {"aus/", "/daten/2004/Zeit.KVF", DocumentFormat::Csv, "aus/Zeit.csv"},
-        {"aus", "a.b.kvf", DocumentFormat::Json, "aus/a.b.json"},
-        {"aus", "ohne", DocumentFormat::Xml, "aus/ohne.xml"},
-        {"aus", "ordner.d/ohne", DocumentFormat::Kvx, "aus/ohne.kvx"},
-        {"aus", ".versteckt", DocumentFormat::Kvx, "aus/.versteckt.kvx"},
-        {"/", "zeit.kvx", DocumentFormat::Kvx, "/zeit.kvx"},
+        {"aus", "zeit.kvf", documentFormatNamed("kvx"), "aus/zeit.kvx"},
+        {"aus/", "/daten/2004/Zeit.KVF", documentFormatNamed("csv"), "aus/Zeit.csv"},
+        {"aus", "a.b.kvf", documentFormatNamed("json"), "aus/a.b.json"},
+        {"aus", "ohne", documentFormatNamed("xml"), "aus/ohne.xml"},
+        {"aus", "ordner.d/ohne", documentFormatNamed("kvx"), "aus/ohne.kvx"},
+        {"aus", ".versteckt", documentFormatNamed("kvx"), "aus/.versteckt.kvx"},
+        {"/", "zeit.kvx", documentFormatNamed("kvx"), "/zeit.kvx"},
     };
     for (const NameCase& each : cases)
-        EXPECT_EQ(targetInFolder(each.folder, each.source, each.format), each.target)
+        EXPECT_EQ(targetInFolder(each.folder, each.source, *each.format), each.target)
             << each.source;
 }
 

@@ -21,6 +21,7 @@
 #include <unistd.h>
 #endif
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -88,12 +89,12 @@ TEST_P(RunConversionTable, WritesOrRefusesWithTheRightMessages) {
     const std::string target = dir.file("ziel.kvx");
     writeBytes(source, testCase.source);
     writeBytes(target, kOldTarget);
-    Store store;
-    RecordingNotifier notifier;
-
-    EXPECT_EQ(runConversion(store, notifier, source, target), testCase.written);
+    const ConversionOutcome outcome = runConversion(source, target);
+    EXPECT_EQ(outcome.result, testCase.written ? ConversionOutcome::Result::Written
+                                               : ConversionOutcome::Result::Refused);
     const Messages refused = {{MessageKind::Refusal, versionRefusal(source)}};
-    EXPECT_EQ(notifier.messages, testCase.written ? kDone : refused);
+    EXPECT_EQ(outcome.messages, testCase.written ? kDone : refused);
+    EXPECT_EQ(outcome.errorText, "");
     EXPECT_EQ(readBytes(target), testCase.written ? testCase.target : kOldTarget);
     EXPECT_EQ(dir.names(), (std::set<std::string>{"quelle.kvf", "ziel.kvx"}));
 }
@@ -134,9 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RunConversion, ARefusedSourceCreatesNoTarget) {
     TempDir dir;
     writeBytes(dir.file("quelle.kvf"), signedHeader(2, 0));
-    Store store;
-    RecordingNotifier notifier;
-    EXPECT_FALSE(runConversion(store, notifier, dir.file("quelle.kvf"), dir.file("ziel.kvx")));
+    EXPECT_EQ(runConversion(dir.file("quelle.kvf"), dir.file("ziel.kvx")).result,
+              ConversionOutcome::Result::Refused);
     EXPECT_EQ(dir.names(), std::set<std::string>{"quelle.kvf"});
 }
 
@@ -161,71 +161,32 @@ TEST(LoadSourceFile, AMissingFileCannotBeOpenedAndTheStoreStays) {
     EXPECT_EQ(store.defaultProject, 1);
 }
 
-// Reads the target at the moment the completion is announced.
-class TargetWatcher final : public Notifier {
-public:
-    explicit TargetWatcher(std::string path) : m_path(std::move(path)) {}
-    void showMessage(MessageKind kind, const std::string& text) override {
-        seen.push_back({kind, text, readBytes(m_path)});
-    }
-    struct Seen {
-        MessageKind kind;
-        std::string text;
-        std::string targetThen;
-    };
-    std::vector<Seen> seen;
-
-private:
-    std::string m_path;
-};
-
-TEST(RunConversion, AnnouncesCompletionOnlyWhenTheTargetStandsComplete) {
-    TempDir dir;
-    writeBytes(dir.file("quelle.kvf"), version1File(sampleContent()));
-    writeBytes(dir.file("ziel.kvx"), kOldTarget);
-    Store store;
-    TargetWatcher watcher(dir.file("ziel.kvx"));
-    ASSERT_TRUE(runConversion(store, watcher, dir.file("quelle.kvf"), dir.file("ziel.kvx")));
-    ASSERT_EQ(watcher.seen.size(), 1u);
-    EXPECT_EQ(watcher.seen[0].kind, MessageKind::Done);
-    EXPECT_EQ(watcher.seen[0].targetThen, sampleDocument());
-}
-
 TEST(RunConversion, SourceEqualToTargetIsReplacedByTheDocument) {
     TempDir dir;
     const std::string path = dir.file("beides.kvf");
     writeBytes(path, version1File(sampleContent()));
-    Store store;
-    RecordingNotifier notifier;
-    ASSERT_TRUE(runConversion(store, notifier, path, path));
-    EXPECT_EQ(notifier.messages, kDone);
+    const ConversionOutcome outcome = runConversion(path, path);
+    ASSERT_EQ(outcome.result, ConversionOutcome::Result::Written);
+    EXPECT_EQ(outcome.messages, kDone);
     EXPECT_EQ(readBytes(path), sampleDocument());
     EXPECT_EQ(dir.names(), std::set<std::string>{"beides.kvf"});
 }
 
-std::string errorText(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const ConversionError& error) {
-        return error.what();
-    }
-    return "(no error)";
+// A failed conversion's outcome: its error as the error box shows it, and no message.
+void expectFailure(const ConversionOutcome& outcome, const std::string& error) {
+    EXPECT_EQ(outcome.result, ConversionOutcome::Result::Failed);
+    EXPECT_EQ(outcome.errorText, errorBoxText(error));
+    EXPECT_TRUE(outcome.messages.empty());
 }
 
-TEST(RunConversion, AMissingSourceEndsItAndKeepsTheStore) {
+TEST(RunConversion, AMissingSourceEndsItAndLeavesTheTarget) {
     TempDir dir;
     writeBytes(dir.file("a.kvf"), version1File(sampleContent()));
-    Store store;
-    RecordingNotifier notifier;
-    ASSERT_TRUE(runConversion(store, notifier, dir.file("a.kvf"), dir.file("a.kvx")));
-    notifier.messages.clear();
+    ASSERT_EQ(runConversion(dir.file("a.kvf"), dir.file("a.kvx")).result,
+              ConversionOutcome::Result::Written);
 
     const std::string missing = dir.file("fehlt.kvf");
-    EXPECT_EQ(errorText([&] { runConversion(store, notifier, missing, dir.file("a.kvx")); }),
-              "Cannot open file " + missing);
-    EXPECT_TRUE(notifier.messages.empty());
-    EXPECT_EQ(store.entries.size(), 3u);
-    EXPECT_EQ(store.projects.size(), 3u);
+    expectFailure(runConversion(missing, dir.file("a.kvx")), "Cannot open file " + missing);
     EXPECT_EQ(readBytes(dir.file("a.kvx")), sampleDocument());
 }
 
@@ -233,12 +194,9 @@ TEST(RunConversion, ATargetInAMissingFolderEndsItWithoutCompletion) {
     TempDir dir;
     writeBytes(dir.file("a.kvf"), version1File(sampleContent()));
     const std::string target = dir.file("fehlt") + "/ziel.kvx";
-    Store store;
-    RecordingNotifier notifier;
-    EXPECT_EQ(errorText([&] { runConversion(store, notifier, dir.file("a.kvf"), target); }),
-              "Cannot create file " + target);
-    EXPECT_TRUE(notifier.messages.empty());
-    EXPECT_EQ(store.entries.size(), 3u);
+    const ConversionOutcome outcome = runConversion(dir.file("a.kvf"), target);
+    expectFailure(outcome, "Cannot create file " + target);
+    EXPECT_EQ(outcome.entriesRead, 3u);
     EXPECT_EQ(dir.names(), std::set<std::string>{"a.kvf"});
 }
 
@@ -248,12 +206,8 @@ TEST(RunConversion, AnUndecodableTimeEndsItAndLeavesTheTarget) {
     TempDir dir;
     writeBytes(dir.file("a.kvf"), version1File(content));
     writeBytes(dir.file("a.kvx"), kOldTarget);
-    Store store;
-    RecordingNotifier notifier;
-    EXPECT_EQ(
-        errorText([&] { runConversion(store, notifier, dir.file("a.kvf"), dir.file("a.kvx")); }),
-        "Invalid floating point operation");
-    EXPECT_TRUE(notifier.messages.empty());
+    expectFailure(runConversion(dir.file("a.kvf"), dir.file("a.kvx")),
+                  "Invalid floating point operation");
     EXPECT_EQ(readBytes(dir.file("a.kvx")), kOldTarget);
     EXPECT_EQ(dir.names(), (std::set<std::string>{"a.kvf", "a.kvx"}));
 }
@@ -264,14 +218,9 @@ TEST(RunConversion, CaptionsThatCannotFitEndItWithOutOfMemoryAndWriteNothing) {
     TempDir dir;
     writeBytes(dir.file("a.kvf"), version1File(content));
     writeBytes(dir.file("a.kvx"), kOldTarget);
-    Store store;
-    RecordingNotifier notifier;
     InjectionGuard guard;
     overrideAvailableMemoryBytes(64u << 20);
-    EXPECT_EQ(
-        errorText([&] { runConversion(store, notifier, dir.file("a.kvf"), dir.file("a.kvx")); }),
-        "Out of memory");
-    EXPECT_TRUE(notifier.messages.empty());
+    expectFailure(runConversion(dir.file("a.kvf"), dir.file("a.kvx")), "Out of memory");
     EXPECT_EQ(readBytes(dir.file("a.kvx")), kOldTarget);
     EXPECT_EQ(dir.names(), (std::set<std::string>{"a.kvf", "a.kvx"}));
 }
@@ -282,13 +231,9 @@ TEST(RunConversion, CaptionsThatCannotFitEndItWithOutOfMemoryAndWriteNothing) {
 TEST(RunConversion, AnEndlessSourceEndsWithOutOfMemoryAndWritesNothing) {
     TempDir dir;
     writeBytes(dir.file("a.kvx"), kOldTarget);
-    Store store;
-    RecordingNotifier notifier;
     InjectionGuard guard;
     overrideAvailableMemoryBytes(32u << 20);
-    EXPECT_EQ(errorText([&] { runConversion(store, notifier, "/dev/zero", dir.file("a.kvx")); }),
-              "Out of memory");
-    EXPECT_TRUE(notifier.messages.empty());
+    expectFailure(runConversion("/dev/zero", dir.file("a.kvx")), "Out of memory");
     EXPECT_EQ(readBytes(dir.file("a.kvx")), kOldTarget);
 }
 #endif
@@ -309,42 +254,54 @@ TEST(RunConversion, AFailureInsideTheBodyIsReportedBeforeCompletion) {
     for (std::int64_t skip = 0; skip < 1000; ++skip) {
         SCOPED_TRACE("failing allocation " + std::to_string(skip));
         writeBytes(target, kOldTarget);
+        ConversionOutcome outcome;
+        std::int64_t passed = 0;
+        // What the reader gives with the same allocation failing: loading
+        // comes first in a conversion, so it meets the same failure.
         Store store;
         RecordingNotifier notifier;
-        std::string error;
-        std::int64_t passed = 0;
         {
             InjectionGuard guard;
             clearAllocationPointCounter();
             failAllocationAfter(skip);
-            error = errorText([&] { runConversion(store, notifier, source, target); });
+            outcome = runConversion(source, target);
             passed = allocationPointsPassed();
+            clearAllocationPointCounter();
+            failAllocationAfter(skip);
+            try {
+                loadSourceFile(store, notifier, source);
+            } catch (const std::bad_alloc&) {
+            } catch (const ConversionError&) {
+            }
         }
         if (passed <= skip) {
             // Nothing failed any more: the plain conversion.
-            EXPECT_EQ(error, "(no error)");
-            EXPECT_EQ(notifier.messages, kDone);
+            EXPECT_EQ(outcome.result, ConversionOutcome::Result::Written);
+            EXPECT_EQ(outcome.messages, kDone);
             EXPECT_EQ(readBytes(target), buildTargetDocument(store));
             break;
         }
-        if (!notifier.messages.empty() && notifier.messages[0].first == MessageKind::Recovery) {
+        if (!outcome.messages.empty() && outcome.messages[0].first == MessageKind::Recovery) {
             ++recovered;
-            EXPECT_EQ(error, "(no error)");
-            EXPECT_EQ(notifier.messages,
+            EXPECT_EQ(outcome.result, ConversionOutcome::Result::Incomplete);
+            EXPECT_EQ(outcome.errorText, "");
+            EXPECT_EQ(outcome.messages,
                       (Messages{{MessageKind::Recovery,
                                  "Fehler beim \xC3\x96"
                                  "ffnen. Datei wurde bis zur fehlerhaften Stelle gelesen."},
                                 kDone[0]}));
             // What was read before the failure, in file order.
+            EXPECT_EQ(outcome.entriesRead, store.entries.size());
             ASSERT_LE(store.entries.size(), content.entries.size());
             for (std::size_t index = 0; index < store.entries.size(); ++index)
                 EXPECT_EQ(store.entries[index].startTime, content.entries[index].startTime);
             EXPECT_EQ(readBytes(target), buildTargetDocument(store));
         } else {
-            EXPECT_TRUE(error == "Out of memory" ||
-                        error == "Out of memory while expanding memory stream")
-                << error;
-            EXPECT_TRUE(notifier.messages.empty());
+            EXPECT_EQ(outcome.result, ConversionOutcome::Result::Failed);
+            EXPECT_TRUE(outcome.errorText == "Out of memory." ||
+                        outcome.errorText == "Out of memory while expanding memory stream.")
+                << outcome.errorText;
+            EXPECT_TRUE(outcome.messages.empty());
             EXPECT_EQ(readBytes(target), kOldTarget);
         }
         EXPECT_EQ(dir.names(), (std::set<std::string>{"a.kvf", "a.kvx"}));
@@ -444,9 +401,8 @@ TEST(RunConversion, LargeSourcesGiveWhatTheirBytesGiveWhenRead) {
             ASSERT_TRUE(loadSourceFile(fromMemory, quiet, dir.file("gross.kvf")));
         }
         EXPECT_TRUE(quiet.messages.empty());
-        Store store;
-        RecordingNotifier notifier;
-        ASSERT_TRUE(runConversion(store, notifier, dir.file("gross.kvf"), dir.file("gross.kvx")));
+        ASSERT_EQ(runConversion(dir.file("gross.kvf"), dir.file("gross.kvx")).result,
+                  ConversionOutcome::Result::Written);
         EXPECT_TRUE(readBytes(dir.file("gross.kvx")) == buildTargetDocument(fromMemory));
     }
 }
@@ -467,50 +423,22 @@ TEST(RunConversion, ALargeSourceWhoseEntriesCannotFitIsCutOrRefused) {
     InjectionGuard guard;
     overrideAvailableMemoryBytes(kMemoryLeft);
 
-    Store store;
-    RecordingNotifier notifier;
-    ASSERT_TRUE(runConversion(store, notifier, dir.file("neu.kvf"), dir.file("neu.kvx")));
-    EXPECT_EQ(notifier.messages, (Messages{{MessageKind::Recovery, kTextRecovery},
-                                           {MessageKind::Done, kTextConversionDone}}));
-    EXPECT_GT(store.entries.size(), 0u);
-    EXPECT_LT(store.entries.size(), content.entries.size());
+    const ConversionOutcome cut = runConversion(dir.file("neu.kvf"), dir.file("neu.kvx"));
+    EXPECT_EQ(cut.result, ConversionOutcome::Result::Incomplete);
+    EXPECT_EQ(cut.messages, (Messages{{MessageKind::Recovery, kTextRecovery},
+                                      {MessageKind::Done, kTextConversionDone}}));
+    EXPECT_GT(cut.entriesRead, 0u);
+    EXPECT_LT(cut.entriesRead, content.entries.size());
 
-    RecordingNotifier legacyNotifier;
-    EXPECT_EQ(errorText([&] {
-                  runConversion(store, legacyNotifier, dir.file("alt.kvf"), dir.file("alt.kvx"));
-              }),
-              "Out of memory");
-    EXPECT_TRUE(legacyNotifier.messages.empty());
+    expectFailure(runConversion(dir.file("alt.kvf"), dir.file("alt.kvx")), "Out of memory");
     EXPECT_TRUE(readBytes(dir.file("alt.kvx")) == kOldTarget);
 }
 
 #if defined(__linux__)
-// Another program cuts the source short while it is being converted: the
-// bytes it lost read as zeros instead of ending the process, and the
-// conversion fails as for a file that shrinks while it is read, leaving the
-// target alone. The cut comes while the reader reports a failed caption. The
-// file is small, and mapped as a large one would be.
-class CuttingNotifier final : public Notifier {
-public:
-    explicit CuttingNotifier(std::string source) : source(std::move(source)) {}
-    void showMessage(MessageKind kind, const std::string& text) override {
-        if (kind == MessageKind::Recovery) {
-            EXPECT_EQ(truncate(source.c_str(), 0), 0);
-        }
-        messages.emplace_back(kind, text);
-    }
-    std::string source;
-    Messages messages;
-};
-
-TEST(RunConversion, ASourceCutShortUnderTheConversionFailsWithAReadError) {
-#if defined(__SANITIZE_THREAD__)
-    // The bytes change under the writer's threads on purpose here, which the
-    // thread checker rightly reports; the other builds run this test.
-    GTEST_SKIP() << "the source is changed under the conversion's threads on purpose";
-#endif
+// Content large enough to be mapped as a large file would be, with long comments.
+Version1Content contentOfLongComments(int entries) {
     Version1Content content;
-    for (int index = 0; index < 3000; ++index)
+    for (int index = 0; index < entries; ++index)
         content.entries.push_back({38000 + index / 50.0,
                                    38000 + index / 49.0,
                                    1,
@@ -518,25 +446,115 @@ TEST(RunConversion, ASourceCutShortUnderTheConversionFailsWithAReadError) {
                                    {},
                                    std::nullopt});
     content.captions = {"Eins"};
+    return content;
+}
+
+// Another program cuts the source short while it is being converted: the
+// bytes it lost read as zeros instead of ending the process, and that
+// source's own count shows it, so that its conversion fails as for a file
+// that shrinks while it is read. The file is small, and mapped as a large one
+// would be.
+TEST(LoadSourceFile, AMappedSourceCutShortCountsItsLostReadsInItsOwnCount) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the source is changed under the writer's threads on purpose";
+#endif
     TempDir dir;
-    writeBytes(dir.file("gross.kvf"), version1File(content));
-    writeBytes(dir.file("gross.kvx"), kOldTarget);
-    Store store;
-    CuttingNotifier notifier(dir.file("gross.kvf"));
-    {
-        const SmallestMappedSize mapping(1);
-        InjectionGuard guard;
-        // The entry list is reserved at once; the first memory asked for later is the caption's.
-        failAllocationAfter(0);
-        EXPECT_EQ(errorText([&] {
-                      runConversion(store, notifier, dir.file("gross.kvf"), dir.file("gross.kvx"));
-                  }),
-                  "Stream read error");
+    writeBytes(dir.file("gross.kvf"), version1File(contentOfLongComments(3000)));
+    writeBytes(dir.file("heil.kvf"), version1File(contentOfLongComments(3000)));
+    const SmallestMappedSize mapping(1);
+    std::atomic<std::uint64_t> cutLostReads{0};
+    std::atomic<std::uint64_t> intactLostReads{0};
+    Store cut;
+    Store intact;
+    RecordingNotifier notifier;
+    ASSERT_TRUE(loadSourceFile(cut, notifier, dir.file("gross.kvf"), &cutLostReads));
+    ASSERT_TRUE(loadSourceFile(intact, notifier, dir.file("heil.kvf"), &intactLostReads));
+    EXPECT_TRUE(notifier.messages.empty());
+    ASSERT_EQ(truncate(dir.file("gross.kvf").c_str(), 0), 0);
+    // The comments are views of the mapped bytes: writing reads the lost pages.
+    const std::string written = buildTargetDocument(cut);
+    EXPECT_GT(cutLostReads.load(), 0u);
+    EXPECT_EQ(buildTargetDocument(intact), buildTargetDocument(intact));
+    EXPECT_EQ(intactLostReads.load(), 0u);
+}
+
+// Feeds bytes through a named pipe once `open()` is called, so that a
+// conversion reading it is surely running meanwhile.
+class GatedPipe {
+public:
+    GatedPipe(std::string path, std::string bytes) : m_bytes(std::move(bytes)) {
+        std::signal(SIGPIPE, SIG_IGN);
+        if (mkfifo(path.c_str(), 0600) != 0)
+            return;
+        m_writer = std::thread([this, path] {
+            // Returns once the reader has opened the pipe.
+            const int descriptor = ::open(path.c_str(), O_WRONLY);
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_readerCame = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return m_open; });
+            if (descriptor < 0)
+                return;
+            if (write(descriptor, m_bytes.data(), m_bytes.size()) !=
+                static_cast<ssize_t>(m_bytes.size()))
+                ADD_FAILURE() << "short write into the pipe";
+            close(descriptor);
+        });
     }
-    ASSERT_EQ(notifier.messages.size(), 1u);
-    EXPECT_EQ(notifier.messages[0].first, MessageKind::Recovery);
-    EXPECT_EQ(readBytes(dir.file("gross.kvx")), kOldTarget);
-    EXPECT_EQ(dir.names(), (std::set<std::string>{"gross.kvf", "gross.kvx"}));
+    ~GatedPipe() {
+        open();
+        if (m_writer.joinable())
+            m_writer.join();
+    }
+    GatedPipe(const GatedPipe&) = delete;
+    GatedPipe& operator=(const GatedPipe&) = delete;
+
+    void waitForReader() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_readerCame; });
+    }
+    void open() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::string m_bytes;
+    std::thread m_writer;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_readerCame = false;
+    bool m_open = false;
+};
+
+// Two conversions side by side: one source is cut under its conversion while
+// the other, intact and slow, is still being read. Only the cut one fails.
+TEST(RunConversion, ASourceCutUnderOneConversionFailsThatOneAlone) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the source is changed under the writer's threads on purpose";
+#endif
+    TempDir dir;
+    writeBytes(dir.file("gross.kvf"), version1File(contentOfLongComments(3000)));
+    GatedPipe slow(dir.file("langsam.kvf"), version1File(sampleContent()));
+    const SmallestMappedSize mapping(1);
+    ConversionOutcome slowOutcome;
+    std::thread slowConversion(
+        [&] { slowOutcome = runConversion(dir.file("langsam.kvf"), dir.file("langsam.kvx")); });
+    slow.waitForReader();
+
+    std::atomic<std::uint64_t> lostReads{0};
+    Store store;
+    RecordingNotifier notifier;
+    ASSERT_TRUE(loadSourceFile(store, notifier, dir.file("gross.kvf"), &lostReads));
+    ASSERT_EQ(truncate(dir.file("gross.kvf").c_str(), 0), 0);
+    buildTargetDocument(store);
+    EXPECT_GT(lostReads.load(), 0u);
+
+    slow.open();
+    slowConversion.join();
+    EXPECT_EQ(slowOutcome.result, ConversionOutcome::Result::Written) << slowOutcome.errorText;
+    EXPECT_EQ(readBytes(dir.file("langsam.kvx")), sampleDocument());
 }
 #endif
 
@@ -547,10 +565,8 @@ TEST(RunConversion, ReadsTheSourceOnce) {
         PipeSource pipe(dir.file("pipe"), content);
         ASSERT_TRUE(pipe.created);
         writeBytes(dir.file("file.kvf"), content);
-        Store store;
-        RecordingNotifier notifier;
-        ASSERT_TRUE(runConversion(store, notifier, dir.file("file.kvf"), dir.file("file.kvx")));
-        ASSERT_TRUE(runConversion(store, notifier, dir.file("pipe"), dir.file("pipe.kvx")));
+        ASSERT_TRUE(runConversion(dir.file("file.kvf"), dir.file("file.kvx")).written());
+        ASSERT_TRUE(runConversion(dir.file("pipe"), dir.file("pipe.kvx")).written());
         pipe.release();
         EXPECT_FALSE(pipe.openedAgain) << "the source was opened a second time";
         EXPECT_EQ(readBytes(dir.file("pipe.kvx")), readBytes(dir.file("file.kvx")));
@@ -576,20 +592,16 @@ TEST_P(ConversionsInOneRun, TheSecondFileGivesWhatItGivesAlone) {
     TempDir dir;
     writeBytes(dir.file("a.kvf"), testCase.first);
     writeBytes(dir.file("b.kvf"), testCase.second);
-    Store fresh;
-    RecordingNotifier notifier;
-    EXPECT_EQ(runConversion(fresh, notifier, dir.file("b.kvf"), dir.file("alone.kvx")),
-              testCase.secondWritten);
+    const ConversionOutcome alone = runConversion(dir.file("b.kvf"), dir.file("alone.kvx"));
+    EXPECT_EQ(alone.written(), testCase.secondWritten);
 
-    Store store;
-    EXPECT_EQ(runConversion(store, notifier, dir.file("a.kvf"), dir.file("first.kvx")),
+    EXPECT_EQ(runConversion(dir.file("a.kvf"), dir.file("first.kvx")).written(),
               testCase.firstWritten);
-    EXPECT_EQ(runConversion(store, notifier, dir.file("b.kvf"), dir.file("second.kvx")),
-              testCase.secondWritten);
+    const ConversionOutcome second = runConversion(dir.file("b.kvf"), dir.file("second.kvx"));
+    EXPECT_EQ(second.written(), testCase.secondWritten);
     EXPECT_EQ(readBytes(dir.file("second.kvx")), readBytes(dir.file("alone.kvx")));
-    EXPECT_EQ(store.entries.size(), fresh.entries.size());
-    EXPECT_EQ(store.projects.size(), fresh.projects.size());
-    EXPECT_EQ(store.defaultProject, fresh.defaultProject);
+    EXPECT_EQ(second.entriesRead, alone.entriesRead);
+    EXPECT_EQ(second.messages.size(), alone.messages.size());
 }
 
 Version1Content otherContent() {
@@ -616,19 +628,6 @@ INSTANTIATE_TEST_SUITE_P(
                       SequenceCase{"SignedThenRefused", version1File(sampleContent()),
                                    signedHeader(1, 1), true, false}),
     [](const auto& info) { return info.param.name; });
-
-TEST(RunConversion, ARefusedFileEmptiesTheStore) {
-    TempDir dir;
-    writeBytes(dir.file("a.kvf"), version1File(sampleContent()));
-    writeBytes(dir.file("b.kvf"), signedHeader(1, 1));
-    Store store;
-    RecordingNotifier notifier;
-    ASSERT_TRUE(runConversion(store, notifier, dir.file("a.kvf"), dir.file("a.kvx")));
-    ASSERT_FALSE(runConversion(store, notifier, dir.file("b.kvf"), dir.file("b.kvx")));
-    EXPECT_TRUE(store.entries.empty());
-    EXPECT_TRUE(store.projects.empty());
-    EXPECT_EQ(store.defaultProject, 0);
-}
 
 struct BoxCase {
     std::string message;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <ostream>
 
 #include <cstdint>
@@ -107,8 +109,8 @@ TEST_P(MapWhole, GivesTheWholeFileOrNothing) {
     const std::string content = pattern(testCase.fileSize);
     writeBytes(dir.file("quelle.kvf"), content);
     const SmallestMappedSize mapping(testCase.smallestMapped);
-    const std::uint64_t faultsBefore = sourceReadFaults();
-    SourceFile file(dir.file("quelle.kvf"));
+    std::atomic<std::uint64_t> lostReads{0};
+    SourceFile file(dir.file("quelle.kvf"), &lostReads);
     std::string head(testCase.headSize, '\0');
     ASSERT_EQ(file.read(head.data(), head.size()), head.size());
     if (testCase.headDiffers)
@@ -118,7 +120,7 @@ TEST_P(MapWhole, GivesTheWholeFileOrNothing) {
     if (bytes != nullptr) {
         EXPECT_TRUE(std::string_view(bytes.get(), content.size()) == content);
     }
-    EXPECT_EQ(sourceReadFaults(), faultsBefore);
+    EXPECT_EQ(lostReads.load(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,8 +1,10 @@
 #include "TargetFile.h"
+#include "TemporaryFiles.h"
 
 #include "ConversionError.h"
 #include "DocumentWriter.h"
 #include "ReferenceWriter.h"
+#include "SmallDisk.h"
 #include "SourceFile.h"
 #include "TestFiles.h"
 
@@ -481,9 +483,17 @@ TEST(SourceFile, ANamedPipeWithoutWriterIsNotWaitedForForEver) {
     writer.join();
 }
 
-// Where the system has no unnamed files the hidden file has a name; the
-// signals that end a run from outside remove it before the process ends.
+// Where the system has no unnamed files the hidden file has a name; a
+// program's handler of the signals that end a run from outside removes it
+// through removeTemporaryFiles() before the process ends. The engine itself
+// leaves every signal as it found it.
 class NamedTemporaryOnSignal : public ::testing::TestWithParam<int> {};
+
+extern "C" void removeTemporaryFilesAndEnd(int signal) {
+    removeTemporaryFiles();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
 
 TEST_P(NamedTemporaryOnSignal, IsRemovedAndTheSignalStillEndsTheProcess) {
     TempDir dir;
@@ -496,6 +506,11 @@ TEST_P(NamedTemporaryOnSignal, IsRemovedAndTheSignalStillEndsTheProcess) {
         useUnnamedTemporaryFiles(false);
         TargetFile file(path);
         file.write("half a document", 15);
+        struct sigaction engineLeft {};
+        sigaction(GetParam(), nullptr, &engineLeft);
+        if (engineLeft.sa_handler != SIG_DFL)
+            _exit(3);
+        std::signal(GetParam(), removeTemporaryFilesAndEnd);
         const ssize_t put = ::write(ready[1], "x", 1);
         (void)put;
         for (;;)
@@ -585,41 +600,13 @@ TEST(TargetFile, TheNextRunRemovesTheQuietHiddenFilesOfEndedRunsOnly) {
     EXPECT_EQ(dir.names(), kept);
 }
 
-// A file system of 64 KiB mounted for one test, so that a full disk is real.
-class SmallDisk {
-public:
-    explicit SmallDisk(const std::string& where) : m_path(where) {
-        if (geteuid() != 0) {
-            reason = "mounting a small file system needs root";
-            return;
-        }
-        fs::create_directory(m_path);
-        if (mount("tmpfs", m_path.c_str(), "tmpfs", 0, "size=64k") != 0) {
-            reason = "cannot mount a tmpfs here: " + std::string(std::strerror(errno));
-            return;
-        }
-        mounted = true;
-    }
-    ~SmallDisk() {
-        if (mounted)
-            umount2(m_path.c_str(), MNT_DETACH);
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-
-    bool mounted = false;
-    std::string reason;
-
-private:
-    std::string m_path;
-};
-
 TEST(TargetFile, AFullDiskLeavesTheOldTargetAndNoTemporaryFile) {
     TempDir dir;
     const std::string diskPath = dir.file("klein");
-    SmallDisk disk(diskPath);
-    if (!disk.mounted)
-        GTEST_SKIP() << disk.reason;
+    fs::create_directory(diskPath);
+    testsupport::SmallDisk disk(diskPath, 64 * 1024);
+    if (!disk.ready())
+        GTEST_SKIP() << disk.why();
 
     const std::string path = diskPath + "/ziel.kvx";
     const std::string old = "the previous document";

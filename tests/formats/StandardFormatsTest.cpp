@@ -1,6 +1,7 @@
 // The XML, CSV and JSON documents, read back with real parsers and compared
 // with the store, value by value.
 #include "ConversionError.h"
+#include "DocumentOf.h"
 #include "DocumentWriter.h"
 #include "ReferenceWriter.h"
 #include "TestFiles.h"
@@ -27,6 +28,8 @@ namespace {
 
 using testing::readBytes;
 using testing::TempDir;
+using testsupport::documentFormatNamed;
+using testsupport::documentOf;
 
 // --- What the store says, worked out apart from the writers ---
 
@@ -86,18 +89,7 @@ std::vector<std::pair<std::int32_t, const Entry*>> documentOrder(const Store& st
     return order;
 }
 
-std::string documentOf(const Store& store, const DocumentOptions& options) {
-    class StringSink final : public DocumentSink {
-    public:
-        void deliver(const char* data, std::size_t count) override { text.append(data, count); }
-        std::string text;
-    };
-    StringSink sink;
-    writeDocument(store, sink, options);
-    return std::move(sink.text);
-}
-
-DocumentOptions formatOf(DocumentFormat format, char separator = ';') {
+DocumentOptions formatOf(const DocumentFormat* format, char separator = ';') {
     DocumentOptions options;
     options.format = format;
     options.csvSeparator = separator;
@@ -360,10 +352,10 @@ void expectJsonMatches(const Store& store, const std::string& document) {
 
 TEST(StandardFormats, HostileTextsReadBackAsTheStoreHoldsThem) {
     const Store store = hostileStore();
-    expectXmlMatches(store, documentOf(store, formatOf(DocumentFormat::Xml)));
-    expectCsvMatches(store, documentOf(store, formatOf(DocumentFormat::Csv)), ';');
-    expectCsvMatches(store, documentOf(store, formatOf(DocumentFormat::Csv, ',')), ',');
-    expectJsonMatches(store, documentOf(store, formatOf(DocumentFormat::Json)));
+    expectXmlMatches(store, documentOf(store, formatOf(documentFormatNamed("xml"))));
+    expectCsvMatches(store, documentOf(store, formatOf(documentFormatNamed("csv"))), ';');
+    expectCsvMatches(store, documentOf(store, formatOf(documentFormatNamed("csv"), ',')), ',');
+    expectJsonMatches(store, documentOf(store, formatOf(documentFormatNamed("json"))));
 }
 
 TEST(StandardFormats, XmlCountsTheForbiddenCharactersItReplaced) {
@@ -380,9 +372,10 @@ TEST(StandardFormats, XmlCountsTheForbiddenCharactersItReplaced) {
         for (const char character : project.caption)
             expected += decoded({&character, 1}, true) == "\xEF\xBF\xBD" ? 1 : 0;
     ASSERT_GT(expected, 0u);
-    EXPECT_EQ(writeDocument(store, sink, formatOf(DocumentFormat::Xml)).replacedCharacters,
+    EXPECT_EQ(writeDocument(store, sink, formatOf(documentFormatNamed("xml"))).replacedCharacters,
               expected);
-    EXPECT_EQ(writeDocument(store, sink, formatOf(DocumentFormat::Json)).replacedCharacters, 0u);
+    EXPECT_EQ(writeDocument(store, sink, formatOf(documentFormatNamed("json"))).replacedCharacters,
+              0u);
 }
 
 // Large enough to be cut into many pieces formatted on several threads.
@@ -414,18 +407,18 @@ Store randomStore(std::size_t entries, std::size_t projects, unsigned seed) {
 
 TEST(StandardFormats, LargeStoresReadBackWholeAndInDocumentOrder) {
     const Store store = randomStore(60000, 40, 7);
-    expectXmlMatches(store, documentOf(store, formatOf(DocumentFormat::Xml)));
-    expectCsvMatches(store, documentOf(store, formatOf(DocumentFormat::Csv)), ';');
-    expectJsonMatches(store, documentOf(store, formatOf(DocumentFormat::Json)));
+    expectXmlMatches(store, documentOf(store, formatOf(documentFormatNamed("xml"))));
+    expectCsvMatches(store, documentOf(store, formatOf(documentFormatNamed("csv"))), ';');
+    expectJsonMatches(store, documentOf(store, formatOf(documentFormatNamed("json"))));
 }
 
 TEST(StandardFormats, EmptyStoresAreWholeDocuments) {
     const Store store;
-    expectXmlMatches(store, documentOf(store, formatOf(DocumentFormat::Xml)));
+    expectXmlMatches(store, documentOf(store, formatOf(documentFormatNamed("xml"))));
     EXPECT_EQ(
-        documentOf(store, formatOf(DocumentFormat::Csv)),
+        documentOf(store, formatOf(documentFormatNamed("csv"))),
         "\xEF\xBB\xBFProjektnummer;Projekt;Standardprojekt;Beginn;Ende;Stunden;Kommentar\r\n");
-    expectJsonMatches(store, documentOf(store, formatOf(DocumentFormat::Json)));
+    expectJsonMatches(store, documentOf(store, formatOf(documentFormatNamed("json"))));
 }
 
 TEST(StandardFormats, CsvRowsInDetail) {
@@ -446,7 +439,7 @@ TEST(StandardFormats, CsvRowsInDetail) {
     add(2958465.5, 2958466.0 + 2.0 / 24, 0);        // into the five-digit years
     add(-693594.5, -693594.25, 0);                  // before year 1
     add(38000.999999995, 38000.999999995 + 1.0, 0); // carried into the next day
-    const std::string document = documentOf(store, formatOf(DocumentFormat::Csv));
+    const std::string document = documentOf(store, formatOf(documentFormatNamed("csv")));
     const std::string expected =
         "\xEF\xBB\xBFProjektnummer;Projekt;Standardprojekt;Beginn;Ende;Stunden;Kommentar\r\n"
         "0;\"\";0;2004-01-14 12:00:00;2004-01-14 11:45:00;-0,25;\"x\"\r\n"
@@ -456,7 +449,7 @@ TEST(StandardFormats, CsvRowsInDetail) {
         "0;\"\";0;2004-01-15 00:00:00;2004-01-16 00:00:00;24,00;\"x\"\r\n"
         "1;\"Kunde\";1;2004-01-14 12:00:00;2004-01-14 13:30:00;1,50;\"x\"\r\n";
     EXPECT_EQ(document, expected);
-    EXPECT_EQ(documentOf(store, formatOf(DocumentFormat::Csv, ',')),
+    EXPECT_EQ(documentOf(store, formatOf(documentFormatNamed("csv"), ',')),
               "\xEF\xBB\xBFProjektnummer,Projekt,Standardprojekt,Beginn,Ende,Stunden,Kommentar\r\n"
               "0,\"\",0,2004-01-14 12:00:00,2004-01-14 11:45:00,-0.25,\"x\"\r\n"
               "0,\"\",0,2004-01-14 12:00:00,2004-01-14 12:00:18,0.01,\"x\"\r\n"
@@ -497,14 +490,15 @@ TEST(StandardFormats, FiltersWriteTheMatchingEntriesAndEveryProject) {
                 (testCase.to.empty() || !earlier(testCase.to, day)))
                 expected.addEntry(entry);
         }
-        for (const DocumentFormat format : {DocumentFormat::Kvx, DocumentFormat::Xml,
-                                            DocumentFormat::Csv, DocumentFormat::Json}) {
+        for (const DocumentFormat* format :
+             {documentFormatNamed("kvx"), documentFormatNamed("xml"), documentFormatNamed("csv"),
+              documentFormatNamed("json")}) {
             DocumentOptions options = formatOf(format);
             options.fromDate = testCase.from;
             options.toDate = testCase.to;
             options.projects = testCase.projects;
             EXPECT_EQ(documentOf(store, options), documentOf(expected, formatOf(format)))
-                << testCase.from << "-" << testCase.to << " format " << static_cast<int>(format);
+                << testCase.from << "-" << testCase.to << " format " << format->name;
         }
     }
 }
@@ -520,12 +514,13 @@ TEST(StandardFormats, ATimeWithoutTextEndsEveryFormatAlikeAndWritesNothing) {
         entry.endTime = bad;
         entry.project = 1;
         store.addEntry(entry);
-        for (const DocumentFormat format : {DocumentFormat::Kvx, DocumentFormat::Xml,
-                                            DocumentFormat::Csv, DocumentFormat::Json}) {
+        for (const DocumentFormat* format :
+             {documentFormatNamed("kvx"), documentFormatNamed("xml"), documentFormatNamed("csv"),
+              documentFormatNamed("json")}) {
             const std::string target = dir.file("ziel");
             try {
-                writeTargetFile(store, target, {}, formatOf(format));
-                ADD_FAILURE() << "no error for format " << static_cast<int>(format);
+                writeTargetFile(store, target, formatOf(format));
+                ADD_FAILURE() << "no error for format " << format->name;
             } catch (const ConversionError& error) {
                 EXPECT_STREQ(error.what(), kTextInvalidFloat);
             }

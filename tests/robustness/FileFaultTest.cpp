@@ -3,6 +3,7 @@
 // byte as it was and leaves no temporary file behind.
 #include "Conversion.h"
 #include "ConversionError.h"
+#include "SmallDisk.h"
 #include "SourceBuilder.h"
 #include "SourceGenerator.h"
 #include "TestFiles.h"
@@ -24,45 +25,6 @@ namespace {
 
 using namespace kvconv::testsupport;
 
-// A small tmpfs over a folder, in a mount namespace of this test process alone,
-// so that nothing stays mounted whatever becomes of the process. Only root may
-// mount; elsewhere why() says why not.
-class SmallDisk {
-public:
-    SmallDisk(const std::string& folder, std::size_t bytes) : m_folder(folder) {
-        if (geteuid() != 0) {
-            m_reason = "mounting a small file system needs root";
-            return;
-        }
-        static const bool inOwnNamespace =
-            unshare(CLONE_NEWNS) == 0 &&
-            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-        const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
-        if (!inOwnNamespace || mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) {
-            m_reason = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
-            return;
-        }
-        m_mounted = true;
-    }
-    ~SmallDisk() {
-        if (m_mounted)
-            umount2(m_folder.c_str(), MNT_DETACH);
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-
-    bool ready() const { return m_mounted; }
-    const std::string& why() const { return m_reason; }
-    bool makeReadOnly() {
-        return mount(nullptr, m_folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
-
-private:
-    std::string m_folder;
-    std::string m_reason;
-    bool m_mounted = false;
-};
-
 std::string smallSource() { return version1File(sampleContent()); }
 
 // Large enough that its document (about 200 KiB) does not fit on the small disk.
@@ -75,16 +37,13 @@ struct Outcome {
     Messages messages;
 };
 
+// The error as the error box shows it, when the conversion failed.
 Outcome convert(const std::string& source, const std::string& target) {
+    const ConversionOutcome converted = runConversion(source, target);
     Outcome outcome;
-    Store store;
-    RecordingNotifier notifier;
-    try {
-        runConversion(store, notifier, source, target);
-    } catch (const ConversionError& error) {
-        outcome.error = error.what();
-    }
-    outcome.messages = notifier.messages;
+    if (converted.result == ConversionOutcome::Result::Failed)
+        outcome.error = converted.errorText;
+    outcome.messages = converted.messages;
     return outcome;
 }
 
@@ -130,8 +89,8 @@ TEST_P(TargetFault, EndsWithTheErrorAndLeavesTheFolderAsItWas) {
 
     const Outcome outcome = convert(source, target);
     ASSERT_TRUE(outcome.error.has_value());
-    EXPECT_EQ(*outcome.error,
-              testCase.error ? std::string(testCase.error) : cannotCreateFileText(target));
+    EXPECT_EQ(*outcome.error, errorBoxText(testCase.error ? std::string(testCase.error)
+                                                          : cannotCreateFileText(target)));
     EXPECT_TRUE(outcome.messages.empty()) << "no completion message";
     if (hadTarget) {
         EXPECT_EQ(readBytes(target), kOldTarget);
@@ -220,7 +179,7 @@ TEST_P(SourceFault, EndsWithTheErrorAndWritesNothing) {
     const Outcome outcome = convert(source, target);
     ASSERT_TRUE(outcome.error.has_value());
     EXPECT_EQ(*outcome.error,
-              testCase.openFails ? cannotOpenFileText(source) : kTextStreamReadError);
+              errorBoxText(testCase.openFails ? cannotOpenFileText(source) : kTextStreamReadError));
     EXPECT_TRUE(outcome.messages.empty());
     EXPECT_EQ(readBytes(target), kOldTarget);
     EXPECT_EQ(scratch.names(), namesBefore);

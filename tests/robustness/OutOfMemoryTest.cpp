@@ -193,7 +193,7 @@ TEST_P(OutOfMemoryConversion, EndsWithTheRightOutcomeAndNeverTouchesTheTarget) {
         RecordingNotifier notifier;
         TempDir scratch;
         writeBytes(scratch.file("in.kvf"), testCase.bytes);
-        ASSERT_TRUE(runConversion(full, notifier, scratch.file("in.kvf"), scratch.file("out.kvx")));
+        ASSERT_TRUE(loadSourceFile(full, notifier, scratch.file("in.kvf")));
     }
     const std::string fullDocument = buildTargetDocument(full);
 
@@ -216,38 +216,43 @@ TEST_P(OutOfMemoryConversion, EndsWithTheRightOutcomeAndNeverTouchesTheTarget) {
         }
         const auto namesBefore = scratch.names();
 
-        Store store;
-        RecordingNotifier notifier;
-        std::optional<std::string> error;
+        ConversionOutcome outcome;
         bool fired = false;
         {
             Injection injection(skip);
-            try {
-                runConversion(store, notifier, source, target);
-            } catch (const ConversionError& raised) {
-                error = raised.what();
-            }
+            outcome = runConversion(source, target);
             fired = injection.fired();
         }
         if (!fired) {
-            EXPECT_FALSE(error.has_value());
+            EXPECT_EQ(outcome.result, ConversionOutcome::Result::Written);
             EXPECT_EQ(readBytes(target), fullDocument);
             break;
         }
-        if (error) {
+        if (outcome.result == ConversionOutcome::Result::Failed) {
             // The failure ended the conversion: no message, the target as it was.
             const bool inStream = skip < loadPoints;
             (inStream ? streamFailures : otherFailures) += 1;
-            EXPECT_EQ(*error, inStream ? kTextOutOfMemoryExpanding : kTextOutOfMemory);
-            EXPECT_TRUE(notifier.messages.empty());
+            EXPECT_EQ(outcome.errorText,
+                      errorBoxText(inStream ? kTextOutOfMemoryExpanding : kTextOutOfMemory));
+            EXPECT_TRUE(outcome.messages.empty());
             EXPECT_EQ(readBytes(target), oldTarget);
             EXPECT_EQ(scratch.names(), namesBefore);
             continue;
         }
         // The reader recovered: it said so, and the document holds what it read.
         ++recoveries;
-        EXPECT_EQ(notifier.messages, (Messages{{MessageKind::Recovery, kTextRecovery},
-                                               {MessageKind::Done, kTextConversionDone}}));
+        EXPECT_EQ(outcome.result, ConversionOutcome::Result::Incomplete);
+        EXPECT_EQ(outcome.messages, (Messages{{MessageKind::Recovery, kTextRecovery},
+                                              {MessageKind::Done, kTextConversionDone}}));
+        // Loading comes first in a conversion: a load alone meets the same
+        // failure and gives the store the document was written from.
+        Store store;
+        {
+            Injection injection(skip);
+            RecordingNotifier quiet;
+            loadSourceFile(store, quiet, source);
+        }
+        EXPECT_EQ(outcome.entriesRead, store.entries.size());
         EXPECT_TRUE(sameEntries(store.entries, full.entries, store.entries.size()));
         EXPECT_EQ(readBytes(target), buildTargetDocument(store));
         EXPECT_EQ(scratch.names(), namesBefore);

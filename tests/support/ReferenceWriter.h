@@ -5,6 +5,7 @@
 // hold it against this. Standard C++ only: the fuzzers include it too.
 #pragma once
 
+#include "DocumentOf.h"
 #include "DocumentWriter.h"
 #include "Store.h"
 #include "Timestamp.h"
@@ -63,15 +64,6 @@ inline std::string definitionDocument(const Store& store) {
 }
 
 // What the engine's writer delivers for the store, in one string.
-inline std::string buildTargetDocument(const Store& store) {
-    class StringSink final : public DocumentSink {
-    public:
-        void deliver(const char* data, std::size_t count) override { document.append(data, count); }
-        std::string document;
-    };
-    StringSink sink;
-    writeDocument(store, sink);
-    return std::move(sink.document);
-}
+inline std::string buildTargetDocument(const Store& store) { return documentOf(store); }
 
 } // namespace kvconv::testsupport

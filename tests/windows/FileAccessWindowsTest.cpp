@@ -73,25 +73,14 @@ std::string readWide(const fs::path& file) {
     return bytes;
 }
 
-class Recorder final : public kvconv::Notifier {
-public:
-    void showMessage(kvconv::MessageKind, const std::string& text) override {
-        messages.push_back(text);
-    }
-    std::vector<std::string> messages;
-};
-
-// The error text of a conversion, empty when it went through.
+// The error text of a conversion, as the error box shows it; empty when it went through.
 std::string convert(const std::string& source, const std::string& target) {
-    kvconv::Store store;
-    Recorder notifier;
-    try {
-        if (!kvconv::runConversion(store, notifier, source, target))
-            return "refused";
-    } catch (const kvconv::ConversionError& error) {
-        return error.what();
-    }
-    return notifier.messages == std::vector<std::string>{kvconv::kTextConversionDone}
+    const kvconv::ConversionOutcome outcome = kvconv::runConversion(source, target);
+    if (outcome.result == kvconv::ConversionOutcome::Result::Refused)
+        return "refused";
+    if (outcome.result == kvconv::ConversionOutcome::Result::Failed)
+        return outcome.errorText;
+    return outcome.messages.size() == 1 && outcome.messages[0].second == kvconv::kTextConversionDone
                ? ""
                : "no completion message";
 }

@@ -1,0 +1,102 @@
+// kvconv-cli's command line read into its struct, without starting a process.
+#include "CommandLine.h"
+
+#include "UserTexts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kvconv::cli {
+namespace {
+
+using Action = CommandLine::Action;
+
+struct LineCase {
+    std::vector<std::string> arguments; // after the program's name
+    Action action;
+    std::vector<std::string> paths;
+    std::string format;
+    std::string error;
+};
+
+LineCase converts(std::vector<std::string> arguments, std::vector<std::string> paths,
+                  std::string format = "kvx") {
+    return {std::move(arguments), Action::Convert, std::move(paths), std::move(format), ""};
+}
+LineCase intoFolder(std::vector<std::string> arguments, std::vector<std::string> paths,
+                    std::string format = "kvx") {
+    return {std::move(arguments), Action::ConvertIntoFolder, std::move(paths), std::move(format),
+            ""};
+}
+LineCase shows(std::vector<std::string> arguments, Action action) {
+    return {std::move(arguments), action, {}, "kvx", ""};
+}
+LineCase isWrong(std::vector<std::string> arguments, std::string error) {
+    return {std::move(arguments), Action::WrongCall, {}, "kvx", std::move(error)};
+}
+
+void PrintTo(const LineCase& testCase, std::ostream* out) {
+    for (const std::string& argument : testCase.arguments)
+        *out << argument << ' ';
+}
+
+class ParseCommandLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(ParseCommandLine, GivesTheActionPathsFormatOrTheError) {
+    const LineCase& testCase = GetParam();
+    std::vector<std::string> arguments = {"kvconv-cli"};
+    arguments.insert(arguments.end(), testCase.arguments.begin(), testCase.arguments.end());
+    const CommandLine line = parseCommandLine(arguments);
+    EXPECT_EQ(line.action, testCase.action);
+    EXPECT_EQ(line.error, testCase.error);
+    if (testCase.action == Action::Convert || testCase.action == Action::ConvertIntoFolder) {
+        EXPECT_EQ(line.paths, testCase.paths);
+        EXPECT_EQ(line.options.format->name, testCase.format);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ParseCommandLine,
+    ::testing::Values(
+        converts({"a.kvf", "b.kvx"}, {"a.kvf", "b.kvx"}),
+        // The target's extension chooses, in any case; --format wins over it.
+        converts({"a.kvf", "b.CSV"}, {"a.kvf", "b.CSV"}, "csv"),
+        converts({"a.kvf", "b.json"}, {"a.kvf", "b.json"}, "json"),
+        converts({"a.kvf", "x.xml/b"}, {"a.kvf", "x.xml/b"}),
+        converts({"-f", "xml", "a.kvf", "b.csv"}, {"a.kvf", "b.csv"}, "xml"),
+        converts({"--format=json", "a", "b"}, {"a", "b"}, "json"),
+        // "-" is standard input or output; after "--" everything is a path.
+        converts({"-", "-"}, {"-", "-"}), converts({"--", "-q", "--help"}, {"-q", "--help"}),
+        intoFolder({"-o", "aus", "a.kvf", "b.kvf"}, {"a.kvf", "b.kvf"}),
+        intoFolder({"--output-dir=aus", "-f", "csv", "a.kvf"}, {"a.kvf"}, "csv"),
+        shows({"a.kvf", "--help", "--nonsense"}, Action::ShowHelp),
+        shows({"-V"}, Action::ShowVersion),
+        // Wrong calls name what is wrong; a wrong number of paths has no text of its own.
+        isWrong({"a.kvf"}, ""), isWrong({"a", "b", "c"}, ""),
+        isWrong({"--nonsense", "a", "b"}, "Unbekannte Option: --nonsense"),
+        isWrong({"a", "b", "-f"}, "Option ohne Wert: -f"),
+        isWrong({"-f", "pdf", "a", "b"}, "Unbekanntes Format: pdf"),
+        isWrong({"--csv-separator=|", "a", "b"}, "Unbekanntes Trennzeichen: |"),
+        isWrong({"-o", "aus"}, kTextFolderWithoutSource),
+        isWrong({"-o", "aus", "a.kvf", "-"}, kTextStandardInputInFolderCall)),
+    [](const ::testing::TestParamInfo<LineCase>& info) { return std::to_string(info.index); });
+
+TEST(ParseCommandLine, TakesTheOptionsValues) {
+    const CommandLine line =
+        parseCommandLine({"kvconv-cli", "-q", "--csv-separator=,", "--from", "2004-01-02",
+                          "--to=2004-12-31", "--project=3", "--project", "0", "a.kvf", "b.csv"});
+    ASSERT_EQ(line.action, Action::Convert);
+    EXPECT_TRUE(line.quiet);
+    EXPECT_EQ(line.options.csvSeparator, ',');
+    EXPECT_EQ(line.options.fromDate, "20040102");
+    EXPECT_EQ(line.options.toDate, "20041231");
+    EXPECT_EQ(line.options.projects, (std::vector<std::int32_t>{3, 0}));
+    EXPECT_EQ(line.options.format->name, "csv");
+    EXPECT_FALSE(line.formatGiven);
+}
+
+} // namespace
+} // namespace kvconv::cli
