@@ -25,8 +25,8 @@ def check(condition, message):
         FAILURES.append(message)
 
 
-def run(*arguments):
-    return subprocess.run(arguments, check=True, capture_output=True, timeout=300)
+def run(*arguments, check_status=True):
+    return subprocess.run(arguments, check=check_status, capture_output=True, timeout=300)
 
 
 def cell_text(text):
@@ -170,14 +170,40 @@ def check_second_sheet(folder):
     check(last[7] == f"Eintrag {count - 10}", last)
 
 
+def check_replacement(folder):
+    """The workbook replaces its target as every format does: through a link,
+    keeping the rights, and nothing of it stays behind when it fails."""
+    source = os.path.join(folder, "hostile.kvf")
+    real = os.path.join(folder, "real.xlsx")
+    with open(real, "w") as file:
+        file.write("alt")
+    os.chmod(real, 0o640)
+    os.symlink("real.xlsx", os.path.join(folder, "link.xlsx"))
+    run(CLI, "-q", source, os.path.join(folder, "link.xlsx"))
+    check(os.path.islink(os.path.join(folder, "link.xlsx")), "the link was replaced")
+    check(os.stat(real).st_mode & 0o777 == 0o640, oct(os.stat(real).st_mode))
+    check(openpyxl.load_workbook(real).sheetnames[-1] == "Summen", "the link's file is no workbook")
+    result = run(CLI, source, os.path.join(folder, "missing", "a.xlsx"), check_status=False)
+    check(result.returncode == 2 and b"Cannot create file" in result.stderr, result)
+    os.remove(real)
+    os.remove(os.path.join(folder, "link.xlsx"))
+
+
 def main():
     with tempfile.TemporaryDirectory(prefix="kvconv-xlsx-") as folder:
+        # The workbook's private files go to TMPDIR: a folder of the test's own,
+        # which must be empty again after every run.
+        scratch = os.path.join(folder, "tmp")
+        os.mkdir(scratch)
+        os.environ["TMPDIR"] = scratch
         check_workbook(folder)
+        check_replacement(folder)
         if not FAILURES:
             check_second_sheet(folder)
         check(sorted(os.listdir(folder)) ==
-              sorted(["hostile.kvf", "hostile.json", "hostile.XLSX", "many.kvf", "many.xlsx"]),
-              os.listdir(folder))
+              sorted(["hostile.kvf", "hostile.json", "hostile.XLSX", "many.kvf", "many.xlsx",
+                      "tmp"]), os.listdir(folder))
+        check(os.listdir(scratch) == [], ("left in TMPDIR", os.listdir(scratch)))
     for failure in FAILURES[:40]:
         print("FAIL:", failure)
     print(f"{len(FAILURES)} failures")
