@@ -2,38 +2,54 @@
 
 #include "UserTexts.h"
 
+#include <charconv>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <system_error>
 
 namespace kvconv::cli {
 
 namespace {
 
-// "YYYY-MM-DD" as the date digits of the timestamp text; false for any other text.
+// "YYYY-MM-DD" of a day that exists (years 1 to 9999, leap years as the
+// Gregorian calendar has them) as the date digits of the timestamp text;
+// false for any other text.
 bool dateDigits(std::string_view text, std::string& digits) {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-')
         return false;
-    digits.clear();
+    std::string found;
     for (std::size_t index = 0; index < text.size(); ++index) {
         if (index == 4 || index == 7)
             continue;
         if (text[index] < '0' || text[index] > '9')
             return false;
-        digits += text[index];
+        found += text[index];
     }
+    const auto number = [&found](std::size_t from, std::size_t count) {
+        int value = 0;
+        for (std::size_t index = from; index < from + count; ++index)
+            value = value * 10 + (found[index] - '0');
+        return value;
+    };
+    const int year = number(0, 4);
+    const int month = number(4, 2);
+    const int day = number(6, 2);
+    const bool leapYear = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    constexpr int kDaysInMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || month < 1 || month > 12 || day < 1)
+        return false;
+    if (day > kDaysInMonth[month - 1] + (month == 2 && leapYear ? 1 : 0))
+        return false;
+    digits = std::move(found);
     return true;
 }
 
+// Any 32-bit signed number in decimal, a minus sign allowed.
 bool projectNumber(std::string_view text, std::int32_t& number) {
-    if (text.empty() || text.size() > 9)
-        return false;
-    number = 0;
-    for (const char digit : text) {
-        if (digit < '0' || digit > '9')
-            return false;
-        number = number * 10 + (digit - '0');
-    }
-    return true;
+    const char* const end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, number);
+    return !text.empty() && error == std::errc() && stop == end;
 }
 
 // Walks the arguments; an option's value comes after "=" or, for the forms
@@ -83,6 +99,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
     bool folderGiven = false;
     bool optionsEnded = false;
+    std::string fromText; // the bounds as given, for the message
+    std::string toText;
     ArgumentReader reader(arguments);
     while (reader.next()) {
         const std::string& argument = reader.current();
@@ -104,7 +122,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             if (value == nullptr)
                 return wrongCall(kTextOptionWithoutValue + argument);
             const DocumentFormat* format = findDocumentFormat(*value);
-            if (format == nullptr || *value != format->name)
+            if (format == nullptr)
                 return wrongCall(kTextUnknownFormat + *value);
             if (format->write == nullptr)
                 return wrongCall(unavailableFormatText(format->name));
@@ -116,10 +134,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             line.outputFolder = *value;
             folderGiven = true;
         } else if (reader.isOption("--from", "", &value) || reader.isOption("--to", "", &value)) {
-            std::string& bound =
-                argument.starts_with("--from") ? line.options.fromDate : line.options.toDate;
+            const bool isFrom = argument.starts_with("--from");
+            std::string& bound = isFrom ? line.options.fromDate : line.options.toDate;
             if (value == nullptr || !dateDigits(*value, bound))
                 return wrongCall(kTextInvalidDate + (value != nullptr ? *value : std::string()));
+            (isFrom ? fromText : toText) = *value;
         } else if (reader.isOption("--project", "", &value)) {
             std::int32_t number = 0;
             if (value == nullptr || !projectNumber(*value, number))
@@ -136,6 +155,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             return wrongCall(kTextUnknownOption + argument);
         }
     }
+    // Digits of equal length compare as the days they name.
+    if (!line.options.fromDate.empty() && !line.options.toDate.empty() &&
+        line.options.fromDate > line.options.toDate)
+        return wrongCall(fromAfterToText(fromText, toText));
     if (folderGiven) {
         if (line.paths.empty())
             return wrongCall(kTextFolderWithoutSource);
@@ -146,7 +169,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         return line;
     }
     if (line.paths.size() != 2)
-        return wrongCall(std::string());
+        return wrongCall(kTextWrongPathCount);
     if (!line.formatGiven)
         if (const DocumentFormat* format = findDocumentFormatOfPath(line.paths[1])) {
             if (format->write == nullptr)

@@ -14,7 +14,7 @@ struct CommandLine {
         ConvertIntoFolder, // paths: the sources; outputFolder
         ShowHelp,
         ShowVersion,
-        WrongCall, // error: what is wrong (empty: the number of paths)
+        WrongCall, // error: what is wrong, one line
     };
     Action action = Action::Convert;
     std::vector<std::string> paths;

@@ -17,7 +17,7 @@ namespace {
 
 // "SOURCE -> TARGET: what it was told" for a written target, "SOURCE: ..." otherwise.
 std::string outcomeLine(const std::string& source, const std::string& target,
-                        const ConversionOutcome& outcome, std::string_view format) {
+                        const ConversionOutcome& outcome) {
     std::string line = source;
     if (outcome.written())
         line += " -> " + target;
@@ -26,10 +26,8 @@ std::string outcomeLine(const std::string& source, const std::string& target,
         line += " " + text;
     if (!outcome.errorText.empty())
         line += " " + outcome.errorText;
-    if (outcome.document.replacedCharacters > 0)
-        line += "; " + replacedCharactersText(outcome.document.replacedCharacters, format);
-    if (outcome.document.textsCut > 0)
-        line += "; " + cutTextsText(outcome.document.textsCut);
+    for (const std::string& notice : outcome.notices)
+        line += "; " + notice;
     // Messages may run over several lines; here each source keeps one.
     for (char& character : line)
         if (character == '\n' || character == '\r')
@@ -84,17 +82,17 @@ int exitStatusOf(ConversionOutcome::Result result) {
 
 int reportConversion(const ConversionOutcome& outcome, const CommandLine& line,
                      bool documentOnStandardOutput) {
+    // As "head" expects of the programs before it: no word, only the status.
+    if (documentOnStandardOutput && outcome.targetReaderGone)
+        return kExitReaderGone;
     for (const auto& [kind, text] : outcome.messages) {
         if (kind != MessageKind::Done)
             printLine(stderr, text);
         else if (!line.quiet)
             printLine(documentOnStandardOutput ? stderr : stdout, text);
     }
-    if (outcome.document.replacedCharacters > 0)
-        printLine(stderr, replacedCharactersText(outcome.document.replacedCharacters,
-                                                 line.options.format->name));
-    if (outcome.document.textsCut > 0)
-        printLine(stderr, cutTextsText(outcome.document.textsCut));
+    for (const std::string& notice : outcome.notices)
+        printLine(stderr, notice);
     if (!outcome.errorText.empty())
         printLine(stderr, outcome.errorText);
     return exitStatusOf(outcome.result);
@@ -126,10 +124,10 @@ int convertIntoFolder(const CommandLine& line) {
                        ++done;
                        status = std::max(status, exitStatusOf(outcome.result));
                        progress.clear();
+                       // Quiet leaves out the done message only, never what a source lacks.
                        if (!line.quiet || outcome.result != ConversionOutcome::Result::Written ||
-                           outcome.document.replacedCharacters > 0 || outcome.document.textsCut > 0)
-                           printLine(stderr, outcomeLine(sources[index], targets[index], outcome,
-                                                         line.options.format->name));
+                           !outcome.notices.empty())
+                           printLine(stderr, outcomeLine(sources[index], targets[index], outcome));
                        progress.draw(done);
                    });
     progress.clear();

@@ -15,12 +15,16 @@ inline constexpr int kExitRefused = 1;
 inline constexpr int kExitFailed = 2;
 inline constexpr int kExitIncomplete = 3; // written, but only up to a damaged place
 inline constexpr int kExitUsage = 64;     // EX_USAGE
+// The document's reader on standard output went away: as a program ended by
+// SIGPIPE, 128 + 13, whatever the system.
+inline constexpr int kExitReaderGone = 141;
 
 int exitStatusOf(ConversionOutcome::Result result);
 
-// The outcome of the one conversion, one line per message: "Konvertierung
-// fertig" on standard output (standard error when that holds the document),
-// everything else on standard error.
+// The outcome of the one conversion, one line per message and notice:
+// "Konvertierung fertig" on standard output (standard error when that holds
+// the document), everything else on standard error. A document on standard
+// output whose reader went away ends quietly with kExitReaderGone.
 int reportConversion(const ConversionOutcome& outcome, const CommandLine& line,
                      bool documentOnStandardOutput);
 

@@ -38,10 +38,10 @@ void installEndingSignalHandlers() {
 #endif
 }
 
-int wrongCall(const CommandLine& line) {
-    if (!line.error.empty())
-        printLine(stderr, line.error + "\n");
-    std::fputs(kvconv::kTextCliUsage, stderr);
+// One line of what is wrong and where help is; the whole help is --help's.
+int wrongCall(const std::string& error) {
+    printLine(stderr, error);
+    printLine(stderr, kvconv::kTextHelpHint);
     return kExitUsage;
 }
 
@@ -49,11 +49,8 @@ int convertOne(const CommandLine& line) {
     const bool fromStandardInput = line.paths[0] == "-";
     const bool toStandardOutput = line.paths[1] == "-";
     // A file's bytes, not someone's typing, make a source.
-    if (fromStandardInput && isTerminal(stdin)) {
-        printLine(stderr, std::string(kvconv::kTextStandardInputIsTerminal) + "\n");
-        std::fputs(kvconv::kTextCliUsage, stderr);
-        return kExitUsage;
-    }
+    if (fromStandardInput && isTerminal(stdin))
+        return wrongCall(kvconv::kTextStandardInputIsTerminal);
     const kvconv::FileLocation source = fromStandardInput ? kvconv::FileLocation::standardStream()
                                                           : kvconv::FileLocation(line.paths[0]);
     const kvconv::FileLocation target = toStandardOutput ? kvconv::FileLocation::standardStream()
@@ -74,7 +71,7 @@ int main(int argc, char** argv) {
         std::puts("kvconv-cli " KVCONV_VERSION);
         return kExitWritten;
     case CommandLine::Action::WrongCall:
-        return wrongCall(line);
+        return wrongCall(line.error);
     case CommandLine::Action::ConvertIntoFolder:
         installEndingSignalHandlers();
         return convertIntoFolder(line);

@@ -9,6 +9,7 @@
 #include "SourceFile.h"
 #include "TargetFile.h"
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 
@@ -30,6 +31,79 @@ private:
     ConversionOutcome& m_outcome;
 };
 
+// The line that tells how far a source cut short was read; empty for a whole one.
+std::string sourceEndsEarlyText(const SourceCounts& counts) {
+    switch (counts.endedIn) {
+    case SourceCounts::EndedIn::None:
+        break;
+    case SourceCounts::EndedIn::EntryCount:
+        return kTextEntryCountMissing;
+    case SourceCounts::EndedIn::Entries:
+        return entriesCutShortText(counts.entriesRead, counts.entriesAnnounced,
+                                   counts.lastCommentCut);
+    case SourceCounts::EndedIn::ProjectCount:
+        return projectListMissingText(counts.entriesRead);
+    case SourceCounts::EndedIn::Projects:
+        return projectsCutShortText(counts.projectsRead, counts.projectsAnnounced);
+    case SourceCounts::EndedIn::DefaultProject:
+        return kTextDefaultProjectMissing;
+    case SourceCounts::EndedIn::LegacyRecord:
+        return legacyRecordCutShortText(counts.entriesRead, counts.bytesOfLastRecord,
+                                        static_cast<std::uint64_t>(kLegacyRecordSize));
+    }
+    return {};
+}
+
+bool selects(const DocumentOptions& options) {
+    return !options.fromDate.empty() || !options.toDate.empty() || !options.projects.empty();
+}
+
+// The selected project numbers that are none of the source's: no listed
+// project (0, no project, up to the number of projects) and used by no entry.
+std::vector<std::int32_t> unknownProjects(const Store& store, const DocumentOptions& options) {
+    std::vector<std::int32_t> unknown;
+    for (const std::int32_t project : options.projects)
+        if (project < 0 || static_cast<std::uint64_t>(project) > store.projects.size())
+            unknown.push_back(project);
+    if (unknown.empty())
+        return unknown;
+    std::sort(unknown.begin(), unknown.end());
+    unknown.erase(std::unique(unknown.begin(), unknown.end()), unknown.end());
+    // Only a selection of an unlisted number costs this pass over the entries.
+    std::vector<char> used(unknown.size(), 0);
+    for (const Entry& entry : store.entries) {
+        const auto found = std::lower_bound(unknown.begin(), unknown.end(), entry.project);
+        if (found != unknown.end() && *found == entry.project)
+            used[static_cast<std::size_t>(found - unknown.begin())] = 1;
+    }
+    std::vector<std::int32_t> none;
+    for (std::size_t index = 0; index < unknown.size(); ++index)
+        if (used[index] == 0)
+            none.push_back(unknown[index]);
+    return none;
+}
+
+void addNotices(const DocumentOptions& options, const std::vector<std::int32_t>& unknown,
+                ConversionOutcome& outcome) {
+    std::vector<std::string>& notices = outcome.notices;
+    if (const std::string cut = sourceEndsEarlyText(outcome.source); !cut.empty())
+        notices.push_back(cut);
+    const DocumentCounts& counts = outcome.document;
+    if (counts.entriesOfNoListedProject > 0)
+        notices.push_back(entriesOfNoListedProjectText(counts.entriesOfNoListedProject,
+                                                       options.format->extension));
+    if (counts.timesWithoutDate > 0)
+        notices.push_back(timesWithoutDateText(counts.timesWithoutDate));
+    if (counts.replacedCharacters > 0)
+        notices.push_back(replacedCharactersText(counts.replacedCharacters, options.format->name));
+    if (counts.textsCut > 0)
+        notices.push_back(cutTextsText(counts.textsCut));
+    for (const std::int32_t project : unknown)
+        notices.push_back(unknownProjectText(project));
+    if (selects(options) && counts.entriesWritten == 0 && counts.entriesFilteredOut > 0)
+        notices.push_back(kTextNothingMatched);
+}
+
 void convert(const FileLocation& source, const FileLocation& target, const DocumentOptions& options,
              ConversionOutcome& outcome) {
     checkFormatWritable(*options.format);
@@ -37,11 +111,14 @@ void convert(const FileLocation& source, const FileLocation& target, const Docum
     // Declared before the store, which holds the mapping that counts into it.
     std::atomic<std::uint64_t> lostReads{0};
     Store store;
-    if (!loadSourceFile(store, notifier, source, &lostReads)) {
+    if (!loadSourceFile(store, notifier, source, &lostReads, &outcome.source)) {
         outcome.result = ConversionOutcome::Result::Refused;
         return;
     }
     outcome.entriesRead = store.entries.size();
+    // Written as far as it goes, but not a whole success.
+    if (!outcome.source.complete())
+        outcome.result = ConversionOutcome::Result::Incomplete;
     // A mapped source that shrank under the conversion was read as zero
     // bytes in part: that fails like a file that shrinks while it is read.
     const auto checkSource = [&lostReads] {
@@ -56,26 +133,29 @@ void convert(const FileLocation& source, const FileLocation& target, const Docum
     outcome.document = options.format->write(store, groups, options, sink);
     checkSource();
     file.commit();
+    addNotices(options, unknownProjects(store, options), outcome);
     notifier.showMessage(MessageKind::Done, kTextConversionDone);
 }
 
 } // namespace
 
 bool loadSourceFile(Store& store, Notifier& notifier, const FileLocation& source,
-                    std::atomic<std::uint64_t>* lostReads) {
+                    std::atomic<std::uint64_t>* lostReads, SourceCounts* counts) {
     // The file is opened and read once: the probe's bytes are the first ones
     // the reader gets.
     SourceFile file(source, lostReads);
     char head[6];
     const std::string_view headBytes(head, file.read(head, sizeof head));
     if (!hasSignedHeader(headBytes)) {
-        loadLegacyFile(store, file, headBytes);
+        const SourceCounts read = loadLegacyFile(store, file, headBytes);
+        if (counts != nullptr)
+            *counts = read;
         return true;
     }
     store.clear();
     MemoryStream stream;
     stream.loadFromFile(file, headBytes);
-    return loadSignedFile(store, notifier, source.path, stream);
+    return loadSignedFile(store, notifier, source.path, stream, counts);
 }
 
 ConversionOutcome runConversion(const FileLocation& source, const FileLocation& target,
@@ -83,6 +163,9 @@ ConversionOutcome runConversion(const FileLocation& source, const FileLocation& 
     ConversionOutcome outcome;
     try {
         convert(source, target, options, outcome);
+    } catch (const TargetReaderGone& error) {
+        outcome.targetReaderGone = true;
+        outcome.errorText = errorBoxText(error.what());
     } catch (const ConversionError& error) {
         outcome.errorText = errorBoxText(error.what());
     } catch (const std::bad_alloc&) {

@@ -5,6 +5,7 @@
 #include "DocumentFormat.h"
 #include "FileLocation.h"
 #include "Notifier.h"
+#include "SourceCounts.h"
 #include "Store.h"
 
 #include <atomic>
@@ -26,11 +27,25 @@ struct ConversionOutcome {
     // What the user is to be told, in order: a refusal, the recovery message,
     // "Konvertierung fertig".
     std::vector<std::pair<MessageKind, std::string>> messages;
+    // What a written document lacks of its source, or what of it was changed
+    // to be written, one German line each: a source that ends early, entries
+    // left out, times written empty, characters replaced, and hints of a
+    // selection (a project the source does not have, nothing matched). Every
+    // program shows them all, with or beside "Konvertierung fertig"; empty
+    // when nothing was written.
+    std::vector<std::string> notices;
     // The error's text as the error box shows it, when it failed.
     std::string errorText;
     // Entries the source gave (0 when it was refused or failed before).
     std::uint64_t entriesRead = 0;
+    // What the source announced of itself and how much of it was there; a
+    // source cut short makes the result Incomplete.
+    SourceCounts source;
     DocumentCounts document;
+    // The target was a pipe (or standard output leading to one) whose reader
+    // went away while the document was written: a failure as any write
+    // error, which a program at the head of a pipeline may end quietly.
+    bool targetReaderGone = false;
 
     bool written() const { return result == Result::Written || result == Result::Incomplete; }
 };
@@ -44,8 +59,10 @@ ConversionOutcome runConversion(const FileLocation& source, const FileLocation& 
 // begins with the signature is read as a signed file, any other as legacy
 // records. False when it was refused (the notifier has been told why). Parts
 // of a mapped source found lost while it is used are counted in `lostReads`,
-// which must outlive the store.
+// which must outlive the store. `counts`, when given, receives what the source
+// announced and how much of it was there.
 bool loadSourceFile(Store& store, Notifier& notifier, const FileLocation& source,
-                    std::atomic<std::uint64_t>* lostReads = nullptr);
+                    std::atomic<std::uint64_t>* lostReads = nullptr,
+                    SourceCounts* counts = nullptr);
 
 } // namespace kvconv

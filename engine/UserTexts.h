@@ -15,6 +15,30 @@ inline const char* const kTextRecovery = "Fehler beim \xC3\x96"
 std::string unsupportedFormatText(const std::string& path);
 std::string unsupportedVersionText(const std::string& path);
 
+// --- What a written document lacks of its source, one line each ---
+// A source whose data ends before its own counts are met.
+inline const char* const kTextEntryCountMissing =
+    "Die Quelle endet vorzeitig: die Zahl der Eintr\xC3\xA4ge fehlt.";
+std::string entriesCutShortText(std::uint64_t read, std::uint64_t announced,
+                                bool lastWithoutComment);
+std::string projectListMissingText(std::uint64_t entriesRead);
+std::string projectsCutShortText(std::uint64_t read, std::uint64_t announced);
+inline const char* const kTextDefaultProjectMissing =
+    "Die Quelle endet vorzeitig: das Standardprojekt fehlt.";
+std::string legacyRecordCutShortText(std::uint64_t entriesRead, std::uint64_t bytesOfLastRecord,
+                                     std::uint64_t recordSize);
+// Entries whose project number names no project of the source, in a format
+// that has no place for them (`extension` names the format: ".kvx").
+std::string entriesOfNoListedProjectText(std::uint64_t count, std::string_view extension);
+std::string timesWithoutDateText(std::uint64_t count);
+// Characters the document's format (`format`: "xml") cannot hold, written as U+FFFD.
+std::string replacedCharactersText(std::uint64_t count, std::string_view format);
+// Texts longer than a workbook's cell holds.
+std::string cutTextsText(std::uint64_t count);
+// Hints of a selection: no failure, an empty result is a result.
+std::string unknownProjectText(std::int32_t project);
+inline const char* const kTextNothingMatched = "Kein Eintrag entspricht der Auswahl.";
+
 // --- Errors, in the words of the old program's platform ---
 inline const char* const kTextStreamReadError = "Stream read error";
 inline const char* const kTextStreamWriteError = "Stream write error";
@@ -30,8 +54,6 @@ inline const char* const kTextFilterXml = "XML-Dokument (*.xml)";
 inline const char* const kTextFilterCsv = "CSV-Tabelle (*.csv)";
 inline const char* const kTextFilterJson = "JSON-Dokument (*.json)";
 inline const char* const kTextFilterXlsx = "Excel-Arbeitsmappe (*.xlsx)";
-// Texts longer than a workbook's cell holds.
-std::string cutTextsText(std::uint64_t count);
 // A format this build cannot write, named but refused.
 std::string unavailableFormatText(std::string_view format);
 
@@ -62,13 +84,16 @@ inline const char* const kTextCliUsage =
     "  --                      alles Folgende sind Pfade, auch wenn sie mit \"-\" beginnen\n"
     "\n"
     "Exit-Status: 0 Ziel geschrieben, 1 Quelle abgelehnt, 2 Fehler,\n"
-    "  3 geschrieben, aber unvollst\xC3\xA4ndig, 64 falscher Aufruf; mit -o der\n"
-    "  h\xC3\xB6"
+    "  3 geschrieben, aber unvollst\xC3\xA4ndig, 64 falscher Aufruf, 141 Leser der\n"
+    "  Standardausgabe fort; mit -o der h\xC3\xB6"
     "chste Status aller Quellen.\n";
+inline const char* const kTextHelpHint = "Hilfe: kvconv-cli --help";
+inline const char* const kTextWrongPathCount = "Erwartet: QUELLE ZIEL, oder -o ORDNER QUELLE...";
 inline const char* const kTextOptionWithoutValue = "Option ohne Wert: ";
 inline const char* const kTextUnknownFormat = "Unbekanntes Format: ";
 inline const char* const kTextInvalidDate = "Ung\xC3\xBCltiges Datum: ";
 inline const char* const kTextInvalidProject = "Ung\xC3\xBCltige Projektnummer: ";
+std::string fromAfterToText(const std::string& from, const std::string& to);
 inline const char* const kTextUnknownSeparator = "Unbekanntes Trennzeichen: ";
 inline const char* const kTextUnknownOption = "Unbekannte Option: ";
 inline const char* const kTextFolderWithoutSource = "Mit -o fehlt die QUELLE";
@@ -76,8 +101,6 @@ inline const char* const kTextStandardInputInFolderCall = "Mit -o ist - keine Qu
 inline const char* const kTextStandardInputIsTerminal =
     "Die Standardeingabe ist ein Terminal; QUELLE - braucht eine Umleitung (< DATEI) oder eine "
     "Pipe";
-// Characters the document's format cannot hold, written as U+FFFD.
-std::string replacedCharactersText(std::uint64_t count, std::string_view format);
 std::string sameTargetText(const std::string& firstSource, const std::string& secondSource,
                            const std::string& target);
 

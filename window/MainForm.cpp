@@ -208,8 +208,14 @@ void MainForm::dropEvent(QDropEvent* event) {
 void MainForm::convert() {
     const kvconv::ConversionOutcome outcome =
         kvconv::runConversion(enginePath(m_sourceEdit->text()), enginePath(m_targetEdit->text()));
-    for (const auto& [kind, text] : outcome.messages)
-        m_prompts.showMessage(fromEngineText(text));
+    for (const auto& [kind, text] : outcome.messages) {
+        QString shown = fromEngineText(text);
+        // What the document lacks stands under "Konvertierung fertig", in the same box.
+        if (kind == kvconv::MessageKind::Done)
+            for (const std::string& notice : outcome.notices)
+                shown += QLatin1Char('\n') + fromEngineText(notice);
+        m_prompts.showMessage(shown);
+    }
     if (!outcome.errorText.empty())
         m_prompts.showError(fromEngineText(outcome.errorText));
 }

@@ -23,26 +23,29 @@ bool isEarlier(std::string_view left, std::string_view right) {
 EntryFilter::EntryFilter(const DocumentOptions& options, std::size_t projectCount)
     : m_from(options.fromDate), m_to(options.toDate), m_byProject(!options.projects.empty()) {
     if (m_byProject) {
+        // Any 32-bit number may be selected: the listed ones by index, the
+        // rest (negative, or beyond the list) by search.
         m_listed.assign(projectCount + 1, false);
         for (const std::int32_t project : options.projects) {
             if (project >= 0 && static_cast<std::size_t>(project) <= projectCount)
                 m_listed[static_cast<std::size_t>(project)] = true;
             else
-                m_others.push_back(project);
+                m_unlisted.push_back(project);
         }
-        std::sort(m_others.begin(), m_others.end());
+        std::sort(m_unlisted.begin(), m_unlisted.end());
     }
     m_active = !m_from.empty() || !m_to.empty() || m_byProject;
 }
 
+bool EntryFilter::selects(std::int32_t project) const {
+    if (project >= 0 && static_cast<std::size_t>(project) < m_listed.size())
+        return m_listed[static_cast<std::size_t>(project)];
+    return std::binary_search(m_unlisted.begin(), m_unlisted.end(), project);
+}
+
 bool EntryFilter::passes(const Entry& entry) const {
-    if (m_byProject) {
-        const bool listed =
-            entry.project >= 0 && static_cast<std::size_t>(entry.project) < m_listed.size();
-        if (listed ? !m_listed[static_cast<std::size_t>(entry.project)]
-                   : !std::binary_search(m_others.begin(), m_others.end(), entry.project))
-            return false;
-    }
+    if (m_byProject && !selects(entry.project))
+        return false;
     if (m_from.empty() && m_to.empty())
         return true;
     char text[kMaxTimestampLength];

@@ -19,15 +19,17 @@ public:
     EntryFilter(const DocumentOptions& options, std::size_t projectCount);
 
     bool active() const { return m_active; }
-    // For an entry whose times have a text.
+    // For an entry whose times have a text, of any project number.
     bool passes(const Entry& entry) const;
 
 private:
+    bool selects(std::int32_t project) const;
+
     std::string m_from;
     std::string m_to;
     bool m_byProject = false;
-    std::vector<bool> m_listed;         // by listed project number, 0 included
-    std::vector<std::int32_t> m_others; // numbers no listed project has, sorted
+    std::vector<bool> m_listed;           // by listed project number, 0 to the count
+    std::vector<std::int32_t> m_unlisted; // selected numbers beyond those, sorted
     bool m_active = false;
 };
 

@@ -187,6 +187,8 @@ void TargetFile::write(const char* data, std::size_t count) {
             if (poll(&ready, 1, -1) >= 0 || errno == EINTR)
                 continue;
         }
+        if (put < 0 && errno == EPIPE)
+            throw TargetReaderGone();
         if (put <= 0)
             throw ConversionError(kTextStreamWriteError);
         data += put;

@@ -123,7 +123,13 @@ void TargetFile::write(const char* data, std::size_t count) {
     while (count > 0) {
         const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(count, kMaxChunk));
         DWORD put = 0;
-        if (!WriteFile(static_cast<HANDLE>(m_handle), data, ask, &put, nullptr) || put == 0)
+        const bool written =
+            WriteFile(static_cast<HANDLE>(m_handle), data, ask, &put, nullptr) != 0;
+        // A pipe whose reading end is closed.
+        if (!written && m_inPlace &&
+            (GetLastError() == ERROR_NO_DATA || GetLastError() == ERROR_BROKEN_PIPE))
+            throw TargetReaderGone();
+        if (!written || put == 0)
             throw ConversionError(kTextStreamWriteError);
         data += put;
         count -= put;

@@ -28,8 +28,16 @@ Entry decodeRecord(const unsigned char* record) {
 
 } // namespace
 
-void loadLegacyFile(Store& store, SourceFile& file, std::string_view head) {
+SourceCounts loadLegacyFile(Store& store, SourceFile& file, std::string_view head) {
     store.clear();
+    SourceCounts counts;
+    // The format announces no count: only a short last record shows that the data was cut.
+    const auto noteLeftOver = [&counts, &store](std::uint64_t bytes) {
+        counts.entriesRead = store.entries.size();
+        counts.bytesOfLastRecord = bytes;
+        if (bytes != 0)
+            counts.endedIn = SourceCounts::EndedIn::LegacyRecord;
+    };
     // A large file is decoded where the system keeps it, and the comments
     // view it there; the store keeps the mapping as long as they do.
     if (const std::shared_ptr<const char> mapped = file.mapWhole(head)) {
@@ -51,7 +59,8 @@ void loadLegacyFile(Store& store, SourceFile& file, std::string_view head) {
             for (std::size_t index = records * part / parts; index < end; ++index)
                 store.entries[index] = decodeRecord(bytes + index * kRecordSize);
         });
-        return;
+        noteLeftOver(file.size() % kRecordSize);
+        return counts;
     }
     // Otherwise the file passes through a buffer of whole records, never all
     // in memory at once; the comments are copied into the store.
@@ -63,13 +72,16 @@ void loadLegacyFile(Store& store, SourceFile& file, std::string_view head) {
     for (;;) {
         filled += file.read(buffer.get() + filled, kBufferRecords * kRecordSize - filled);
         const auto* const bytes = reinterpret_cast<const unsigned char*>(buffer.get());
-        for (std::size_t offset = 0; filled - offset >= kRecordSize; offset += kRecordSize) {
+        std::size_t offset = 0;
+        for (; filled - offset >= kRecordSize; offset += kRecordSize) {
             Entry entry = decodeRecord(bytes + offset);
             entry.comment = store.keepText(entry.comment);
             store.addEntry(std::move(entry));
         }
-        if (filled < kBufferRecords * kRecordSize)
-            return;
+        if (filled < kBufferRecords * kRecordSize) {
+            noteLeftOver(filled - offset);
+            return counts;
+        }
         filled = 0;
     }
 }

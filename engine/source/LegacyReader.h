@@ -1,6 +1,7 @@
 // The reader of the older source format: headerless 280-byte records.
 #pragma once
 
+#include "SourceCounts.h"
 #include "Store.h"
 
 #include <cstdint>
@@ -13,7 +14,8 @@ class SourceFile;
 inline constexpr std::int64_t kLegacyRecordSize = 280;
 
 // Empties the store and reads every complete record of an open file, of which
-// `head` (at most 6 bytes) has already been read; a cut-off last record is ignored.
-void loadLegacyFile(Store& store, SourceFile& file, std::string_view head);
+// `head` (at most 6 bytes) has already been read; a cut-off last record is
+// ignored, and the result tells of it.
+SourceCounts loadLegacyFile(Store& store, SourceFile& file, std::string_view head);
 
 } // namespace kvconv

@@ -25,8 +25,8 @@ bool hasSignedHeader(std::string_view head) {
     return head.size() >= 6 && std::memcmp(head.data(), kSignature, 4) == 0;
 }
 
-bool loadSignedFile(Store& store, Notifier& notifier, const std::string& path,
-                    MemoryStream& stream) {
+bool loadSignedFile(Store& store, Notifier& notifier, const std::string& path, MemoryStream& stream,
+                    SourceCounts* counts) {
     store.clear();
     std::uint8_t version = 0;
     std::uint8_t flag = 0;
@@ -39,7 +39,9 @@ bool loadSignedFile(Store& store, Notifier& notifier, const std::string& path,
         notifier.showMessage(MessageKind::Refusal, unsupportedVersionText(path));
         return false;
     }
-    readVersion1Body(store, notifier, stream);
+    const SourceCounts read = readVersion1Body(store, notifier, stream);
+    if (counts != nullptr)
+        *counts = read;
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include "MemoryStream.h"
 #include "Notifier.h"
+#include "SourceCounts.h"
 #include "Store.h"
 #include "UserTexts.h"
 
@@ -20,8 +21,9 @@ bool hasSignedHeader(std::string_view head);
 
 // Empties the store and reads the loaded file when its header is supported.
 // False means the file was refused and the user has been told why; `path`
-// only names it in the messages.
-bool loadSignedFile(Store& store, Notifier& notifier, const std::string& path,
-                    MemoryStream& stream);
+// only names it in the messages. `counts`, when given, receives what the body
+// announced and how much of it was there.
+bool loadSignedFile(Store& store, Notifier& notifier, const std::string& path, MemoryStream& stream,
+                    SourceCounts* counts = nullptr);
 
 } // namespace kvconv

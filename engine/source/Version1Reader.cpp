@@ -55,16 +55,22 @@ std::uint64_t plausible(std::uint64_t count, std::int64_t remaining, std::int64_
     return std::min<std::uint64_t>(count, static_cast<std::uint64_t>(remaining / smallestRecord));
 }
 
-void readEntries(Store& store, MemoryStream& stream, std::int32_t& highestProject) {
+// False when the data ended before the announced entries were all there.
+bool readEntries(Store& store, MemoryStream& stream, std::int32_t& highestProject,
+                 SourceCounts& counts) {
     std::uint32_t entryCount = 0;
-    if (!readUInt32(stream, entryCount))
-        return;
+    if (!readUInt32(stream, entryCount)) {
+        counts.endedIn = SourceCounts::EndedIn::EntryCount;
+        return false;
+    }
+    counts.entriesAnnounced = entryCount;
     store.reserveEntries(plausible(entryCount, stream.remaining(), kEntryFixedSize + 4));
     for (std::uint64_t index = 0; index < entryCount && stream.remaining() > 0; ++index) {
         unsigned char fixed[kEntryFixedSize];
         // A cut-off entry ends the data.
         if (stream.read(fixed, kEntryFixedSize) < kEntryFixedSize)
             break;
+        counts.lastCommentCut = false;
         Entry entry;
         entry.startTime = decodeDouble(fixed);
         entry.endTime = decodeDouble(fixed + 8);
@@ -73,29 +79,58 @@ void readEntries(Store& store, MemoryStream& stream, std::int32_t& highestProjec
         // Counted before the comment, so that an entry whose comment fails still gets its project.
         highestProject = std::max(highestProject, entry.project);
         std::int32_t commentLength = 0;
-        if (!readInt32(stream, commentLength))
+        if (!readInt32(stream, commentLength)) {
             stream.setPosition(stream.size());
-        else if (commentLength > 0)
-            readText(stream, commentLength, entry.comment);
+            counts.lastCommentCut = true;
+        } else if (commentLength > 0 && !readText(stream, commentLength, entry.comment)) {
+            counts.lastCommentCut = true;
+        }
         store.addEntry(std::move(entry));
+        ++counts.entriesRead;
     }
+    // An entry that lost its comment is cut short even when it was the last one announced.
+    if (counts.entriesRead < entryCount || counts.lastCommentCut) {
+        counts.endedIn = SourceCounts::EndedIn::Entries;
+        return false;
+    }
+    return true;
 }
 
-void readProjects(Store& store, MemoryStream& stream, std::int64_t& projectsRead) {
+// False when the data ended before the announced projects were all there.
+bool readProjects(Store& store, MemoryStream& stream, std::int64_t& projectsRead,
+                  SourceCounts& counts) {
     std::uint32_t projectCount = 0;
-    if (!readUInt32(stream, projectCount))
-        return;
+    if (!readUInt32(stream, projectCount)) {
+        counts.endedIn = SourceCounts::EndedIn::ProjectCount;
+        return false;
+    }
+    counts.projectsAnnounced = projectCount;
     store.reserveProjects(plausible(projectCount, stream.remaining(), 4));
-    for (std::uint64_t index = 0; index < projectCount && stream.remaining() > 0; ++index) {
+    std::uint64_t index = 0;
+    bool ended = false;
+    for (; index < projectCount && stream.remaining() > 0; ++index) {
         std::int32_t captionLength = 0;
-        if (!readInt32(stream, captionLength) || captionLength < 0)
+        if (!readInt32(stream, captionLength)) {
+            ended = true;
+            continue;
+        }
+        // A record with a negative length holds no project; it is no end of the data.
+        if (captionLength < 0)
             continue;
         Project project;
-        if (captionLength > 0 && !readText(stream, captionLength, project.caption))
+        if (captionLength > 0 && !readText(stream, captionLength, project.caption)) {
+            ended = true;
             continue;
+        }
         store.addProject(project);
         ++projectsRead;
     }
+    counts.projectsRead = static_cast<std::uint64_t>(projectsRead);
+    if (ended || index < projectCount) {
+        counts.endedIn = SourceCounts::EndedIn::Projects;
+        return false;
+    }
+    return true;
 }
 
 void generateCaptions(Store& store, std::int64_t projectsRead, std::int32_t highestProject) {
@@ -121,21 +156,29 @@ void generateCaptions(Store& store, std::int64_t projectsRead, std::int32_t high
 
 } // namespace
 
-void readVersion1Body(Store& store, Notifier& notifier, MemoryStream& stream) {
+SourceCounts readVersion1Body(Store& store, Notifier& notifier, MemoryStream& stream) {
     store.keepBytes(stream.sharedBytes());
+    SourceCounts counts;
+    // A body of nothing at all (a file of the header alone) announces nothing and lacks nothing.
+    if (stream.remaining() == 0)
+        return counts;
     std::int64_t projectsRead = 0;
     std::int32_t highestProject = 0;
     try {
-        readEntries(store, stream, highestProject);
-        readProjects(store, stream, projectsRead);
-        std::int32_t defaultProject = 0;
-        if (readInt32(stream, defaultProject))
-            store.defaultProject = defaultProject;
+        if (readEntries(store, stream, highestProject, counts) &&
+            readProjects(store, stream, projectsRead, counts)) {
+            std::int32_t defaultProject = 0;
+            if (readInt32(stream, defaultProject))
+                store.defaultProject = defaultProject;
+            else
+                counts.endedIn = SourceCounts::EndedIn::DefaultProject;
+        }
     } catch (const std::exception&) {
         // Only memory can fail here; what was read up to that point is kept and used.
         notifier.showMessage(MessageKind::Recovery, kTextRecovery);
     }
     generateCaptions(store, projectsRead, highestProject);
+    return counts;
 }
 
 } // namespace kvconv

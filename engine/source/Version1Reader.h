@@ -3,6 +3,7 @@
 
 #include "MemoryStream.h"
 #include "Notifier.h"
+#include "SourceCounts.h"
 #include "Store.h"
 
 namespace kvconv {
@@ -12,7 +13,8 @@ namespace kvconv {
 // that an entry uses beyond the stored projects. The store keeps the stream's
 // bytes, which its texts view. A failure part way is reported once through the
 // notifier and what was read is kept. Generating more captions than memory
-// can hold raises std::bad_alloc.
-void readVersion1Body(Store& store, Notifier& notifier, MemoryStream& stream);
+// can hold raises std::bad_alloc. The result tells what the body announced and
+// how much of it was there.
+SourceCounts readVersion1Body(Store& store, Notifier& notifier, MemoryStream& stream);
 
 } // namespace kvconv

@@ -61,13 +61,16 @@ TEST_F(CliTest, ConvertsTheExampleByteForByte) {
     EXPECT_EQ(read(path("zeit.kvx")), kExampleDocument);
 }
 
-TEST_F(CliTest, ConvertsALegacyFileIgnoringAnIncompleteLastRecord) {
+// The records before a short last one are written; the short one makes the conversion incomplete.
+TEST_F(CliTest, ConvertsALegacyFileUpToAnIncompleteLastRecord) {
     write(path("alt.kvf"), legacyFile({{38000.375, 38000.5, "Besprechung", '\x55', '\x77'},
                                        {38001.25, 38001.75, "", '\x55', '\x77'}}) +
                                std::string(100, '\x01'));
     const ChildResult result = runChild(kCli, {path("alt.kvf"), path("alt.kvx")});
-    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.exitCode, 3);
     EXPECT_EQ(result.out, "Konvertierung fertig\n");
+    EXPECT_EQ(result.err, "Die Quelle endet vorzeitig: 2 Eintr\xC3\xA4ge gelesen, der letzte "
+                          "Datensatz hat nur 100 von 280 Bytes.\n");
     EXPECT_EQ(read(path("alt.kvx")),
               "<kvx version=\"1.0\">\r\n<data>\r\n"
               "<item starttime=\"20040114090000\" endtime=\"20040114120000\">\r\n"
@@ -77,13 +80,20 @@ TEST_F(CliTest, ConvertsALegacyFileIgnoringAnIncompleteLastRecord) {
               "</data>\r\n</kvx>");
 }
 
+// Bytes that are no whole legacy record are a record cut short, all but none at all.
 TEST_F(CliTest, ShortAndUnsignedFilesAreReadAsLegacyFiles) {
     for (const std::string& source :
          {std::string(), std::string("\x03kvf", 4), std::string("\x03kvf\x01", 5),
           std::string("\x04kvf\x01\x00", 6)}) {
         write(path("kurz.kvf"), source);
         const ChildResult result = runChild(kCli, {path("kurz.kvf"), path("kurz.kvx")});
-        EXPECT_EQ(result.exitCode, 0) << source.size();
+        EXPECT_EQ(result.exitCode, source.empty() ? 0 : 3) << source.size();
+        EXPECT_EQ(result.err, source.empty()
+                                  ? ""
+                                  : "Die Quelle endet vorzeitig: 0 Eintr\xC3\xA4ge gelesen, der "
+                                    "letzte Datensatz hat nur " +
+                                        std::to_string(source.size()) + " von 280 Bytes.\n")
+            << source.size();
         EXPECT_EQ(read(path("kurz.kvx")), kEmptyDocument) << source.size();
     }
 }
@@ -164,13 +174,25 @@ TEST_F(CliTest, ALeadingDashNeedsTheEndOfOptions) {
     EXPECT_EQ(read(path("z.kvx")), kEmptyDocument);
 }
 
-TEST_F(CliTest, WrongCallsShowTheUsageAndExit64) {
-    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-             {}, {"eins"}, {"eins", "zwei", "drei"}, {"--hilfe"}}) {
-        const ChildResult result = runChild(kCli, arguments);
-        EXPECT_EQ(result.exitCode, 64);
+// One line of what is wrong and where the help is, not the whole help.
+TEST_F(CliTest, WrongCallsSayWhatIsWrongAndExit64) {
+    struct WrongCase {
+        std::vector<std::string> arguments;
+        std::string line;
+    };
+    const std::string paths = "Erwartet: QUELLE ZIEL, oder -o ORDNER QUELLE...";
+    for (const WrongCase& each : std::vector<WrongCase>{
+             {{}, paths},
+             {{"eins"}, paths},
+             {{"eins", "zwei", "drei"}, paths},
+             {{"--hilfe"}, "Unbekannte Option: --hilfe"},
+             {{"--from=2004-02-30", "a", "b"}, "Ung\xC3\xBCltiges Datum: 2004-02-30"},
+             {{"--from=2004-02-02", "--to=2004-02-01", "a", "b"},
+              "--from 2004-02-02 liegt nach --to 2004-02-01"}}) {
+        const ChildResult result = runChild(kCli, each.arguments);
+        EXPECT_EQ(result.exitCode, 64) << each.line;
         EXPECT_EQ(result.out, "");
-        EXPECT_NE(result.err.find("Aufruf: kvconv-cli QUELLE ZIEL"), std::string::npos);
+        EXPECT_EQ(result.err, each.line + "\nHilfe: kvconv-cli --help\n");
     }
 }
 
@@ -230,6 +252,8 @@ TEST_F(CliTest, TheFormatComesFromTheOptionOrTheTargetsName) {
         {{"--format=json"}, "c.xml", json},
         {{"--format", "csv"}, "d", csv},
         {{"-f", "kvx"}, "e.xml", "<kvx version"},
+        {{"-f", "CSV"}, "g.txt", csv},
+        {{"--format=Json"}, "h.txt", json},
         {{"--csv-separator=,"}, "f.csv", "\xEF\xBB\xBFProjektnummer,"},
     };
     for (const FormatCase& testCase : cases) {
@@ -306,23 +330,24 @@ TEST_F(CliTest, FiltersLetThroughTheMatchingEntriesOnly) {
     }
 }
 
-TEST_F(CliTest, WrongFormatOptionsShowTheUsageAndExit64) {
+TEST_F(CliTest, WrongFormatOptionsExit64) {
     write(path("zeit.kvf"), exampleSource());
     for (const std::vector<std::string>& options :
          std::vector<std::vector<std::string>>{{"--format=pdf"},
-                                               {"-f", "XML"},
                                                {"--csv-separator=|"},
                                                {"--format="},
                                                {"--from=2004-1-15"},
                                                {"--to=heute"},
-                                               {"--project=-1"},
+                                               {"--to=2003-02-29"},
+                                               {"--project=2147483648"},
                                                {"--project=x"}}) {
         std::vector<std::string> arguments = options;
         arguments.push_back(path("zeit.kvf"));
         arguments.push_back(path("z.kvx"));
         const ChildResult result = runChild(kCli, arguments);
         EXPECT_EQ(result.exitCode, 64) << options[0];
-        EXPECT_NE(result.err.find("Aufruf: kvconv-cli"), std::string::npos);
+        EXPECT_NE(result.err.find("\nHilfe: kvconv-cli --help\n"), std::string::npos);
+        EXPECT_EQ(result.err.find("Aufruf:"), std::string::npos);
     }
     EXPECT_EQ(runChild(kCli, {path("zeit.kvf"), path("z.kvx"), "-f"}).exitCode, 64);
     EXPECT_EQ(listing(), std::vector<std::string>{"zeit.kvf"});
@@ -422,14 +447,29 @@ TEST_F(CliTest, StandardInputIsReadFromWhereItStands) {
     EXPECT_TRUE(read(path("z.kvx")) == read(path("erwartet.kvx")));
 }
 
-// A reader that stops early is a write error, not a signal that ends the program.
-TEST_F(CliTest, AReaderThatClosesThePipeEndsWithAWriteError) {
+// A reader of standard output that stops early ends the program quietly, with
+// the status of a program ended by SIGPIPE, whether the signal is ignored or
+// not; a named pipe whose reader goes is a write error as before.
+TEST_F(CliTest, AReaderThatClosesThePipeEndsQuietlyWith141) {
     write(path("gross.kvf"), legacyFile(std::vector<kvconv::testsupport::LegacyRecord>(
                                  5000, {38000.5, 38000.75, std::string(200, 'x'), 0, 0})));
-    const std::string line = "{ " + quoted(kCli) + " " + quoted(path("gross.kvf")) + " - 2>" +
-                             quoted(path("err.txt")) + "; echo $? > " + quoted(path("status")) +
-                             "; } | head -c 10 > /dev/null";
-    shell(line);
+    for (const std::string ignoring : {"", "trap '' PIPE; "}) {
+        for (const std::string format : {"kvx", "csv"}) {
+            const std::string line = ignoring + "{ " + quoted(kCli) + " -f " + format + " " +
+                                     quoted(path("gross.kvf")) + " - 2>" + quoted(path("err.txt")) +
+                                     "; echo $? > " + quoted(path("status")) +
+                                     "; } | head -c 10 > /dev/null";
+            shell(line);
+            EXPECT_EQ(read(path("status")), "141\n") << ignoring << format;
+            EXPECT_EQ(read(path("err.txt")), "") << ignoring << format;
+        }
+    }
+    ASSERT_EQ(shell("mkfifo " + quoted(path("rohr"))), 0);
+    const std::string named = "head -c 10 " + quoted(path("rohr")) + " > /dev/null & " +
+                              quoted(kCli) + " " + quoted(path("gross.kvf")) + " " +
+                              quoted(path("rohr")) + " 2>" + quoted(path("err.txt")) +
+                              "; echo $? > " + quoted(path("status")) + "; wait";
+    shell(named);
     EXPECT_EQ(read(path("status")), "2\n");
     EXPECT_EQ(read(path("err.txt")), "Stream write error.\n");
 }
@@ -541,6 +581,178 @@ TEST_F(CliTest, OutputDirShowsProgressOnATerminal) {
     const ChildResult plain =
         runChild(kCli, {"-q", "-o", path("aus"), path("a.kvf"), path("b.kvf")});
     EXPECT_EQ(plain.err, "");
+}
+
+// A source whose data ends before its own counts are met: written as far as
+// it goes, exactly as the whole source of what was read, but exit 3 and a
+// line of what was read of what was announced, in every format, also with -q.
+TEST_F(CliTest, ASourceCutShortIsWrittenButIncompleteInEveryFormat) {
+    using kvconv::testsupport::Version1Content;
+    Version1Content content;
+    content.entries = {{38000.25, 38000.5, 0, "erster", {}, {}},
+                       {38001.25, 38001.5, 1, "", {}, {}},
+                       {38002.25, 38002.5, 2, "dritter Kommentar", {}, {}},
+                       {38003.25, 38003.5, 1, "vierter", {}, {}}};
+    content.captions = {"Intern", "Kunde", "Urlaub"};
+    content.defaultProject = 2;
+    const std::string whole = version1File(content);
+    // Where each part of the file begins.
+    std::size_t entryAt[5] = {10};
+    for (std::size_t index = 0; index < 4; ++index)
+        entryAt[index + 1] =
+            entryAt[index] + kvconv::testsupport::entryRecord(content.entries[index]).size();
+    const std::size_t firstCaptionAt = entryAt[4] + 4;
+    const std::size_t secondCaptionAt =
+        firstCaptionAt + kvconv::testsupport::projectRecord(content.captions[0]).size();
+    // What was read, as a whole source of its own.
+    const auto readPart = [&content](std::size_t entries, std::size_t captions,
+                                     bool lastCommentLost) {
+        Version1Content part;
+        part.entries.assign(content.entries.begin(), content.entries.begin() + entries);
+        if (lastCommentLost)
+            part.entries.back().comment.clear();
+        part.captions.assign(content.captions.begin(), content.captions.begin() + captions);
+        return version1File(part);
+    };
+    const std::string early = "Die Quelle endet vorzeitig: ";
+    struct CutCase {
+        std::string source;
+        std::string asRead;
+        std::string notice;
+    };
+    const std::vector<CutCase> cases = {
+        {whole.substr(0, 8), kvconv::testsupport::signedHeader(),
+         early + "die Zahl der Eintr\xC3\xA4ge fehlt."},
+        {whole.substr(0, entryAt[2] + 10), readPart(2, 0, false),
+         early + "2 von 4 Eintr\xC3\xA4gen gelesen."},
+        {whole.substr(0, entryAt[2] + 24 + 2), readPart(3, 0, true),
+         early + "3 von 4 Eintr\xC3\xA4gen gelesen, der letzte ohne seinen Kommentar."},
+        {whole.substr(0, entryAt[2] + 24 + 4 + 5), readPart(3, 0, true),
+         early + "3 von 4 Eintr\xC3\xA4gen gelesen, der letzte ohne seinen Kommentar."},
+        {whole.substr(0, entryAt[3] + 24 + 4 + 3), readPart(4, 0, true),
+         early + "4 von 4 Eintr\xC3\xA4gen gelesen, der letzte ohne seinen Kommentar."},
+        {whole.substr(0, entryAt[4]), readPart(4, 0, false),
+         early + "alle 4 Eintr\xC3\xA4ge gelesen, die Projekte fehlen."},
+        {whole.substr(0, secondCaptionAt + 5), readPart(4, 1, false),
+         early + "1 von 3 Projekten gelesen."},
+        {whole.substr(0, whole.size() - 1), readPart(4, 3, false),
+         early + "das Standardprojekt fehlt."},
+        {legacyFile({{38000.375, 38000.5, "a", 0, 0}, {38001.375, 38001.5, "b", 0, 0}}) +
+             std::string(279, 'x'),
+         legacyFile({{38000.375, 38000.5, "a", 0, 0}, {38001.375, 38001.5, "b", 0, 0}}),
+         early + "2 Eintr\xC3\xA4ge gelesen, der letzte Datensatz hat nur 279 von 280 Bytes."},
+        {std::string(1, 'x'), "",
+         early + "0 Eintr\xC3\xA4ge gelesen, der letzte Datensatz hat nur 1 von 280 Bytes."},
+    };
+    // The text of the entry cut inside its comment ends where the fourth would begin.
+    ASSERT_LT(entryAt[2] + 24 + 4 + 5, entryAt[3]);
+    for (const CutCase& each : cases) {
+        write(path("cut.kvf"), each.source);
+        write(path("read.kvf"), each.asRead);
+        for (const std::string format : {"kvx", "xml", "csv", "json"}) {
+            const std::string cutTarget = path("cut." + format);
+            const std::string readTarget = path("read." + format);
+            const ChildResult cut = runChild(kCli, {path("cut.kvf"), cutTarget});
+            EXPECT_EQ(cut.exitCode, 3) << each.notice << format;
+            EXPECT_EQ(cut.out, "Konvertierung fertig\n") << each.notice << format;
+            EXPECT_EQ(cut.err, each.notice + "\n") << format;
+            const ChildResult quiet = runChild(kCli, {"-q", path("cut.kvf"), cutTarget});
+            EXPECT_EQ(quiet.exitCode, 3);
+            EXPECT_EQ(quiet.out, "");
+            EXPECT_EQ(quiet.err, each.notice + "\n") << format;
+            const ChildResult asRead = runChild(kCli, {path("read.kvf"), readTarget});
+            EXPECT_EQ(asRead.exitCode, 0) << each.notice << format;
+            EXPECT_EQ(asRead.err, "") << each.notice << format;
+            EXPECT_EQ(read(cutTarget), read(readTarget)) << each.notice << format;
+        }
+    }
+    // The whole file, and one of the header alone, are whole successes.
+    for (const std::string& complete : {whole, kvconv::testsupport::signedHeader()}) {
+        write(path("ganz.kvf"), complete);
+        const ChildResult result = runChild(kCli, {path("ganz.kvf"), path("ganz.json")});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.out, "Konvertierung fertig\n");
+        EXPECT_EQ(result.err, "");
+    }
+    // In a batch, the source's line says it.
+    write(path("cut.kvf"), cases[1].source);
+    const ChildResult batch = runChild(kCli, {"-q", "-o", path("aus"), path("cut.kvf")});
+    EXPECT_EQ(batch.exitCode, 3);
+    EXPECT_EQ(batch.err, path("cut.kvf") + " -> " + path("aus") +
+                             "/cut.kvx: Konvertierung fertig; " + cases[1].notice + "\n");
+}
+
+// Entries .kvx has no place for are counted and said; -q does not silence it.
+TEST_F(CliTest, EntriesLeftOutOfTheKvxDocumentAreSaid) {
+    kvconv::testsupport::Version1Content content = kvconv::testsupport::sampleContent();
+    content.entries.push_back({38003.25, 38003.5, -1, "negativ", {}, {}});
+    content.entries.push_back({38004.25, 38004.5, -7, "", {}, {}});
+    write(path("neg.kvf"), version1File(content));
+    const std::string notice =
+        "2 Eintr\xC3\xA4ge nicht geschrieben: ihre Projektnummer nennt kein Projekt der Quelle, "
+        "und .kvx hat f\xC3\xBCr sie keinen Platz.\n";
+    for (const std::vector<std::string>& options :
+         std::vector<std::vector<std::string>>{{}, {"-q"}}) {
+        std::vector<std::string> arguments = options;
+        arguments.push_back(path("neg.kvf"));
+        arguments.push_back(path("neg.kvx"));
+        const ChildResult result = runChild(kCli, arguments);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.out, options.empty() ? "Konvertierung fertig\n" : "");
+        EXPECT_EQ(result.err, notice);
+        EXPECT_EQ(read(path("neg.kvx")), kExampleDocument);
+    }
+    const ChildResult batch = runChild(kCli, {"-q", "-o", path("aus"), path("neg.kvf")});
+    EXPECT_EQ(batch.exitCode, 0);
+    EXPECT_EQ(batch.err, path("neg.kvf") + " -> " + path("aus") +
+                             "/neg.kvx: Konvertierung fertig; " +
+                             notice.substr(0, notice.size() - 1) + "\n");
+}
+
+// A selection that matches nothing, or names a project the source does not
+// have, is no fault: exit 0 with a hint on standard error.
+TEST_F(CliTest, SelectionsThatFindNothingAreSaid) {
+    kvconv::testsupport::Version1Content content = kvconv::testsupport::sampleContent();
+    content.entries.push_back({38003.25, 38003.5, -1, "negativ", {}, {}});
+    // Numbers above the list get generated captions; only negative ones stay unlisted.
+    content.entries.push_back({38004.25, 38004.5, INT32_MIN, "tief", {}, {}});
+    write(path("zeit.kvf"), version1File(content));
+    struct HintCase {
+        std::vector<std::string> options;
+        std::vector<std::string> hints;
+    };
+    const std::string nothing = "Kein Eintrag entspricht der Auswahl.";
+    const std::vector<HintCase> cases = {
+        {{"--project=1"}, {}},
+        {{"--project=3"}, {nothing}}, // listed, without entries
+        {{"--project=4"}, {"Die Quelle hat kein Projekt 4.", nothing}},
+        {{"--project=1", "--project=-2", "--project=9"},
+         {"Die Quelle hat kein Projekt -2.", "Die Quelle hat kein Projekt 9."}},
+        {{"--from=2030-01-01"}, {nothing}},
+        {{"--to=1999-12-31", "--project=0"}, {nothing}},
+        {{"--from=2004-01-14", "--to=2004-01-14"}, {}},
+    };
+    for (const HintCase& each : cases) {
+        std::vector<std::string> arguments = each.options;
+        arguments.push_back(path("zeit.kvf"));
+        arguments.push_back(path("z.csv"));
+        const ChildResult result = runChild(kCli, arguments);
+        EXPECT_EQ(result.exitCode, 0) << each.options[0];
+        EXPECT_EQ(result.out, "Konvertierung fertig\n") << each.options[0];
+        // The entries of no listed project have lines of their own, which are not looked at here.
+        for (const std::string& hint : each.hints)
+            EXPECT_NE(result.err.find(hint + "\n"), std::string::npos) << hint;
+        if (each.hints.empty() || each.hints.back() != nothing) {
+            EXPECT_EQ(result.err.find(nothing), std::string::npos) << each.options[0];
+        }
+    }
+    // Numbers the entries use are the source's, listed or not.
+    for (const std::string number : {"-1", "-2147483648"}) {
+        const ChildResult used =
+            runChild(kCli, {"--project", number, path("zeit.kvf"), path("z.csv")});
+        EXPECT_EQ(used.exitCode, 0);
+        EXPECT_EQ(used.err.find("hat kein Projekt"), std::string::npos) << number;
+    }
 }
 
 } // namespace

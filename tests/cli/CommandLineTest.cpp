@@ -60,30 +60,31 @@ TEST_P(ParseCommandLine, GivesTheActionPathsFormatOrTheError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ParseCommandLine,
-    ::testing::Values(
-        converts({"a.kvf", "b.kvx"}, {"a.kvf", "b.kvx"}),
-        // The target's extension chooses, in any case; --format wins over it.
-        converts({"a.kvf", "b.CSV"}, {"a.kvf", "b.CSV"}, "csv"),
-        converts({"a.kvf", "b.json"}, {"a.kvf", "b.json"}, "json"),
-        converts({"a.kvf", "b.Xlsx"}, {"a.kvf", "b.Xlsx"}, "xlsx"),
-        intoFolder({"-o", "aus", "-f", "xlsx", "a.kvf"}, {"a.kvf"}, "xlsx"),
-        converts({"a.kvf", "x.xml/b"}, {"a.kvf", "x.xml/b"}),
-        converts({"-f", "xml", "a.kvf", "b.csv"}, {"a.kvf", "b.csv"}, "xml"),
-        converts({"--format=json", "a", "b"}, {"a", "b"}, "json"),
-        // "-" is standard input or output; after "--" everything is a path.
-        converts({"-", "-"}, {"-", "-"}), converts({"--", "-q", "--help"}, {"-q", "--help"}),
-        intoFolder({"-o", "aus", "a.kvf", "b.kvf"}, {"a.kvf", "b.kvf"}),
-        intoFolder({"--output-dir=aus", "-f", "csv", "a.kvf"}, {"a.kvf"}, "csv"),
-        shows({"a.kvf", "--help", "--nonsense"}, Action::ShowHelp),
-        shows({"-V"}, Action::ShowVersion),
-        // Wrong calls name what is wrong; a wrong number of paths has no text of its own.
-        isWrong({"a.kvf"}, ""), isWrong({"a", "b", "c"}, ""),
-        isWrong({"--nonsense", "a", "b"}, "Unbekannte Option: --nonsense"),
-        isWrong({"a", "b", "-f"}, "Option ohne Wert: -f"),
-        isWrong({"-f", "pdf", "a", "b"}, "Unbekanntes Format: pdf"),
-        isWrong({"--csv-separator=|", "a", "b"}, "Unbekanntes Trennzeichen: |"),
-        isWrong({"-o", "aus"}, kTextFolderWithoutSource),
-        isWrong({"-o", "aus", "a.kvf", "-"}, kTextStandardInputInFolderCall)),
+    ::testing::Values(converts({"a.kvf", "b.kvx"}, {"a.kvf", "b.kvx"}),
+                      // The target's extension chooses, in any case; --format wins over it.
+                      converts({"a.kvf", "b.CSV"}, {"a.kvf", "b.CSV"}, "csv"),
+                      converts({"a.kvf", "b.json"}, {"a.kvf", "b.json"}, "json"),
+                      converts({"a.kvf", "b.Xlsx"}, {"a.kvf", "b.Xlsx"}, "xlsx"),
+                      intoFolder({"-o", "aus", "-f", "xlsx", "a.kvf"}, {"a.kvf"}, "xlsx"),
+                      converts({"a.kvf", "x.xml/b"}, {"a.kvf", "x.xml/b"}),
+                      converts({"-f", "xml", "a.kvf", "b.csv"}, {"a.kvf", "b.csv"}, "xml"),
+                      converts({"--format=json", "a", "b"}, {"a", "b"}, "json"),
+                      // "-" is standard input or output; after "--" everything is a path.
+                      converts({"-", "-"}, {"-", "-"}),
+                      converts({"--", "-q", "--help"}, {"-q", "--help"}),
+                      intoFolder({"-o", "aus", "a.kvf", "b.kvf"}, {"a.kvf", "b.kvf"}),
+                      intoFolder({"--output-dir=aus", "-f", "csv", "a.kvf"}, {"a.kvf"}, "csv"),
+                      shows({"a.kvf", "--help", "--nonsense"}, Action::ShowHelp),
+                      shows({"-V"}, Action::ShowVersion),
+                      // Wrong calls name what is wrong, a wrong number of paths included.
+                      isWrong({"a.kvf"}, kTextWrongPathCount),
+                      isWrong({"a", "b", "c"}, kTextWrongPathCount),
+                      isWrong({"--nonsense", "a", "b"}, "Unbekannte Option: --nonsense"),
+                      isWrong({"a", "b", "-f"}, "Option ohne Wert: -f"),
+                      isWrong({"-f", "pdf", "a", "b"}, "Unbekanntes Format: pdf"),
+                      isWrong({"--csv-separator=|", "a", "b"}, "Unbekanntes Trennzeichen: |"),
+                      isWrong({"-o", "aus"}, kTextFolderWithoutSource),
+                      isWrong({"-o", "aus", "a.kvf", "-"}, kTextStandardInputInFolderCall)),
     [](const ::testing::TestParamInfo<LineCase>& info) { return std::to_string(info.index); });
 
 TEST(ParseCommandLine, TakesTheOptionsValues) {

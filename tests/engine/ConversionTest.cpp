@@ -69,10 +69,15 @@ const std::string kNearlySignedDocument =
     document("<item starttime=\"18991230000000\" endtime=\"18991230000000\">\r\n<comment/>\r\n"
              "</item>\r\n");
 
+constexpr ConversionOutcome::Result kWritten = ConversionOutcome::Result::Written;
+// Bytes that are no whole legacy record: a record cut short, written as far as it goes.
+constexpr ConversionOutcome::Result kCut = ConversionOutcome::Result::Incomplete;
+constexpr ConversionOutcome::Result kRefused = ConversionOutcome::Result::Refused;
+
 struct ConversionCase {
     std::string name;
     std::string source;
-    bool written;
+    ConversionOutcome::Result result;
     std::string target; // the whole target afterwards; the old one when refused
 };
 
@@ -90,12 +95,13 @@ TEST_P(RunConversionTable, WritesOrRefusesWithTheRightMessages) {
     writeBytes(source, testCase.source);
     writeBytes(target, kOldTarget);
     const ConversionOutcome outcome = runConversion(source, target);
-    EXPECT_EQ(outcome.result, testCase.written ? ConversionOutcome::Result::Written
-                                               : ConversionOutcome::Result::Refused);
+    const bool written = testCase.result != kRefused;
+    EXPECT_EQ(outcome.result, testCase.result);
     const Messages refused = {{MessageKind::Refusal, versionRefusal(source)}};
-    EXPECT_EQ(outcome.messages, testCase.written ? kDone : refused);
+    EXPECT_EQ(outcome.messages, written ? kDone : refused);
     EXPECT_EQ(outcome.errorText, "");
-    EXPECT_EQ(readBytes(target), testCase.written ? testCase.target : kOldTarget);
+    EXPECT_EQ(outcome.notices.size(), testCase.result == kCut ? 1u : 0u);
+    EXPECT_EQ(readBytes(target), written ? testCase.target : kOldTarget);
     EXPECT_EQ(dir.names(), (std::set<std::string>{"quelle.kvf", "ziel.kvx"}));
 }
 
@@ -103,30 +109,31 @@ INSTANTIATE_TEST_SUITE_P(
     Sources, RunConversionTable,
     ::testing::Combine(
         ::testing::Values(
-            ConversionCase{"Sample", version1File(sampleContent()), true, sampleDocument()},
-            ConversionCase{"HeaderOnly", signedHeader(1, 0), true, kEmptyDocument},
-            ConversionCase{"EmptyFile", "", true, kEmptyDocument},
-            ConversionCase{"OneByte", "\x03", true, kEmptyDocument},
-            ConversionCase{"TwoBytes", "\x03k", true, kEmptyDocument},
-            ConversionCase{"ThreeBytes", "\x03kv", true, kEmptyDocument},
-            ConversionCase{"SignatureOnly", "\x03kvf", true, kEmptyDocument},
-            ConversionCase{"SignatureAndVersion", "\x03kvf\x01", true, kEmptyDocument},
-            ConversionCase{"OtherLengthByte", nearlySigned("\x04kvf\x01"), true,
+            ConversionCase{"Sample", version1File(sampleContent()), kWritten, sampleDocument()},
+            ConversionCase{"HeaderOnly", signedHeader(1, 0), kWritten, kEmptyDocument},
+            ConversionCase{"EmptyFile", "", kWritten, kEmptyDocument},
+            ConversionCase{"OneByte", "\x03", kCut, kEmptyDocument},
+            ConversionCase{"TwoBytes", "\x03k", kCut, kEmptyDocument},
+            ConversionCase{"ThreeBytes", "\x03kv", kCut, kEmptyDocument},
+            ConversionCase{"SignatureOnly", "\x03kvf", kCut, kEmptyDocument},
+            ConversionCase{"SignatureAndVersion", "\x03kvf\x01", kCut, kEmptyDocument},
+            ConversionCase{"OtherLengthByte", nearlySigned("\x04kvf\x01"), kWritten,
                            kNearlySignedDocument},
-            ConversionCase{"OtherLastLetter", nearlySigned("\x03kvg\x01"), true,
+            ConversionCase{"OtherLastLetter", nearlySigned("\x03kvg\x01"), kWritten,
                            kNearlySignedDocument},
-            ConversionCase{"CapitalLetters", nearlySigned("\x03KVF\x01"), true,
+            ConversionCase{"CapitalLetters", nearlySigned("\x03KVF\x01"), kWritten,
                            kNearlySignedDocument},
-            ConversionCase{"Legacy", legacyFile(twoLegacyRecords()), true,
+            ConversionCase{"Legacy", legacyFile(twoLegacyRecords()), kWritten,
                            document("<item starttime=\"20040114060000\" endtime=\"20040114120000\">"
                                     "\r\n<comment><![CDATA[Besprechung]]></comment>\r\n</item>\r\n"
                                     "<item starttime=\"20040115000000\" endtime=\"20040115030000\">"
                                     "\r\n<comment/>\r\n</item>\r\n")},
-            ConversionCase{"Version2", signedHeader(2, 0) + version1Body(sampleContent()), false,
+            ConversionCase{"Version2", signedHeader(2, 0) + version1Body(sampleContent()), kRefused,
                            ""},
-            ConversionCase{"Version0", signedHeader(0, 0), false, ""},
-            ConversionCase{"Flag1", signedHeader(1, 1) + version1Body(sampleContent()), false, ""},
-            ConversionCase{"VersionAndFlag", signedHeader(2, 1), false, ""}),
+            ConversionCase{"Version0", signedHeader(0, 0), kRefused, ""},
+            ConversionCase{"Flag1", signedHeader(1, 1) + version1Body(sampleContent()), kRefused,
+                           ""},
+            ConversionCase{"VersionAndFlag", signedHeader(2, 1), kRefused, ""}),
         ::testing::Bool()),
     [](const auto& info) {
         return std::get<0>(info.param).name + (std::get<1>(info.param) ? "Mapped" : "Read");
@@ -314,16 +321,19 @@ TEST(RunConversion, AFailureInsideTheBodyIsReportedBeforeCompletion) {
 // Feeds bytes through a named pipe, which can be read only once. Without a
 // reader that comes back, nothing here waits forever: a reader stuck in a
 // second open is let go with an empty pipe after a while, and that is recorded.
+// A gated pipe feeds its bytes only once open() is called, so that a
+// conversion reading it is surely running meanwhile.
 class PipeSource {
 public:
-    PipeSource(std::string path, std::string bytes)
-        : m_path(std::move(path)), m_bytes(std::move(bytes)) {
+    PipeSource(std::string path, std::string bytes, bool gated = false)
+        : m_path(std::move(path)), m_bytes(std::move(bytes)), m_open(!gated) {
         std::signal(SIGPIPE, SIG_IGN);
         created = mkfifo(this->m_path.c_str(), 0600) == 0;
         if (created)
             m_writer = std::thread([this] { feed(); });
     }
     ~PipeSource() {
+        open();
         release();
         if (m_writer.joinable())
             m_writer.join();
@@ -337,13 +347,29 @@ public:
         m_released = true;
         m_changed.notify_all();
     }
+    void waitForReader() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_readerCame; });
+    }
+    void open() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
     bool created = false;
     // A second open of the pipe had to be let go.
     bool openedAgain = false;
 
 private:
     void feed() {
-        const int descriptor = open(m_path.c_str(), O_WRONLY);
+        // Returns once the reader has opened the pipe.
+        const int descriptor = ::open(m_path.c_str(), O_WRONLY);
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_readerCame = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return m_open; });
+        }
         if (descriptor < 0)
             return;
         if (write(descriptor, m_bytes.data(), m_bytes.size()) !=
@@ -353,7 +379,7 @@ private:
         std::unique_lock<std::mutex> lock(m_mutex);
         while (!m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_released; })) {
             // Succeeds only when someone is waiting to read the pipe once more.
-            const int again = open(m_path.c_str(), O_WRONLY | O_NONBLOCK);
+            const int again = ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK);
             if (again >= 0) {
                 openedAgain = true;
                 close(again);
@@ -367,6 +393,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_released = false;
+    bool m_readerCame = false;
+    bool m_open;
 };
 
 // A large source is mapped into memory rather than read; what it converts to
@@ -478,56 +506,6 @@ TEST(LoadSourceFile, AMappedSourceCutShortCountsItsLostReadsInItsOwnCount) {
     EXPECT_EQ(intactLostReads.load(), 0u);
 }
 
-// Feeds bytes through a named pipe once `open()` is called, so that a
-// conversion reading it is surely running meanwhile.
-class GatedPipe {
-public:
-    GatedPipe(std::string path, std::string bytes) : m_bytes(std::move(bytes)) {
-        std::signal(SIGPIPE, SIG_IGN);
-        if (mkfifo(path.c_str(), 0600) != 0)
-            return;
-        m_writer = std::thread([this, path] {
-            // Returns once the reader has opened the pipe.
-            const int descriptor = ::open(path.c_str(), O_WRONLY);
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_readerCame = true;
-            m_changed.notify_all();
-            m_changed.wait(lock, [this] { return m_open; });
-            if (descriptor < 0)
-                return;
-            if (write(descriptor, m_bytes.data(), m_bytes.size()) !=
-                static_cast<ssize_t>(m_bytes.size()))
-                ADD_FAILURE() << "short write into the pipe";
-            close(descriptor);
-        });
-    }
-    ~GatedPipe() {
-        open();
-        if (m_writer.joinable())
-            m_writer.join();
-    }
-    GatedPipe(const GatedPipe&) = delete;
-    GatedPipe& operator=(const GatedPipe&) = delete;
-
-    void waitForReader() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_readerCame; });
-    }
-    void open() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-
-private:
-    std::string m_bytes;
-    std::thread m_writer;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_readerCame = false;
-    bool m_open = false;
-};
-
 // Two conversions side by side: one source is cut under its conversion while
 // the other, intact and slow, is still being read. Only the cut one fails.
 TEST(RunConversion, ASourceCutUnderOneConversionFailsThatOneAlone) {
@@ -536,7 +514,8 @@ TEST(RunConversion, ASourceCutUnderOneConversionFailsThatOneAlone) {
 #endif
     TempDir dir;
     writeBytes(dir.file("gross.kvf"), version1File(contentOfLongComments(3000)));
-    GatedPipe slow(dir.file("langsam.kvf"), version1File(sampleContent()));
+    PipeSource slow(dir.file("langsam.kvf"), version1File(sampleContent()), true);
+    ASSERT_TRUE(slow.created);
     const SmallestMappedSize mapping(1);
     ConversionOutcome slowOutcome;
     std::thread slowConversion(
@@ -553,6 +532,7 @@ TEST(RunConversion, ASourceCutUnderOneConversionFailsThatOneAlone) {
 
     slow.open();
     slowConversion.join();
+    slow.release();
     EXPECT_EQ(slowOutcome.result, ConversionOutcome::Result::Written) << slowOutcome.errorText;
     EXPECT_EQ(readBytes(dir.file("langsam.kvx")), sampleDocument());
 }

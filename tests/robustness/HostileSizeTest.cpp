@@ -106,8 +106,10 @@ const std::string kDone = "Konvertierung fertig\n";
 INSTANTIATE_TEST_SUITE_P(
     Sources, HostileSize,
     ::testing::Values(
-        // The count is taken as it stands, but the reading ends with the data.
-        HostileCase{"EntryCountMaxWithTwoEntries", entryCountMax(), 0, kDone, "",
+        // The count is taken as it stands, but the reading ends with the data,
+        // which is said: what was read is a part of what was announced.
+        HostileCase{"EntryCountMaxWithTwoEntries", entryCountMax(), 3, kDone,
+                    "Die Quelle endet vorzeitig: 2 von 4294967295 Eintr\xC3\xA4gen gelesen.\n",
                     [](const std::string& document) {
                         EXPECT_EQ(document, kHead +
                                                 "<item starttime=\"20040114090000\" "
@@ -119,7 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
                                                 kTail);
                     }},
         // Data that ends inside the comment: the entry stays, without its comment.
-        HostileCase{"CommentClaimingTwoGiBIn40Bytes", commentClaimingTwoGiB(), 0, kDone, "",
+        HostileCase{"CommentClaimingTwoGiBIn40Bytes", commentClaimingTwoGiB(), 3, kDone,
+                    "Die Quelle endet vorzeitig: 1 von 1 Eintrag gelesen, der letzte ohne "
+                    "seinen Kommentar.\n",
                     [](const std::string& document) {
                         EXPECT_EQ(document, kHead +
                                                 "<item starttime=\"20040114090000\" "

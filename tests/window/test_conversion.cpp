@@ -32,6 +32,8 @@ private slots:
     void sourceMayBeItsOwnTarget();
     void refusedSourceShowsItsMessageAlone();
     void readerFailureIsReportedBeforeDone();
+    void whatTheDocumentLacksStandsUnderDone_data();
+    void whatTheDocumentLacksStandsUnderDone();
     void errorsEndInTheErrorBox_data();
     void errorsEndInTheErrorBox();
     void errorBoxTextFollowsTheFullStopRule_data();
@@ -165,6 +167,66 @@ void TestConversion::readerFailureIsReportedBeforeDone() {
         }
     }
     QVERIFY(met);
+}
+
+void TestConversion::whatTheDocumentLacksStandsUnderDone_data() {
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QByteArray>("document");
+    const std::string sample = version1File(sampleContent());
+    const std::size_t thirdEntry = 6 + 4 + entryRecord(sampleContent().entries[0]).size() +
+                                   entryRecord(sampleContent().entries[1]).size();
+    const QString early = QStringLiteral("Konvertierung fertig\nDie Quelle endet vorzeitig: ");
+    QTest::newRow("entries cut")
+        << QByteArray::fromStdString(sample.substr(0, thirdEntry + 20))
+        << early + QStringLiteral("2 von 3 Eintr\u00e4gen gelesen.")
+        << QByteArray("<kvx version=\"1.0\">\r\n<data>\r\n"
+                      "<item starttime=\"20040114090000\" endtime=\"20040114120000\">\r\n"
+                      "<comment/>\r\n</item>\r\n"
+                      "<project caption=\"Project 1\">\r\n"
+                      "<item starttime=\"20040115073000\" endtime=\"20040115120000\">\r\n"
+                      "<comment><![CDATA[Angebot geschrieben]]></comment>\r\n</item>\r\n"
+                      "</project>\r\n</data>\r\n</kvx>");
+    QTest::newRow("default project missing")
+        << QByteArray::fromStdString(sample.substr(0, sample.size() - 3))
+        << early + QStringLiteral("das Standardprojekt fehlt.")
+        << QByteArray::fromStdString(sampleDocument()).replace(" default=\"1\"", "");
+    QTest::newRow("legacy record cut")
+        << QByteArray::fromStdString(legacyFile({{38000.375, 38000.5, "alt", 0, 0}}) +
+                                     std::string(10, '\x01'))
+        << early + QStringLiteral("1 Eintrag gelesen, der letzte Datensatz hat nur 10 von 280 "
+                                  "Bytes.")
+        << QByteArray("<kvx version=\"1.0\">\r\n<data>\r\n"
+                      "<item starttime=\"20040114090000\" endtime=\"20040114120000\">\r\n"
+                      "<comment><![CDATA[alt]]></comment>\r\n</item>\r\n</data>\r\n</kvx>");
+    // Two kinds at once: a line each, in the same box.
+    Version1Content unlisted = sampleContent();
+    unlisted.entries.push_back({38003.25, 38003.5, -1, "negativ", {}, {}});
+    const std::string unlistedFile = version1File(unlisted);
+    QTest::newRow("entry of no project, default project missing")
+        << QByteArray::fromStdString(unlistedFile.substr(0, unlistedFile.size() - 4))
+        << early +
+               QStringLiteral("das Standardprojekt fehlt.\n1 Eintrag nicht geschrieben: seine "
+                              "Projektnummer nennt kein Projekt der Quelle, und .kvx hat f\u00fcr "
+                              "ihn keinen Platz.")
+        << QByteArray::fromStdString(sampleDocument()).replace(" default=\"1\"", "");
+}
+
+// "Konvertierung fertig" in its box, and below it a line for each thing the
+// document lacks; a source that holds what it announces shows the box alone
+// (the tests above).
+void TestConversion::whatTheDocumentLacksStandsUnderDone() {
+    QFETCH(QByteArray, source);
+    QFETCH(QString, box);
+    QFETCH(QByteArray, document);
+    ScriptedPrompts prompts;
+    MainForm form(prompts);
+    const QString sourcePath = path("cut.kvf");
+    const QString targetPath = path("cut.kvx");
+    QVERIFY(writeBytes(sourcePath, source.toStdString()));
+    convert(form, prompts, sourcePath, targetPath);
+    QCOMPARE(prompts.boxes, (std::vector<ShownBox>{{false, box}}));
+    QCOMPARE(readBytes(targetPath), document);
 }
 
 void TestConversion::errorsEndInTheErrorBox_data() {

@@ -137,7 +137,7 @@ TEST_F(WindowsCli, WidePathsReachTheEngineAndComeBackAsUtf8) {
         EXPECT_EQ(result.exitCode, testCase.exitCode);
         EXPECT_EQ(result.out, testCase.out);
         if (testCase.exitCode == 64)
-            EXPECT_EQ(result.err.rfind("Unbekannte Option: --\xC3\xBC\n\n", 0), 0u) << result.err;
+            EXPECT_EQ(result.err, "Unbekannte Option: --\xC3\xBC\nHilfe: kvconv-cli --help\n");
         else
             EXPECT_EQ(result.err, testCase.err);
     }
