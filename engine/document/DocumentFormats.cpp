@@ -18,9 +18,10 @@ DocumentCounts writeJsonDocument(const Store&, const EntryGroups&, const Documen
 #if defined(KVCONV_HAVE_XLSX)
 DocumentCounts writeXlsxDocument(const Store&, const EntryGroups&, const DocumentOptions&,
                                  DocumentSink&);
+constexpr DocumentWriterFunction kXlsxWriter = writeXlsxDocument;
 #else
 // Built without libxlsxwriter (the Windows build): named, but refused.
-constexpr DocumentWriterFunction writeXlsxDocument = nullptr;
+constexpr DocumentWriterFunction kXlsxWriter = nullptr;
 #endif
 
 namespace {
@@ -30,7 +31,7 @@ const std::array<DocumentFormat, 5> kFormats = {{
     {"xml", ".xml", kTextFilterXml, writeXmlDocument, true},
     {"csv", ".csv", kTextFilterCsv, writeCsvDocument, true},
     {"json", ".json", kTextFilterJson, writeJsonDocument, true},
-    {"xlsx", ".xlsx", kTextFilterXlsx, writeXlsxDocument, true},
+    {"xlsx", ".xlsx", kTextFilterXlsx, kXlsxWriter, true},
 }};
 
 bool equalIgnoringCase(std::string_view one, std::string_view other) {
