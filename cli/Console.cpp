@@ -72,10 +72,62 @@ std::vector<std::string> commandLineArguments(int, char**) {
 std::vector<std::string> commandLineArguments(int argc, char** argv) { return {argv, argv + argc}; }
 #endif
 
+std::string escapedForTerminal(const std::string& text) {
+#if defined(_WIN32)
+    constexpr bool kWindows = true;
+#else
+    constexpr bool kWindows = false;
+#endif
+    std::string shown;
+    shown.reserve(text.size());
+    const auto escape = [&shown](unsigned char byte) {
+        static constexpr char kNamed[] = {'a', 'b', 't', 'n', 'v', 'f', 'r'};
+        shown += '\\';
+        if (byte >= '\a' && byte <= '\r') {
+            shown += kNamed[byte - '\a'];
+            return;
+        }
+        shown += static_cast<char>('0' + (byte >> 6));
+        shown += static_cast<char>('0' + ((byte >> 3) & 7));
+        shown += static_cast<char>('0' + (byte & 7));
+    };
+    for (std::size_t index = 0; index < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[index]);
+        // A Windows path may be in the ANSI code page, which a console shows as such.
+        if (byte < 0x80 || kWindows) {
+            if ((byte < 0x20 && byte != '\n') || byte == 0x7F)
+                escape(byte);
+            else
+                shown += static_cast<char>(byte);
+            ++index;
+            continue;
+        }
+        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 0;
+        bool whole = length > 0 && byte < 0xF5 && index + length <= text.size();
+        for (std::size_t next = 1; whole && next < length; ++next)
+            whole = (static_cast<unsigned char>(text[index + next]) & 0xC0) == 0x80;
+        // Overlong forms and the C1 controls U+0080 to U+009F are no characters to show.
+        const auto second = whole ? static_cast<unsigned char>(text[index + 1]) : 0;
+        if (whole && (byte == 0xC0 || byte == 0xC1 || (byte == 0xC2 && second < 0xA0) ||
+                      (byte == 0xE0 && second < 0xA0) || (byte == 0xF0 && second < 0x90)))
+            whole = false;
+        if (!whole) {
+            escape(byte);
+            ++index;
+            continue;
+        }
+        shown.append(text, index, length);
+        index += length;
+    }
+    return shown;
+}
+
 void printLine(std::FILE* stream, const std::string& text) {
-    if (printToConsole(stream, text))
+    // A pipe or a file gets the bytes of the names as they are.
+    const std::string& shown = isTerminal(stream) ? escapedForTerminal(text) : text;
+    if (printToConsole(stream, shown))
         return;
-    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fwrite(shown.data(), 1, shown.size(), stream);
     std::fputc('\n', stream);
     std::fflush(stream);
 }

@@ -108,6 +108,13 @@ int convertIntoFolder(const CommandLine& line) {
                                          targets[same->second]));
         return kExitUsage;
     }
+    for (std::size_t index = 0; index < sources.size(); ++index) {
+        const std::string refusal = refusalOfLocations(sources[index], targets[index]);
+        if (!refusal.empty()) {
+            printLine(stderr, refusal);
+            return kExitUsage;
+        }
+    }
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::u8path(line.outputFolder), error);
     if (error) {

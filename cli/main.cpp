@@ -55,13 +55,37 @@ int convertOne(const CommandLine& line) {
                                                           : kvconv::FileLocation(line.paths[0]);
     const kvconv::FileLocation target = toStandardOutput ? kvconv::FileLocation::standardStream()
                                                          : kvconv::FileLocation(line.paths[1]);
+    // A terminal by another name, or a target that is the source itself, is
+    // as wrong a call as "-" on a terminal: nothing is read or written.
+    if (const std::string refusal = kvconv::refusalOfLocations(source, target); !refusal.empty()) {
+        printLine(stderr, refusal);
+        return kExitUsage;
+    }
     const kvconv::ConversionOutcome outcome = kvconv::runConversion(source, target, line.options);
     return reportConversion(outcome, line, toStandardOutput);
+}
+
+// A file-size limit makes a write fail with EFBIG, which is reported as a
+// write error like a full disk; the default action would end the process
+// with the hidden file left. A message stream whose reader has gone makes a
+// write fail with EPIPE, and a message nobody reads must not end a run that
+// went well (nor a batch half way). The document's own stream fails the
+// same way, and the conversion tells (standard output whose reader has gone
+// ends quietly with 141, as the signal would).
+void ignoreStreamSignals() {
+#if !defined(_WIN32)
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, nullptr);
+    sigaction(SIGPIPE, &ignore, nullptr);
+#endif
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    ignoreStreamSignals();
     const CommandLine line = parseCommandLine(commandLineArguments(argc, argv));
     switch (line.action) {
     case CommandLine::Action::ShowHelp:

@@ -3,6 +3,7 @@
 #include "ConversionError.h"
 #include "DocumentWriter.h"
 #include "EntryGroups.h"
+#include "FileIdentity.h"
 #include "LegacyReader.h"
 #include "MemoryStream.h"
 #include "SignedFile.h"
@@ -158,9 +159,23 @@ bool loadSourceFile(Store& store, Notifier& notifier, const FileLocation& source
     return loadSignedFile(store, notifier, source.path, stream, counts);
 }
 
+std::string refusalOfLocations(const FileLocation& source, const FileLocation& target) {
+    if (isTerminalSource(source))
+        return source.isStandardStream ? std::string(kTextStandardInputIsTerminal)
+                                       : sourceIsTerminalText(source.path);
+    if (isSameFile(source, target))
+        return sameFileText(source.path, target.path);
+    return {};
+}
+
 ConversionOutcome runConversion(const FileLocation& source, const FileLocation& target,
                                 const DocumentOptions& options) {
     ConversionOutcome outcome;
+    if (std::string refusal = refusalOfLocations(source, target); !refusal.empty()) {
+        outcome.result = ConversionOutcome::Result::Refused;
+        outcome.errorText = std::move(refusal);
+        return outcome;
+    }
     try {
         convert(source, target, options, outcome);
     } catch (const TargetReaderGone& error) {
@@ -173,8 +188,13 @@ ConversionOutcome runConversion(const FileLocation& source, const FileLocation& 
     } catch (const std::length_error&) {
         outcome.errorText = errorBoxText(kTextOutOfMemory);
     }
-    if (!outcome.errorText.empty())
+    if (!outcome.errorText.empty()) {
         outcome.result = ConversionOutcome::Result::Failed;
+        // "read up to the faulty place" speaks of a document that then holds
+        // that much; with none written it would tell of two outcomes at once.
+        std::erase_if(outcome.messages,
+                      [](const auto& message) { return message.first == MessageKind::Recovery; });
+    }
     return outcome;
 }
 

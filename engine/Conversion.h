@@ -24,8 +24,8 @@ struct ConversionOutcome {
         Failed,     // an error ended it; an existing target is unchanged
     };
     Result result = Result::Written;
-    // What the user is to be told, in order: a refusal, the recovery message,
-    // "Konvertierung fertig".
+    // What the user is to be told, in order: a refusal, the recovery message
+    // (only when the document was then written), "Konvertierung fertig".
     std::vector<std::pair<MessageKind, std::string>> messages;
     // What a written document lacks of its source, or what of it was changed
     // to be written, one German line each: a source that ends early, entries
@@ -49,6 +49,13 @@ struct ConversionOutcome {
 
     bool written() const { return result == Result::Written || result == Result::Incomplete; }
 };
+
+// Why a conversion from `source` to `target` must not begin, as the user is
+// told it; empty when nothing stands against it. A source that is a terminal
+// would wait for typing, and a target that is the source's own file would
+// destroy the only copy of the data. Programs ask before anything else;
+// runConversion refuses the same.
+std::string refusalOfLocations(const FileLocation& source, const FileLocation& target);
 
 // Loads the source and, when that succeeds, writes the target in the options'
 // format. Nothing of it reaches beyond the call: no state, no messages shown.

@@ -25,6 +25,14 @@ std::string cannotOpenFileText(const std::string& path) { return "Cannot open fi
 
 std::string cannotCreateFileText(const std::string& path) { return "Cannot create file " + path; }
 
+std::string sameFileText(const std::string& source, const std::string& target) {
+    return "Quelle " + source + " und Ziel " + target + " sind dieselbe Datei; nichts geschrieben";
+}
+
+std::string sourceIsTerminalText(const std::string& path) {
+    return "Die Quelle " + path + " ist ein Terminal; sie braucht eine Datei oder eine Pipe";
+}
+
 std::string replacedCharactersText(std::uint64_t count, std::string_view format) {
     // The CSV replaces the same control characters that XML 1.0 forbids.
     if (format == "csv")
@@ -46,6 +54,30 @@ std::string sameTargetText(const std::string& firstSource, const std::string& se
                            const std::string& target) {
     return firstSource + " und " + secondSource + " ergeben dasselbe Ziel " + target +
            "; nichts geschrieben";
+}
+
+std::string folderNotOpenedText(const std::string& folder) {
+    return "Der Ordner \"" + folder +
+           "\" konnte nicht ge\xC3\xB6"
+           "ffnet werden.";
+}
+
+std::string sourceNotFoundText(const std::string& path) {
+    return "Die Datei \"" + path + "\" gibt es nicht.";
+}
+
+std::string sourceIsFolderText(const std::string& path) {
+    return "\"" + path + "\" ist ein Ordner, keine Datei.";
+}
+
+std::string sourceNotLocalText(const std::string& address) {
+    return "\"" + address + "\" ist keine Datei auf diesem Rechner.";
+}
+
+std::string sourceNameNotUtf8Text(const std::string& shownName) {
+    return "Der Name \"" + shownName +
+           "\" ist kein UTF-8-Text; die Datei kann nicht ge\xC3\xB6"
+           "ffnet werden.";
 }
 
 } // namespace kvconv

@@ -48,6 +48,10 @@ inline const char* const kTextInvalidFloat = "Invalid floating point operation";
 std::string cannotOpenFileText(const std::string& path);
 std::string cannotCreateFileText(const std::string& path);
 
+// --- Refusals before a conversion begins ---
+std::string sameFileText(const std::string& source, const std::string& target);
+std::string sourceIsTerminalText(const std::string& path);
+
 // --- The save dialog's filter of each document format, patterns included ---
 inline const char* const kTextFilterKvx = "Kalvor XML File (*.kvx)";
 inline const char* const kTextFilterXml = "XML-Dokument (*.xml)";
@@ -103,5 +107,17 @@ inline const char* const kTextStandardInputIsTerminal =
     "Pipe";
 std::string sameTargetText(const std::string& firstSource, const std::string& secondSource,
                            const std::string& target);
+
+// --- kvconv, the window ---
+// A line of the box that follows "Konvertierung fertig", then the path of the document.
+inline const char* const kTextWrittenFile = "Geschrieben: ";
+inline const char* const kTextOpenFolder = "Ordner \xC3\xB6"
+                                           "ffnen";
+std::string folderNotOpenedText(const std::string& folder);
+// Why the path the window was started with cannot be its source.
+std::string sourceNotFoundText(const std::string& path);
+std::string sourceIsFolderText(const std::string& path);
+std::string sourceNotLocalText(const std::string& address);
+std::string sourceNameNotUtf8Text(const std::string& shownName);
 
 } // namespace kvconv

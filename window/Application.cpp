@@ -31,6 +31,8 @@ Application::Application(int& argc, char** argv, Prompts& prompts)
     : QApplication(argc, argv), m_prompts(prompts) {
     keepNoSettings();
     // German whatever the user's language is: the window around these texts speaks only German.
+    // The default locale also gives the file list its German type names.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     if (m_qtTexts.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
                        QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(&m_qtTexts);

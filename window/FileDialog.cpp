@@ -1,11 +1,22 @@
 #include "FileDialog.h"
 
 #include "DocumentFormat.h"
+#include "FormScale.h"
 #include "Placement.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
+#include <QTreeView>
+
+#include <functional>
+#include <span>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -14,29 +25,100 @@ namespace {
 // in a closing window never does: the list would stay up after the dialog, holding keyboard and
 // mouse, and since the keyboard sat in the list and not in the dialog as it closed, the window
 // below would not get it back either. So every list the dialog opened closes before it does.
+//
+// A bare name gets the extension of the filter entry chosen as it is confirmed, not of the one
+// the dialog opened with.
 class ListClosingFileDialog : public QFileDialog {
 public:
-    using QFileDialog::QFileDialog;
+    ListClosingFileDialog(QWidget* owner, std::function<QString()> suffixNow)
+        : QFileDialog(owner), m_suffixNow(std::move(suffixNow)) {}
+
+    void accept() override {
+        setDefaultSuffix(m_suffixNow());
+        QFileDialog::accept();
+    }
 
     void done(int result) override {
         while (QWidget* popup = QApplication::activePopupWidget())
             popup->hide();
         QFileDialog::done(result);
     }
+
+private:
+    std::function<QString()> m_suffixNow;
 };
+
+// Qt's file dialog opens at a size of its own, which on a small screen at a large scale puts
+// its buttons off the screen; there it opens as large as the screen allows.
+void fitOnScreen(QFileDialog& dialog) {
+    const QSize room = roomOnScreen(dialog);
+    if (dialog.width() > room.width() || dialog.height() > room.height())
+        dialog.resize(dialog.size().boundedTo(room));
+}
+
+// Qt's file list writes sizes and dates in the system's language whatever its own texts are;
+// the window speaks German whatever the system does, so these two columns are written again.
+class GermanDetails : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || files == nullptr || !index.isValid() ||
+            (index.column() != kSizeColumn && index.column() != kDateColumn))
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex file = mapToSource(index);
+        if (index.column() == kDateColumn)
+            return german().toString(files->lastModified(file), QLocale::ShortFormat);
+        if (files->isDir(file))
+            return QIdentityProxyModel::data(index, role);
+        return german().formattedDataSize(files->size(file));
+    }
+
+    static QLocale german() { return QLocale(QLocale::German, QLocale::Germany); }
+
+    static constexpr int kSizeColumn = 1;
+    static constexpr int kTypeColumn = 2;
+    static constexpr int kDateColumn = 3;
+};
+
+// Qt sizes the list's columns for English texts, "128.88 GB", "10/29/81 02:02PM"; the German
+// ones are longer.
+void widenDetailColumns(QFileDialog& dialog) {
+    auto* view = dialog.findChild<QTreeView*>();
+    if (view == nullptr)
+        return;
+    const QFontMetrics metrics(view->font());
+    const QLocale german = GermanDetails::german();
+    // The item's own margins and a little room beside the next column.
+    const int margins = 3 * metrics.horizontalAdvance(QLatin1Char(' '));
+    const auto widen = [&](int column, const QStringList& samples) {
+        int needed = 0;
+        for (const QString& sample : samples)
+            needed = qMax(needed, metrics.horizontalAdvance(sample) + margins);
+        if (view->header()->sectionSize(column) < needed)
+            view->header()->resizeSection(column, needed);
+    };
+    widen(GermanDetails::kSizeColumn,
+          {german.formattedDataSize(1023), german.formattedDataSize(1023 * 1024 + 1000),
+           german.formattedDataSize(qint64(1023) * 1024 * 1024 + 1000000)});
+    widen(GermanDetails::kTypeColumn, {QStringLiteral("Einfaches Textdokument")});
+    widen(GermanDetails::kDateColumn,
+          {german.toString(QDateTime(QDate(2028, 12, 28), QTime(20, 28)), QLocale::ShortFormat)});
+}
 
 } // namespace
 
-FileDialog::FileDialog(QWidget* owner, QFileDialog::AcceptMode mode, const QStringList& filters,
-                       const QString& defaultExt)
-    : m_owner(owner), m_mode(mode), m_filters(filters), m_defaultExt(defaultExt) {}
+FileDialog::FileDialog(QWidget* owner, QFileDialog::AcceptMode mode, const QList<Filter>& filters)
+    : m_owner(owner), m_mode(mode), m_filters(filters) {}
 
 // Building Qt's file dialog takes about as long as all the rest of the start-up, so it waits
 // until the dialog is first wanted.
 QFileDialog& FileDialog::dialog() {
     if (m_dialog != nullptr)
         return *m_dialog;
-    m_dialog = new ListClosingFileDialog(m_owner);
+    m_dialog = new ListClosingFileDialog(
+        m_owner, [this] { return m_filters.value(selectedFilterIndex()).suffix; });
     m_dialog->setAcceptMode(m_mode);
     m_dialog->setFileMode(m_mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                             : QFileDialog::AnyFile);
@@ -46,35 +128,41 @@ QFileDialog& FileDialog::dialog() {
 #endif
     // Each filter entry ends in the patterns really used, after the visible text.
     m_dialog->setOption(QFileDialog::HideNameFilterDetails);
-    m_dialog->setNameFilters(m_filters);
-    m_dialog->setDefaultSuffix(m_defaultExt);
+    QStringList entries;
+    for (const Filter& filter : m_filters)
+        entries << filter.entry;
+    m_dialog->setNameFilters(entries);
     m_dialog->setSizeGripEnabled(true);
+    m_dialog->setProxyModel(new GermanDetails(m_dialog));
+    widenDetailColumns(*m_dialog);
     return *m_dialog;
 }
 
-namespace {
+void FileDialog::setFilterIndex(int index) {
+    if (index >= 0 && index < m_filters.size())
+        m_confirmedFilter = index;
+}
 
 // With the patterns hidden, Qt's own dialog reports the entry in use by its
 // visible text, while selectNameFilter() wants the whole entry back.
-QString selectedFilterEntry(const QFileDialog& dialog) {
-    const QString selected = dialog.selectedNameFilter();
-    for (const QString& entry : dialog.nameFilters()) {
+int FileDialog::selectedFilterIndex() const {
+    const QString selected = m_dialog->selectedNameFilter();
+    for (int index = 0; index < m_filters.size(); ++index) {
+        const QString& entry = m_filters.at(index).entry;
         if (entry == selected || entry.startsWith(selected + QStringLiteral(" (")))
-            return entry;
+            return index;
     }
-    return selected;
+    return 0;
 }
-
-} // namespace
 
 void FileDialog::takeFileName(const QString& path) {
     m_confirmedName = QDir::toNativeSeparators(path);
     const QString name = QFileInfo(path).fileName();
-    for (const QString& entry : m_filters) {
+    for (int index = 0; index < m_filters.size(); ++index) {
         // The patterns stand in the entry's last brackets.
-        const QString patterns = entry.section(QLatin1Char('('), -1).chopped(1);
+        const QString patterns = m_filters.at(index).entry.section(QLatin1Char('('), -1).chopped(1);
         if (QDir::match(patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts), name)) {
-            m_confirmedFilter = entry;
+            m_confirmedFilter = index;
             return;
         }
     }
@@ -82,13 +170,14 @@ void FileDialog::takeFileName(const QString& path) {
 
 bool FileDialog::run(const QString& proposal) {
     QFileDialog& dialog = this->dialog();
-    // The filter first: in a save dialog, choosing a filter rewrites the name's extension.
-    if (!m_confirmedFilter.isEmpty())
-        dialog.selectNameFilter(m_confirmedFilter);
+    // The filter first: in a save dialog, choosing a filter rewrites the name's extension. A
+    // filter chosen in a use that was cancelled is not kept.
+    dialog.selectNameFilter(m_filters.value(m_confirmedFilter).entry);
     if (!m_confirmedName.isEmpty())
         dialog.selectFile(m_confirmedName);
     else if (!proposal.isEmpty())
         dialog.selectFile(proposal);
+    fitOnScreen(dialog);
     const int result = dialog.exec();
     if (QWidget* owner = dialog.parentWidget())
         reactivate(*owner->window());
@@ -98,7 +187,7 @@ bool FileDialog::run(const QString& proposal) {
     if (chosen.isEmpty())
         return false;
     m_confirmedName = QDir::toNativeSeparators(chosen.first());
-    m_confirmedFilter = selectedFilterEntry(dialog);
+    m_confirmedFilter = selectedFilterIndex();
     return true;
 }
 
@@ -106,24 +195,41 @@ bool FileDialog::run(const QString& proposal) {
 // while the visible text stays "Alle Dateien (*.*)".
 namespace {
 const char* const kAllFilesFilter = "Alle Dateien (*.*) (*)";
+
+QString fromEngineText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 } // namespace
 
 std::unique_ptr<FileDialog> createSourceDialog(QWidget* owner) {
-    return std::make_unique<FileDialog>(owner, QFileDialog::AcceptOpen,
-                                        QStringList{QStringLiteral("Kalvor File (*.kvf) (*.kvf)"),
-                                                    QString::fromLatin1(kAllFilesFilter)},
-                                        QString());
+    return std::make_unique<FileDialog>(
+        owner, QFileDialog::AcceptOpen,
+        QList<FileDialog::Filter>{{QStringLiteral("Kalvor File (*.kvf) (*.kvf)"), QString()},
+                                  {QString::fromLatin1(kAllFilesFilter), QString()}});
 }
 
 std::unique_ptr<FileDialog> createTargetDialog(QWidget* owner) {
-    const kvconv::DocumentFormat& format = kvconv::kvxDocumentFormat();
-    const QString extension = QString::fromUtf8(
-        format.extension.data() + 1, static_cast<qsizetype>(format.extension.size() - 1));
-    const QString filter = QString::fromUtf8(format.dialogFilter.data(),
-                                             static_cast<qsizetype>(format.dialogFilter.size()));
-    return std::make_unique<FileDialog>(
-        owner, QFileDialog::AcceptSave,
-        QStringList{filter + QStringLiteral(" (*.") + extension + QLatin1Char(')'),
-                    QString::fromLatin1(kAllFilesFilter)},
-        extension);
+    QList<FileDialog::Filter> filters;
+    for (const kvconv::DocumentFormat& format : kvconv::documentFormats()) {
+        const QString suffix = fromEngineText(format.extension.substr(1));
+        filters.append({fromEngineText(format.dialogFilter) + QStringLiteral(" (*.") + suffix +
+                            QLatin1Char(')'),
+                        suffix});
+    }
+    // Any name is written as what kvconv-cli writes for it: the .kvx document unless its
+    // extension names another format.
+    filters.append({QString::fromLatin1(kAllFilesFilter),
+                    fromEngineText(kvconv::kvxDocumentFormat().extension.substr(1))});
+    return std::make_unique<FileDialog>(owner, QFileDialog::AcceptSave, filters);
+}
+
+const kvconv::DocumentFormat& targetFormat(const FileDialog& targetDialog) {
+    const QByteArray name = targetDialog.fileName().toUtf8();
+    if (const kvconv::DocumentFormat* named = kvconv::findDocumentFormatOfPath(
+            std::string_view(name.constData(), static_cast<std::size_t>(name.size()))))
+        return *named;
+    const std::span<const kvconv::DocumentFormat> formats = kvconv::documentFormats();
+    const auto index = static_cast<std::size_t>(targetDialog.filterIndex());
+    return index < formats.size() ? formats[index] : kvconv::kvxDocumentFormat();
 }

@@ -8,11 +8,21 @@
 
 #include <memory>
 
+namespace kvconv {
+struct DocumentFormat;
+}
+
 class FileDialog {
 public:
-    // Filters are "Description (patterns)" entries; the first is selected at the first use.
-    FileDialog(QWidget* owner, QFileDialog::AcceptMode mode, const QStringList& filters,
-               const QString& defaultExt);
+    // One filter entry: "Description (patterns)", and the extension (without its dot) that a
+    // bare name gets while the entry is chosen; empty for none.
+    struct Filter {
+        QString entry;
+        QString suffix;
+    };
+
+    // The first filter entry is selected at the first use.
+    FileDialog(QWidget* owner, QFileDialog::AcceptMode mode, const QList<Filter>& filters);
 
     // Shows the dialog modally; true when the user confirmed a name. Until a name has been
     // confirmed, the dialog opens with the proposal, when there is one.
@@ -21,8 +31,12 @@ public:
     // The full path confirmed last, in the platform's notation; empty before any.
     QString fileName() const { return m_confirmedName; }
     void setFileName(const QString& name) { m_confirmedName = name; }
-    // The extension, without its dot, added to a bare name.
-    QString defaultSuffix() const { return m_defaultExt; }
+    // The filter entry confirmed last, or the first one before any.
+    int filterIndex() const { return m_confirmedFilter; }
+    void setFilterIndex(int index);
+    // The extension, without its dot, that a bare name gets in the filter entry the dialog
+    // opens with.
+    QString defaultSuffix() const { return m_filters.value(m_confirmedFilter).suffix; }
     // A path chosen elsewhere (dropped on the window, given on the command line) counts as
     // confirmed here, with the first filter entry that shows it.
     void takeFileName(const QString& path);
@@ -31,17 +45,24 @@ public:
     QFileDialog& dialog();
 
 private:
+    int selectedFilterIndex() const;
+
     QWidget* m_owner;
     QFileDialog::AcceptMode m_mode;
-    QStringList m_filters;
-    QString m_defaultExt;
+    QList<Filter> m_filters;
     QFileDialog* m_dialog = nullptr; // owned by the owner widget
     QString m_confirmedName;
-    QString m_confirmedFilter;
+    int m_confirmedFilter = 0;
 };
 
 // The source dialog: Kalvor files or any file, the file must exist.
 std::unique_ptr<FileDialog> createSourceDialog(QWidget* owner);
-// The target dialog: Kalvor XML files or any file, ".kvx" added to a bare name,
-// asks before an existing file is replaced.
+// The target dialog: one entry per document format of the engine, the .kvx document first,
+// then any file; the chosen entry's extension is added to a bare name; asks before an
+// existing file is replaced.
 std::unique_ptr<FileDialog> createTargetDialog(QWidget* owner);
+// The format the target dialog's confirmed name is written in, decided as kvconv-cli decides
+// it from a target path: the format whose extension the name ends in; for another extension
+// or none, the format of the filter entry it was confirmed with ("Alle Dateien": the .kvx
+// document).
+const kvconv::DocumentFormat& targetFormat(const FileDialog& targetDialog);

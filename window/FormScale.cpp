@@ -1,7 +1,13 @@
 #include "FormScale.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
 
 QFont designFont() {
     QFont font = QFontDatabase::hasFamily(QStringLiteral("MS Sans Serif"))
@@ -29,4 +35,32 @@ QRect scaleDesignRect(int left, int top, int width, int height, int textHeight) 
 
 QSize scaleDesignSize(int width, int height, int textHeight) {
     return {scaleDesignValue(width, textHeight), scaleDesignValue(height, textHeight)};
+}
+
+FittedFont fontFittingRoom(const QFont& font, int designWidth, int designHeight,
+                           const QSize& room) {
+    const int own = measureTextHeight(font);
+    // Design values and room are never negative, so integer division rounds down.
+    const int fitting = std::min({own, kDesignTextHeight * room.width() / designWidth,
+                                  kDesignTextHeight * room.height() / designHeight});
+    if (fitting >= own)
+        return {font, own};
+    QFont smaller = font;
+    for (int pixels = QFontInfo(font).pixelSize() - 1; pixels >= 6; --pixels) {
+        smaller.setPixelSize(pixels);
+        if (measureTextHeight(smaller) <= fitting)
+            break;
+    }
+    return {smaller, std::max(fitting, 1)};
+}
+
+QSize roomOnScreen(const QWidget& window) {
+    const QScreen* screen = window.screen();
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+    // Borders of a few pixels and a title bar of about two text lines.
+    const int line = QFontMetrics(window.font()).height();
+    return screen->availableGeometry().size() - QSize(2 * 4, 2 * line + 4);
 }

@@ -4,6 +4,7 @@
 #include "ErrorBox.h"
 #include "FormScale.h"
 #include "Placement.h"
+#include "UserTexts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,13 +16,19 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 
 namespace {
+
+// The client area of the design.
+constexpr int kDesignWidth = 405;
+constexpr int kDesignHeight = 109;
 
 // The one local file a drag carries; empty for several, for none, or for other things.
 QString droppedFile(const QMimeData* data) {
@@ -48,6 +55,31 @@ QString fromEngineText(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+bool isExistingFile(const QString& path) {
+    const QFileInfo file(path);
+    return !path.isEmpty() && file.exists() && !file.isDir();
+}
+
+// An existing file, or a new name in an existing folder.
+bool canBeTarget(const QString& path) {
+    if (path.isEmpty())
+        return false;
+    const QFileInfo file(path);
+    if (file.exists())
+        return !file.isDir();
+    return !file.fileName().isEmpty() && file.absoluteDir().exists();
+}
+
+// "Konvertierung fertig", under it a line for each thing the document lacks (read together
+// with the success, closed with it), and then the document written.
+QString writtenText(const QString& doneText, const QString& target,
+                    const kvconv::ConversionOutcome& outcome) {
+    QString text = doneText;
+    for (const std::string& notice : outcome.notices)
+        text += QLatin1Char('\n') + fromEngineText(notice);
+    return text + QStringLiteral("\n\n") + QString::fromUtf8(kvconv::kTextWrittenFile) + target;
+}
+
 } // namespace
 
 MainForm::MainForm(Prompts& prompts, QWidget* parent)
@@ -57,10 +89,14 @@ MainForm::MainForm(Prompts& prompts, QWidget* parent)
       m_prompts(prompts) {
     setObjectName(QStringLiteral("mainForm"));
     setWindowTitle(QApplication::applicationDisplayName());
-    setFont(designFont());
+    // On a small screen at a large scale the design would not fit: the whole form then
+    // shrinks with a smaller font, as it grows with a larger one.
+    const FittedFont fitted =
+        fontFittingRoom(designFont(), kDesignWidth, kDesignHeight, roomOnScreen(*this));
+    setFont(fitted.font);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
-    const int textHeight = measureTextHeight(font());
+    const int textHeight = fitted.textHeight;
     const auto place = [textHeight](QWidget* control, const char* name, int left, int top,
                                     int width, int height) {
         control->setObjectName(QLatin1String(name));
@@ -88,10 +124,14 @@ MainForm::MainForm(Prompts& prompts, QWidget* parent)
         place(edit, name, left, top, width, height);
         edit->setReadOnly(true);
         // Flat: a plain line instead of the sunken frame. A read-only edit shows no cursor, so
-        // the line takes the highlight colour to show where the keyboard is.
+        // a band of the highlight colour three pixels wide shows where the keyboard is: two of
+        // them lie on the field's own background, which the highlight stands out against in
+        // light and dark palettes alike, unlike a line of text colour turned highlight. The
+        // padding shrinks as the band grows, so the text does not move.
         edit->setStyleSheet(QStringLiteral(
-            "QLineEdit { border: 1px solid palette(window-text); background: palette(base); }"
-            "QLineEdit:focus { border-color: palette(highlight); }"));
+            "QLineEdit { border: 1px solid palette(window-text); padding: 2px;"
+            " background: palette(base); }"
+            "QLineEdit:focus { border: 3px solid palette(highlight); padding: 0px; }"));
         return edit;
     };
 
@@ -138,7 +178,7 @@ MainForm::MainForm(Prompts& prompts, QWidget* parent)
         connect(edit, &QLineEdit::textChanged, this,
                 [this] { runHandler(&MainForm::updateConvertEnabled); });
 
-    setFixedSize(scaleDesignSize(405, 109, textHeight));
+    setFixedSize(scaleDesignSize(kDesignWidth, kDesignHeight, textHeight));
     centreOnScreen(*this);
     m_browseSourceButton->setFocus();
 }
@@ -171,53 +211,145 @@ void MainForm::chooseTarget() {
 }
 
 bool MainForm::take(QLineEdit& edit, FileDialog& dialog, const QString& path) {
-    const QFileInfo file(path);
-    if (path.isEmpty() || !file.exists() || file.isDir())
-        return false;
-    dialog.takeFileName(file.absoluteFilePath());
+    dialog.takeFileName(QFileInfo(path).absoluteFilePath());
     edit.setText(dialog.fileName());
     return true;
 }
 
 bool MainForm::takeSource(const QString& path) {
+    if (!isExistingFile(path))
+        return false;
     return take(*m_sourceEdit, *m_sourceDialog, path);
 }
 
 bool MainForm::takeTarget(const QString& path) {
+    if (!canBeTarget(path))
+        return false;
+    if (QFileInfo::exists(path) && !m_prompts.confirmReplace(path))
+        return false;
     return take(*m_targetEdit, *m_targetDialog, path);
 }
 
 void MainForm::takeCommandLine(const QStringList& arguments) {
-    if (arguments.size() > 1)
-        takeSource(arguments.at(1));
+    if (arguments.size() < 2)
+        return;
+    QString path = arguments.at(1);
+    // A file manager may hand over an address rather than a path.
+    if (path.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)) {
+        const QUrl address(path);
+        if (!address.isValid() || !address.isLocalFile() || !address.host().isEmpty()) {
+            explainLater(kvconv::sourceNotLocalText(path.toStdString()));
+            return;
+        }
+        path = address.toLocalFile();
+    }
+    const QFileInfo file(path);
+    const std::string shown = QDir::toNativeSeparators(path).toStdString();
+    if (file.isDir())
+        explainLater(kvconv::sourceIsFolderText(shown));
+    else if (!file.exists())
+        explainLater(kvconv::sourceNotFoundText(shown));
+    else
+        takeSource(path);
 }
 
-void MainForm::dragEnterEvent(QDragEnterEvent* event) {
-    const QFileInfo file(droppedFile(event->mimeData()));
-    if (file.exists() && !file.isDir())
+void MainForm::takeCommandLine(int argc, char** argv) {
+#if !defined(Q_OS_WIN)
+    // Qt reads the arguments as UTF-8, and a name that is not would come out as another name.
+    if (argc > 1) {
+        const QByteArray name(argv[1]);
+        const QString text = QFile::decodeName(name);
+        if (QFile::encodeName(text) != name) {
+            explainLater(kvconv::sourceNameNotUtf8Text(text.toStdString()));
+            return;
+        }
+    }
+#else
+    (void)argc;
+    (void)argv;
+#endif
+    takeCommandLine(QApplication::arguments());
+}
+
+void MainForm::explainLater(const std::string& text) {
+    QTimer::singleShot(0, this,
+                       [this, shown = fromEngineText(text)] { m_prompts.showError(shown); });
+}
+
+bool MainForm::onTarget(QPointF position) const {
+    return m_targetEdit->geometry().contains(position.toPoint());
+}
+
+void MainForm::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
+
+// Only where the drop would be taken does the pointer say so.
+void MainForm::dragMoveEvent(QDragMoveEvent* event) {
+    const QString path = droppedFile(event->mimeData());
+    if (onTarget(event->position()) ? canBeTarget(path) : isExistingFile(path))
         event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void MainForm::dropEvent(QDropEvent* event) {
     const QString path = droppedFile(event->mimeData());
-    const bool onTarget = m_targetEdit->geometry().contains(event->position().toPoint());
-    if (onTarget ? takeTarget(path) : takeSource(path))
-        event->acceptProposedAction();
+    if (!onTarget(event->position())) {
+        if (takeSource(path))
+            event->acceptProposedAction();
+        return;
+    }
+    if (!canBeTarget(path))
+        return;
+    event->acceptProposedAction();
+    // The question waits until the drop has ended: a box inside it would keep the program the
+    // file came from waiting for its answer.
+    QTimer::singleShot(0, this, [this, path] {
+        try {
+            takeTarget(path);
+        } catch (...) {
+            showException(m_prompts, std::current_exception());
+        }
+    });
 }
 
+namespace {
+
+// The pointer shows that the window is busy while it is, and no longer once a box shows.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+} // namespace
+
 void MainForm::convert() {
+    const QString target = m_targetEdit->text();
+    kvconv::DocumentOptions options;
+    options.format = &targetFormat(*m_targetDialog);
+    std::optional<BusyCursor> busy(std::in_place);
     const kvconv::ConversionOutcome outcome =
-        kvconv::runConversion(enginePath(m_sourceEdit->text()), enginePath(m_targetEdit->text()));
+        kvconv::runConversion(enginePath(m_sourceEdit->text()), enginePath(target), options);
+    busy.reset();
     for (const auto& [kind, text] : outcome.messages) {
-        QString shown = fromEngineText(text);
-        // What the document lacks stands under "Konvertierung fertig", in the same box.
-        if (kind == kvconv::MessageKind::Done)
-            for (const std::string& notice : outcome.notices)
-                shown += QLatin1Char('\n') + fromEngineText(notice);
-        m_prompts.showMessage(shown);
+        if (kind == kvconv::MessageKind::Done && outcome.written())
+            showWritten(writtenText(fromEngineText(text), target, outcome), target);
+        else
+            m_prompts.showMessage(fromEngineText(text));
     }
     if (!outcome.errorText.empty())
         m_prompts.showError(fromEngineText(outcome.errorText));
+}
+
+void MainForm::showWritten(const QString& text, const QString& target) {
+    if (!m_prompts.showWritten(text))
+        return;
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!m_prompts.openFolder(QUrl::fromLocalFile(folder)))
+        m_prompts.showError(fromEngineText(
+            kvconv::folderNotOpenedText(QDir::toNativeSeparators(folder).toStdString())));
 }
 
 void MainForm::updateConvertEnabled() {

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
 
 class QLabel;
 class QLineEdit;
@@ -24,20 +25,29 @@ public:
     FileDialog& targetDialog() { return *m_targetDialog; }
 
     // A file handed over from outside the dialogs becomes the source or the target as if it
-    // had been confirmed in that dialog; false, and nothing changes, when it is no existing file.
+    // had been confirmed in that dialog; false, and nothing changes, when it cannot be one. A
+    // source is an existing file; a target an existing file, after the save dialog's question
+    // has been answered "Ja", or a new name in an existing folder.
     bool takeSource(const QString& path);
     bool takeTarget(const QString& path);
-    // The program's arguments, as a file manager's "Open with" passes them: a path after the
-    // program's name becomes the source.
+    // The program's arguments, as a file manager's "Open with" passes them: a path or a file://
+    // address after the program's name becomes the source. One that cannot be is explained in
+    // the error box, once the event loop runs, so that the window stands behind it.
     void takeCommandLine(const QStringList& arguments);
+    // The same from the bytes the system passed, which tell a name that is no UTF-8 text.
+    void takeCommandLine(int argc, char** argv);
 
 protected:
     // A file dropped on the target field becomes the target, anywhere else the source.
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
     bool take(QLineEdit& edit, FileDialog& dialog, const QString& path);
+    bool onTarget(QPointF position) const;
+    void showWritten(const QString& doneText, const QString& target);
+    void explainLater(const std::string& text);
     void chooseSource();
     void chooseTarget();
     void convert();

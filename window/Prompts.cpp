@@ -1,14 +1,22 @@
 #include "Prompts.h"
 
 #include "FileDialog.h"
+#include "FormScale.h"
 #include "Placement.h"
+#include "UserTexts.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
+
+#include <utility>
 
 namespace {
 
@@ -36,9 +44,55 @@ int titleBarWidth(const QString& title) {
     return metrics.horizontalAdvance(title) + iconAndButtons;
 }
 
-void showBox(QMessageBox::Icon icon, const QString& text) {
-    ScreenCentredBox box(icon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+// A path or file name is one long word to the box, which grows to hold it even beyond a small
+// screen. Words wider than half the room get invisible break opportunities (zero-width spaces)
+// after their separators, and every 16 characters where there are none.
+QString breakableText(const QString& text, const QFont& font, int room) {
+    const QFontMetrics metrics(font);
+    const QChar breakHere(0x200B);
+    QString result;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && !text.at(end).isSpace())
+            ++end;
+        const QString word = text.mid(start, end - start);
+        if (metrics.horizontalAdvance(word) <= room / 2) {
+            result += word;
+        } else {
+            int sinceBreak = 0;
+            for (const QChar letter : word) {
+                result += letter;
+                ++sinceBreak;
+                if (QStringLiteral("/\\_-.").contains(letter) || sinceBreak >= 16) {
+                    result += breakHere;
+                    sinceBreak = 0;
+                }
+            }
+        }
+        while (end < text.size() && text.at(end).isSpace())
+            result += text.at(end++);
+        start = end;
+    }
+    return result;
+}
+
+// Shows the box until it is answered; the button that answered it.
+QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString& text,
+                                    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                    QMessageBox::StandardButton defaultButton = QMessageBox::Ok,
+                                    const QString& extraButton = QString(),
+                                    bool* extraChosen = nullptr) {
+    ScreenCentredBox box(icon, QApplication::applicationDisplayName(), QString(), buttons,
                          QApplication::activeWindow());
+    box.setText(breakableText(text, box.font(), roomOnScreen(box).width()));
+    box.setDefaultButton(defaultButton);
+    // Escape answers as OK does, also beside a further button.
+    if (buttons == QMessageBox::Ok)
+        box.setEscapeButton(QMessageBox::Ok);
+    QPushButton* extra = nullptr;
+    if (!extraButton.isEmpty())
+        extra = box.addButton(extraButton, QMessageBox::ActionRole);
     // Paths in the texts may hold anything, also what looks like markup.
     box.setTextFormat(Qt::PlainText);
     // The box sizes itself to its layout, so the room for the title goes in as a spacer.
@@ -50,14 +104,41 @@ void showBox(QMessageBox::Icon icon, const QString& text) {
     box.exec();
     if (below != nullptr)
         reactivate(*below);
+    if (extraChosen != nullptr)
+        *extraChosen = extra != nullptr && box.clickedButton() == extra;
+    return box.standardButton(box.clickedButton());
 }
 
 } // namespace
+
+BoxPrompts::BoxPrompts(Opener opener) : m_opener(std::move(opener)) {
+    if (!m_opener)
+        m_opener = [](const QUrl& folder) { return QDesktopServices::openUrl(folder); };
+}
 
 bool BoxPrompts::execute(FileDialog& dialog, const QString& proposal) {
     return dialog.run(proposal);
 }
 
+bool BoxPrompts::confirmReplace(const QString& path) {
+    // Qt's save dialog asks in these words, from Qt's own translation, so that a dropped
+    // target is asked about exactly as one chosen in the dialog.
+    const QString question =
+        QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
+            .arg(QFileInfo(path).fileName());
+    return showBox(QMessageBox::Warning, question, QMessageBox::Yes | QMessageBox::No,
+                   QMessageBox::No) == QMessageBox::Yes;
+}
+
 void BoxPrompts::showMessage(const QString& text) { showBox(QMessageBox::NoIcon, text); }
 
+bool BoxPrompts::showWritten(const QString& text) {
+    bool openFolder = false;
+    showBox(QMessageBox::NoIcon, text, QMessageBox::Ok, QMessageBox::Ok,
+            QString::fromUtf8(kvconv::kTextOpenFolder), &openFolder);
+    return openFolder;
+}
+
 void BoxPrompts::showError(const QString& text) { showBox(QMessageBox::Critical, text); }
+
+bool BoxPrompts::openFolder(const QUrl& folder) { return m_opener(folder); }

@@ -1,9 +1,11 @@
-// Everything the window shows modally: the file dialogs, the message box and
-// the error box. The window reaches them only through Prompts, so that tests
-// can answer in the user's place.
+// Everything the window shows modally: the file dialogs, the questions and the boxes. The
+// window reaches them only through Prompts, so that tests can answer in the user's place.
 #pragma once
 
 #include <QString>
+#include <QUrl>
+
+#include <functional>
 
 class FileDialog;
 
@@ -13,16 +15,34 @@ public:
     // Runs the dialog, opening with the proposal until a name has been confirmed in it; true
     // when the user confirmed a name, which the dialog then holds.
     virtual bool execute(FileDialog& dialog, const QString& proposal) = 0;
+    // The save dialog's own question before an existing file is replaced, in its words; true
+    // for "Ja".
+    virtual bool confirmReplace(const QString& path) = 0;
     // The message box: application title, no icon, one OK button.
     virtual void showMessage(const QString& text) = 0;
+    // The message box of a written document, which also offers "Ordner öffnen"; true when
+    // the user chose that.
+    virtual bool showWritten(const QString& text) = 0;
     // The error box: application title, the stop icon, one OK button.
     virtual void showError(const QString& text) = 0;
+    // Shows the folder in the desktop's file manager; false when nothing could show it.
+    virtual bool openFolder(const QUrl& folder) = 0;
 };
 
 // The real dialogs and boxes.
 class BoxPrompts : public Prompts {
 public:
+    using Opener = std::function<bool(const QUrl&)>;
+    // The opener shows a folder; the desktop's own unless told otherwise.
+    explicit BoxPrompts(Opener opener = {});
+
     bool execute(FileDialog& dialog, const QString& proposal) override;
+    bool confirmReplace(const QString& path) override;
     void showMessage(const QString& text) override;
+    bool showWritten(const QString& text) override;
     void showError(const QString& text) override;
+    bool openFolder(const QUrl& folder) override;
+
+private:
+    Opener m_opener;
 };

@@ -7,7 +7,7 @@ int main(int argc, char* argv[]) {
     BoxPrompts prompts;
     Application application(argc, argv, prompts);
     MainForm mainForm(prompts);
-    mainForm.takeCommandLine(QApplication::arguments());
+    mainForm.takeCommandLine(argc, argv);
     mainForm.show();
     // Without a window manager nobody else would hand the window the focus.
     mainForm.activateWindow();

@@ -4,6 +4,32 @@
 
 namespace kvconv {
 
+namespace {
+
+// Per thread, and only while that thread formats pieces: nothing is shared.
+thread_local PieceDelivery* currentDelivery = nullptr;
+
+} // namespace
+
+CurrentPieceDelivery::CurrentPieceDelivery(PieceDelivery& delivery) : m_earlier(currentDelivery) {
+    currentDelivery = &delivery;
+}
+
+CurrentPieceDelivery::~CurrentPieceDelivery() { currentDelivery = m_earlier; }
+
+void deliverLongPiece(std::string& out) {
+    PieceDelivery* const delivery = currentDelivery;
+    if (delivery == nullptr || delivery->out != &out || out.size() < kPieceBound)
+        return;
+    if (!delivery->hasTurn) {
+        if (!delivery->turns->waitFor(delivery->index))
+            throw PieceAbandoned();
+        delivery->hasTurn = true;
+    }
+    delivery->sink->deliver(out.data(), out.size());
+    out.clear();
+}
+
 std::vector<Piece> cutDocument(const EntryGroups& groups) {
     // Rough sizes: an entry's element takes about three times a project's head and close.
     constexpr std::size_t kEntryUnits = 3;

@@ -16,6 +16,7 @@
 #include "DocumentFormat.h"
 #include "EntryGroups.h"
 #include "Parallel.h"
+#include "StandardText.h"
 
 #include <atomic>
 #include <cstddef>
@@ -88,6 +89,33 @@ void formatPiece(const EntryGroups& groups, const Format& format, const Piece& p
         format.tail(out);
 }
 
+// What a thread needs to hand on the text of the piece it formats before the
+// piece is complete (deliverLongPiece): it waits for the piece's turn once
+// and keeps it.
+struct PieceDelivery {
+    const std::string* out = nullptr;
+    std::size_t index = 0;
+    bool hasTurn = false;
+    OrderedTurns* turns = nullptr;
+    DocumentSink* sink = nullptr;
+};
+
+// Raised where a piece's turn will never come (another part failed, and its
+// failure is the one reported); the thread ends quietly.
+struct PieceAbandoned {};
+
+// The delivery of the piece the calling thread formats, for as long as it lives.
+class CurrentPieceDelivery {
+public:
+    explicit CurrentPieceDelivery(PieceDelivery& delivery);
+    ~CurrentPieceDelivery();
+    CurrentPieceDelivery(const CurrentPieceDelivery&) = delete;
+    CurrentPieceDelivery& operator=(const CurrentPieceDelivery&) = delete;
+
+private:
+    PieceDelivery* m_earlier;
+};
+
 // The whole document in `format`, delivered to `sink`; returns the counts.
 template <typename Format>
 DocumentCounts writePieces(const EntryGroups& groups, const Format& format, DocumentSink& sink) {
@@ -104,19 +132,25 @@ DocumentCounts writePieces(const EntryGroups& groups, const Format& format, Docu
         std::uint64_t replaced = 0;
         try {
             std::string out;
+            PieceDelivery delivery{&out, 0, false, &turns, &sink};
+            const CurrentPieceDelivery current(delivery);
             for (;;) {
                 const std::size_t index = nextPiece.fetch_add(1);
                 if (index >= pieces.size())
                     break;
                 out.clear();
+                delivery.index = index;
+                delivery.hasTurn = false;
                 allocationPoint();
                 formatPiece(groups, format, pieces[index], index == 0, index + 1 == pieces.size(),
                             out, replaced);
-                if (!turns.waitFor(index))
+                if (!delivery.hasTurn && !turns.waitFor(index))
                     return;
                 sink.deliver(out.data(), out.size());
                 turns.pass(index);
             }
+        } catch (const PieceAbandoned&) {
+            return;
         } catch (...) {
             turns.abandon();
             throw;

@@ -1,6 +1,7 @@
 // The .kvx document, byte for byte as the programs that read it expect:
 // captions and comments go in unchanged, without escaping.
 #include "DocumentPieces.h"
+#include "StandardText.h"
 #include "Store.h"
 #include "Timestamp.h"
 
@@ -36,7 +37,7 @@ public:
     void head(std::string& out, std::uint64_t&) const { out.append(kHead); }
     void projectStart(std::string& out, std::size_t project, std::uint64_t&) const {
         out.append(kProjectStart);
-        out.append(m_store.projects[project - 1].caption);
+        appendInParts(out, m_store.projects[project - 1].caption);
         const bool isDefault = m_store.defaultProject > 0 &&
                                static_cast<std::size_t>(m_store.defaultProject) == project;
         out.append(isDefault ? kProjectDefault : kProjectPlain);
@@ -58,7 +59,7 @@ public:
         }
         out.append(head, static_cast<std::size_t>(cursor - head));
         out.append(kCommentStart);
-        out.append(entry.comment);
+        appendInParts(out, entry.comment);
         out.append(kCommentEnd);
         out.append(kItemEnd);
     }

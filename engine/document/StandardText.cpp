@@ -51,6 +51,34 @@ void ByteTranslation::set(unsigned char byte, std::string_view text, bool counte
 }
 
 std::uint64_t ByteTranslation::append(std::string& out, std::string_view text) const {
+    // A long text grows the piece by up to eight times its size: it goes in parts.
+    std::uint64_t counted = 0;
+    while (text.size() > kTextPart) {
+        counted += appendPart(out, text.substr(0, kTextPart));
+        text.remove_prefix(kTextPart);
+        if (out.size() >= kPieceBound)
+            deliverLongPiece(out);
+    }
+    counted += appendPart(out, text);
+    // Many short texts grow a piece too: the captions of a long project list in a document's head.
+    if (out.size() >= kPieceBound)
+        deliverLongPiece(out);
+    return counted;
+}
+
+void appendInParts(std::string& out, std::string_view text) {
+    while (text.size() > kTextPart) {
+        out.append(text.substr(0, kTextPart));
+        text.remove_prefix(kTextPart);
+        if (out.size() >= kPieceBound)
+            deliverLongPiece(out);
+    }
+    out.append(text);
+    if (out.size() >= kPieceBound)
+        deliverLongPiece(out);
+}
+
+std::uint64_t ByteTranslation::appendPart(std::string& out, std::string_view text) const {
     std::uint64_t counted = 0;
     std::size_t runStart = 0;
     for (std::size_t index = 0; index < text.size(); ++index) {

@@ -29,11 +29,29 @@ public:
     std::uint64_t append(std::string& out, std::string_view text) const;
 
 private:
+    std::uint64_t appendPart(std::string& out, std::string_view text) const;
+
     std::array<bool, 256> m_plain{};
     std::array<bool, 256> m_counted{};
     std::array<std::uint8_t, 256> m_length{};
     std::array<std::array<char, 8>, 256> m_text{};
 };
+
+// A piece of the document whose text has grown to this many bytes is handed
+// on before it grows further, so that one long comment or a long list of
+// captions never takes more memory than this (and what one step adds to it).
+inline constexpr std::size_t kPieceBound = std::size_t(4) << 20;
+// Long texts are written in parts of this many bytes, each followed by a look
+// at the piece's size.
+inline constexpr std::size_t kTextPart = std::size_t(256) << 10;
+
+// Hands `out` on to the document's sink and empties it, when it is the text
+// of the piece this thread is formatting and has reached kPieceBound; the
+// piece keeps its turn until it is complete. Elsewhere it does nothing.
+void deliverLongPiece(std::string& out);
+
+// Appends `text` unchanged, in parts.
+void appendInParts(std::string& out, std::string_view text);
 
 // U+FFFD, for the characters a format cannot hold.
 inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";

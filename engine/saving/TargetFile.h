@@ -37,7 +37,8 @@ private:
 #if defined(_WIN32)
     void* m_handle = nullptr;
 #else
-    void openNewFile(const std::string& finalPath);
+    // `mode`: the rights it is created with (the process's umask narrows them).
+    void openNewFile(const std::string& finalPath, unsigned mode);
     void linkIntoPlace();
 
     int m_descriptor = -1;

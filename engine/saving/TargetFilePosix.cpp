@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +19,31 @@ namespace kvconv {
 namespace {
 
 std::atomic<bool> unnamedFiles{true};
+
+// The signals that programs end a run with, held back for this thread while a
+// file it makes is not yet known by name to removeTemporaryFiles(), so that
+// the handler cannot come in between. (A thread of another run may still take
+// one there; that window is one system call wide.)
+class HeldEndingSignals {
+public:
+    HeldEndingSignals() {
+        sigset_t ending;
+        sigemptyset(&ending);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            sigaddset(&ending, signal);
+        m_held = pthread_sigmask(SIG_BLOCK, &ending, &m_earlier) == 0;
+    }
+    ~HeldEndingSignals() {
+        if (m_held)
+            pthread_sigmask(SIG_SETMASK, &m_earlier, nullptr);
+    }
+    HeldEndingSignals(const HeldEndingSignals&) = delete;
+    HeldEndingSignals& operator=(const HeldEndingSignals&) = delete;
+
+private:
+    bool m_held = false;
+    sigset_t m_earlier{};
+};
 
 } // namespace
 
@@ -67,7 +94,9 @@ TargetFile::TargetFile(const FileLocation& location) : m_userPath(location.path)
             throw refuse();
         }
         try {
-            openNewFile(m_finalPath);
+            // Readable by the caller alone until it has the old file's owner:
+            // its rights are never wider than the old file's, not for a moment.
+            openNewFile(m_finalPath, opened.st_mode & 0600);
         } catch (...) {
             close(probe);
             throw;
@@ -91,32 +120,36 @@ TargetFile::TargetFile(const FileLocation& location) : m_userPath(location.path)
     if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
         // A link to a file that does not exist yet: the system makes the file
         // where the link leads, if its protections allow it. The empty file is
-        // removed again unless the document takes its place.
-        probe = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
-                     0666);
-        if (probe < 0 && errno == EEXIST)
+        // removed again unless the document takes its place, also when a
+        // signal ends the run.
+        {
+            const HeldEndingSignals held;
+            // The link is followed by the system (O_EXCL would not follow it);
+            // that the file did not exist a moment ago makes it this run's.
             probe =
                 open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
-        if (probe < 0)
-            throw refuse();
-        m_finalPath = pathOfOpenFile(probe, path);
-        close(probe);
-        if (m_finalPath.empty())
-            throw refuse();
-        m_createdPath = m_finalPath;
+            if (probe < 0)
+                throw refuse();
+            m_finalPath = pathOfOpenFile(probe, path);
+            close(probe);
+            if (m_finalPath.empty())
+                throw refuse();
+            m_createdPath = m_finalPath;
+            rememberTemporaryFile(m_createdPath);
+        }
         try {
-            openNewFile(m_finalPath);
+            openNewFile(m_finalPath, 0666);
         } catch (...) {
-            unlink(m_createdPath.c_str());
+            discard();
             throw;
         }
         return;
     }
     m_finalPath = path;
-    openNewFile(path);
+    openNewFile(path, 0666);
 }
 
-void TargetFile::openNewFile(const std::string& finalPath) {
+void TargetFile::openNewFile(const std::string& finalPath, unsigned mode) {
     const auto refuse = [this] { return ConversionError(cannotCreateFileText(m_userPath)); };
     m_finalName = nameOf(finalPath);
     m_folder = open(directoryOf(finalPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -126,7 +159,8 @@ void TargetFile::openNewFile(const std::string& finalPath) {
     // A file without a name until it is complete: a run that ends in any way
     // before commit(), even killed, leaves nothing behind.
     if (unnamedFiles.load(std::memory_order_relaxed)) {
-        m_descriptor = openat(m_folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        m_descriptor =
+            openat(m_folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode));
         if (m_descriptor >= 0) {
             m_unnamed = true;
             return;
@@ -143,8 +177,8 @@ void TargetFile::openNewFile(const std::string& finalPath) {
         m_temporaryPath.append("/").append(name);
         // Named before it exists, so that a signal in between cannot miss it.
         rememberTemporaryFile(m_temporaryPath);
-        m_descriptor =
-            openat(m_folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        m_descriptor = openat(m_folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                              static_cast<mode_t>(mode));
         if (m_descriptor < 0) {
             forgetTemporaryFile(m_temporaryPath);
             m_temporaryPath.clear();
@@ -170,8 +204,10 @@ void TargetFile::discard() noexcept {
         forgetTemporaryFile(m_temporaryPath);
     }
     m_temporaryPath.clear();
-    if (!m_createdPath.empty())
+    if (!m_createdPath.empty()) {
         unlink(m_createdPath.c_str());
+        forgetTemporaryFile(m_createdPath);
+    }
     m_createdPath.clear();
 }
 
@@ -240,6 +276,10 @@ void TargetFile::commit() {
         throw ConversionError(cannotCreateFileText(m_userPath));
     forgetTemporaryFile(m_temporaryPath);
     m_temporaryPath.clear();
+    // The document stands where the run made the file; a signal from now on
+    // leaves it there.
+    if (!m_createdPath.empty())
+        forgetTemporaryFile(m_createdPath);
     m_createdPath.clear();
     m_committed = true;
     removeLeftoversOfEndedRuns(m_folder, m_finalName);

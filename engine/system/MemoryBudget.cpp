@@ -116,8 +116,31 @@ CgroupFolder ownCgroupFolder(bool version2) {
     return {};
 }
 
+// The file cache a cgroup may drop again at once: its "inactive_file" line
+// in memory.stat (version 1 also gives "total_inactive_file", which counts
+// the cgroups below too, as its usage does).
+std::uint64_t reclaimableCache(const std::string& folder, bool version2) {
+    std::ifstream stat(folder + "/memory.stat");
+    const std::string wanted = version2 ? "inactive_file" : "total_inactive_file";
+    std::string key;
+    std::uint64_t value = 0;
+    std::uint64_t local = 0;
+    bool found = false;
+    while (stat >> key >> value) {
+        if (key == wanted)
+            return value;
+        if (key == "inactive_file") {
+            local = value;
+            found = true;
+        }
+    }
+    return found ? local : 0;
+}
+
 // What the cgroups still allow, from the process's own cgroup up to the
-// root: every level's limit counts, less what that level already uses.
+// root: every level's limit counts, less what that level already uses. The
+// file cache it could drop is not in use: the system reclaims it before it
+// kills anything, as container runtimes count a working set.
 std::uint64_t cgroupRoom(bool version2) {
     auto [mountPoint, folder] = ownCgroupFolder(version2);
     if (folder.empty())
@@ -131,6 +154,8 @@ std::uint64_t cgroupRoom(bool version2) {
         if (readNumberFile(folder + limitName, limit)) {
             if (!readNumberFile(folder + usedName, used))
                 used = 0;
+            const std::uint64_t cache = reclaimableCache(folder, version2);
+            used = used > cache ? used - cache : 0;
             room = std::min(room, limit > used ? limit - used : 0);
         }
         const auto slash = folder.find_last_of('/');

@@ -35,6 +35,19 @@ std::string exampleSource() { return version1File(sampleContent()); }
 
 const std::string kExampleDocument = sampleDocument();
 
+// A shell line's exit status (-1 when it did not end by itself). Paths in
+// these tests hold no quote.
+int shell(const std::string& line) {
+    const int status = std::system(line.c_str());
+#if defined(_WIN32)
+    return status;
+#else
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+}
+
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
 class CliTest : public ::testing::Test {
 protected:
     std::string path(const std::string& name) const { return m_dir.file(name); }
@@ -132,12 +145,31 @@ TEST_F(CliTest, TargetInAMissingFolderEndsWithTheCreateError) {
     EXPECT_EQ(listing(), std::vector<std::string>{"zeit.kvf"});
 }
 
-TEST_F(CliTest, SourceEqualToTargetIsReplacedByTheDocument) {
+// One typo must not cost the only copy of the data: a target that is the
+// source's file, by whatever path, is a wrong call, and nothing is written.
+TEST_F(CliTest, ATargetThatIsTheSourcesFileIsAWrongCall) {
     write(path("zeit.kvf"), exampleSource());
-    const ChildResult result = runChild(kCli, {path("zeit.kvf"), path("zeit.kvf")});
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(read(path("zeit.kvf")), kExampleDocument);
-    EXPECT_EQ(listing(), std::vector<std::string>{"zeit.kvf"});
+    fs::create_symlink("zeit.kvf", m_dir.path() / "link.kvx");
+    fs::create_hard_link(m_dir.path() / "zeit.kvf", m_dir.path() / "hart.kvx");
+    const std::vector<std::string> before = listing();
+    for (const std::string& target : {path("zeit.kvf"), path("link.kvx"), path("hart.kvx")}) {
+        const ChildResult result = runChild(kCli, {path("zeit.kvf"), target});
+        EXPECT_EQ(result.exitCode, 64) << target;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "Quelle " + path("zeit.kvf") + " und Ziel " + target +
+                                  " sind dieselbe Datei; nichts geschrieben\n");
+        EXPECT_EQ(read(path("zeit.kvf")), exampleSource());
+        EXPECT_EQ(listing(), before);
+    }
+#if !defined(_WIN32)
+    // The same file as a standard stream, and a source that is its own target in a folder.
+    const std::string source = quoted(path("zeit.kvf"));
+    EXPECT_EQ(shell(quoted(kCli) + " - " + source + " < " + source + " 2>/dev/null"), 64);
+    EXPECT_EQ(shell(quoted(kCli) + " " + source + " - >> " + source + " 2>/dev/null"), 64);
+    EXPECT_EQ(runChild(kCli, {"-o", m_dir.path().string(), path("hart.kvx")}).exitCode, 64);
+    EXPECT_EQ(read(path("zeit.kvf")), exampleSource());
+    EXPECT_EQ(listing(), before);
+#endif
 }
 
 TEST_F(CliTest, ALongerExistingTargetIsReplacedEntirely) {
@@ -352,19 +384,6 @@ TEST_F(CliTest, WrongFormatOptionsExit64) {
     EXPECT_EQ(runChild(kCli, {path("zeit.kvf"), path("z.kvx"), "-f"}).exitCode, 64);
     EXPECT_EQ(listing(), std::vector<std::string>{"zeit.kvf"});
 }
-
-// A shell line's exit status (-1 when it did not end by itself). Paths in
-// these tests hold no quote.
-int shell(const std::string& line) {
-    const int status = std::system(line.c_str());
-#if defined(_WIN32)
-    return status;
-#else
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-}
-
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
 // "-" is standard input and standard output; the document alone reaches the
 // pipe, and no file named "-" appears.
@@ -582,6 +601,89 @@ TEST_F(CliTest, OutputDirShowsProgressOnATerminal) {
         runChild(kCli, {"-q", "-o", path("aus"), path("a.kvf"), path("b.kvf")});
     EXPECT_EQ(plain.err, "");
 }
+
+#if !defined(_WIN32)
+// A terminal is no source, whatever it is called: refused at once instead
+// of waiting for typing.
+TEST_F(CliTest, ATerminalIsRefusedAsASourceWhateverItsName) {
+    if (std::getenv("KVCONV_CLI") != nullptr || shell("command -v script > /dev/null") != 0)
+        GTEST_SKIP() << "needs script(1) and the native program";
+    for (const char* source : {"-", "/dev/stdin", "/dev/tty", "/proc/self/fd/0"}) {
+        const std::string command =
+            quoted(kCli) + " " + source + " " + quoted(path("z.kvx")) + "; echo status=\\$?";
+        ASSERT_EQ(shell("timeout 20 script -qec \"" + command + "\" /dev/null > " +
+                        quoted(path("log")) + " < /dev/null"),
+                  0)
+            << source;
+        const std::string log = read(path("log"));
+        EXPECT_NE(log.find("status=64"), std::string::npos) << source << ": " << log;
+        EXPECT_NE(log.find("Terminal"), std::string::npos) << source;
+        EXPECT_FALSE(fs::exists(path("z.kvx")));
+    }
+}
+
+// A name can hold the bytes that make a terminal do things; a terminal is
+// shown them escaped, a pipe or a file gets them as they are.
+TEST_F(CliTest, ControlCharactersInNamesReachATerminalEscaped) {
+    if (std::getenv("KVCONV_CLI") != nullptr || shell("command -v script > /dev/null") != 0)
+        GTEST_SKIP() << "needs script(1) and the native program";
+    const std::string name = path("a\x1B]0;pwned\a\x1B[2J.kvf");
+    const std::string shown = path("a\\033]0;pwned\\a\\033[2J.kvf");
+    // The name reaches script's shell through a variable, raw.
+    EXPECT_EQ(shell("export N=" + quoted(name) + "; timeout 20 script -qec \"" + quoted(kCli) +
+                    " \\\"\\$N\\\" " + quoted(path("x.kvx")) + "\" /dev/null > " +
+                    quoted(path("log")) + " < /dev/null"),
+              2);
+    const std::string log = read(path("log"));
+    EXPECT_NE(log.find("Cannot open file " + shown + "."), std::string::npos) << log;
+    EXPECT_EQ(log.find('\x1B'), std::string::npos);
+    EXPECT_EQ(log.find('\a'), std::string::npos);
+    const ChildResult piped = runChild(kCli, {name, path("x.kvx")});
+    EXPECT_EQ(piped.err, "Cannot open file " + name + ".\n");
+}
+
+// A message nobody reads any more changes nothing: the run goes on, its
+// targets are written and the exit status is the conversion's.
+TEST_F(CliTest, AMessageStreamThatIsGoneChangesNothing) {
+    write(path("zeit.kvf"), exampleSource());
+    // The reader is gone before the first message.
+    const std::string status = quoted(path("status"));
+    shell("{ sleep 1; " + quoted(kCli) + " " + quoted(path("zeit.kvf")) + " " +
+          quoted(path("z.kvx")) + "; echo $? > " + status + "; } | true");
+    EXPECT_EQ(read(path("status")), "0\n");
+    EXPECT_EQ(read(path("z.kvx")), kExampleDocument);
+    std::string sources;
+    for (int index = 0; index < 40; ++index) {
+        // Built step by step: GCC 12 warns falsely about "q" + std::to_string(index).
+        std::string file = "q";
+        file += std::to_string(index);
+        const std::string name = path(file + ".kvf");
+        write(name, exampleSource());
+        sources.append(" ").append(quoted(name));
+    }
+    shell("{ " + quoted(kCli) + " -o " + quoted(path("aus")) + sources + " 2>&1; echo $? > " +
+          status + "; } | { head -c 1 > /dev/null; }");
+    EXPECT_EQ(read(path("status")), "0\n");
+    for (int index = 0; index < 40; ++index)
+        EXPECT_EQ(read(path("aus/q" + std::to_string(index).append(".kvx"))), kExampleDocument)
+            << index;
+}
+
+// A file-size limit is a write error like a full disk: the old target
+// stays, nothing else is left, and the program ends by itself.
+TEST_F(CliTest, AFileSizeLimitIsAWriteError) {
+    write(path("gross.kvf"), legacyFile(std::vector<kvconv::testsupport::LegacyRecord>(
+                                 5000, {38000.5, 38000.75, std::string(200, 'x'), 0, 0})));
+    write(path("z.kvx"), "das vorige Ziel");
+    // ulimit -f counts blocks of 512 or 1024 bytes; either is far below the document.
+    const std::string line = "ulimit -f 64; " + quoted(kCli) + " " + quoted(path("gross.kvf")) +
+                             " " + quoted(path("z.kvx")) + " 2> " + quoted(path("err.txt"));
+    EXPECT_EQ(shell(line), 2);
+    EXPECT_EQ(read(path("err.txt")), "Stream write error.\n");
+    EXPECT_EQ(read(path("z.kvx")), "das vorige Ziel");
+    EXPECT_EQ(listing(), (std::vector<std::string>{"err.txt", "gross.kvf", "z.kvx"}));
+}
+#endif
 
 // A source whose data ends before its own counts are met: written as far as
 // it goes, exactly as the whole source of what was read, but exit 3 and a

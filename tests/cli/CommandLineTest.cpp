@@ -1,5 +1,6 @@
 // kvconv-cli's command line read into its struct, without starting a process.
 #include "CommandLine.h"
+#include "Console.h"
 
 #include "UserTexts.h"
 
@@ -101,6 +102,39 @@ TEST(ParseCommandLine, TakesTheOptionsValues) {
     EXPECT_EQ(line.options.format->name, "csv");
     EXPECT_FALSE(line.formatGiven);
     EXPECT_TRUE(parseCommandLine({"kvconv-cli", "--csv-raw", "a.kvf", "b.csv"}).options.csvRaw);
+}
+
+// What a terminal is shown of a name: every control character and every
+// byte that starts no character escaped, everything printable unchanged.
+TEST(EscapedForTerminal, ShowsControlsEscapedAndTextUnchanged) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a\x1B]0;pwned\a.kvf", "a\\033]0;pwned\\a.kvf"},
+        {"\x1B[2J", "\\033[2J"},
+        {"tab\there\rcr\b\v\f", "tab\\there\\rcr\\b\\v\\f"},
+        {std::string("nul\0x", 5), "nul\\000x"},
+        {"del\x7F", "del\\177"},
+        // C1 controls: raw, and as UTF-8 (U+009B is a control sequence introducer).
+        {"csi\x9B"
+         "2J",
+         "csi\\2332J"},
+        {"csi\xC2\x9B"
+         "2J",
+         "csi\\302\\2332J"},
+        // Overlong, cut off and out of range: no characters.
+        {"\xC0\xAF", "\\300\\257"},
+        {"\xE2\x82", "\\342\\202"},
+        {"\xF5\x80\x80\x80", "\\365\\200\\200\\200"},
+        // Printable UTF-8 and the program's own line ends stay.
+        {"Gr\xC3\xB6\xC3\x9F"
+         "e \xE2\x82\xAC \xF0\x9F\x98\x80",
+         "Gr\xC3\xB6\xC3\x9F"
+         "e \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"Zeile\nZeile", "Zeile\nZeile"},
+        {"C:\\Pfad", "C:\\Pfad"},
+        {"\xC2\xA0nbsp", "\xC2\xA0nbsp"},
+    };
+    for (const auto& [text, shown] : cases)
+        EXPECT_EQ(escapedForTerminal(text), shown) << text;
 }
 
 } // namespace

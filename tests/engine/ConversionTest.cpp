@@ -24,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -35,6 +36,7 @@ namespace kvconv {
 namespace {
 
 using namespace kvconv::testsupport;
+namespace fs = std::filesystem;
 using testing::InjectionGuard;
 using testing::Messages;
 using testing::readBytes;
@@ -168,15 +170,33 @@ TEST(LoadSourceFile, AMissingFileCannotBeOpenedAndTheStoreStays) {
     EXPECT_EQ(store.defaultProject, 1);
 }
 
-TEST(RunConversion, SourceEqualToTargetIsReplacedByTheDocument) {
+// A target that is the source's own file, by any path, would replace the only
+// copy of the data by its document: refused before anything is read or written.
+TEST(RunConversion, ATargetThatIsTheSourcesOwnFileIsRefused) {
     TempDir dir;
     const std::string path = dir.file("beides.kvf");
-    writeBytes(path, version1File(sampleContent()));
-    const ConversionOutcome outcome = runConversion(path, path);
-    ASSERT_EQ(outcome.result, ConversionOutcome::Result::Written);
-    EXPECT_EQ(outcome.messages, kDone);
-    EXPECT_EQ(readBytes(path), sampleDocument());
-    EXPECT_EQ(dir.names(), std::set<std::string>{"beides.kvf"});
+    const std::string data = version1File(sampleContent());
+    writeBytes(path, data);
+    fs::create_directory(dir.path() / "unter");
+    ASSERT_EQ(symlink("beides.kvf", dir.file("link.kvx").c_str()), 0);
+    ASSERT_EQ(link(path.c_str(), dir.file("hart.kvx").c_str()), 0);
+    const std::set<std::string> before = dir.names();
+    for (const std::string& target :
+         {path, dir.file("link.kvx"), dir.file("hart.kvx"), dir.file("unter/../beides.kvf")}) {
+        EXPECT_EQ(refusalOfLocations(path, target), "Quelle " + path + " und Ziel " + target +
+                                                        " sind dieselbe Datei; nichts geschrieben");
+        const ConversionOutcome outcome = runConversion(path, target);
+        EXPECT_EQ(outcome.result, ConversionOutcome::Result::Refused) << target;
+        EXPECT_EQ(outcome.errorText, refusalOfLocations(path, target));
+        EXPECT_TRUE(outcome.messages.empty());
+        EXPECT_EQ(readBytes(path), data);
+        EXPECT_EQ(dir.names(), before);
+    }
+    // A copy is another file, and so is a device read and written at once.
+    writeBytes(dir.file("kopie.kvf"), data);
+    EXPECT_EQ(refusalOfLocations(dir.file("kopie.kvf"), path), "");
+    EXPECT_EQ(refusalOfLocations("/dev/null", "/dev/null"), "");
+    EXPECT_EQ(refusalOfLocations(path, dir.file("neu.kvx")), "");
 }
 
 // A failed conversion's outcome: its error as the error box shows it, and no message.
@@ -227,6 +247,30 @@ TEST(RunConversion, CaptionsThatCannotFitEndItWithOutOfMemoryAndWriteNothing) {
     writeBytes(dir.file("a.kvx"), kOldTarget);
     InjectionGuard guard;
     overrideAvailableMemoryBytes(64u << 20);
+    expectFailure(runConversion(dir.file("a.kvf"), dir.file("a.kvx")), "Out of memory");
+    EXPECT_EQ(readBytes(dir.file("a.kvx")), kOldTarget);
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"a.kvf", "a.kvx"}));
+}
+
+// Memory that runs out inside the body and then once more (the captions an
+// entry's project number asks for cannot fit): the recovery message would
+// speak of a document that is never written, so the failure comes alone.
+TEST(RunConversion, ARecoveryThatEndsInAFailureReportsTheFailureAlone) {
+    Version1Content content;
+    content.entries.assign(200000, SourceEntry{38000.375, 38000.5, 0, "", {}, {}});
+    content.entries.front().project = INT32_MAX;
+    TempDir dir;
+    writeBytes(dir.file("a.kvf"), version1File(content));
+    writeBytes(dir.file("a.kvx"), kOldTarget);
+    InjectionGuard guard;
+    // Room for the source (mapped) but not for all of its entries.
+    overrideAvailableMemoryBytes(4u << 20);
+    // What the reader meets: first the recovery, then the failure.
+    Store store;
+    RecordingNotifier notifier;
+    EXPECT_THROW(loadSourceFile(store, notifier, dir.file("a.kvf")), std::bad_alloc);
+    ASSERT_EQ(notifier.messages.size(), 1u);
+    EXPECT_EQ(notifier.messages[0].first, MessageKind::Recovery);
     expectFailure(runConversion(dir.file("a.kvf"), dir.file("a.kvx")), "Out of memory");
     EXPECT_EQ(readBytes(dir.file("a.kvx")), kOldTarget);
     EXPECT_EQ(dir.names(), (std::set<std::string>{"a.kvf", "a.kvx"}));

@@ -534,6 +534,82 @@ INSTANTIATE_TEST_SUITE_P(Signals, NamedTemporaryOnSignal,
                          ::testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
+// The file the system makes through a dangling link is as much the run's own
+// as the hidden one: a run that fails or is ended by a signal leaves the link
+// dangling as it was, with or without unnamed files.
+class DanglingLinkOnSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(DanglingLinkOnSignal, TheFileMadeThroughItIsRemoved) {
+    for (const bool unnamed : {true, false}) {
+        TempDir dir;
+        ASSERT_EQ(symlink("neu.kvx", dir.file("link.kvx").c_str()), 0);
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            useUnnamedTemporaryFiles(unnamed);
+            TargetFile file(dir.file("link.kvx"));
+            file.write("half a document", 15);
+            std::signal(GetParam(), removeTemporaryFilesAndEnd);
+            const ssize_t put = ::write(ready[1], "x", 1);
+            (void)put;
+            for (;;)
+                pause();
+        }
+        ASSERT_GT(child, 0);
+        close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        close(ready[0]);
+        EXPECT_TRUE(fs::exists(dir.path() / "neu.kvx")) << "made where the link leads";
+        ASSERT_EQ(kill(child, GetParam()), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam());
+        EXPECT_EQ(dir.names(), std::set<std::string>{"link.kvx"}) << unnamed;
+        EXPECT_TRUE(isLink(dir.file("link.kvx")));
+
+        // A failure, as a write error or an exception of the document's, removes it too.
+        useUnnamedTemporaryFiles(unnamed);
+        {
+            TargetFile file(dir.file("link.kvx"));
+            file.write("half", 4);
+        }
+        useUnnamedTemporaryFiles(true);
+        EXPECT_EQ(dir.names(), std::set<std::string>{"link.kvx"}) << unnamed;
+        // Committed, the document stays there: a later signal removes nothing.
+        {
+            TargetFile file(dir.file("link.kvx"));
+            file.write("ganz", 4);
+            file.commit();
+        }
+        removeTemporaryFiles();
+        EXPECT_EQ(readBytes(dir.file("neu.kvx")), "ganz");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, DanglingLinkOnSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// Where the new file has a name while it is written, nobody may read it whom
+// the old file keeps out: it never has rights beyond the old file's.
+TEST_P(TargetFilePermissions, TheNamedNewFileHasNoRightsBeyondTheOldOnes) {
+    TempDir dir;
+    const std::string path = dir.file("ziel.kvx");
+    writeBytes(path, "old");
+    ASSERT_EQ(chmod(path.c_str(), GetParam()), 0);
+    useUnnamedTemporaryFiles(false);
+    TargetFile file(path);
+    useUnnamedTemporaryFiles(true);
+    file.write("new", 3);
+    const std::set<std::string> names = dir.names();
+    ASSERT_EQ(names.size(), 2u);
+    const std::string hidden = *names.begin() == "ziel.kvx" ? *names.rbegin() : *names.begin();
+    struct stat info {};
+    ASSERT_EQ(stat(dir.file(hidden).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777 & ~GetParam(), 0u) << std::oct << info.st_mode;
+}
+
 TEST(TargetFile, AnUnnamedTemporaryFileLeavesNoNameBehindWhileWritten) {
     TempDir dir;
     const std::string path = dir.file("ziel.kvx");

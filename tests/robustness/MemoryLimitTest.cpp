@@ -131,14 +131,91 @@ private:
     std::string m_folder;
 };
 
+// The cgroup to run a child in, or why there is none (the test is then skipped).
+std::string usableCgroup(const LimitedCgroup& cgroup) {
+    if (!cgroup.reason.empty())
+        return cgroup.reason;
+    // A child that cannot join the cgroup ends with 125.
+    if (runChild("/bin/true", {}, 0, cgroup.procs()).exitCode != 0)
+        return "cannot move a process into the cgroup made";
+    return {};
+}
+
+// File cache that a cgroup's earlier work left is charged to it but dropped
+// by the system before it kills anything: it does not count as used. Here
+// it fills nearly all of the limit, and the conversion is still complete.
+TEST(CgroupLimit, ReclaimableFileCacheIsNotTakenForUsedMemory) {
+    LimitedCgroup cgroup(std::uint64_t(128) << 20);
+    if (const std::string reason = usableCgroup(cgroup); !reason.empty())
+        GTEST_SKIP() << reason;
+    TempDir scratch;
+    const std::string source = scratch.file("gross.kvf");
+    writeBytes(source, generatedSignedFile(300000, 50));
+    ASSERT_EQ(runChild(KVCONV_CLI_PATH, {source, scratch.file("frei.kvx")}).exitCode, 0);
+    // Written from inside the cgroup and flushed: clean cache charged to it.
+    const ChildResult cache = runChild(
+        "/bin/dd",
+        {"if=/dev/zero", "of=" + scratch.file("cache.bin"), "bs=1M", "count=115", "conv=fsync"}, 0,
+        cgroup.procs());
+    ASSERT_EQ(cache.exitCode, 0) << cache.err;
+    writeBytes(scratch.file("out.kvx"), kOldTarget);
+    const ChildResult result =
+        runChild(KVCONV_CLI_PATH, {source, scratch.file("out.kvx")}, 0, cgroup.procs());
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    // Not EXPECT_EQ: a difference of two large documents is too long to print.
+    EXPECT_TRUE(readBytes(scratch.file("out.kvx")) == readBytes(scratch.file("frei.kvx")));
+}
+
+// One comment far longer than the memory the cgroup allows, of control
+// bytes that the standard formats write six (JSON) or three (XML) times as
+// long: the document is written in parts, or the run ends with the
+// out-of-memory error and the old target; never does the system end it.
+TEST(CgroupLimit, ACommentLongerThanTheLimitNeverGetsTheProcessKilled) {
+    LimitedCgroup cgroup(std::uint64_t(64) << 20);
+    if (const std::string reason = usableCgroup(cgroup); !reason.empty())
+        GTEST_SKIP() << reason;
+    TempDir scratch;
+    const std::string source = scratch.file("lang.kvf");
+    const std::string target = scratch.file("out");
+    for (const std::size_t mebibytes : {16, 200}) {
+        {
+            Version1Content content;
+            content.entries = {
+                {38000.375, 38000.5, 1, std::string(mebibytes << 20, '\x01'), {}, {}},
+                {38000.5, 38000.75, 1, "danach", {}, {}}};
+            content.captions = {"Projekt"};
+            writeBytes(source, version1File(content));
+        }
+        for (const std::string format : {"kvx", "xml", "csv", "json"}) {
+            SCOPED_TRACE(std::to_string(mebibytes) + " MiB as " + format);
+            writeBytes(target, kOldTarget);
+            const ChildResult result =
+                runChild(KVCONV_CLI_PATH, {"-q", "-f", format, source, target}, 0, cgroup.procs());
+            ASSERT_LT(result.exitCode, 128) << "ended by a signal";
+            if (result.exitCode == 0) {
+                // The end of the document: the last entry came after the long one.
+                std::ifstream written(target, std::ios::binary | std::ios::ate);
+                const auto size = static_cast<std::streamoff>(written.tellg());
+                EXPECT_GT(size, static_cast<std::streamoff>(mebibytes << 20));
+                std::string end(256, '\0');
+                written.seekg(size - 256);
+                written.read(end.data(), 256);
+                EXPECT_NE(end.find("danach"), std::string::npos);
+            } else {
+                EXPECT_EQ(result.exitCode, 2);
+                EXPECT_EQ(result.err, "Out of memory.\n");
+                EXPECT_EQ(readBytes(target), kOldTarget);
+            }
+            EXPECT_EQ(scratch.names(), (std::set<std::string>{"lang.kvf", "out"}));
+        }
+    }
+}
+
 TEST(CgroupLimit, EndsAnEndlessSourceAndHugeProjectNumbersWithTheError) {
     LimitedCgroup cgroup(std::uint64_t(256) << 20);
-    if (!cgroup.reason.empty())
-        GTEST_SKIP() << cgroup.reason;
-    // A child that cannot join the cgroup ends with 125.
-    const ChildResult probe = runChild("/bin/true", {}, 0, cgroup.procs());
-    if (probe.exitCode != 0)
-        GTEST_SKIP() << "cannot move a process into the cgroup made";
+    if (const std::string reason = usableCgroup(cgroup); !reason.empty())
+        GTEST_SKIP() << reason;
     expectOutOfMemory(0, cgroup.procs());
 }
 
@@ -172,7 +249,9 @@ TEST(IncompleteDocument, ExitsWithThreeAfterTheRecoveryMessage) {
             completed = true;
             EXPECT_EQ(result.err, "");
         } else {
+            // Failed: the recovery message would tell of a document that is not there.
             EXPECT_EQ(result.exitCode, 2);
+            EXPECT_EQ(result.err, "Out of memory.\n") << "at a cap of " << (cap >> 20) << " MiB";
             EXPECT_EQ(readBytes(target), kOldTarget);
         }
     }

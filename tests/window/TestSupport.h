@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 #include <QtTest>
 
@@ -52,6 +53,17 @@ public:
     std::vector<QString> proposals;
     // Called as a box is shown, before it is written down.
     std::function<void(const ShownBox&)> onBox;
+    // The filter entry each confirmed name comes with, in turn; the one the dialog opens with
+    // once none is left.
+    std::deque<int> filterAnswers;
+    // Each question before replacing a file takes the next answer; "Nein" once none is left.
+    std::deque<bool> replaceAnswers;
+    std::vector<QString> replaceQuestions;
+    // Whether the user chooses "Ordner öffnen" in the box of a written document.
+    bool chooseOpenFolder = false;
+    // The folders the window asked the desktop to show, and whether the desktop could.
+    std::vector<QUrl> openedFolders;
+    bool folderOpens = true;
 
     bool execute(FileDialog& dialog, const QString& proposal) override {
         ++dialogsRun;
@@ -63,10 +75,30 @@ public:
         if (!answer)
             return false;
         dialog.setFileName(*answer);
+        if (!filterAnswers.empty()) {
+            dialog.setFilterIndex(filterAnswers.front());
+            filterAnswers.pop_front();
+        }
         return true;
     }
+    bool confirmReplace(const QString& path) override {
+        replaceQuestions.push_back(path);
+        if (replaceAnswers.empty())
+            return false;
+        const bool answer = replaceAnswers.front();
+        replaceAnswers.pop_front();
+        return answer;
+    }
     void showMessage(const QString& text) override { record({false, text}); }
+    bool showWritten(const QString& text) override {
+        record({false, text});
+        return chooseOpenFolder;
+    }
     void showError(const QString& text) override { record({true, text}); }
+    bool openFolder(const QUrl& folder) override {
+        openedFolders.push_back(folder);
+        return folderOpens;
+    }
 
 private:
     void record(const ShownBox& box) {

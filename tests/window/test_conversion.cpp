@@ -1,6 +1,8 @@
 // Conversions started from the window, with every box it shows written down.
 #include "AllocationFailure.h"
+#include "Conversion.h"
 #include "ConversionError.h"
+#include "DocumentFormat.h"
 #include "ErrorBox.h"
 #include "MainForm.h"
 #include "MemoryBudget.h"
@@ -9,6 +11,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <new>
@@ -29,7 +32,7 @@ private slots:
     void cleanup();
     void emptyFileBecomesTheEmptyDocument();
     void sampleBecomesItsDocumentAndReplacesTheOldTarget();
-    void sourceMayBeItsOwnTarget();
+    void sourceAsItsOwnTargetIsRefusedInTheErrorBox();
     void refusedSourceShowsItsMessageAlone();
     void readerFailureIsReportedBeforeDone();
     void whatTheDocumentLacksStandsUnderDone_data();
@@ -39,6 +42,12 @@ private slots:
     void errorBoxTextFollowsTheFullStopRule_data();
     void errorBoxTextFollowsTheFullStopRule();
     void errorEscapingAnEventReachesTheApplicationsErrorBox();
+    void everyFormatOfTheTableIsWrittenByItsExtension();
+    void formatFollowsTheNameThenTheFilter_data();
+    void formatFollowsTheNameThenTheFilter();
+    void writtenBoxOpensTheFolder_data();
+    void writtenBoxOpensTheFolder();
+    void writtenBoxTellsWhatTheFormatCouldNotHold();
 
 private:
     // Picks both paths through the (scripted) dialogs and presses "Konvertieren".
@@ -54,6 +63,18 @@ namespace {
 
 const char kEmptyDocument[] = "<kvx version=\"1.0\">\r\n<data>\r\n</data>\r\n</kvx>";
 const QString kDone = QStringLiteral("Konvertierung fertig");
+
+// The box of a written document: "Konvertierung fertig" and the file's path.
+// The box of a written document: "Konvertierung fertig", what the document lacks, and the
+// file's path.
+ShownBox written(const QString& target, const QString& notices = QString()) {
+    return {false, kDone + (notices.isEmpty() ? QString() : QLatin1Char('\n') + notices) +
+                       QStringLiteral("\n\nGeschrieben: ") + QDir::toNativeSeparators(target)};
+}
+
+QString fromEngineText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 } // namespace
 
@@ -91,7 +112,7 @@ void TestConversion::emptyFileBecomesTheEmptyDocument() {
     prompts.onBox = [&](const ShownBox&) { targetWhenDone = readBytes(target); };
 
     convert(form, prompts, source, target);
-    QCOMPARE(prompts.boxes, (std::vector<ShownBox>{{false, kDone}}));
+    QCOMPARE(prompts.boxes, (std::vector<ShownBox>{written(target)}));
     QCOMPARE(targetWhenDone, QByteArray(kEmptyDocument));
     QCOMPARE(readBytes(target), QByteArray(kEmptyDocument));
     QCOMPARE(controls.sourceEdit->text(), source);
@@ -111,23 +132,27 @@ void TestConversion::sampleBecomesItsDocumentAndReplacesTheOldTarget() {
     const QByteArray expected = QByteArray::fromStdString(sampleDocument());
 
     convert(form, prompts, source, target);
-    QCOMPARE(prompts.boxes, (std::vector<ShownBox>{{false, kDone}}));
+    QCOMPARE(prompts.boxes, (std::vector<ShownBox>{written(target)}));
     QCOMPARE(readBytes(target), expected);
     // Again at once with the same paths: no question, the same document.
     QVERIFY(writeBytes(target, "stale"));
     QTest::mouseClick(controls.convertButton, Qt::LeftButton);
-    QCOMPARE(prompts.boxes, (std::vector<ShownBox>{{false, kDone}, {false, kDone}}));
+    QCOMPARE(prompts.boxes, (std::vector<ShownBox>{written(target), written(target)}));
     QCOMPARE(readBytes(target), expected);
 }
 
-void TestConversion::sourceMayBeItsOwnTarget() {
+// The document would replace the only copy of its data: an error box, and
+// the source stays as it was.
+void TestConversion::sourceAsItsOwnTargetIsRefusedInTheErrorBox() {
     ScriptedPrompts prompts;
     MainForm form(prompts);
     const QString both = path("both.kvf");
     QVERIFY(writeBytes(both, signedHeader()));
     convert(form, prompts, both, both);
-    QCOMPARE(prompts.boxes, (std::vector<ShownBox>{{false, kDone}}));
-    QCOMPARE(readBytes(both), QByteArray(kEmptyDocument));
+    const QString refusal =
+        QStringLiteral("Quelle %1 und Ziel %1 sind dieselbe Datei; nichts geschrieben").arg(both);
+    QCOMPARE(prompts.boxes, (std::vector<ShownBox>{{true, refusal}}));
+    QCOMPARE(readBytes(both), QByteArray::fromStdString(signedHeader()));
 }
 
 void TestConversion::refusedSourceShowsItsMessageAlone() {
@@ -162,7 +187,7 @@ void TestConversion::readerFailureIsReportedBeforeDone() {
         kvconv::failAllocationAfter(-1);
         if (!prompts.boxes.empty() && prompts.boxes.front().text == recovery) {
             met = true;
-            QCOMPARE(prompts.boxes, (std::vector<ShownBox>{{false, recovery}, {false, kDone}}));
+            QCOMPARE(prompts.boxes, (std::vector<ShownBox>{{false, recovery}, written(target)}));
             QVERIFY(readBytes(target).startsWith("<kvx"));
         }
     }
@@ -225,7 +250,8 @@ void TestConversion::whatTheDocumentLacksStandsUnderDone() {
     const QString targetPath = path("cut.kvx");
     QVERIFY(writeBytes(sourcePath, source.toStdString()));
     convert(form, prompts, sourcePath, targetPath);
-    QCOMPARE(prompts.boxes, (std::vector<ShownBox>{{false, box}}));
+    QCOMPARE(prompts.boxes,
+             (std::vector<ShownBox>{{false, box + "\n\nGeschrieben: " + targetPath}}));
     QCOMPARE(readBytes(targetPath), document);
 }
 
@@ -325,6 +351,144 @@ void TestConversion::errorEscapingAnEventReachesTheApplicationsErrorBox() {
     QCoreApplication::processEvents();
     QCOMPARE(m_applicationPrompts.boxes,
              (std::vector<ShownBox>{{true, "Stream write error."}, {true, "Stream write error."}}));
+}
+
+namespace {
+
+// What the engine itself writes of the source in the format, as kvconv-cli would.
+QByteArray engineDocument(const QString& source, const QString& scratch,
+                          const kvconv::DocumentFormat& format) {
+    kvconv::DocumentOptions options;
+    options.format = &format;
+    const kvconv::ConversionOutcome outcome = kvconv::runConversion(
+        QFile::encodeName(source).toStdString(), QFile::encodeName(scratch).toStdString(), options);
+    if (!outcome.written())
+        return QByteArray("not written: ") + outcome.errorText.c_str();
+    return readBytes(scratch);
+}
+
+} // namespace
+
+void TestConversion::everyFormatOfTheTableIsWrittenByItsExtension() {
+    const QString source = path("Stunden.kvf");
+    QVERIFY(writeBytes(source, version1File(sampleContent())));
+    QSet<QByteArray> documents;
+    for (const kvconv::DocumentFormat& format : kvconv::documentFormats()) {
+        const QString extension = fromEngineText(format.extension);
+        ScriptedPrompts prompts;
+        MainForm form(prompts);
+        const QString target = path("window" + extension);
+        convert(form, prompts, source, target);
+        QCOMPARE(prompts.boxes, (std::vector<ShownBox>{written(target)}));
+        const QByteArray document = readBytes(target);
+        QCOMPARE(document, engineDocument(source, path("engine" + extension), format));
+        documents.insert(document);
+    }
+    // Each format really is another document.
+    QCOMPARE(documents.size(), qsizetype(kvconv::documentFormats().size()));
+}
+
+void TestConversion::formatFollowsTheNameThenTheFilter_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("filter"); // a format's name, or "all" for "Alle Dateien"
+    QTest::addColumn<QString>("format"); // the format written
+    QTest::newRow("extension of another format") << "stunden.csv"
+                                                 << "kvx"
+                                                 << "csv";
+    QTest::newRow("extension in capitals") << "STUNDEN.JSON"
+                                           << "kvx"
+                                           << "json";
+    QTest::newRow("extension beats the filter") << "stunden.kvx"
+                                                << "csv"
+                                                << "kvx";
+    QTest::newRow("unknown extension, format filter") << "stunden.txt"
+                                                      << "csv"
+                                                      << "csv";
+    QTest::newRow("no extension, format filter") << "stunden"
+                                                 << "xml"
+                                                 << "xml";
+    QTest::newRow("unknown extension, all files") << "stunden.txt"
+                                                  << "all"
+                                                  << "kvx";
+    QTest::newRow("known extension, all files") << "stunden.xml"
+                                                << "all"
+                                                << "xml";
+    QTest::newRow("dot in a folder's name only") << "v1.csv/stunden"
+                                                 << "json"
+                                                 << "json";
+}
+
+void TestConversion::formatFollowsTheNameThenTheFilter() {
+    QFETCH(QString, name);
+    QFETCH(QString, filter);
+    QFETCH(QString, format);
+    const QString source = path("Stunden.kvf");
+    QVERIFY(writeBytes(source, version1File(sampleContent())));
+    QVERIFY(QDir(m_folder->path()).mkpath("v1.csv"));
+    int filterIndex = int(kvconv::documentFormats().size()); // "Alle Dateien" follows them
+    if (filter != "all")
+        filterIndex = int(kvconv::findDocumentFormat(filter.toStdString()) -
+                          kvconv::documentFormats().data());
+    ScriptedPrompts prompts;
+    prompts.filterAnswers = {0, filterIndex};
+    MainForm form(prompts);
+    const QString target = path(name);
+    convert(form, prompts, source, target);
+    QCOMPARE(prompts.boxes, (std::vector<ShownBox>{written(target)}));
+    const kvconv::DocumentFormat* expected = kvconv::findDocumentFormat(format.toStdString());
+    QVERIFY(expected != nullptr);
+    QCOMPARE(readBytes(target), engineDocument(source, path("reference"), *expected));
+}
+
+void TestConversion::writtenBoxOpensTheFolder_data() {
+    QTest::addColumn<bool>("chosen");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("OK") << false << true;
+    QTest::newRow("Ordner \u00f6ffnen") << true << true;
+    QTest::newRow("Ordner \u00f6ffnen, no file manager") << true << false;
+}
+
+void TestConversion::writtenBoxOpensTheFolder() {
+    QFETCH(bool, chosen);
+    QFETCH(bool, opens);
+    ScriptedPrompts prompts;
+    prompts.chooseOpenFolder = chosen;
+    prompts.folderOpens = opens;
+    MainForm form(prompts);
+    QVERIFY(QDir(m_folder->path()).mkpath("Ziel \u00e4"));
+    const QString source = path("Stunden.kvf");
+    const QString target = path("Ziel \u00e4/Stunden.kvx");
+    QVERIFY(writeBytes(source, signedHeader()));
+    // The busy pointer is gone before any box shows.
+    std::vector<bool> busyAtBox;
+    prompts.onBox = [&](const ShownBox&) {
+        busyAtBox.push_back(QApplication::overrideCursor() != nullptr);
+    };
+    convert(form, prompts, source, target);
+    const QString folder = path("Ziel \u00e4");
+    std::vector<ShownBox> boxes{written(target)};
+    if (chosen && !opens)
+        boxes.push_back({true, "Der Ordner \"" + QDir::toNativeSeparators(folder) +
+                                   "\" konnte nicht ge\u00f6ffnet werden."});
+    QCOMPARE(prompts.boxes, boxes);
+    QCOMPARE(prompts.openedFolders,
+             chosen ? std::vector<QUrl>{QUrl::fromLocalFile(folder)} : std::vector<QUrl>{});
+    QCOMPARE(busyAtBox, std::vector<bool>(boxes.size(), false));
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+void TestConversion::writtenBoxTellsWhatTheFormatCouldNotHold() {
+    Version1Content content;
+    content.entries = {{38000.5, 38000.75, 1, std::string("a\0b\x01", 4), {}, {}}};
+    content.captions = {std::string("P\x02", 2)};
+    const QString source = path("q.kvf");
+    QVERIFY(writeBytes(source, version1File(content)));
+    ScriptedPrompts prompts;
+    MainForm form(prompts);
+    convert(form, prompts, source, path("q.xml"));
+    QCOMPARE(prompts.boxes,
+             (std::vector<ShownBox>{written(
+                 path("q.xml"), "3 Zeichen, die XML 1.0 nicht erlaubt, durch U+FFFD ersetzt")}));
 }
 
 KVCONV_WINDOW_TEST_MAIN(TestConversion)

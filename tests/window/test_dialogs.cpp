@@ -1,4 +1,5 @@
 // The real file dialogs and boxes, driven the way a user drives them.
+#include "DocumentFormat.h"
 #include "MainForm.h"
 #include "TestSupport.h"
 
@@ -8,12 +9,14 @@
 #include <QFileSystemModel>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QWindow>
 
 class TestDialogs : public QObject {
@@ -34,6 +37,10 @@ private slots:
     void qtsOwnTextsAreGerman();
     void handedOverFilesOpenTheirDialogs();
     void targetDialogProposesTheSourcesNameUntilOneIsConfirmed();
+    void chosenFilterGivesTheNameItsExtension();
+    void fileListDetailsAreGermanAndUncut();
+    void writtenBoxOffersToOpenTheFolder_data();
+    void writtenBoxOffersToOpenTheFolder();
     void boxesCarryTitleIconAndOneButton_data();
     void boxesCarryTitleIconAndOneButton();
 
@@ -163,7 +170,14 @@ void TestDialogs::dialogsShowTheirFilterTexts() {
     QVERIFY(playWhileClicking(m_controls->browseTargetButton,
                               {{dialogListing("existing.kvx"), read(saveFilters)}}));
     QCOMPARE(openFilters, (QStringList{"Kalvor File (*.kvf)", "Alle Dateien (*.*)"}));
-    QCOMPARE(saveFilters, (QStringList{"Kalvor XML File (*.kvx)", "Alle Dateien (*.*)"}));
+    // Every format of the engine's table, in its order, the .kvx document first.
+    QStringList formatFilters;
+    for (const kvconv::DocumentFormat& format : kvconv::documentFormats())
+        formatFilters << QString::fromUtf8(format.dialogFilter.data(),
+                                           static_cast<qsizetype>(format.dialogFilter.size()));
+    QCOMPARE(saveFilters, formatFilters + QStringList{"Alle Dateien (*.*)"});
+    QCOMPARE(saveFilters.first(), QStringLiteral("Kalvor XML File (*.kvx)"));
+    QVERIFY(saveFilters.contains(QStringLiteral("CSV-Tabelle (*.csv)")));
     QCOMPARE(m_form->sourceDialog().dialog().defaultSuffix(), QString());
     QVERIFY(m_controls->sourceEdit->text().isEmpty());
     QVERIFY(m_controls->targetEdit->text().isEmpty());
@@ -238,8 +252,9 @@ void TestDialogs::allFilesListsNamesWithoutDot() {
 void TestDialogs::dialogReopensWithLastNameAndFilter() {
     QVERIFY(playWhileClicking(m_controls->browseTargetButton,
                               {{dialogListing("existing.kvx"), [](QWidget& top) {
-                                    filterBox(top)->setCurrentIndex(1);
-                                    filterBox(top)->activated(1);
+                                    const int allFiles = filterBox(top)->count() - 1;
+                                    filterBox(top)->setCurrentIndex(allFiles);
+                                    filterBox(top)->activated(allFiles);
                                     typeAndConfirm("plain.txt")(top);
                                 }}}));
     QCOMPARE(m_controls->targetEdit->text(), QDir::toNativeSeparators(path("plain.txt")));
@@ -367,6 +382,15 @@ void TestDialogs::qtsOwnTextsAreGerman() {
                                {isMessageBox, readBox("replace", QMessageBox::No)},
                                {dialogListing("existing.kvx"),
                                 [](QWidget& top) { static_cast<QDialog&>(top).reject(); }}}));
+    // A target handed over from outside the dialog (dropped) meets the same question, and
+    // "Nein" leaves the target as it was.
+    {
+        ModalScript script({{isMessageBox, readBox("dropped", QMessageBox::No)}});
+        QVERIFY(!m_form->takeTarget(path("existing.kvx")));
+        QVERIFY(script.finished() && !script.timedOut());
+        QVERIFY(m_controls->targetEdit->text().isEmpty());
+        QVERIFY(m_form->targetDialog().fileName().isEmpty());
+    }
     // A read-only edit offers copying and selecting; the shortcut follows a tab.
     const std::unique_ptr<QMenu> menu(m_controls->sourceEdit->createStandardContextMenu());
     QStringList menuTexts;
@@ -389,6 +413,10 @@ void TestDialogs::qtsOwnTextsAreGerman() {
                     "werden?"},
         {"replace yes", "Ja"},
         {"replace no", "Nein"},
+        {"dropped", "Die Datei existing.kvx existiert bereits.\nSoll sie \u00fcberschrieben "
+                    "werden?"},
+        {"dropped yes", "Ja"},
+        {"dropped no", "Nein"},
         {"edit menu", "Kopieren | Alles ausw\u00e4hlen"},
     };
     QCOMPARE(seen.keys(), expected.keys());
@@ -417,7 +445,14 @@ void TestDialogs::handedOverFilesOpenTheirDialogs() {
     const QString target = QDir(other.path()).filePath("out.kvx");
     QVERIFY(writeBytes(target, "old"));
     QVERIFY(m_form->takeSource(path("notes.txt")));
-    QVERIFY(m_form->takeTarget(target));
+    {
+        // An existing target is taken only once the save dialog's question has been answered.
+        ModalScript yes({{isMessageBox, [](QWidget& top) {
+                              static_cast<QMessageBox&>(top).button(QMessageBox::Yes)->click();
+                          }}});
+        QVERIFY(m_form->takeTarget(target));
+        QVERIFY(yes.finished() && !yes.timedOut());
+    }
     Shown source, targetShown;
     QVERIFY(playWhileClicking(m_controls->browseSourceButton,
                               {{dialogListing("notes.txt"), [&source](QWidget& top) {
@@ -467,6 +502,143 @@ void TestDialogs::targetDialogProposesTheSourcesNameUntilOneIsConfirmed() {
     QCOMPARE(opened, (std::vector<Shown>{{"Stunden.kvx", kvx, beside},
                                          {"Stunden.kvx", kvx, beside},
                                          {"eigen.kvx", kvx, beside}}));
+}
+
+namespace {
+
+int filterIndexOf(const char* formatName) {
+    return int(kvconv::findDocumentFormat(formatName) - kvconv::documentFormats().data());
+}
+
+// Chooses the filter entry as a user does, from the list.
+void chooseFilter(QWidget& dialog, int index) {
+    QComboBox* box = filterBox(dialog);
+    box->setCurrentIndex(index);
+    box->activated(index);
+    box->textActivated(box->itemText(index));
+}
+
+} // namespace
+
+void TestDialogs::chosenFilterGivesTheNameItsExtension() {
+    QVERIFY(m_form->takeSource(path("a.kvf")));
+    // The CSV entry lists it, to wait for.
+    QVERIFY(writeBytes(path("older.csv"), "x"));
+    const int csv = filterIndexOf("csv");
+    const int json = filterIndexOf("json");
+    // The proposal follows the chosen entry, and a bare name gets that entry's extension.
+    QString proposed;
+    QVERIFY(playWhileClicking(m_controls->browseTargetButton,
+                              {{dialogListing("existing.kvx"), [&](QWidget& top) {
+                                    chooseFilter(top, json);
+                                    proposed = top.findChild<QLineEdit*>("fileNameEdit")->text();
+                                    chooseFilter(top, csv);
+                                    typeAndConfirm("stunden")(top);
+                                }}}));
+    QCOMPARE(proposed, QStringLiteral("a.json"));
+    QCOMPARE(m_controls->targetEdit->text(), QDir::toNativeSeparators(path("stunden.csv")));
+    QCOMPARE(targetFormat(m_form->targetDialog()).name, std::string_view("csv"));
+    // It opens again with that entry; a name of another format's extension is that format.
+    QString filterShown;
+    QVERIFY(playWhileClicking(m_controls->browseTargetButton,
+                              {{dialogListing("older.csv"), [&](QWidget& top) {
+                                    filterShown = filterBox(top)->currentText();
+                                    typeAndConfirm("stunden.xml")(top);
+                                }}}));
+    QCOMPARE(filterShown, QStringLiteral("CSV-Tabelle (*.csv)"));
+    QCOMPARE(m_controls->targetEdit->text(), QDir::toNativeSeparators(path("stunden.xml")));
+    QCOMPARE(targetFormat(m_form->targetDialog()).name, std::string_view("xml"));
+}
+
+void TestDialogs::fileListDetailsAreGermanAndUncut() {
+    // 173 bytes, changed on 14 March 2004 at 09:05.
+    QVERIFY(writeBytes(path("Stunden.kvf"), std::string(173, 'x')));
+    {
+        QFile file(path("Stunden.kvf"));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime(QDate(2004, 3, 14), QTime(9, 5)),
+                                 QFileDevice::FileModificationTime));
+    }
+    QStringList headers, details, cut;
+    QVERIFY(playWhileClicking(
+        m_controls->browseSourceButton,
+        {{dialogListing("Stunden.kvf"), [&](QWidget& top) {
+              auto* view = top.findChild<QTreeView*>(QStringLiteral("treeView"));
+              QVERIFY(view != nullptr);
+              asFileDialog(top)->setViewMode(QFileDialog::Detail);
+              QAbstractItemModel* model = view->model();
+              const QModelIndex root = view->rootIndex();
+              for (int row = 0; row < model->rowCount(root); ++row) {
+                  if (model->index(row, 0, root).data().toString() != "Stunden.kvf")
+                      continue;
+                  for (int column = 0; column < model->columnCount(root); ++column) {
+                      headers << model->headerData(column, Qt::Horizontal).toString();
+                      const QString text = model->index(row, column, root).data().toString();
+                      details << text;
+                      const int room = view->header()->sectionSize(column);
+                      if (view->fontMetrics().horizontalAdvance(text) + 8 > room)
+                          cut << text;
+                  }
+              }
+              static_cast<QDialog&>(top).reject();
+          }}}));
+    // German also where the system's language is not (the tests run under LC_ALL=C).
+    QCOMPARE(headers, (QStringList{"Name", "Gr\u00f6\u00dfe", "Typ", "\u00c4nderungsdatum"}));
+    QCOMPARE(details,
+             (QStringList{"Stunden.kvf", "173 Bytes", "Einfaches Textdokument", "14.03.04 09:05"}));
+    QCOMPARE(cut, QStringList());
+}
+
+void TestDialogs::writtenBoxOffersToOpenTheFolder_data() {
+    QTest::addColumn<QString>("answer"); // the button clicked, or a key pressed
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("Ordner \u00f6ffnen") << "Ordner \u00f6ffnen" << true;
+    QTest::newRow("OK") << "OK" << false;
+    QTest::newRow("Escape") << "Escape" << false;
+    QTest::newRow("Return") << "Return" << false;
+}
+
+void TestDialogs::writtenBoxOffersToOpenTheFolder() {
+    QFETCH(QString, answer);
+    QFETCH(bool, opened);
+    std::vector<QUrl> shown;
+    BoxPrompts prompts([&shown](const QUrl& folder) {
+        shown.push_back(folder);
+        return true;
+    });
+    MainForm form(prompts);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const FormControls controls(form);
+    QVERIFY(writeBytes(path("leer.kvf"), kvconv::testsupport::signedHeader()));
+    QVERIFY(form.takeSource(path("leer.kvf")));
+    QVERIFY(form.takeTarget(path("leer.csv")));
+    QString text;
+    QStringList buttons;
+    ModalScript script({{isMessageBox, [&](QWidget& top) {
+                             auto& box = static_cast<QMessageBox&>(top);
+                             text = box.text();
+                             for (QAbstractButton* button : box.buttons())
+                                 buttons << button->text().remove('&');
+                             if (answer == "Escape" || answer == "Return") {
+                                 QTest::keyClick(&box, answer == "Escape" ? Qt::Key_Escape
+                                                                          : Qt::Key_Return);
+                                 return;
+                             }
+                             for (QAbstractButton* button : box.buttons())
+                                 if (button->text().remove('&') == answer)
+                                     button->click();
+                         }}});
+    QTest::mouseClick(controls.convertButton, Qt::LeftButton);
+    QVERIFY(script.finished() && !script.timedOut());
+    QCOMPARE(text,
+             "Konvertierung fertig\n\nGeschrieben: " + QDir::toNativeSeparators(path("leer.csv")));
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{"OK", "Ordner \u00f6ffnen"}));
+    QCOMPARE(shown, opened ? std::vector<QUrl>{QUrl::fromLocalFile(m_folder->path())}
+                           : std::vector<QUrl>{});
+    // The name chose the format: a CSV table with its byte order mark.
+    QVERIFY(readBytes(path("leer.csv")).startsWith("\xEF\xBB\xBFProjektnummer"));
 }
 
 void TestDialogs::boxesCarryTitleIconAndOneButton_data() {

@@ -12,8 +12,12 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <algorithm>
+#include <cmath>
 
 class TestForm : public QObject {
     Q_OBJECT
@@ -38,10 +42,13 @@ private slots:
     void designValuesScaleWithTheTextHeight();
     void applicationIconComesInThreeSizes();
     void focusShowsOnEveryControl();
+    void focusMarkOfTheFieldsIsClear_data();
+    void focusMarkOfTheFieldsIsClear();
     void droppedFileBecomesSourceOrTarget_data();
     void droppedFileBecomesSourceOrTarget();
     void pathOnTheCommandLineBecomesTheSource_data();
     void pathOnTheCommandLineBecomesTheSource();
+    void sourceNameThatIsNoUtf8IsExplained();
     void targetDialogIsOfferedTheSourcesName();
     void fieldsAreNamedForScreenReaders();
 };
@@ -342,6 +349,81 @@ void TestForm::focusShowsOnEveryControl() {
     }
 }
 
+namespace {
+
+double relativeLuminance(QRgb pixel) {
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(pixel)) + 0.7152 * channel(qGreen(pixel)) +
+           0.0722 * channel(qBlue(pixel));
+}
+
+double contrastRatio(QRgb one, QRgb other) {
+    const double lighter = std::max(relativeLuminance(one), relativeLuminance(other));
+    const double darker = std::min(relativeLuminance(one), relativeLuminance(other));
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+// A dark desktop palette: light text on dark grey, a bright blue highlight.
+QPalette darkPalette() {
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0x2a, 0x2e, 0x32));
+    palette.setColor(QPalette::WindowText, QColor(0xfc, 0xfc, 0xfc));
+    palette.setColor(QPalette::Base, QColor(0x1b, 0x1e, 0x20));
+    palette.setColor(QPalette::Text, QColor(0xfc, 0xfc, 0xfc));
+    palette.setColor(QPalette::Button, QColor(0x31, 0x36, 0x3b));
+    palette.setColor(QPalette::ButtonText, QColor(0xfc, 0xfc, 0xfc));
+    palette.setColor(QPalette::Highlight, QColor(0x3d, 0xae, 0xe9));
+    palette.setColor(QPalette::HighlightedText, QColor(0xfc, 0xfc, 0xfc));
+    return palette;
+}
+
+} // namespace
+
+void TestForm::focusMarkOfTheFieldsIsClear_data() {
+    QTest::addColumn<QPalette>("palette");
+    QTest::newRow("light") << QApplication::style()->standardPalette();
+    QTest::newRow("dark") << darkPalette();
+}
+
+// The pixels that change when a field takes the focus change by a contrast of at least 3:1
+// and make a band at least two pixels wide around it, as accessibility guidelines ask of a
+// focus mark; with an empty field there is nothing else that could show it.
+void TestForm::focusMarkOfTheFieldsIsClear() {
+    QFETCH(QPalette, palette);
+    ScriptedPrompts prompts;
+    MainForm form(prompts);
+    form.setPalette(palette);
+    const FormControls controls(form);
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    for (QLineEdit* edit : {controls.sourceEdit, controls.targetEdit}) {
+        controls.quitButton->setFocus();
+        QTRY_VERIFY(controls.quitButton->hasFocus());
+        const QImage without = edit->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        const QImage with = edit->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(with.size(), without.size());
+        int clear = 0;
+        for (int y = 0; y < with.height(); ++y) {
+            for (int x = 0; x < with.width(); ++x) {
+                if (contrastRatio(with.pixel(x, y), without.pixel(x, y)) >= 3.0)
+                    ++clear;
+            }
+        }
+        const int band = 2 * (2 * with.width() + 2 * with.height()) - 16;
+        QVERIFY2(clear >= band,
+                 qPrintable(QStringLiteral("%1: %2 pixels changed clearly, %3 wanted")
+                                .arg(edit->objectName())
+                                .arg(clear)
+                                .arg(band)));
+    }
+}
+
 void TestForm::fieldsAreNamedForScreenReaders() {
     ScriptedPrompts prompts;
     MainForm form(prompts);
@@ -383,55 +465,63 @@ void dropAt(QWidget& form, QPoint point, const QList<QUrl>& urls) {
 
 void TestForm::droppedFileBecomesSourceOrTarget_data() {
     QTest::addColumn<QString>("where");   // a control's name, or "window" for a bare spot
-    QTest::addColumn<QString>("what");    // "file", "folder", "two files", "web"
+    QTest::addColumn<QString>("what");    // "file", "new file", "folder", "two files", "web"
+    QTest::addColumn<bool>("answer");     // to the question before replacing a file
     QTest::addColumn<QString>("becomes"); // "source", "target" or "nothing"
+    QTest::addColumn<bool>("asked");      // whether the question came
     QTest::newRow("bare spot of the window") << "window"
-                                             << "file"
-                                             << "source";
+                                             << "file" << false << "source" << false;
     QTest::newRow("source field") << "sourceEdit"
-                                  << "file"
-                                  << "source";
+                                  << "file" << false << "source" << false;
     QTest::newRow("source label") << "sourceLabel"
-                                  << "file"
-                                  << "source";
+                                  << "file" << false << "source" << false;
     QTest::newRow("target's Durchsuchen") << "browseTargetButton"
-                                          << "file"
-                                          << "source";
+                                          << "file" << false << "source" << false;
     QTest::newRow("Konvertieren, disabled") << "convertButton"
-                                            << "file"
-                                            << "source";
-    QTest::newRow("target field") << "targetEdit"
-                                  << "file"
-                                  << "target";
+                                            << "file" << false << "source" << false;
+    QTest::newRow("target field, replacing confirmed") << "targetEdit"
+                                                       << "file" << true << "target" << true;
+    QTest::newRow("target field, replacing declined") << "targetEdit"
+                                                      << "file" << false << "nothing" << true;
+    QTest::newRow("a new name on the target field") << "targetEdit"
+                                                    << "new file" << false << "target" << false;
+    QTest::newRow("a new name as the source") << "window"
+                                              << "new file" << true << "nothing" << false;
     QTest::newRow("a folder") << "window"
-                              << "folder"
-                              << "nothing";
+                              << "folder" << true << "nothing" << false;
     QTest::newRow("a folder on the target field") << "targetEdit"
-                                                  << "folder"
-                                                  << "nothing";
+                                                  << "folder" << true << "nothing" << false;
+    QTest::newRow("a new name in a missing folder")
+        << "targetEdit"
+        << "new file in missing folder" << true << "nothing" << false;
     QTest::newRow("two files") << "window"
-                               << "two files"
-                               << "nothing";
+                               << "two files" << true << "nothing" << false;
     QTest::newRow("a web address") << "targetEdit"
-                                   << "web"
-                                   << "nothing";
+                                   << "web" << true << "nothing" << false;
 }
 
 void TestForm::droppedFileBecomesSourceOrTarget() {
     QFETCH(QString, where);
     QFETCH(QString, what);
+    QFETCH(bool, answer);
     QFETCH(QString, becomes);
+    QFETCH(bool, asked);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString file = QDir(folder.path()).filePath("Stunden.kvf");
+    const QString newFile = QDir(folder.path()).filePath("Neu.csv");
     QVERIFY(writeBytes(file, "x"));
     const QMap<QString, QList<QUrl>> dragged{
         {"file", {QUrl::fromLocalFile(file)}},
+        {"new file", {QUrl::fromLocalFile(newFile)}},
+        {"new file in missing folder",
+         {QUrl::fromLocalFile(QDir(folder.path()).filePath("missing/Neu.csv"))}},
         {"folder", {QUrl::fromLocalFile(folder.path())}},
         {"two files", {QUrl::fromLocalFile(file), QUrl::fromLocalFile(file)}},
         {"web", {QUrl("https://example.org/Stunden.kvf")}},
     };
     ScriptedPrompts prompts;
+    prompts.replaceAnswers = {answer};
     MainForm form(prompts);
     const FormControls controls(form);
     form.show();
@@ -445,35 +535,63 @@ void TestForm::droppedFileBecomesSourceOrTarget() {
     QCOMPARE(form.childAt(point) == nullptr, where == "window");
 
     dropAt(form, point, dragged.value(what));
-    const QString expectedSource = becomes == "source" ? QDir::toNativeSeparators(file) : "";
-    const QString expectedTarget = becomes == "target" ? QDir::toNativeSeparators(file) : "";
+    // The question comes once the drop has ended.
+    QCoreApplication::processEvents();
+    const QString dropped = QDir::toNativeSeparators(what == "new file" ? newFile : file);
+    const QString expectedSource = becomes == "source" ? dropped : "";
+    const QString expectedTarget = becomes == "target" ? dropped : "";
     QCOMPARE(controls.sourceEdit->text(), expectedSource);
     QCOMPARE(controls.targetEdit->text(), expectedTarget);
+    QCOMPARE(prompts.replaceQuestions, asked ? std::vector<QString>{file} : std::vector<QString>{});
     // As if confirmed there: the dialog opens with the name next time.
     QCOMPARE(form.sourceDialog().fileName(), expectedSource);
     QCOMPARE(form.targetDialog().fileName(), expectedTarget);
     QVERIFY(!controls.convertButton->isEnabled());
     QCOMPARE(prompts.dialogsRun, 0);
+    // Nothing was written or removed by the drop.
+    QCOMPARE(readBytes(file), QByteArray("x"));
+    QVERIFY(!QFile::exists(newFile));
 }
 
 void TestForm::pathOnTheCommandLineBecomesTheSource_data() {
     QTest::addColumn<QStringList>("arguments"); // FOLDER stands for a scratch folder
     QTest::addColumn<QString>("expected");
-    QTest::newRow("no argument") << QStringList{"kvconv"} << "";
-    QTest::newRow("full path") << QStringList{"kvconv", "FOLDER/a.kvf"} << "FOLDER/a.kvf";
-    QTest::newRow("relative path") << QStringList{"kvconv", "a.kvf"} << "FOLDER/a.kvf";
-    QTest::newRow("not a Kalvor name") << QStringList{"kvconv", "FOLDER/notes"} << "FOLDER/notes";
-    QTest::newRow("missing file") << QStringList{"kvconv", "FOLDER/gone.kvf"} << "";
-    QTest::newRow("folder") << QStringList{"kvconv", "FOLDER"} << "";
+    QTest::addColumn<QString>("box"); // the error box that says why not; empty for none
+    QTest::newRow("no argument") << QStringList{"kvconv"} << ""
+                                 << "";
+    QTest::newRow("full path") << QStringList{"kvconv", "FOLDER/a.kvf"} << "FOLDER/a.kvf"
+                               << "";
+    QTest::newRow("relative path") << QStringList{"kvconv", "a.kvf"} << "FOLDER/a.kvf"
+                                   << "";
+    QTest::newRow("not a Kalvor name") << QStringList{"kvconv", "FOLDER/notes"} << "FOLDER/notes"
+                                       << "";
+    QTest::newRow("missing file") << QStringList{"kvconv", "FOLDER/gone.kvf"} << ""
+                                  << "Die Datei \"FOLDER/gone.kvf\" gibt es nicht.";
+    QTest::newRow("folder") << QStringList{"kvconv", "FOLDER"} << ""
+                            << "\"FOLDER\" ist ein Ordner, keine Datei.";
+    QTest::newRow("file address") << QStringList{"kvconv", "file://FOLDER/a.kvf"} << "FOLDER/a.kvf"
+                                  << "";
+    QTest::newRow("file address, escaped characters")
+        << QStringList{"kvconv", "file://FOLDER/Stunden%20M%C3%A4rz.kvf"}
+        << "FOLDER/Stunden M\u00e4rz.kvf"
+        << "";
+    QTest::newRow("file address of a missing file")
+        << QStringList{"kvconv", "file://FOLDER/gone.kvf"} << ""
+        << "Die Datei \"FOLDER/gone.kvf\" gibt es nicht.";
+    QTest::newRow("file address on another computer")
+        << QStringList{"kvconv", "file://server/share/a.kvf"} << ""
+        << "\"file://server/share/a.kvf\" ist keine Datei auf diesem Rechner.";
 }
 
 void TestForm::pathOnTheCommandLineBecomesTheSource() {
     QFETCH(QStringList, arguments);
     QFETCH(QString, expected);
+    QFETCH(QString, box);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     QVERIFY(writeBytes(QDir(folder.path()).filePath("a.kvf"), "x"));
     QVERIFY(writeBytes(QDir(folder.path()).filePath("notes"), "x"));
+    QVERIFY(writeBytes(QDir(folder.path()).filePath("Stunden M\u00e4rz.kvf"), "x"));
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(folder.path()));
     arguments.replaceInStrings("FOLDER", folder.path());
@@ -486,6 +604,33 @@ void TestForm::pathOnTheCommandLineBecomesTheSource() {
              QDir::toNativeSeparators(expected.replace("FOLDER", folder.path())));
     QVERIFY(controls.targetEdit->text().isEmpty());
     QVERIFY(!controls.convertButton->isEnabled());
+    // The box comes once the window runs, not while it is being built.
+    QVERIFY(prompts.boxes.empty());
+    QCoreApplication::processEvents();
+    const std::vector<ShownBox> expectedBoxes =
+        box.isEmpty() ? std::vector<ShownBox>{}
+                      : std::vector<ShownBox>{{true, box.replace("FOLDER", folder.path())}};
+    QCOMPARE(prompts.boxes, expectedBoxes);
+}
+
+void TestForm::sourceNameThatIsNoUtf8IsExplained() {
+#if defined(Q_OS_WIN)
+    QSKIP("Windows passes the window its arguments as UTF-16");
+#else
+    ScriptedPrompts prompts;
+    MainForm form(prompts);
+    const FormControls controls(form);
+    char program[] = "kvconv";
+    char name[] = "Stunden M\xe4rz.kvf"; // Latin-1
+    char* argv[] = {program, name, nullptr};
+    form.takeCommandLine(2, argv);
+    QCoreApplication::processEvents();
+    QVERIFY(controls.sourceEdit->text().isEmpty());
+    QCOMPARE(prompts.boxes,
+             (std::vector<ShownBox>{{true, QStringLiteral("Der Name \"Stunden M\ufffdrz.kvf\" ist "
+                                                          "kein UTF-8-Text; die Datei kann nicht "
+                                                          "ge\u00f6ffnet werden.")}}));
+#endif
 }
 
 void TestForm::targetDialogIsOfferedTheSourcesName() {

@@ -73,7 +73,8 @@ std::string readWide(const fs::path& file) {
     return bytes;
 }
 
-// The error text of a conversion, as the error box shows it; empty when it went through.
+// The error text of a conversion, as the error box shows it (errorBoxText); empty when it
+// went through.
 std::string convert(const std::string& source, const std::string& target) {
     const kvconv::ConversionOutcome outcome = kvconv::runConversion(source, target);
     if (outcome.result == kvconv::ConversionOutcome::Result::Refused)
@@ -131,7 +132,8 @@ TEST_F(WindowsFileAccess, APathInTheAnsiCodePageOpensTheSameFile) {
     EXPECT_EQ(convert(ansi + ".kvf", ansi + ".kvx"), "");
     EXPECT_EQ(readWide(m_dir / (name + L".kvx")), kEmptyDocument);
     // The message names the path in the bytes it was given.
-    EXPECT_EQ(convert(ansi + ".fehlt", ansi + ".kvx"), "Cannot open file " + ansi + ".fehlt");
+    EXPECT_EQ(convert(ansi + ".fehlt", ansi + ".kvx"),
+              kvconv::errorBoxText("Cannot open file " + ansi + ".fehlt"));
 }
 
 TEST_F(WindowsFileAccess, MissingFilesAndFoldersGiveThePlatformTexts) {
@@ -158,7 +160,7 @@ TEST_F(WindowsFileAccess, MissingFilesAndFoldersGiveThePlatformTexts) {
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.source + " -> " + testCase.target);
-        EXPECT_EQ(convert(testCase.source, testCase.target), testCase.error);
+        EXPECT_EQ(convert(testCase.source, testCase.target), kvconv::errorBoxText(testCase.error));
     }
     EXPECT_EQ(listing(m_dir), (std::vector<std::wstring>{L"ordner", L"quelle.kvf"}));
     EXPECT_TRUE(listing(m_dir / L"ordner").empty());
@@ -200,7 +202,7 @@ TEST_F(WindowsFileAccess, ATargetOpenElsewhereIsReplacedOnlyWhenItsReaderAllowsI
         const HANDLE reader = CreateFileW(target.c_str(), GENERIC_READ, testCase.share, nullptr,
                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(reader, INVALID_HANDLE_VALUE);
-        EXPECT_EQ(convert(source, targetPath), testCase.error);
+        EXPECT_EQ(convert(source, targetPath), kvconv::errorBoxText(testCase.error));
         // The reader keeps the document it opened, whatever happened at the path.
         std::string seen(1000, '\0');
         DWORD got = 0;
@@ -221,7 +223,7 @@ TEST_F(WindowsFileAccess, ASourceThatSomeoneWritesIsNotOpened) {
     ASSERT_NE(writer, INVALID_HANDLE_VALUE);
     const std::string sourcePath = utf8(source.wstring());
     EXPECT_EQ(convert(sourcePath, utf8((m_dir / L"ziel.kvx").wstring())),
-              "Cannot open file " + sourcePath);
+              kvconv::errorBoxText("Cannot open file " + sourcePath));
     CloseHandle(writer);
     EXPECT_EQ(listing(m_dir), (std::vector<std::wstring>{L"quelle.kvf"}));
 }
