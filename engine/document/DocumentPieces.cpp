@@ -47,8 +47,8 @@ std::vector<Piece> cutDocument(const EntryGroups& groups) {
         piece.firstEntry = entry;
         units = 0;
     };
-    for (std::size_t project = 0; project <= groups.projects(); ++project) {
-        if (project > 0) {
+    for (std::size_t project = 0; project <= groups.unlistedGroup(); ++project) {
+        if (project > 0 && project <= groups.projects()) {
             if (units >= kPieceUnits)
                 cut(project - 1, groups.groupBegin(project), project);
             units += kProjectUnits;
@@ -66,7 +66,7 @@ std::vector<Piece> cutDocument(const EntryGroups& groups) {
             cut(project, entry, project);
         }
     }
-    cut(groups.projects(), groups.groupEnd(groups.projects()), 0);
+    cut(groups.unlistedGroup(), groups.groupEnd(groups.unlistedGroup()), 0);
     return pieces;
 }
 

@@ -33,34 +33,45 @@ private:
     bool m_active = false;
 };
 
-// The entries in document order: those of project 0, then those of project
-// 1, 2 and so on, each group in store order. Entries of no listed project
-// are left out. Every time that is written is checked on the way: one that
-// has no text raises "Invalid floating point operation" before anything is
-// written.
+// The entries in document order, in groups: those of project 0, then those
+// of project 1, 2 and so on, each group in store order, and last the group of
+// the entries whose project number names no listed project (negative or
+// past the list), in store order. That last group stays empty for a format
+// that is not standard (the .kvx document): it leaves those entries out.
+// Every time that is written is checked on the way: one that has no text
+// raises "Invalid floating point operation" before anything is written.
 class EntryGroups {
 public:
     EntryGroups(const Store& store, const DocumentOptions& options);
 
+    // The listed projects; groups are numbered 0 to unlistedGroup().
     std::size_t projects() const { return m_projectCount; }
-    std::size_t groupBegin(std::size_t project) const { return m_groupStart[project]; }
-    std::size_t groupEnd(std::size_t project) const { return m_groupStart[project + 1]; }
+    std::size_t unlistedGroup() const { return m_projectCount + 1; }
+    std::size_t groupBegin(std::size_t group) const { return m_groupStart[group]; }
+    std::size_t groupEnd(std::size_t group) const { return m_groupStart[group + 1]; }
     std::size_t size() const { return m_groupStart.back(); }
     const Entry& entry(std::size_t index) const { return *m_ordered[index]; }
 
     std::uint64_t filteredOut() const { return m_filteredOut; }
     std::uint64_t ofNoListedProject() const { return m_ofNoListedProject; }
+    // Standard formats only: times of the entries written that have no date
+    // in the years 1 to 9999.
+    std::uint64_t timesWithoutDate() const { return m_timesWithoutDate; }
 
 private:
     bool isListed(const Entry& entry) const {
         return entry.project >= 0 && static_cast<std::size_t>(entry.project) <= m_projectCount;
     }
+    std::size_t groupOf(const Entry& entry) const {
+        return isListed(entry) ? static_cast<std::size_t>(entry.project) : unlistedGroup();
+    }
 
     std::size_t m_projectCount;
-    std::vector<std::size_t> m_groupStart; // where each project's group begins, and the end
+    std::vector<std::size_t> m_groupStart; // where each group begins, and the end
     std::unique_ptr<const Entry*[]> m_ordered;
     std::uint64_t m_filteredOut = 0;
     std::uint64_t m_ofNoListedProject = 0;
+    std::uint64_t m_timesWithoutDate = 0;
 };
 
 } // namespace kvconv
