@@ -170,8 +170,10 @@ TEST(LoadSourceFile, AMissingFileCannotBeOpenedAndTheStoreStays) {
     EXPECT_EQ(store.defaultProject, 1);
 }
 
+#if !defined(_WIN32)
 // A target that is the source's own file, by any path, would replace the only
 // copy of the data by its document: refused before anything is read or written.
+// (Windows paths: tests/windows/FileAccessWindowsTest.cpp.)
 TEST(RunConversion, ATargetThatIsTheSourcesOwnFileIsRefused) {
     TempDir dir;
     const std::string path = dir.file("beides.kvf");
@@ -198,6 +200,7 @@ TEST(RunConversion, ATargetThatIsTheSourcesOwnFileIsRefused) {
     EXPECT_EQ(refusalOfLocations("/dev/null", "/dev/null"), "");
     EXPECT_EQ(refusalOfLocations(path, dir.file("neu.kvx")), "");
 }
+#endif
 
 // A failed conversion's outcome: its error as the error box shows it, and no message.
 void expectFailure(const ConversionOutcome& outcome, const std::string& error) {
