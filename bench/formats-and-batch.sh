@@ -2,8 +2,9 @@
 # Whole-process benchmark of the everyday formats and of many files at once,
 # not part of the test run:
 #   bench/formats-and-batch.sh
-# 1. kvconv-cli writing kvx, xml, csv and json from the signed 1 000 000-entry
-#    source (50 projects): mean time, ratio to kvx, peak memory.
+# 1. kvconv-cli writing kvx, xml, csv, json and xlsx from the signed
+#    1 000 000-entry source (50 projects): mean time, ratio to kvx, peak memory.
+#    The workbook takes about half a minute a run (see docs/performance.md).
 # 2. 200 signed sources of 25 000 entries: one call with -o against one call
 #    per source, with the processor time of each (above the wall time when
 #    more than one processor works).
@@ -28,7 +29,7 @@ echo "Machine: $(nproc) cores; load average before timing: $(cut -d' ' -f1-3 /pr
 # 1. The formats, interleaved in one hyperfine call so that the machine's drift hits all alike.
 source="$data/signed-1m-p50.kvf"
 [ -s "$source" ] || "$generate" signed "$source" 1000000 50
-formats=(kvx xml csv json)
+formats=(kvx xml csv json xlsx)
 commands=()
 for format in "${formats[@]}"; do
     commands+=(-n "$format" "$cli -q -f $format $source $data/formats-out.$format")

@@ -124,6 +124,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             const DocumentFormat* format = findDocumentFormat(*value);
             if (format == nullptr)
                 return wrongCall(kTextUnknownFormat + *value);
+            if (format->write == nullptr)
+                return wrongCall(unavailableFormatText(format->name));
             line.options.format = format;
             line.formatGiven = true;
         } else if (reader.isOption("--output-dir", "-o", &value)) {
@@ -147,6 +149,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                 return wrongCall(kTextUnknownSeparator +
                                  (value != nullptr ? *value : std::string()));
             line.options.csvSeparator = value->front();
+        } else if (argument == "--csv-raw") {
+            line.options.csvRaw = true;
         } else {
             return wrongCall(kTextUnknownOption + argument);
         }
@@ -167,8 +171,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     if (line.paths.size() != 2)
         return wrongCall(kTextWrongPathCount);
     if (!line.formatGiven)
-        if (const DocumentFormat* format = findDocumentFormatOfPath(line.paths[1]))
+        if (const DocumentFormat* format = findDocumentFormatOfPath(line.paths[1])) {
+            if (format->write == nullptr)
+                return wrongCall(unavailableFormatText(format->name));
             line.options.format = format;
+        }
     return line;
 }
 

@@ -96,7 +96,9 @@ void addNotices(const DocumentOptions& options, const std::vector<std::int32_t>&
     if (counts.timesWithoutDate > 0)
         notices.push_back(timesWithoutDateText(counts.timesWithoutDate));
     if (counts.replacedCharacters > 0)
-        notices.push_back(replacedCharactersText(counts.replacedCharacters));
+        notices.push_back(replacedCharactersText(counts.replacedCharacters, options.format->name));
+    if (counts.textsCut > 0)
+        notices.push_back(cutTextsText(counts.textsCut));
     for (const std::int32_t project : unknown)
         notices.push_back(unknownProjectText(project));
     if (selects(options) && counts.entriesWritten == 0 && counts.entriesFilteredOut > 0)
@@ -105,6 +107,7 @@ void addNotices(const DocumentOptions& options, const std::vector<std::int32_t>&
 
 void convert(const FileLocation& source, const FileLocation& target, const DocumentOptions& options,
              ConversionOutcome& outcome) {
+    checkFormatWritable(*options.format);
     RecordingNotifier notifier(outcome);
     // Declared before the store, which holds the mapping that counts into it.
     std::atomic<std::uint64_t> lostReads{0};

@@ -33,8 +33,21 @@ std::string sourceIsTerminalText(const std::string& path) {
     return "Die Quelle " + path + " ist ein Terminal; sie braucht eine Datei oder eine Pipe";
 }
 
-std::string replacedCharactersText(std::uint64_t count) {
+std::string replacedCharactersText(std::uint64_t count, std::string_view format) {
+    // The CSV replaces the same control characters that XML 1.0 forbids.
+    if (format == "csv")
+        return std::to_string(count) + " Steuerzeichen durch U+FFFD ersetzt";
     return std::to_string(count) + " Zeichen, die XML 1.0 nicht erlaubt, durch U+FFFD ersetzt";
+}
+
+std::string cutTextsText(std::uint64_t count) {
+    return counted(count, "Text", "Texte") +
+           " auf 32767 Zeichen gek\xC3\xBCrzt, mehr fasst eine Zelle nicht.";
+}
+
+std::string unavailableFormatText(std::string_view format) {
+    return "Das Format " + std::string(format) +
+           " kann diese Ausgabe von kvconv nicht schreiben (ohne libxlsxwriter gebaut)";
 }
 
 std::string sameTargetText(const std::string& firstSource, const std::string& secondSource,

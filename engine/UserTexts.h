@@ -31,7 +31,10 @@ std::string legacyRecordCutShortText(std::uint64_t entriesRead, std::uint64_t by
 // that has no place for them (`extension` names the format: ".kvx").
 std::string entriesOfNoListedProjectText(std::uint64_t count, std::string_view extension);
 std::string timesWithoutDateText(std::uint64_t count);
-std::string replacedCharactersText(std::uint64_t count);
+// Characters the document's format (`format`: "xml") cannot hold, written as U+FFFD.
+std::string replacedCharactersText(std::uint64_t count, std::string_view format);
+// Texts longer than a workbook's cell holds.
+std::string cutTextsText(std::uint64_t count);
 // Hints of a selection: no failure, an empty result is a result.
 std::string unknownProjectText(std::int32_t project);
 inline const char* const kTextNothingMatched = "Kein Eintrag entspricht der Auswahl.";
@@ -54,6 +57,9 @@ inline const char* const kTextFilterKvx = "Kalvor XML File (*.kvx)";
 inline const char* const kTextFilterXml = "XML-Dokument (*.xml)";
 inline const char* const kTextFilterCsv = "CSV-Tabelle (*.csv)";
 inline const char* const kTextFilterJson = "JSON-Dokument (*.json)";
+inline const char* const kTextFilterXlsx = "Excel-Arbeitsmappe (*.xlsx)";
+// A format this build cannot write, named but refused.
+std::string unavailableFormatText(std::string_view format);
 
 // --- kvconv-cli ---
 inline const char* const kTextCliUsage =
@@ -65,11 +71,14 @@ inline const char* const kTextCliUsage =
     "\"-\" als QUELLE liest die Standardeingabe, als ZIEL schreibt es die\n"
     "Standardausgabe (eine Datei namens - ist ./-).\n"
     "\n"
-    "  -o, --output-dir=ORDNER jede QUELLE nach ORDNER/NAME.kvx (.xml, .csv, .json),\n"
-    "                          alle Prozessoren, eine Zeile je QUELLE\n"
-    "  -f, --format=FORMAT     kvx (Vorgabe), xml, csv oder json; ohne die Option\n"
-    "                          w\xC3\xA4hlt ein ZIEL auf .xml, .csv oder .json das Format\n"
+    "  -o, --output-dir=ORDNER jede QUELLE nach ORDNER/NAME.kvx (.xml, .csv, .json,\n"
+    "                          .xlsx), alle Prozessoren, eine Zeile je QUELLE\n"
+    "  -f, --format=FORMAT     kvx (Vorgabe), xml, csv, json oder xlsx; ohne die\n"
+    "                          Option w\xC3\xA4hlt ein ZIEL auf .xml, .csv, .json oder\n"
+    "                          .xlsx das Format\n"
     "      --csv-separator=,   CSV mit Komma und Dezimalpunkt statt ; und Dezimalkomma\n"
+    "      --csv-raw           CSV-Texte unver\xC3\xA4ndert, auch solche, die eine\n"
+    "                          Tabellenkalkulation als Formel n\xC3\xA4hme\n"
     "      --from=JJJJ-MM-TT   nur Eintr\xC3\xA4ge, die an oder nach diesem Tag beginnen\n"
     "      --to=JJJJ-MM-TT     nur Eintr\xC3\xA4ge, die an oder vor diesem Tag beginnen\n"
     "      --project=N         nur Eintr\xC3\xA4ge des Projekts N (0: ohne Projekt), mehrfach\n"

@@ -30,9 +30,13 @@ struct DocumentOptions {
     const DocumentFormat* format = &kvxDocumentFormat();
     // CSV only: ';' with a decimal comma, ',' with a decimal point.
     char csvSeparator = ';';
+    // CSV only: texts as they are, even those a spreadsheet would take for a
+    // formula (for programs that read the file).
+    bool csvRaw = false;
     // Only the entries whose start date, as its timestamp text gives it
     // ("YYYYMMDD"), lies from fromDate to toDate (an empty text: no bound),
-    // and whose project number is in `projects` (empty: every project) are
+    // and whose project number is in `projects` (empty: every project; a
+    // number no listed project has selects the entries that carry it) are
     // written; the project list stays whole.
     std::string fromDate;
     std::string toDate;
@@ -45,13 +49,15 @@ struct DocumentCounts {
     // Left out by the options' filters.
     std::uint64_t entriesFilteredOut = 0;
     // Left out because their project number names no listed project (the
-    // .kvx document has no place for them).
+    // .kvx document has no place for them; the standard formats write them).
     std::uint64_t entriesOfNoListedProject = 0;
     // Characters the format cannot hold, written as U+FFFD.
     std::uint64_t replacedCharacters = 0;
     // Times outside the years 1 to 9999, which a standard format writes empty
     // (no reader of dates takes them).
     std::uint64_t timesWithoutDate = 0;
+    // Texts longer than a workbook's cell holds (32 767 characters), cut to it.
+    std::uint64_t textsCut = 0;
 };
 
 using DocumentWriterFunction = DocumentCounts (*)(const Store&, const EntryGroups&,
@@ -61,7 +67,12 @@ struct DocumentFormat {
     std::string_view name;         // as --format takes it, lower case
     std::string_view extension;    // ".kvx"
     std::string_view dialogFilter; // the save dialog's text, patterns included
+    // Null where this build cannot write the format (it is named, but refused).
     DocumentWriterFunction write;
+    // A format for everyday tools: it holds every entry, those of no listed
+    // project included, and writes a time outside the years 1 to 9999 empty.
+    // The .kvx document is not one: it is written as the old program wrote it.
+    bool isStandard;
 };
 
 // Every format, the .kvx document first.

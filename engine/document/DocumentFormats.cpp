@@ -15,14 +15,23 @@ DocumentCounts writeCsvDocument(const Store&, const EntryGroups&, const Document
                                 DocumentSink&);
 DocumentCounts writeJsonDocument(const Store&, const EntryGroups&, const DocumentOptions&,
                                  DocumentSink&);
+#if defined(KVCONV_HAVE_XLSX)
+DocumentCounts writeXlsxDocument(const Store&, const EntryGroups&, const DocumentOptions&,
+                                 DocumentSink&);
+constexpr DocumentWriterFunction kXlsxWriter = writeXlsxDocument;
+#else
+// Built without libxlsxwriter (the Windows build): named, but refused.
+constexpr DocumentWriterFunction kXlsxWriter = nullptr;
+#endif
 
 namespace {
 
-const std::array<DocumentFormat, 4> kFormats = {{
-    {"kvx", ".kvx", kTextFilterKvx, writeKvxDocument},
-    {"xml", ".xml", kTextFilterXml, writeXmlDocument},
-    {"csv", ".csv", kTextFilterCsv, writeCsvDocument},
-    {"json", ".json", kTextFilterJson, writeJsonDocument},
+const std::array<DocumentFormat, 5> kFormats = {{
+    {"kvx", ".kvx", kTextFilterKvx, writeKvxDocument, false},
+    {"xml", ".xml", kTextFilterXml, writeXmlDocument, true},
+    {"csv", ".csv", kTextFilterCsv, writeCsvDocument, true},
+    {"json", ".json", kTextFilterJson, writeJsonDocument, true},
+    {"xlsx", ".xlsx", kTextFilterXlsx, kXlsxWriter, true},
 }};
 
 bool equalIgnoringCase(std::string_view one, std::string_view other) {

@@ -58,9 +58,9 @@ std::vector<Piece> cutDocument(const EntryGroups& groups, bool skipEmptyGroups) 
         units = 0;
     };
     for (std::size_t project = skipEmptyGroups ? groups.nextGroup(0) : 0;
-         project <= groups.projects();
+         project <= groups.unlistedGroup();
          project = skipEmptyGroups ? groups.nextGroup(project + 1) : project + 1) {
-        if (project > 0) {
+        if (project > 0 && project <= groups.projects()) {
             if (units >= kPieceUnits)
                 cut(project - 1, groups.groupBegin(project), project);
             units += kProjectUnits;
@@ -78,7 +78,7 @@ std::vector<Piece> cutDocument(const EntryGroups& groups, bool skipEmptyGroups) 
             cut(project, entry, project);
         }
     }
-    cut(groups.projects(), groups.groupEnd(groups.projects()), 0);
+    cut(groups.unlistedGroup(), groups.groupEnd(groups.unlistedGroup()), 0);
     return pieces;
 }
 

@@ -3,7 +3,10 @@
 // A format only says how each part of its document looks, as a class with
 //   head(out, replaced)                       the document's beginning
 //   projectStart(out, project, replaced)      a listed project's beginning
-//   item(out, entry, project, index, replaced) one entry (index: in document order)
+//   item(out, entry, group, index, replaced)  one entry (index: in document order;
+//                                             group: its project number, or
+//                                             EntryGroups::unlistedGroup() for one
+//                                             of no listed project)
 //   projectEnd(out)                           a listed project's end
 //   tail(out)                                 the document's end
 // each appending to `out` and counting replaced characters in `replaced`.
@@ -95,10 +98,11 @@ void formatPiece(const EntryGroups& groups, const Format& format, const Piece& p
             project == piece.firstProject ? piece.firstEntry : groups.groupBegin(project);
         const std::size_t end =
             project == piece.lastProject ? piece.endEntry : groups.groupEnd(project);
-        if (project > 0 && begin == groups.groupBegin(project))
+        const bool isProject = project > 0 && project <= groups.projects();
+        if (isProject && begin == groups.groupBegin(project))
             format.projectStart(out, project, replaced);
         formatEntries(groups, format, project, begin, end, out, replaced);
-        if (project > 0 && end == groups.groupEnd(project))
+        if (isProject && end == groups.groupEnd(project))
             format.projectEnd(out);
     }
     if (isLast)
@@ -178,6 +182,7 @@ DocumentCounts writePieces(const EntryGroups& groups, const Format& format, Docu
     counts.entriesFilteredOut = groups.filteredOut();
     counts.entriesOfNoListedProject = groups.ofNoListedProject();
     counts.replacedCharacters = replacedTotal;
+    counts.timesWithoutDate = groups.timesWithoutDate();
     return counts;
 }
 

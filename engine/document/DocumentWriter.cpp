@@ -1,12 +1,20 @@
 #include "DocumentWriter.h"
 
+#include "ConversionError.h"
 #include "EntryGroups.h"
 #include "TargetFile.h"
+#include "UserTexts.h"
 
 namespace kvconv {
 
+void checkFormatWritable(const DocumentFormat& format) {
+    if (format.write == nullptr)
+        throw ConversionError(unavailableFormatText(format.name));
+}
+
 DocumentCounts writeDocument(const Store& store, DocumentSink& sink,
                              const DocumentOptions& options) {
+    checkFormatWritable(*options.format);
     const EntryGroups groups(store, options);
     return options.format->write(store, groups, options, sink);
 }
@@ -15,6 +23,7 @@ void TargetFileSink::deliver(const char* data, std::size_t count) { m_file.write
 
 DocumentCounts writeTargetFile(const Store& store, const FileLocation& target,
                                const DocumentOptions& options) {
+    checkFormatWritable(*options.format);
     // Grouping checks every time first, so that a bad one leaves the target folder untouched.
     const EntryGroups groups(store, options);
     TargetFile file(target);

@@ -17,6 +17,9 @@ class TargetFile;
 DocumentCounts writeDocument(const Store& store, DocumentSink& sink,
                              const DocumentOptions& options = {});
 
+// Raises the refusal of a format this build cannot write.
+void checkFormatWritable(const DocumentFormat& format);
+
 // A sink that writes to a target file.
 class TargetFileSink final : public DocumentSink {
 public:

@@ -61,14 +61,8 @@ bool EntryFilter::passes(const Entry& entry) const {
 EntryGroups::EntryGroups(const Store& store, const DocumentOptions& options)
     : m_projectCount(store.projectCount()) {
     const EntryFilter filter(options, m_projectCount);
+    const bool standard = options.format->isStandard;
     const std::vector<Entry>& entries = store.entries;
-    // Counting per project number costs memory by the highest number; where
-    // numbers far outnumber entries, sorting the entries costs less.
-    constexpr std::size_t kCountedProjectsAlways = std::size_t(1) << 16;
-    if (m_projectCount > kCountedProjectsAlways && m_projectCount > entries.size()) {
-        groupSparsely(entries, filter);
-        return;
-    }
     // One counting pass replaces a scan of all entries per project. Large
     // stores are counted and placed in parts, one per processor; each part's
     // entries follow those of the parts before it in every group.
@@ -76,78 +70,100 @@ EntryGroups::EntryGroups(const Store& store, const DocumentOptions& options)
     constexpr std::size_t kEntriesPerPart = std::size_t(1) << 16;
     const std::size_t parts = threadsFor(entries.size(), kEntriesPerPart);
     const auto partBegin = [&](std::size_t part) { return entries.size() * part / parts; };
+    // Whether the entry goes into the document; what does not is counted.
+    struct PartCounts {
+        std::uint64_t unlisted = 0;
+        std::uint64_t filtered = 0;
+        std::uint64_t withoutDate = 0;
+    };
+    const auto isWritten = [&](const Entry& entry, PartCounts& counts) {
+        const bool timesHaveText =
+            isTimestampFormattable(entry.startTime) && isTimestampFormattable(entry.endTime);
+        if (!standard && !isListed(entry)) {
+            // The .kvx document never writes these times, so a bad one does
+            // not stop it; only entries the filters let through are told.
+            if (timesHaveText && filter.active() && !filter.passes(entry))
+                ++counts.filtered;
+            else
+                ++counts.unlisted;
+            return false;
+        }
+        // Checked before anything is written, so that a bad time leaves every file alone.
+        if (!timesHaveText)
+            throw ConversionError(kTextInvalidFloat);
+        if (filter.active() && !filter.passes(entry)) {
+            ++counts.filtered;
+            return false;
+        }
+        if (standard)
+            counts.withoutDate += (hasCalendarDate(entry.startTime) ? 0 : 1) +
+                                  (hasCalendarDate(entry.endTime) ? 0 : 1);
+        return true;
+    };
+    // Counting per project number costs memory by the highest number; where
+    // numbers far outnumber entries, sorting the entries costs less.
+    constexpr std::size_t kCountedProjectsAlways = std::size_t(1) << 16;
+    if (m_projectCount > kCountedProjectsAlways && m_projectCount > entries.size()) {
+        PartCounts counts;
+        groupSparsely(entries, [&](const Entry& entry) { return isWritten(entry, counts); });
+        m_ofNoListedProject = counts.unlisted;
+        m_filteredOut = counts.filtered;
+        m_timesWithoutDate = counts.withoutDate;
+        return;
+    }
     allocationPoint();
-    std::vector<std::vector<std::size_t>> next(parts, std::vector<std::size_t>(m_projectCount + 1));
-    std::vector<std::uint64_t> unlisted(parts, 0);
-    std::vector<std::uint64_t> filtered(parts, 0);
+    std::vector<std::vector<std::size_t>> next(parts, std::vector<std::size_t>(m_projectCount + 2));
+    std::vector<PartCounts> partCounts(parts);
     parallelFor(parts, [&](std::size_t part) {
         std::vector<std::size_t>& count = next[part];
         for (std::size_t index = partBegin(part); index < partBegin(part + 1); ++index) {
             const Entry& entry = entries[index];
-            if (!isListed(entry)) {
-                ++unlisted[part];
-                continue;
-            }
-            // Checked before anything is written, so that a bad time leaves every file alone.
-            if (!isTimestampFormattable(entry.startTime) || !isTimestampFormattable(entry.endTime))
-                throw ConversionError(kTextInvalidFloat);
-            if (filter.active() && !filter.passes(entry)) {
-                ++filtered[part];
-                continue;
-            }
-            ++count[static_cast<std::size_t>(entry.project)];
+            if (isWritten(entry, partCounts[part]))
+                ++count[groupOf(entry)];
         }
     });
-    for (std::size_t part = 0; part < parts; ++part) {
-        m_ofNoListedProject += unlisted[part];
-        m_filteredOut += filtered[part];
+    for (const PartCounts& counts : partCounts) {
+        m_ofNoListedProject += counts.unlisted;
+        m_filteredOut += counts.filtered;
+        m_timesWithoutDate += counts.withoutDate;
     }
     // Each part's count becomes the place where its next entry of the group goes.
     allocationPoint();
-    m_groupStart.assign(m_projectCount + 2, 0);
+    m_groupStart.assign(m_projectCount + 3, 0);
     std::size_t placed = 0;
-    for (std::size_t project = 0; project <= m_projectCount; ++project) {
-        m_groupStart[project] = placed;
+    for (std::size_t group = 0; group <= unlistedGroup(); ++group) {
+        m_groupStart[group] = placed;
         for (std::vector<std::size_t>& count : next) {
-            const std::size_t inPart = count[project];
-            count[project] = placed;
+            const std::size_t inPart = count[group];
+            count[group] = placed;
             placed += inPart;
         }
     }
-    m_groupStart[m_projectCount + 1] = placed;
+    m_groupStart[unlistedGroup() + 1] = placed;
     allocationPoint();
     m_ordered.reset(new const Entry*[placed]);
     adviseLargePages(m_ordered.get(), placed * sizeof(const Entry*));
     parallelFor(parts, [&](std::size_t part) {
         std::vector<std::size_t>& place = next[part];
+        PartCounts ignored;
         for (std::size_t index = partBegin(part); index < partBegin(part + 1); ++index) {
             const Entry& entry = entries[index];
-            if (isListed(entry) && (!filter.active() || filter.passes(entry)))
-                m_ordered[place[static_cast<std::size_t>(entry.project)]++] = &entry;
+            if (isWritten(entry, ignored))
+                m_ordered[place[groupOf(entry)]++] = &entry;
         }
     });
 }
 
-void EntryGroups::groupSparsely(const std::vector<Entry>& entries, const EntryFilter& filter) {
+void EntryGroups::groupSparsely(const std::vector<Entry>& entries,
+                                const std::function<bool(const Entry&)>& isWritten) {
     m_sparse = true;
-    // (project, place in the store) of every entry written: sorted, that is document order.
-    std::vector<std::pair<std::int32_t, std::size_t>> written;
+    // (group, place in the store) of every entry written: sorted, that is document order.
+    std::vector<std::pair<std::size_t, std::size_t>> written;
     allocationPoint();
     written.reserve(entries.size());
-    for (std::size_t index = 0; index < entries.size(); ++index) {
-        const Entry& entry = entries[index];
-        if (!isListed(entry)) {
-            ++m_ofNoListedProject;
-            continue;
-        }
-        if (!isTimestampFormattable(entry.startTime) || !isTimestampFormattable(entry.endTime))
-            throw ConversionError(kTextInvalidFloat);
-        if (filter.active() && !filter.passes(entry)) {
-            ++m_filteredOut;
-            continue;
-        }
-        written.emplace_back(entry.project, index);
-    }
+    for (std::size_t index = 0; index < entries.size(); ++index)
+        if (isWritten(entries[index]))
+            written.emplace_back(groupOf(entries[index]), index);
     std::sort(written.begin(), written.end());
     allocationPoint();
     m_ordered.reset(new const Entry*[written.size()]);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,62 +35,70 @@ private:
     bool m_active = false;
 };
 
-// The entries in document order: those of project 0, then those of project
-// 1, 2 and so on, each group in store order. Entries of no listed project
-// are left out. Every time that is written is checked on the way: one that
-// has no text raises "Invalid floating point operation" before anything is
-// written.
+// The entries in document order, in groups: those of project 0, then those
+// of project 1, 2 and so on, each group in store order, and last the group of
+// the entries whose project number names no listed project (negative or
+// past the list), in store order. That last group stays empty for a format
+// that is not standard (the .kvx document): it leaves those entries out.
+// Every time that is written is checked on the way: one that has no text
+// raises "Invalid floating point operation" before anything is written.
 class EntryGroups {
 public:
     EntryGroups(const Store& store, const DocumentOptions& options);
 
+    // The listed projects; groups are numbered 0 to unlistedGroup().
     std::size_t projects() const { return m_projectCount; }
-    std::size_t groupBegin(std::size_t project) const { return m_groupStart[slot(project)]; }
-    std::size_t groupEnd(std::size_t project) const { return m_groupStart[slot(project + 1)]; }
-    // The first project from `project` on whose group may hold entries
-    // (projects() + 1 for none): the projects between have empty groups.
-    std::size_t nextGroup(std::size_t project) const {
+    std::size_t unlistedGroup() const { return m_projectCount + 1; }
+    std::size_t groupBegin(std::size_t group) const { return m_groupStart[slot(group)]; }
+    std::size_t groupEnd(std::size_t group) const { return m_groupStart[slot(group + 1)]; }
+    // The first group from `group` on that may hold entries (unlistedGroup()
+    // + 1 for none): the groups between are empty.
+    std::size_t nextGroup(std::size_t group) const {
         if (!m_sparse)
-            return project;
-        const std::size_t at = slot(project);
-        return at < m_groupProjects.size() ? static_cast<std::size_t>(m_groupProjects[at])
-                                           : m_projectCount + 1;
+            return group;
+        const std::size_t at = slot(group);
+        return at < m_groupProjects.size() ? m_groupProjects[at] : unlistedGroup() + 1;
     }
     std::size_t size() const { return m_groupStart.back(); }
     const Entry& entry(std::size_t index) const { return *m_ordered[index]; }
 
     std::uint64_t filteredOut() const { return m_filteredOut; }
     std::uint64_t ofNoListedProject() const { return m_ofNoListedProject; }
+    // Standard formats only: times of the entries written that have no date
+    // in the years 1 to 9999.
+    std::uint64_t timesWithoutDate() const { return m_timesWithoutDate; }
 
 private:
     bool isListed(const Entry& entry) const {
         return entry.project >= 0 && static_cast<std::size_t>(entry.project) <= m_projectCount;
     }
+    std::size_t groupOf(const Entry& entry) const {
+        return isListed(entry) ? static_cast<std::size_t>(entry.project) : unlistedGroup();
+    }
 
-    // Where a project's group lies in m_groupStart: at its number, or with
-    // sparse groups at the first non-empty group from that number on.
-    std::size_t slot(std::size_t project) const {
+    // Where a group lies in m_groupStart: at its number, or with sparse
+    // groups at the first non-empty group from that number on.
+    std::size_t slot(std::size_t group) const {
         if (!m_sparse)
-            return project;
+            return group;
         return static_cast<std::size_t>(
-            std::lower_bound(m_groupProjects.begin(), m_groupProjects.end(), project,
-                             [](std::int32_t listed, std::size_t wanted) {
-                                 return static_cast<std::size_t>(listed) < wanted;
-                             }) -
+            std::lower_bound(m_groupProjects.begin(), m_groupProjects.end(), group) -
             m_groupProjects.begin());
     }
-    void groupSparsely(const std::vector<Entry>& entries, const EntryFilter& filter);
+    void groupSparsely(const std::vector<Entry>& entries,
+                       const std::function<bool(const Entry&)>& isWritten);
 
     std::size_t m_projectCount;
     // Far more project numbers than entries (generated captions up to a
     // high number): only the non-empty groups are kept, so that memory
     // follows the entries rather than the highest project number.
     bool m_sparse = false;
-    std::vector<std::int32_t> m_groupProjects; // sparse: the non-empty groups' projects, ascending
-    std::vector<std::size_t> m_groupStart;     // where each group begins (see slot), and the end
+    std::vector<std::size_t> m_groupProjects; // sparse: the non-empty groups, ascending
+    std::vector<std::size_t> m_groupStart;    // where each group begins (see slot), and the end
     std::unique_ptr<const Entry*[]> m_ordered;
     std::uint64_t m_filteredOut = 0;
     std::uint64_t m_ofNoListedProject = 0;
+    std::uint64_t m_timesWithoutDate = 0;
 };
 
 } // namespace kvconv

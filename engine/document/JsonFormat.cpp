@@ -1,8 +1,7 @@
-// JSON: one object with the default project, the projects and the entries.
+// JSON: one object with the default project, the projects and the entries;
+// entries of no listed project come last and carry their own number.
 #include "DocumentPieces.h"
 #include "StandardText.h"
-
-#include <charconv>
 
 namespace kvconv {
 
@@ -28,7 +27,8 @@ const ByteTranslation& jsonStringText() {
 
 class JsonFormat {
 public:
-    explicit JsonFormat(const Store& store) : m_store(store) {}
+    JsonFormat(const Store& store, const EntryGroups& groups)
+        : m_store(store), m_unlistedGroup(groups.unlistedGroup()) {}
 
     void head(std::string& out, std::uint64_t&) const {
         out.append("{\"defaultProject\":");
@@ -51,18 +51,26 @@ public:
 
     void projectStart(std::string&, std::size_t, std::uint64_t&) const {}
 
-    void item(std::string& out, const Entry& entry, std::size_t project, std::size_t index,
+    void item(std::string& out, const Entry& entry, std::size_t group, std::size_t index,
               std::uint64_t&) const {
         // Everything up to the comment is put together on the stack and appended at once.
-        char head[64 + 20 + 2 * kDateTimeLength];
+        char head[96 + 2 * kNumberLength + 2 * kDateTimeLength];
         char* cursor = putBytes(head, index > 0 ? ",\n{\"project\":" : "{\"project\":");
-        cursor = std::to_chars(cursor, head + sizeof head, project).ptr;
-        std::int64_t instant = 0;
-        cursor = putBytes(cursor, ",\"start\":\"");
-        cursor += putDateTime(cursor, entry.startTime, 'T', instant);
-        cursor = putBytes(cursor, "\",\"end\":\"");
-        cursor += putDateTime(cursor, entry.endTime, 'T', instant);
-        cursor = putBytes(cursor, "\",\"comment\":\"");
+        cursor = putSignedNumber(
+            cursor, group == m_unlistedGroup ? entry.project : static_cast<std::int64_t>(group));
+        const ShownTime start = showTime(entry.startTime);
+        const ShownTime end = showTime(entry.endTime);
+        cursor = putBytes(cursor, ",\"start\":");
+        cursor = putTime(cursor, start);
+        cursor = putBytes(cursor, ",\"end\":");
+        cursor = putTime(cursor, end);
+        cursor = putBytes(cursor, ",\"durationSeconds\":");
+        std::int64_t seconds = 0;
+        if (shownDuration(start, end, seconds))
+            cursor = putSignedNumber(cursor, seconds);
+        else
+            cursor = putBytes(cursor, "null");
+        cursor = putBytes(cursor, ",\"comment\":\"");
         out.append(head, static_cast<std::size_t>(cursor - head));
         jsonStringText().append(out, entry.comment);
         out.append("\"}");
@@ -72,7 +80,17 @@ public:
     void tail(std::string& out) const { out.append("\n]}\n"); }
 
 private:
+    static char* putTime(char* out, const ShownTime& time) {
+        if (!time.hasDate)
+            return putBytes(out, "null");
+        *out++ = '"';
+        out += putDateTime(out, time, 'T');
+        *out++ = '"';
+        return out;
+    }
+
     const Store& m_store;
+    std::size_t m_unlistedGroup;
 };
 
 } // namespace
@@ -80,7 +98,7 @@ private:
 DocumentCounts writeJsonDocument(const Store& store, const EntryGroups& groups,
                                  const DocumentOptions&, DocumentSink& sink) {
     requireRoomForGeneratedProjects(store);
-    return writePieces(groups, JsonFormat(store), sink);
+    return writePieces(groups, JsonFormat(store, groups), sink);
 }
 
 } // namespace kvconv

@@ -94,18 +94,84 @@ std::uint64_t ByteTranslation::appendPart(std::string& out, std::string_view tex
     return counted;
 }
 
-std::size_t putDateTime(char* out, double value, char between, std::int64_t& instant) {
-    char digits[kMaxTimestampLength];
-    const std::size_t length = formatTimestampTo(value, digits, instant);
-    const std::size_t yearLength = length - 10;
-    char* cursor = putBytes(out, {digits, yearLength});
-    const char* rest = digits + yearLength;
+ShownTime showTime(double value) {
+    ShownTime time;
+    std::int64_t instant = 0;
+    time.length = formatTimestampTo(value, time.digits, instant);
+    // Days before year 1 show the year 0000, days after 9999 a longer year.
+    time.hasDate = time.length == 14 && std::memcmp(time.digits, "0000", 4) != 0;
+    time.second = instant >= 0 ? instant / 1000 : -((999 - instant) / 1000);
+    return time;
+}
+
+std::size_t putDateTime(char* out, const ShownTime& time, char between) {
+    if (!time.hasDate)
+        return 0;
+    char* cursor = putBytes(out, {time.digits, 4});
+    const char* rest = time.digits + 4;
     const char separators[5] = {'-', '-', between, ':', ':'};
     for (std::size_t field = 0; field < 5; ++field) {
         *cursor++ = separators[field];
         cursor = putBytes(cursor, {rest + 2 * field, 2});
     }
     return static_cast<std::size_t>(cursor - out);
+}
+
+bool shownDuration(const ShownTime& start, const ShownTime& end, std::int64_t& seconds) {
+    seconds = end.second - start.second;
+    return start.hasDate && end.hasDate;
+}
+
+namespace {
+
+std::uint64_t magnitudeOf(std::int64_t number) {
+    return number < 0 ? 0 - static_cast<std::uint64_t>(number) : static_cast<std::uint64_t>(number);
+}
+
+char* putUnsigned(char* out, std::uint64_t number) {
+    return std::to_chars(out, out + 20, number).ptr;
+}
+
+char* putTwo(char* out, std::uint64_t number) {
+    *out++ = static_cast<char>('0' + number / 10);
+    *out++ = static_cast<char>('0' + number % 10);
+    return out;
+}
+
+} // namespace
+
+char* putSignedNumber(char* out, std::int64_t number) {
+    if (number < 0)
+        *out++ = '-';
+    return putUnsigned(out, magnitudeOf(number));
+}
+
+char* putDuration(char* out, std::int64_t seconds) {
+    const std::uint64_t magnitude = magnitudeOf(seconds);
+    if (seconds < 0)
+        *out++ = '-';
+    out = putUnsigned(out, magnitude / 3600);
+    *out++ = ':';
+    out = putTwo(out, magnitude / 60 % 60);
+    *out++ = ':';
+    return putTwo(out, magnitude % 60);
+}
+
+char* putHours(char* out, std::int64_t seconds, char decimalPoint) {
+    // Millionths of an hour: seconds x 10^6 / 3600 = seconds x 2500 / 9, halves away from zero.
+    const std::uint64_t scaled = magnitudeOf(seconds) * 2500;
+    const std::uint64_t millionths = scaled / 9 + (scaled % 9 >= 5 ? 1 : 0);
+    if (seconds < 0 && millionths != 0)
+        *out++ = '-';
+    out = putUnsigned(out, millionths / 1000000);
+    *out++ = decimalPoint;
+    char digits[6];
+    std::uint64_t fraction = millionths % 1000000;
+    for (int place = 5; place >= 0; --place) {
+        digits[place] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    return putBytes(out, {digits, 6});
 }
 
 void appendNumber(std::string& out, std::uint64_t number) {

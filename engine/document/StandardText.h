@@ -61,11 +61,36 @@ inline char* putBytes(char* out, std::string_view bytes) {
     return out + bytes.size();
 }
 
-// The timestamp text of `value` as "YYYY-MM-DD hh:mm:ss" with `between` in
-// place of the space, written to `out` (kDateTimeLength bytes); `instant`
-// receives the moment it shows, as formatTimestampTo gives it.
-inline constexpr std::size_t kDateTimeLength = kMaxTimestampLength + 5;
-std::size_t putDateTime(char* out, double value, char between, std::int64_t& instant);
+// A time as the standard formats show it: its timestamp text, and the whole
+// second that text shows, counted from the start of day number 0 (1 January
+// of year 1 is day 1). Only a date of the years 1 to 9999 is shown; a time
+// outside them is written empty.
+struct ShownTime {
+    char digits[kMaxTimestampLength];
+    std::size_t length = 0;
+    std::int64_t second = 0;
+    bool hasDate = false;
+};
+ShownTime showTime(double value);
+
+// "YYYY-MM-DD hh:mm:ss" with `between` in place of the space, written to
+// `out` (kDateTimeLength bytes); nothing for a time without a date.
+inline constexpr std::size_t kDateTimeLength = 19;
+std::size_t putDateTime(char* out, const ShownTime& time, char between);
+
+// The seconds from `start` to `end` as their texts show them (whole
+// seconds, negative when the end comes first); false when either shows no
+// date, and the duration is then written empty.
+bool shownDuration(const ShownTime& start, const ShownTime& end, std::int64_t& seconds);
+
+// Seconds as "[-]h:mm:ss" (hours as many digits as they need), at most
+// kNumberLength bytes.
+inline constexpr std::size_t kNumberLength = 32;
+char* putDuration(char* out, std::int64_t seconds);
+// Seconds as hours with six decimals ("[-]1.500000"): the sum of thousands
+// of rows stays within a thousandth of an hour of the exact total.
+char* putHours(char* out, std::int64_t seconds, char decimalPoint);
+char* putSignedNumber(char* out, std::int64_t number);
 
 void appendNumber(std::string& out, std::uint64_t number);
 

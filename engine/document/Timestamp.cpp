@@ -240,6 +240,19 @@ bool isTimestampFormattable(double value) {
     return countMilliseconds(value, milliseconds);
 }
 
+bool hasCalendarDate(double value) {
+    // Values well inside 1 January of year 1 and 31 December 9999 need no count.
+    if (value > -693593.0 && value < 2958465.0)
+        return true;
+    std::uint64_t milliseconds = 0;
+    if (!countMilliseconds(value, milliseconds))
+        return false;
+    std::int64_t dayNumber = 0;
+    unsigned timeOfDay = 0;
+    splitValue(value, dayNumber, timeOfDay);
+    return dayNumber >= 1 && dayNumber <= kLastFourDigitDay;
+}
+
 std::size_t formatTimestampTo(double value, char* out) {
     std::int64_t dayNumber = 0;
     unsigned timeOfDay = 0;

@@ -25,6 +25,10 @@ std::size_t formatTimestampTo(double value, char* out, std::int64_t& instant);
 // False where formatTimestamp would raise.
 bool isTimestampFormattable(double value);
 
+// True where the text's date lies in the years 1 to 9999, the dates that
+// readers of dates take; false for the others and where there is no text.
+bool hasCalendarDate(double value);
+
 // The whole milliseconds of |value|: |value| x 86400000 rounded first to 64
 // significant bits and then to an integer, both to nearest with ties to even.
 // False where the value is not finite or the count reaches 2^32 days.

@@ -1,5 +1,7 @@
 // Standard XML: the elements, attributes and order of the .kvx document,
-// declared UTF-8; characters XML 1.0 forbids become U+FFFD.
+// declared UTF-8; characters XML 1.0 forbids become U+FFFD. Each item also
+// carries its duration in seconds; entries of no listed project follow the
+// last project, directly in <data>, each item with its project number.
 #include "DocumentPieces.h"
 #include "StandardText.h"
 
@@ -41,7 +43,8 @@ const ByteTranslation& xmlElementText() {
 
 class XmlFormat {
 public:
-    explicit XmlFormat(const Store& store) : m_store(store) {}
+    XmlFormat(const Store& store, const EntryGroups& groups)
+        : m_store(store), m_unlistedGroup(groups.unlistedGroup()) {}
 
     void head(std::string& out, std::uint64_t&) const {
         out.append(
@@ -56,14 +59,27 @@ public:
                                                               : "\">\r\n");
     }
 
-    void item(std::string& out, const Entry& entry, std::size_t, std::size_t,
+    void item(std::string& out, const Entry& entry, std::size_t group, std::size_t,
               std::uint64_t& replaced) const {
-        char head[64 + 2 * kMaxTimestampLength];
-        std::int64_t instant = 0;
-        char* cursor = putBytes(head, "<item starttime=\"");
-        cursor += formatTimestampTo(entry.startTime, cursor, instant);
+        char head[96 + 2 * kNumberLength + 2 * kMaxTimestampLength];
+        char* cursor = putBytes(head, "<item ");
+        if (group == m_unlistedGroup) {
+            cursor = putBytes(cursor, "project=\"");
+            cursor = putSignedNumber(cursor, entry.project);
+            cursor = putBytes(cursor, "\" ");
+        }
+        const ShownTime start = showTime(entry.startTime);
+        const ShownTime end = showTime(entry.endTime);
+        cursor = putBytes(cursor, "starttime=\"");
+        if (start.hasDate)
+            cursor = putBytes(cursor, {start.digits, start.length});
         cursor = putBytes(cursor, "\" endtime=\"");
-        cursor += formatTimestampTo(entry.endTime, cursor, instant);
+        if (end.hasDate)
+            cursor = putBytes(cursor, {end.digits, end.length});
+        cursor = putBytes(cursor, "\" durationseconds=\"");
+        std::int64_t seconds = 0;
+        if (shownDuration(start, end, seconds))
+            cursor = putSignedNumber(cursor, seconds);
         cursor = putBytes(cursor, "\">\r\n");
         out.append(head, static_cast<std::size_t>(cursor - head));
         if (entry.comment.empty()) {
@@ -80,6 +96,7 @@ public:
 
 private:
     const Store& m_store;
+    std::size_t m_unlistedGroup;
 };
 
 } // namespace
@@ -87,7 +104,7 @@ private:
 DocumentCounts writeXmlDocument(const Store& store, const EntryGroups& groups,
                                 const DocumentOptions&, DocumentSink& sink) {
     requireRoomForGeneratedProjects(store);
-    return writePieces(groups, XmlFormat(store), sink);
+    return writePieces(groups, XmlFormat(store, groups), sink);
 }
 
 } // namespace kvconv

@@ -65,6 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // The target's extension chooses, in any case; --format wins over it.
                       converts({"a.kvf", "b.CSV"}, {"a.kvf", "b.CSV"}, "csv"),
                       converts({"a.kvf", "b.json"}, {"a.kvf", "b.json"}, "json"),
+                      converts({"a.kvf", "b.Xlsx"}, {"a.kvf", "b.Xlsx"}, "xlsx"),
+                      intoFolder({"-o", "aus", "-f", "xlsx", "a.kvf"}, {"a.kvf"}, "xlsx"),
                       converts({"a.kvf", "x.xml/b"}, {"a.kvf", "x.xml/b"}),
                       converts({"-f", "xml", "a.kvf", "b.csv"}, {"a.kvf", "b.csv"}, "xml"),
                       converts({"--format=json", "a", "b"}, {"a", "b"}, "json"),
@@ -93,11 +95,13 @@ TEST(ParseCommandLine, TakesTheOptionsValues) {
     ASSERT_EQ(line.action, Action::Convert);
     EXPECT_TRUE(line.quiet);
     EXPECT_EQ(line.options.csvSeparator, ',');
+    EXPECT_FALSE(line.options.csvRaw);
     EXPECT_EQ(line.options.fromDate, "20040102");
     EXPECT_EQ(line.options.toDate, "20041231");
     EXPECT_EQ(line.options.projects, (std::vector<std::int32_t>{3, 0}));
     EXPECT_EQ(line.options.format->name, "csv");
     EXPECT_FALSE(line.formatGiven);
+    EXPECT_TRUE(parseCommandLine({"kvconv-cli", "--csv-raw", "a.kvf", "b.csv"}).options.csvRaw);
 }
 
 // What a terminal is shown of a name: every control character and every

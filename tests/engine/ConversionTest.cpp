@@ -170,8 +170,10 @@ TEST(LoadSourceFile, AMissingFileCannotBeOpenedAndTheStoreStays) {
     EXPECT_EQ(store.defaultProject, 1);
 }
 
+#if !defined(_WIN32)
 // A target that is the source's own file, by any path, would replace the only
 // copy of the data by its document: refused before anything is read or written.
+// (Windows paths: tests/windows/FileAccessWindowsTest.cpp.)
 TEST(RunConversion, ATargetThatIsTheSourcesOwnFileIsRefused) {
     TempDir dir;
     const std::string path = dir.file("beides.kvf");
@@ -198,6 +200,7 @@ TEST(RunConversion, ATargetThatIsTheSourcesOwnFileIsRefused) {
     EXPECT_EQ(refusalOfLocations("/dev/null", "/dev/null"), "");
     EXPECT_EQ(refusalOfLocations(path, dir.file("neu.kvx")), "");
 }
+#endif
 
 // A failed conversion's outcome: its error as the error box shows it, and no message.
 void expectFailure(const ConversionOutcome& outcome, const std::string& error) {
@@ -270,10 +273,12 @@ TEST(RunConversion, AHugeProjectNumberConvertsToCsvInASmallMemory) {
     const ConversionOutcome outcome = runConversion(dir.file("a.kvf"), dir.file("a.csv"), options);
     EXPECT_EQ(outcome.result, ConversionOutcome::Result::Written) << outcome.errorText;
     EXPECT_EQ(readBytes(dir.file("a.csv")),
-              "\xEF\xBB\xBFProjektnummer;Projekt;Standardprojekt;Beginn;Ende;Stunden;Kommentar\r\n"
-              "1;\"Intern\";0;2004-01-15 09:00:00;2004-01-15 12:00:00;3,00;\"x\"\r\n"
-              "2000000000;\"Project 2000000000\";1;2004-01-14 09:00:00;2004-01-14 12:00:00;3,00;"
-              "\"\"\r\n");
+              "\xEF\xBB\xBFProjektnummer;Projekt;Standardprojekt;Datum;Beginn;Ende;Dauer;Stunden;"
+              "Kommentar\r\n"
+              "1;\"Intern\";0;2004-01-15;2004-01-15 09:00:00;2004-01-15 12:00:00;3:00:00;3,000000;"
+              "\"x\"\r\n"
+              "2000000000;\"Project 2000000000\";1;2004-01-14;2004-01-14 09:00:00;"
+              "2004-01-14 12:00:00;3:00:00;3,000000;\"\"\r\n");
 }
 
 // Memory that runs out inside the body, and then the document's project

@@ -212,13 +212,14 @@ DocumentCounts writeCountingDocument(const Store&, const EntryGroups&, const Doc
     counts.entriesOfNoListedProject = 1;
     counts.timesWithoutDate = 2;
     counts.replacedCharacters = 3;
+    counts.textsCut = 4;
     return counts;
 }
 
 TEST(ConversionNotices, OneLineForEachKindInOrder) {
     TempDir dir;
     testing::writeBytes(dir.file("alt.kvf"), legacyFile({{38000.25, 38000.5, "a", 0, 0}}) + "xy");
-    const DocumentFormat counting{"test", ".tst", "", writeCountingDocument};
+    const DocumentFormat counting{"test", ".tst", "", writeCountingDocument, false};
     DocumentOptions options;
     options.format = &counting;
     const ConversionOutcome outcome =
@@ -232,7 +233,8 @@ TEST(ConversionNotices, OneLineForEachKindInOrder) {
                   "und .tst hat f\xC3\xBCr ihn keinen Platz.",
                   "2 Zeiten au\xC3\x9F"
                   "erhalb der Jahre 1 bis 9999 leer geschrieben.",
-                  "3 Zeichen, die XML 1.0 nicht erlaubt, durch U+FFFD ersetzt"}));
+                  "3 Zeichen, die XML 1.0 nicht erlaubt, durch U+FFFD ersetzt",
+                  "4 Texte auf 32767 Zeichen gek\xC3\xBCrzt, mehr fasst eine Zelle nicht."}));
     EXPECT_EQ(testing::readBytes(dir.file("alt.tst")), "x");
 }
 

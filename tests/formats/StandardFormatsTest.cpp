@@ -65,8 +65,17 @@ std::string decoded(std::string_view text, bool forXml) {
     return out;
 }
 
-// "20040114120000" as "2004-01-14" + between + "12:00:00".
+// Whether a time's text shows a date of the years 1 to 9999, the only ones
+// the standard formats write.
+bool hasDate(double value) {
+    const std::string digits = formatTimestamp(value);
+    return digits.size() == 14 && digits.compare(0, 4, "0000") != 0;
+}
+
+// "20040114120000" as "2004-01-14" + between + "12:00:00"; empty for a time without a date.
 std::string dateTime(double value, char between) {
+    if (!hasDate(value))
+        return "";
     const std::string digits = formatTimestamp(value);
     const std::size_t year = digits.size() - 10;
     std::string text = digits.substr(0, year);
@@ -78,18 +87,38 @@ std::string dateTime(double value, char between) {
     return text;
 }
 
-// The entries in document order, with their project numbers.
+// The entries in document order, with their project numbers: those of the
+// listed projects as the .kvx document orders them, then those of no listed
+// project in store order.
 std::vector<std::pair<std::int32_t, const Entry*>> documentOrder(const Store& store) {
     std::vector<std::pair<std::int32_t, const Entry*>> order;
     testsupport::EntrySelection selection;
-    for (std::int32_t number = 0; number <= static_cast<std::int32_t>(projectCountOf(store));
-         ++number) {
+    const auto listed = static_cast<std::int32_t>(projectCountOf(store));
+    for (std::int32_t number = 0; number <= listed; ++number) {
         testsupport::selectProjectItems(store, number, selection);
         for (const Entry* entry : selection)
             order.emplace_back(number, entry);
     }
+    for (const Entry& entry : store.entries)
+        if (entry.project < 0 || entry.project > listed)
+            order.emplace_back(entry.project, &entry);
     return order;
 }
+
+// The whole seconds from the start's text to the end's: the instant a text
+// shows is its day and the whole milliseconds into it, of which the text
+// shows the whole seconds.
+long long shownSeconds(const Entry& entry) {
+    const auto second = [](double value) {
+        const auto milliseconds = std::llround(std::fabs(value) * 86400000.0L);
+        const long long days = milliseconds / 86400000;
+        const long long day = value < 0 ? 693594 - days : 693594 + days;
+        return day * 86400 + milliseconds % 86400000 / 1000;
+    };
+    return second(entry.endTime) - second(entry.startTime);
+}
+
+bool hasDuration(const Entry& entry) { return hasDate(entry.startTime) && hasDate(entry.endTime); }
 
 DocumentOptions formatOf(const DocumentFormat* format, char separator = ';') {
     DocumentOptions options;
@@ -104,6 +133,7 @@ struct ReadItem {
     std::int32_t project = 0;
     std::string start;
     std::string end;
+    std::string seconds;
     std::string comment;
     bool hasCommentElement = false;
 };
@@ -140,8 +170,12 @@ ReadDocument readXml(const std::string& document) {
                 if (attribute("default") == "1")
                     state.read.defaultProject = state.project;
             } else if (element == "item") {
-                state.read.items.push_back(
-                    {state.project, attribute("starttime"), attribute("endtime"), "", false});
+                // An entry of no listed project carries its number; it stands outside any project.
+                const std::string number = attribute("project");
+                EXPECT_TRUE(number.empty() || state.project == 0);
+                state.read.items.push_back({number.empty() ? state.project : std::stoi(number),
+                                            attribute("starttime"), attribute("endtime"),
+                                            attribute("durationseconds"), "", false});
             } else if (element == "comment") {
                 state.inComment = true;
                 state.read.items.back().hasCommentElement = true;
@@ -275,26 +309,49 @@ void expectXmlMatches(const Store& store, const std::string& document) {
     for (std::size_t index = 0; index < order.size(); ++index) {
         const auto& [project, entry] = order[index];
         EXPECT_EQ(read.items[index].project, project) << index;
-        EXPECT_EQ(read.items[index].start, formatTimestamp(entry->startTime)) << index;
-        EXPECT_EQ(read.items[index].end, formatTimestamp(entry->endTime)) << index;
+        EXPECT_EQ(read.items[index].start,
+                  hasDate(entry->startTime) ? formatTimestamp(entry->startTime) : "")
+            << index;
+        EXPECT_EQ(read.items[index].end,
+                  hasDate(entry->endTime) ? formatTimestamp(entry->endTime) : "")
+            << index;
+        EXPECT_EQ(read.items[index].seconds,
+                  hasDuration(*entry) ? std::to_string(shownSeconds(*entry)) : "")
+            << index;
         EXPECT_TRUE(read.items[index].hasCommentElement) << index;
         EXPECT_EQ(read.items[index].comment, decoded(entry->comment, true)) << index;
     }
 }
 
+// Hours to six decimals, halves away from zero.
 std::string hoursText(const Entry& entry, char decimalPoint) {
-    // The instant a text shows: its day and the whole milliseconds into it.
-    const auto instant = [](double value) {
-        const auto milliseconds = std::llround(std::fabs(value) * 86400000.0L);
-        const long long days = milliseconds / 86400000;
-        const long long day = value < 0 ? 693594 - days : 693594 + days;
-        return day * 86400000 + milliseconds % 86400000;
-    };
-    const long long span = instant(entry.endTime) - instant(entry.startTime);
-    const long long hundredths = (std::llabs(span) + 18000) / 36000;
+    if (!hasDuration(entry))
+        return "";
+    const long long seconds = shownSeconds(entry);
+    const long long millionths = (std::llabs(seconds) * 2000000 + 3600) / 7200;
     char text[48];
-    std::snprintf(text, sizeof text, "%s%lld%c%02lld", span < 0 && hundredths != 0 ? "-" : "",
-                  hundredths / 100, decimalPoint, hundredths % 100);
+    std::snprintf(text, sizeof text, "%s%lld%c%06lld", seconds < 0 && millionths != 0 ? "-" : "",
+                  millionths / 1000000, decimalPoint, millionths % 1000000);
+    return text;
+}
+
+std::string durationText(const Entry& entry) {
+    if (!hasDuration(entry))
+        return "";
+    const long long seconds = shownSeconds(entry);
+    const long long magnitude = std::llabs(seconds);
+    char text[48];
+    std::snprintf(text, sizeof text, "%s%lld:%02lld:%02lld", seconds < 0 ? "-" : "",
+                  magnitude / 3600, magnitude / 60 % 60, magnitude % 60);
+    return text;
+}
+
+// A CSV text: control characters as XML replaces them, and a ' before a text
+// that a spreadsheet would take for a formula.
+std::string csvText(std::string_view bytes) {
+    const std::string text = decoded(bytes, true);
+    if (!text.empty() && std::string_view("=+-@\t\r'").find(text.front()) != std::string::npos)
+        return "'" + text;
     return text;
 }
 
@@ -303,22 +360,27 @@ void expectCsvMatches(const Store& store, const std::string& document, char sepa
     const auto rows = readCsv(std::string_view(document).substr(3), separator);
     const auto order = documentOrder(store);
     ASSERT_EQ(rows.size(), order.size() + 1);
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"Projektnummer", "Projekt", "Standardprojekt",
-                                                 "Beginn", "Ende", "Stunden", "Kommentar"}));
+    EXPECT_EQ(rows[0],
+              (std::vector<std::string>{"Projektnummer", "Projekt", "Standardprojekt", "Datum",
+                                        "Beginn", "Ende", "Dauer", "Stunden", "Kommentar"}));
+    const auto listed = static_cast<std::int32_t>(projectCountOf(store));
     const char decimalPoint = separator == ';' ? ',' : '.';
     for (std::size_t index = 0; index < order.size(); ++index) {
         const auto& [project, entry] = order[index];
         const std::vector<std::string>& row = rows[index + 1];
-        ASSERT_EQ(row.size(), 7u) << index;
+        ASSERT_EQ(row.size(), 9u) << index;
         EXPECT_EQ(row[0], std::to_string(project)) << index;
-        EXPECT_EQ(row[1],
-                  project == 0 ? "" : decoded(captionOf(store, std::size_t(project)), false))
+        EXPECT_EQ(row[1], project <= 0 || project > listed
+                              ? ""
+                              : csvText(captionOf(store, std::size_t(project))))
             << index;
         EXPECT_EQ(row[2], project != 0 && project == store.defaultProject ? "1" : "0") << index;
-        EXPECT_EQ(row[3], dateTime(entry->startTime, ' ')) << index;
-        EXPECT_EQ(row[4], dateTime(entry->endTime, ' ')) << index;
-        EXPECT_EQ(row[5], hoursText(*entry, decimalPoint)) << index;
-        EXPECT_EQ(row[6], decoded(entry->comment, false)) << index;
+        EXPECT_EQ(row[3], dateTime(entry->startTime, ' ').substr(0, 10)) << index;
+        EXPECT_EQ(row[4], dateTime(entry->startTime, ' ')) << index;
+        EXPECT_EQ(row[5], dateTime(entry->endTime, ' ')) << index;
+        EXPECT_EQ(row[6], durationText(*entry)) << index;
+        EXPECT_EQ(row[7], hoursText(*entry, decimalPoint)) << index;
+        EXPECT_EQ(row[8], csvText(entry->comment)) << index;
     }
 }
 
@@ -344,8 +406,17 @@ void expectJsonMatches(const Store& store, const std::string& document) {
     for (std::size_t index = 0; index < order.size(); ++index) {
         const auto& [project, entry] = order[index];
         EXPECT_EQ(entries[index].at("project"), project) << index;
-        EXPECT_EQ(entries[index].at("start"), dateTime(entry->startTime, 'T')) << index;
-        EXPECT_EQ(entries[index].at("end"), dateTime(entry->endTime, 'T')) << index;
+        for (const auto& [key, value] :
+             {std::pair{"start", entry->startTime}, std::pair{"end", entry->endTime}}) {
+            if (hasDate(value))
+                EXPECT_EQ(entries[index].at(key), dateTime(value, 'T')) << index;
+            else
+                EXPECT_TRUE(entries[index].at(key).is_null()) << index;
+        }
+        if (hasDuration(*entry))
+            EXPECT_EQ(entries[index].at("durationSeconds"), shownSeconds(*entry)) << index;
+        else
+            EXPECT_TRUE(entries[index].at("durationSeconds").is_null()) << index;
         EXPECT_EQ(entries[index].at("comment").get<std::string>(), decoded(entry->comment, false))
             << index;
     }
@@ -416,9 +487,9 @@ TEST(StandardFormats, LargeStoresReadBackWholeAndInDocumentOrder) {
 TEST(StandardFormats, EmptyStoresAreWholeDocuments) {
     const Store store;
     expectXmlMatches(store, documentOf(store, formatOf(documentFormatNamed("xml"))));
-    EXPECT_EQ(
-        documentOf(store, formatOf(documentFormatNamed("csv"))),
-        "\xEF\xBB\xBFProjektnummer;Projekt;Standardprojekt;Beginn;Ende;Stunden;Kommentar\r\n");
+    EXPECT_EQ(documentOf(store, formatOf(documentFormatNamed("csv"))),
+              "\xEF\xBB\xBFProjektnummer;Projekt;Standardprojekt;Datum;Beginn;Ende;Dauer;Stunden;"
+              "Kommentar\r\n");
     expectJsonMatches(store, documentOf(store, formatOf(documentFormatNamed("json"))));
 }
 
@@ -436,28 +507,36 @@ TEST(StandardFormats, CsvRowsInDetail) {
     };
     add(38000.5, 38000.5 + 1.5 / 24, 1);            // 1.5 hours
     add(38000.5, 38000.5 - 0.25 / 24, 0);           // a quarter of an hour backwards
-    add(38000.5, 38000.5 + 18.0 / 86400, 0);        // 18 s: half a hundredth, rounded up
-    add(2958465.5, 2958466.0 + 2.0 / 24, 0);        // into the five-digit years
-    add(-693594.5, -693594.25, 0);                  // before year 1
+    add(38000.5, 38000.5 + 18.0 / 86400, 0);        // 18 s
+    add(2958465.5, 2958466.0 + 2.0 / 24, 0);        // into the five-digit years: no date
+    add(-693594.5, -693594.25, 0);                  // before year 1: no date
     add(38000.999999995, 38000.999999995 + 1.0, 0); // carried into the next day
+    add(38000.5, 38000.75, -3);                     // of no listed project
     const std::string document = documentOf(store, formatOf(documentFormatNamed("csv")));
     const std::string expected =
-        "\xEF\xBB\xBFProjektnummer;Projekt;Standardprojekt;Beginn;Ende;Stunden;Kommentar\r\n"
-        "0;\"\";0;2004-01-14 12:00:00;2004-01-14 11:45:00;-0,25;\"x\"\r\n"
-        "0;\"\";0;2004-01-14 12:00:00;2004-01-14 12:00:18;0,01;\"x\"\r\n"
-        "0;\"\";0;9999-12-31 12:00:00;10000-01-01 02:00:00;14,00;\"x\"\r\n"
-        "0;\"\";0;0000-00-00 12:00:00;0000-00-00 06:00:00;-6,00;\"x\"\r\n"
-        "0;\"\";0;2004-01-15 00:00:00;2004-01-16 00:00:00;24,00;\"x\"\r\n"
-        "1;\"Kunde\";1;2004-01-14 12:00:00;2004-01-14 13:30:00;1,50;\"x\"\r\n";
+        "\xEF\xBB\xBFProjektnummer;Projekt;Standardprojekt;Datum;Beginn;Ende;Dauer;Stunden;"
+        "Kommentar\r\n"
+        "0;\"\";0;2004-01-14;2004-01-14 12:00:00;2004-01-14 11:45:00;-0:15:00;-0,250000;\"x\"\r\n"
+        "0;\"\";0;2004-01-14;2004-01-14 12:00:00;2004-01-14 12:00:18;0:00:18;0,005000;\"x\"\r\n"
+        "0;\"\";0;9999-12-31;9999-12-31 12:00:00;;;;\"x\"\r\n"
+        "0;\"\";0;;;;;;\"x\"\r\n"
+        "0;\"\";0;2004-01-15;2004-01-15 00:00:00;2004-01-16 00:00:00;24:00:00;24,000000;\"x\"\r\n"
+        "1;\"Kunde\";1;2004-01-14;2004-01-14 12:00:00;2004-01-14 "
+        "13:30:00;1:30:00;1,500000;\"x\"\r\n"
+        "-3;\"\";0;2004-01-14;2004-01-14 12:00:00;2004-01-14 18:00:00;6:00:00;6,000000;\"x\"\r\n";
     EXPECT_EQ(document, expected);
-    EXPECT_EQ(documentOf(store, formatOf(documentFormatNamed("csv"), ',')),
-              "\xEF\xBB\xBFProjektnummer,Projekt,Standardprojekt,Beginn,Ende,Stunden,Kommentar\r\n"
-              "0,\"\",0,2004-01-14 12:00:00,2004-01-14 11:45:00,-0.25,\"x\"\r\n"
-              "0,\"\",0,2004-01-14 12:00:00,2004-01-14 12:00:18,0.01,\"x\"\r\n"
-              "0,\"\",0,9999-12-31 12:00:00,10000-01-01 02:00:00,14.00,\"x\"\r\n"
-              "0,\"\",0,0000-00-00 12:00:00,0000-00-00 06:00:00,-6.00,\"x\"\r\n"
-              "0,\"\",0,2004-01-15 00:00:00,2004-01-16 00:00:00,24.00,\"x\"\r\n"
-              "1,\"Kunde\",1,2004-01-14 12:00:00,2004-01-14 13:30:00,1.50,\"x\"\r\n");
+    EXPECT_EQ(
+        documentOf(store, formatOf(documentFormatNamed("csv"), ',')),
+        "\xEF\xBB\xBFProjektnummer,Projekt,Standardprojekt,Datum,Beginn,Ende,Dauer,Stunden,"
+        "Kommentar\r\n"
+        "0,\"\",0,2004-01-14,2004-01-14 12:00:00,2004-01-14 11:45:00,-0:15:00,-0.250000,\"x\"\r\n"
+        "0,\"\",0,2004-01-14,2004-01-14 12:00:00,2004-01-14 12:00:18,0:00:18,0.005000,\"x\"\r\n"
+        "0,\"\",0,9999-12-31,9999-12-31 12:00:00,,,,\"x\"\r\n"
+        "0,\"\",0,,,,,,\"x\"\r\n"
+        "0,\"\",0,2004-01-15,2004-01-15 00:00:00,2004-01-16 00:00:00,24:00:00,24.000000,\"x\"\r\n"
+        "1,\"Kunde\",1,2004-01-14,2004-01-14 12:00:00,2004-01-14 "
+        "13:30:00,1:30:00,1.500000,\"x\"\r\n"
+        "-3,\"\",0,2004-01-14,2004-01-14 12:00:00,2004-01-14 18:00:00,6:00:00,6.000000,\"x\"\r\n");
 }
 
 // A filtered document is the document of a store holding only the entries let through.

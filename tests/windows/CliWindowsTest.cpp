@@ -144,4 +144,26 @@ TEST_F(WindowsCli, WidePathsReachTheEngineAndComeBackAsUtf8) {
     EXPECT_EQ(readFile(fs::path(target)), kEmptyDocument);
 }
 
+// The Windows build has no libxlsxwriter: the workbook is a wrong call, by
+// option or by the target's extension, and nothing is written.
+TEST_F(WindowsCli, TheWorkbookIsRefusedAndTheOtherFormatsStay) {
+    const std::wstring source = (m_dir / L"zeit.kvf").wstring();
+    std::ofstream(fs::path(source), std::ios::binary) << std::string("\x03kvf\x01\x00", 6);
+    const std::string refusal =
+        "Das Format xlsx kann diese Ausgabe von kvconv nicht schreiben (ohne libxlsxwriter "
+        "gebaut)\n";
+    for (const std::vector<std::wstring>& arguments :
+         {std::vector<std::wstring>{source, (m_dir / L"zeit.xlsx").wstring()},
+          std::vector<std::wstring>{L"-f", L"xlsx", source, (m_dir / L"zeit.bin").wstring()}}) {
+        const RunResult result = run(arguments);
+        EXPECT_EQ(result.exitCode, 64u);
+        EXPECT_EQ(result.err.rfind(refusal, 0), 0u) << result.err;
+    }
+    EXPECT_FALSE(fs::exists(m_dir / L"zeit.xlsx"));
+    EXPECT_FALSE(fs::exists(m_dir / L"zeit.bin"));
+    const RunResult csv = run({source, (m_dir / L"zeit.csv").wstring()});
+    EXPECT_EQ(csv.exitCode, 0u);
+    EXPECT_TRUE(fs::exists(m_dir / L"zeit.csv"));
+}
+
 } // namespace

@@ -228,11 +228,16 @@ TEST_F(WindowsFileAccess, ASourceThatSomeoneWritesIsNotOpened) {
     EXPECT_EQ(listing(m_dir), (std::vector<std::wstring>{L"quelle.kvf"}));
 }
 
-TEST_F(WindowsFileAccess, SourceEqualToTargetIsReplaced) {
+// The only copy of the data is never replaced by its own document, whatever
+// the letter case or separators of the two names.
+TEST_F(WindowsFileAccess, SourceEqualToTargetIsRefused) {
     const fs::path file = m_dir / L"\u00DCberstunden.kvf";
     writeWide(file, kEmptySigned);
-    EXPECT_EQ(convert(utf8(file.wstring()), utf8(file.wstring())), "");
-    EXPECT_EQ(readWide(file), kEmptyDocument);
+    const std::string path = utf8(file.wstring());
+    EXPECT_EQ(convert(path, path), "refused");
+    EXPECT_EQ(convert(path, utf8(m_dir.wstring()) + "/\u00FCBERSTUNDEN.KVF"), "refused");
+    EXPECT_EQ(readWide(file), kEmptySigned);
+    EXPECT_EQ(listing(m_dir), (std::vector<std::wstring>{L"\u00DCberstunden.kvf"}));
 }
 
 } // namespace

@@ -1,0 +1,116 @@
+// Writes the sources of the spreadsheet tests (tests/formats/*.py):
+//   kvconv_test_spreadsheet_source hostile FILE   texts a spreadsheet would run or
+//                                                 drop, unlisted projects, dates
+//                                                 past what readers take, 2 000
+//                                                 one-minute entries
+//   kvconv_test_spreadsheet_source many FILE N    N plain entries
+#include "SourceBuilder.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using kvconv::testsupport::SourceEntry;
+using kvconv::testsupport::Version1Content;
+
+Version1Content hostileContent() {
+    Version1Content content;
+    content.captions = {"=HYPERLINK(\"http://example.invalid/?\"&A1;\"Klick\")",
+                        "Intern",
+                        "- Notiz",
+                        std::string("Tab\tCR\rNull\0Ende", 16),
+                        "M\xFCller & S\xF6hne \x80",
+                        "_x0041_ bleibt"};
+    content.defaultProject = 2;
+    const std::string comments[] = {"=1+1",
+                                    "=HYPERLINK(\"http://example.invalid/?\"&A1;\"Klick\")",
+                                    "+49 30 1234",
+                                    "-1",
+                                    "- Punkt eins",
+                                    "@SUMME(A1:A3)",
+                                    "\t=1+2",
+                                    "\r=1+3",
+                                    "'zitiert'",
+                                    "Zeile 1\r\nZeile 2",
+                                    std::string("Null\0Byte\x01\x1F", 11),
+                                    "M\xFCller & S\xF6hne <b> \x80",
+                                    "_x0041_ und _x00e4_",
+                                    "",
+                                    std::string(40000, 'a')};
+    // 14 January 2004, noon; a day is 1.
+    const double noon = 38000.5;
+    double start = noon;
+    std::int32_t project = 0;
+    for (const std::string& comment : comments) {
+        SourceEntry entry;
+        entry.startTime = start;
+        entry.endTime = start + 1.5 / 24;
+        entry.project = project;
+        entry.comment = comment;
+        content.entries.push_back(entry);
+        start += 3.25;
+        project = (project + 1) % 7;
+    }
+    const auto add = [&](double begin, double end, std::int32_t number, const char* comment) {
+        SourceEntry entry;
+        entry.startTime = begin;
+        entry.endTime = end;
+        entry.project = number;
+        entry.comment = comment;
+        content.entries.push_back(entry);
+    };
+    add(noon, noon - 0.25 / 24, 1,
+        "r\xFC"
+        "ckw\xE4rts");
+    add(noon + 1, noon + 1 + 26.0 / 24, 2, "mehr als ein Tag");
+    add(noon + 2, noon + 2.5, -1, "ohne Projekt der Liste");
+    add(noon + 3, noon + 3.1, 99, "Projekt 99");
+    add(noon + 4, noon + 4.1, -2147483647 - 1, "kleinste Nummer");
+    add(-18137.5, -18137.25, 2, "1850");     // before any date number of a spreadsheet
+    add(59.5, 59.75, 2, "27. Februar 1900"); // before the false leap day
+    add(-693594.5, noon, 3, "vor dem Jahr 1");
+    add(noon, 2958466.5, 3, "nach dem Jahr 9999");
+    // Milliseconds the texts do not show must not change the sums.
+    for (int minute = 0; minute < 2000; ++minute) {
+        const double begin = noon + 10 + minute / 40 + (minute % 40) / 96.0 + 0.4 / 86400;
+        add(begin, begin + 60.0 / 86400 + 0.3 / 86400, 1 + minute % 3, "eine Minute");
+    }
+    return content;
+}
+
+Version1Content manyContent(long count) {
+    Version1Content content;
+    content.captions = {"Eins", "Zwei"};
+    content.entries.reserve(static_cast<std::size_t>(count));
+    for (long index = 0; index < count; ++index) {
+        SourceEntry entry;
+        entry.startTime = 38000.25 + static_cast<double>(index) / 96;
+        entry.endTime = entry.startTime + 1.0 / 96;
+        entry.project = static_cast<std::int32_t>(index % 3);
+        entry.comment = "Eintrag " + std::to_string(index);
+        content.entries.push_back(std::move(entry));
+    }
+    return content;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string kind = argc > 2 ? argv[1] : "";
+    Version1Content content;
+    if (kind == "hostile" && argc == 3) {
+        content = hostileContent();
+    } else if (kind == "many" && argc == 4) {
+        content = manyContent(std::atol(argv[3]));
+    } else {
+        std::fputs("usage: kvconv_test_spreadsheet_source hostile FILE | many FILE N\n", stderr);
+        return 64;
+    }
+    std::ofstream file(argv[2], std::ios::binary | std::ios::trunc);
+    const std::string bytes = kvconv::testsupport::version1File(content);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return file.good() ? 0 : 1;
+}

@@ -1,0 +1,214 @@
+#!/usr/bin/python3
+"""The xlsx workbook read back with openpyxl, as a spreadsheet user's script
+reads it, and compared with the JSON document of the same source (which the
+C++ tests compare with the store).
+
+    xlsx_workbook_test.py KVCONV_CLI SOURCE_WRITER
+"""
+import datetime
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+from collections import defaultdict
+
+import openpyxl
+
+CLI, SOURCE_WRITER = sys.argv[1], sys.argv[2]
+FAILURES = []
+
+
+def check(condition, message):
+    if not condition:
+        FAILURES.append(message)
+
+
+def run(*arguments, check_status=True):
+    return subprocess.run(arguments, check=check_status, capture_output=True, timeout=300)
+
+
+def cell_text(text):
+    """A store text as a cell holds it: control characters other than tab,
+    LF and CR replaced, at most 32767 characters."""
+    text = re.sub("[\x00-\x08\x0b\x0c\x0e-\x1f]", "\ufffd", text)
+    return text[:32767]
+
+
+def decode_escapes(text):
+    """_xHHHH_ is an escaped character in a workbook's text (openpyxl leaves it)."""
+    return re.sub("_x([0-9A-Fa-f]{4})_", lambda match: chr(int(match.group(1), 16)), text)
+
+
+def shown(text):
+    """A JSON time text as the workbook's cell shows it."""
+    if text is None:
+        return None
+    moment = datetime.datetime.fromisoformat(text)
+    if moment < datetime.datetime(1900, 3, 1):
+        return moment.strftime("%d.%m.%Y %H:%M:%S").rjust(19, "0")
+    return moment
+
+
+def check_workbook(folder):
+    source = os.path.join(folder, "hostile.kvf")
+    run(SOURCE_WRITER, "hostile", source)
+    run(CLI, "-q", source, os.path.join(folder, "hostile.json"))
+    # The extension chooses the format, in any case.
+    target = os.path.join(folder, "hostile.XLSX")
+    result = run(CLI, source, target)
+    check(b"Text auf 32767 Zeichen gek\xc3\xbcrzt" in result.stderr, result.stderr)
+    with open(os.path.join(folder, "hostile.json"), encoding="utf-8") as file:
+        document = json.load(file)
+    captions = {project["number"]: project["caption"] for project in document["projects"]}
+    entries = document["entries"]
+
+    book = openpyxl.load_workbook(target)
+    check(book.sheetnames == ["Eintr\u00e4ge", "Summen"], book.sheetnames)
+    for sheet in book.worksheets:
+        for row in sheet.iter_rows():
+            for cell in row:
+                check(cell.data_type != "f", f"formula in {sheet.title}!{cell.coordinate}")
+    sheet = book["Eintr\u00e4ge"]
+    rows = list(sheet.iter_rows())
+    header = [cell.value for cell in rows[0]]
+    check(header == ["Projektnummer", "Projekt", "Datum", "Beginn", "Ende", "Dauer", "Stunden",
+                     "Kommentar"], header)
+    check(sheet.freeze_panes == "A2", sheet.freeze_panes)
+    check(sheet.auto_filter.ref == f"A1:H{len(entries) + 1}", sheet.auto_filter.ref)
+    check(len(rows) == len(entries) + 1, (len(rows), len(entries)))
+    sums = defaultdict(lambda: [0, 0])
+    for index, (entry, row) in enumerate(zip(entries, rows[1:])):
+        where = f"row {index + 2}"
+        number, caption, date, start, end, duration, hours, comment = row
+        check(number.data_type == "n" and number.value == entry["project"], where)
+        expected_caption = cell_text(captions.get(entry["project"], "")) or None
+        check(caption.value is None or caption.data_type == "s", where)
+        check(decode_escapes(caption.value or "") == (expected_caption or ""),
+              (where, caption.value, expected_caption))
+        for cell, text in ((start, entry["start"]), (end, entry["end"])):
+            expected = shown(text)
+            if isinstance(expected, datetime.datetime):
+                check(cell.is_date and cell.number_format == "dd.mm.yyyy hh:mm:ss", where)
+                check(abs(cell.value - expected) < datetime.timedelta(milliseconds=1),
+                      (where, cell.value, expected))
+            else:
+                check(cell.value == expected, (where, cell.value, expected))
+        expected_date = shown(entry["start"])
+        if isinstance(expected_date, datetime.datetime):
+            check(date.is_date and date.number_format == "dd.mm.yyyy", where)
+            check(date.value == datetime.datetime.combine(expected_date.date(), datetime.time()),
+                  (where, date.value))
+        else:
+            check(date.value == (expected_date[:10] if expected_date else None), (where, date.value))
+        seconds = entry["durationSeconds"]
+        if seconds is None:
+            check(duration.value is None and hours.value is None, where)
+        else:
+            check(duration.number_format == "[h]:mm:ss", where)
+            check(isinstance(duration.value, datetime.timedelta)
+                  and round(duration.value.total_seconds()) == seconds, (where, duration.value))
+            check(hours.data_type == "n" and hours.number_format == "0.00", where)
+            check(abs(hours.value - seconds / 3600) < 1e-9, (where, hours.value))
+        expected_comment = cell_text(entry["comment"]) or None
+        check(comment.value is None or comment.data_type == "s", where)
+        check(decode_escapes(comment.value or "") == (expected_comment or ""),
+              (where, (comment.value or "")[:60], (expected_comment or "")[:60]))
+        month = (start.value.year, start.value.month) if isinstance(start.value, datetime.datetime) \
+            else (start.value[6:10], start.value[3:5]) if start.value else None
+        key = (entry["project"], month)
+        sums[key][0] += 1
+        sums[key][1] += seconds or 0
+    check(any(entry["project"] < 0 for entry in entries), "no unlisted entry in the fixture")
+
+    summen = book["Summen"]
+    sum_rows = list(summen.iter_rows())
+    check([cell.value for cell in sum_rows[0]] ==
+          ["Projektnummer", "Projekt", "Monat", "Eintr\u00e4ge", "Dauer", "Stunden"],
+          [cell.value for cell in sum_rows[0]])
+    check(len(sum_rows) - 1 == len(sums), (len(sum_rows) - 1, len(sums)))
+    seen = set()
+    for row in sum_rows[1:]:
+        number, caption, month, count, duration, hours = (cell.value for cell in row)
+        if isinstance(month, datetime.datetime):
+            check(month.day == 1 and row[2].number_format == "mm.yyyy", month)
+            key = (number, (month.year, month.month))
+        else:
+            key = (number, (month[3:7], month[0:2]) if month else None)
+        seen.add(key)
+        check(key in sums, ("Summen row without entries", key))
+        expected_count, expected_seconds = sums.get(key, (None, None))
+        check(count == expected_count, (key, count, expected_count))
+        check(round(duration.total_seconds()) == expected_seconds, (key, duration))
+        check(abs(hours - expected_seconds / 3600) < 1e-9, (key, hours))
+        check(decode_escapes(caption or "") == cell_text(captions.get(number, "")), key)
+    check(seen == set(sums), "Summen misses a month")
+    # The total of the minute entries of project 1: exact to the second.
+    total = sum(seconds for (project, _), (_, seconds) in sums.items() if project == 1)
+    check(total == sum(entry["durationSeconds"] or 0 for entry in entries if entry["project"] == 1),
+          total)
+
+
+def check_second_sheet(folder):
+    """Past 1 048 575 entries the rows go on on a sheet "Einträge 2"."""
+    source = os.path.join(folder, "many.kvf")
+    count = 1048575 + 3
+    run(SOURCE_WRITER, "many", source, str(count))
+    target = os.path.join(folder, "many.xlsx")
+    run(CLI, "-q", source, target)
+    book = openpyxl.load_workbook(target, read_only=True)
+    check(book.sheetnames == ["Eintr\u00e4ge", "Eintr\u00e4ge 2", "Summen"], book.sheetnames)
+    first, second = book["Eintr\u00e4ge"], book["Eintr\u00e4ge 2"]
+    check(first.max_row == 1048576, first.max_row)
+    rows = list(second.iter_rows(values_only=True))
+    check(len(rows) == 4 and rows[0][0] == "Projektnummer", rows[:1])
+    # Document order: the three groups of projects 0, 1 and 2; the last rows are project 2's.
+    check([row[7] for row in rows[1:]] ==
+          [f"Eintrag {index}" for index in range(count - 7, count, 3)], rows[1:])
+    last = list(first.iter_rows(min_row=1048576, max_row=1048576, values_only=True))[0]
+    check(last[7] == f"Eintrag {count - 10}", last)
+
+
+def check_replacement(folder):
+    """The workbook replaces its target as every format does: through a link,
+    keeping the rights, and nothing of it stays behind when it fails."""
+    source = os.path.join(folder, "hostile.kvf")
+    real = os.path.join(folder, "real.xlsx")
+    with open(real, "w") as file:
+        file.write("alt")
+    os.chmod(real, 0o640)
+    os.symlink("real.xlsx", os.path.join(folder, "link.xlsx"))
+    run(CLI, "-q", source, os.path.join(folder, "link.xlsx"))
+    check(os.path.islink(os.path.join(folder, "link.xlsx")), "the link was replaced")
+    check(os.stat(real).st_mode & 0o777 == 0o640, oct(os.stat(real).st_mode))
+    check(openpyxl.load_workbook(real).sheetnames[-1] == "Summen", "the link's file is no workbook")
+    result = run(CLI, source, os.path.join(folder, "missing", "a.xlsx"), check_status=False)
+    check(result.returncode == 2 and b"Cannot create file" in result.stderr, result)
+    os.remove(real)
+    os.remove(os.path.join(folder, "link.xlsx"))
+
+
+def main():
+    with tempfile.TemporaryDirectory(prefix="kvconv-xlsx-") as folder:
+        # The workbook's private files go to TMPDIR: a folder of the test's own,
+        # which must be empty again after every run.
+        scratch = os.path.join(folder, "tmp")
+        os.mkdir(scratch)
+        os.environ["TMPDIR"] = scratch
+        check_workbook(folder)
+        check_replacement(folder)
+        if not FAILURES:
+            check_second_sheet(folder)
+        check(sorted(os.listdir(folder)) ==
+              sorted(["hostile.kvf", "hostile.json", "hostile.XLSX", "many.kvf", "many.xlsx",
+                      "tmp"]), os.listdir(folder))
+        check(os.listdir(scratch) == [], ("left in TMPDIR", os.listdir(scratch)))
+    for failure in FAILURES[:40]:
+        print("FAIL:", failure)
+    print(f"{len(FAILURES)} failures")
+    return 1 if FAILURES else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
