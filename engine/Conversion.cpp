@@ -64,7 +64,7 @@ bool selects(const DocumentOptions& options) {
 std::vector<std::int32_t> unknownProjects(const Store& store, const DocumentOptions& options) {
     std::vector<std::int32_t> unknown;
     for (const std::int32_t project : options.projects)
-        if (project < 0 || static_cast<std::uint64_t>(project) > store.projects.size())
+        if (project < 0 || static_cast<std::uint64_t>(project) > store.projectCount())
             unknown.push_back(project);
     if (unknown.empty())
         return unknown;

@@ -62,7 +62,7 @@ void checkCutCopy(const Store& whole, const Conversion& wholeResult, const Store
                 "a cut-off copy keeps the entries before the cut");
     }
     if (!wholeResult.failed && !cutResult.failed)
-        require(cut.projects.size() <= whole.projects.size(),
+        require(cut.projectCount() <= whole.projectCount(),
                 "a cut-off copy yields no more projects than the whole file");
 }
 

@@ -119,7 +119,7 @@ inline bool sameEntry(const Entry& left, const Entry& right) {
 inline bool sameStore(const Store& left, const Store& right) {
     if (left.entries.size() != right.entries.size() ||
         left.projects.size() != right.projects.size() ||
-        left.defaultProject != right.defaultProject)
+        left.projectCount() != right.projectCount() || left.defaultProject != right.defaultProject)
         return false;
     for (std::size_t index = 0; index < left.entries.size(); ++index)
         if (!sameEntry(left.entries[index], right.entries[index]))

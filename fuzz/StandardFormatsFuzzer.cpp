@@ -44,8 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string xml = documentIn(store, "xml");
         require(isWellFormedXml(xml), "the XML document is well-formed");
         const nlohmann::json json = nlohmann::json::parse(documentIn(store, "json"));
-        require(json.at("entries").is_array() &&
-                    json.at("projects").size() == store.projects.size(),
+        require(json.at("entries").is_array() && json.at("projects").size() == store.projectCount(),
                 "the JSON document holds every project");
     } catch (const std::bad_alloc&) {
     } catch (const ConversionError& error) {

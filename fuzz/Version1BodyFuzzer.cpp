@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!plain.captionsRefused)
         for (const Entry& entry : plain.store.entries)
             require(entry.project <= 0 ||
-                        static_cast<std::size_t>(entry.project) <= plain.store.projects.size(),
+                        static_cast<std::size_t>(entry.project) <= plain.store.projectCount(),
                     "every project number in use has a project");
     {
         Read otherWay;
@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!failing.captionsRefused)
         for (const Entry& entry : kept.entries)
             require(entry.project <= 0 ||
-                        static_cast<std::size_t>(entry.project) <= kept.projects.size(),
+                        static_cast<std::size_t>(entry.project) <= kept.projectCount(),
                     "every project number in use has a project after a failure too");
     return 0;
 }

@@ -50,25 +50,19 @@ bool isGuarded(std::string_view text) {
 class CsvFormat {
 public:
     CsvFormat(const Store& store, const EntryGroups& groups, const DocumentOptions& options)
-        : m_separator(options.csvSeparator), m_decimalPoint(m_separator == ';' ? ',' : '.'),
-          m_raw(options.csvRaw), m_unlistedGroup(groups.unlistedGroup()) {
-        const std::size_t defaultProject = documentDefaultProject(store);
+        : m_store(store), m_separator(options.csvSeparator),
+          m_decimalPoint(m_separator == ';' ? ',' : '.'), m_raw(options.csvRaw),
+          m_unlistedGroup(groups.unlistedGroup()), m_defaultProject(documentDefaultProject(store)) {
+        // Only the listed projects' fields are made ahead: generated ones may
+        // number in the billions while few of them have an entry.
         m_projectFields.resize(store.projects.size() + 1);
         m_projectReplaced.resize(store.projects.size() + 1);
-        for (std::size_t project = 0; project <= store.projects.size(); ++project) {
-            std::string& fields = m_projectFields[project];
-            appendNumber(fields, project);
-            fields += m_separator;
-            if (project > 0)
-                m_projectReplaced[project] =
-                    appendText(fields, store.projects[project - 1].caption);
-            else
-                fields += "\"\"";
-            fields += m_separator;
-            fields += project > 0 && project == defaultProject ? '1' : '0';
-            fields += m_separator;
-        }
+        for (std::size_t project = 0; project <= store.projects.size(); ++project)
+            m_projectReplaced[project] = appendProjectFields(m_projectFields[project], project);
     }
+
+    // Empty groups add nothing to the document, so they need not be visited.
+    static constexpr bool kSkipsEmptyGroups = true;
 
     void head(std::string& out, std::uint64_t&) const {
         const char fields[][16] = {"Projektnummer", "Projekt", "Standardprojekt",
@@ -96,9 +90,11 @@ public:
             *cursor++ = m_separator;
             *cursor++ = '0';
             *cursor++ = m_separator;
-        } else {
+        } else if (group < m_projectFields.size()) {
             out.append(m_projectFields[group]);
             replaced += m_projectReplaced[group];
+        } else {
+            replaced += appendProjectFields(out, group);
         }
         const ShownTime start = showTime(entry.startTime);
         const ShownTime end = showTime(entry.endTime);
@@ -126,6 +122,24 @@ public:
     void tail(std::string&) const {}
 
 private:
+    // A project's number, caption and default mark with their separators;
+    // returns the characters replaced.
+    std::uint64_t appendProjectFields(std::string& fields, std::size_t project) const {
+        appendNumber(fields, project);
+        fields += m_separator;
+        std::uint64_t replaced = 0;
+        if (project > 0) {
+            CaptionRoom room;
+            replaced = appendText(fields, m_store.projectCaption(project, room));
+        } else {
+            fields += "\"\"";
+        }
+        fields += m_separator;
+        fields += project > 0 && project == m_defaultProject ? '1' : '0';
+        fields += m_separator;
+        return replaced;
+    }
+
     std::uint64_t appendText(std::string& out, std::string_view text) const {
         out += '"';
         if (!m_raw && isGuarded(text))
@@ -135,12 +149,14 @@ private:
         return replaced;
     }
 
+    const Store& m_store;
     char m_separator;
     char m_decimalPoint;
     bool m_raw;
     std::size_t m_unlistedGroup;
-    // Per project number (0 = none): the row's first three fields and their
-    // separators, and the characters replaced in them.
+    std::size_t m_defaultProject;
+    // Per listed project number (0 = none): the row's first three fields and
+    // their separators, and the characters replaced in them.
     std::vector<std::string> m_projectFields;
     std::vector<std::uint64_t> m_projectReplaced;
 };

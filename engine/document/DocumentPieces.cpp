@@ -1,6 +1,9 @@
 #include "DocumentPieces.h"
 
+#include "MemoryBudget.h"
+
 #include <algorithm>
+#include <new>
 
 namespace kvconv {
 
@@ -30,7 +33,14 @@ void deliverLongPiece(std::string& out) {
     out.clear();
 }
 
-std::vector<Piece> cutDocument(const EntryGroups& groups) {
+void requireRoomForGeneratedProjects(const Store& store) {
+    constexpr std::uint64_t kBytesPerGeneratedProject = 128;
+    const std::uint64_t generated = store.projectCount() - store.projects.size();
+    if (generated > availableMemoryBytes() / kBytesPerGeneratedProject)
+        throw std::bad_alloc();
+}
+
+std::vector<Piece> cutDocument(const EntryGroups& groups, bool skipEmptyGroups) {
     // Rough sizes: an entry's element takes about three times a project's head and close.
     constexpr std::size_t kEntryUnits = 3;
     constexpr std::size_t kProjectUnits = 1;
@@ -47,7 +57,9 @@ std::vector<Piece> cutDocument(const EntryGroups& groups) {
         piece.firstEntry = entry;
         units = 0;
     };
-    for (std::size_t project = 0; project <= groups.unlistedGroup(); ++project) {
+    for (std::size_t project = skipEmptyGroups ? groups.nextGroup(0) : 0;
+         project <= groups.unlistedGroup();
+         project = skipEmptyGroups ? groups.nextGroup(project + 1) : project + 1) {
         if (project > 0 && project <= groups.projects()) {
             if (units >= kPieceUnits)
                 cut(project - 1, groups.groupBegin(project), project);

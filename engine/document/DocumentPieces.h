@@ -40,8 +40,27 @@ struct Piece {
 };
 
 // Cuts the document into pieces of about the same size (about half a MiB),
-// so that they can be formatted apart and written in order.
-std::vector<Piece> cutDocument(const EntryGroups& groups);
+// so that they can be formatted apart and written in order. With
+// skipEmptyGroups, projects without entries are passed over (for a format
+// that writes nothing for them).
+std::vector<Piece> cutDocument(const EntryGroups& groups, bool skipEmptyGroups = false);
+
+// For a format that writes an element for every project: throws
+// std::bad_alloc where the generated projects outnumber what the memory left
+// could hold at 128 bytes each. Their captions are made as they are written,
+// so this is no longer memory the conversion needs; it keeps the refusal such
+// a document always met (a single entry of project 2^31 - 1 would make it
+// some 80 GB of project elements).
+void requireRoomForGeneratedProjects(const Store& store);
+
+// Whether a format writes nothing for a project without entries: it says so
+// with a `static constexpr bool kSkipsEmptyGroups = true`.
+template <typename Format> constexpr bool skipsEmptyGroups() {
+    if constexpr (requires { Format::kSkipsEmptyGroups; })
+        return Format::kSkipsEmptyGroups;
+    else
+        return false;
+}
 
 template <typename Format>
 void formatEntries(const EntryGroups& groups, const Format& format, std::size_t project,
@@ -73,7 +92,8 @@ void formatPiece(const EntryGroups& groups, const Format& format, const Piece& p
                  bool isLast, std::string& out, std::uint64_t& replaced) {
     if (isFirst)
         format.head(out, replaced);
-    for (std::size_t project = piece.firstProject; project <= piece.lastProject; ++project) {
+    for (std::size_t project = piece.firstProject; project <= piece.lastProject;
+         project = skipsEmptyGroups<Format>() ? groups.nextGroup(project + 1) : project + 1) {
         const std::size_t begin =
             project == piece.firstProject ? piece.firstEntry : groups.groupBegin(project);
         const std::size_t end =
@@ -119,7 +139,7 @@ private:
 // The whole document in `format`, delivered to `sink`; returns the counts.
 template <typename Format>
 DocumentCounts writePieces(const EntryGroups& groups, const Format& format, DocumentSink& sink) {
-    const std::vector<Piece> pieces = cutDocument(groups);
+    const std::vector<Piece> pieces = cutDocument(groups, skipsEmptyGroups<Format>());
     // Every thread formats the next piece nobody has taken yet and then waits
     // for its turn to deliver it: while one hands a piece to the system, the
     // others are already formatting.

@@ -25,7 +25,12 @@ EntryFilter::EntryFilter(const DocumentOptions& options, std::size_t projectCoun
     if (m_byProject) {
         // Any 32-bit number may be selected: the listed ones by index, the
         // rest (negative, or beyond the list) by search.
-        m_listed.assign(projectCount + 1, false);
+        // Only up to the highest listed one selected: the projects may number in the billions.
+        std::size_t highestListed = 0;
+        for (const std::int32_t project : options.projects)
+            if (project >= 0 && static_cast<std::size_t>(project) <= projectCount)
+                highestListed = std::max(highestListed, static_cast<std::size_t>(project));
+        m_listed.assign(highestListed + 1, false);
         for (const std::int32_t project : options.projects) {
             if (project >= 0 && static_cast<std::size_t>(project) <= projectCount)
                 m_listed[static_cast<std::size_t>(project)] = true;
@@ -54,7 +59,7 @@ bool EntryFilter::passes(const Entry& entry) const {
 }
 
 EntryGroups::EntryGroups(const Store& store, const DocumentOptions& options)
-    : m_projectCount(store.projects.size()) {
+    : m_projectCount(store.projectCount()) {
     const EntryFilter filter(options, m_projectCount);
     const bool standard = options.format->isStandard;
     const std::vector<Entry>& entries = store.entries;
@@ -95,6 +100,17 @@ EntryGroups::EntryGroups(const Store& store, const DocumentOptions& options)
                                   (hasCalendarDate(entry.endTime) ? 0 : 1);
         return true;
     };
+    // Counting per project number costs memory by the highest number; where
+    // numbers far outnumber entries, sorting the entries costs less.
+    constexpr std::size_t kCountedProjectsAlways = std::size_t(1) << 16;
+    if (m_projectCount > kCountedProjectsAlways && m_projectCount > entries.size()) {
+        PartCounts counts;
+        groupSparsely(entries, [&](const Entry& entry) { return isWritten(entry, counts); });
+        m_ofNoListedProject = counts.unlisted;
+        m_filteredOut = counts.filtered;
+        m_timesWithoutDate = counts.withoutDate;
+        return;
+    }
     allocationPoint();
     std::vector<std::vector<std::size_t>> next(parts, std::vector<std::size_t>(m_projectCount + 2));
     std::vector<PartCounts> partCounts(parts);
@@ -136,6 +152,29 @@ EntryGroups::EntryGroups(const Store& store, const DocumentOptions& options)
                 m_ordered[place[groupOf(entry)]++] = &entry;
         }
     });
+}
+
+void EntryGroups::groupSparsely(const std::vector<Entry>& entries,
+                                const std::function<bool(const Entry&)>& isWritten) {
+    m_sparse = true;
+    // (group, place in the store) of every entry written: sorted, that is document order.
+    std::vector<std::pair<std::size_t, std::size_t>> written;
+    allocationPoint();
+    written.reserve(entries.size());
+    for (std::size_t index = 0; index < entries.size(); ++index)
+        if (isWritten(entries[index]))
+            written.emplace_back(groupOf(entries[index]), index);
+    std::sort(written.begin(), written.end());
+    allocationPoint();
+    m_ordered.reset(new const Entry*[written.size()]);
+    for (std::size_t place = 0; place < written.size(); ++place) {
+        m_ordered[place] = &entries[written[place].second];
+        if (place == 0 || written[place].first != written[place - 1].first) {
+            m_groupProjects.push_back(written[place].first);
+            m_groupStart.push_back(place);
+        }
+    }
+    m_groupStart.push_back(written.size());
 }
 
 } // namespace kvconv

@@ -5,8 +5,10 @@
 #include "DocumentFormat.h"
 #include "Store.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,8 +49,16 @@ public:
     // The listed projects; groups are numbered 0 to unlistedGroup().
     std::size_t projects() const { return m_projectCount; }
     std::size_t unlistedGroup() const { return m_projectCount + 1; }
-    std::size_t groupBegin(std::size_t group) const { return m_groupStart[group]; }
-    std::size_t groupEnd(std::size_t group) const { return m_groupStart[group + 1]; }
+    std::size_t groupBegin(std::size_t group) const { return m_groupStart[slot(group)]; }
+    std::size_t groupEnd(std::size_t group) const { return m_groupStart[slot(group + 1)]; }
+    // The first group from `group` on that may hold entries (unlistedGroup()
+    // + 1 for none): the groups between are empty.
+    std::size_t nextGroup(std::size_t group) const {
+        if (!m_sparse)
+            return group;
+        const std::size_t at = slot(group);
+        return at < m_groupProjects.size() ? m_groupProjects[at] : unlistedGroup() + 1;
+    }
     std::size_t size() const { return m_groupStart.back(); }
     const Entry& entry(std::size_t index) const { return *m_ordered[index]; }
 
@@ -66,8 +76,25 @@ private:
         return isListed(entry) ? static_cast<std::size_t>(entry.project) : unlistedGroup();
     }
 
+    // Where a group lies in m_groupStart: at its number, or with sparse
+    // groups at the first non-empty group from that number on.
+    std::size_t slot(std::size_t group) const {
+        if (!m_sparse)
+            return group;
+        return static_cast<std::size_t>(
+            std::lower_bound(m_groupProjects.begin(), m_groupProjects.end(), group) -
+            m_groupProjects.begin());
+    }
+    void groupSparsely(const std::vector<Entry>& entries,
+                       const std::function<bool(const Entry&)>& isWritten);
+
     std::size_t m_projectCount;
-    std::vector<std::size_t> m_groupStart; // where each group begins, and the end
+    // Far more project numbers than entries (generated captions up to a
+    // high number): only the non-empty groups are kept, so that memory
+    // follows the entries rather than the highest project number.
+    bool m_sparse = false;
+    std::vector<std::size_t> m_groupProjects; // sparse: the non-empty groups, ascending
+    std::vector<std::size_t> m_groupStart;    // where each group begins (see slot), and the end
     std::unique_ptr<const Entry*[]> m_ordered;
     std::uint64_t m_filteredOut = 0;
     std::uint64_t m_ofNoListedProject = 0;

@@ -38,11 +38,12 @@ public:
         else
             appendNumber(out, defaultProject);
         out.append(",\"projects\":[");
-        for (std::size_t project = 1; project <= m_store.projects.size(); ++project) {
+        CaptionRoom room;
+        for (std::size_t project = 1; project <= m_store.projectCount(); ++project) {
             out.append(project == 1 ? "\n{\"number\":" : ",\n{\"number\":");
             appendNumber(out, project);
             out.append(",\"caption\":\"");
-            jsonStringText().append(out, m_store.projects[project - 1].caption);
+            jsonStringText().append(out, m_store.projectCaption(project, room));
             out.append("\"}");
         }
         out.append("\n],\"entries\":[\n");
@@ -96,6 +97,7 @@ private:
 
 DocumentCounts writeJsonDocument(const Store& store, const EntryGroups& groups,
                                  const DocumentOptions&, DocumentSink& sink) {
+    requireRoomForGeneratedProjects(store);
     return writePieces(groups, JsonFormat(store, groups), sink);
 }
 

@@ -37,7 +37,8 @@ public:
     void head(std::string& out, std::uint64_t&) const { out.append(kHead); }
     void projectStart(std::string& out, std::size_t project, std::uint64_t&) const {
         out.append(kProjectStart);
-        appendInParts(out, m_store.projects[project - 1].caption);
+        CaptionRoom room;
+        appendInParts(out, m_store.projectCaption(project, room));
         const bool isDefault = m_store.defaultProject > 0 &&
                                static_cast<std::size_t>(m_store.defaultProject) == project;
         out.append(isDefault ? kProjectDefault : kProjectPlain);
@@ -74,6 +75,7 @@ private:
 
 DocumentCounts writeKvxDocument(const Store& store, const EntryGroups& groups,
                                 const DocumentOptions&, DocumentSink& sink) {
+    requireRoomForGeneratedProjects(store);
     return writePieces(groups, KvxFormat(store), sink);
 }
 

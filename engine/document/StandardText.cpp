@@ -181,7 +181,7 @@ void appendNumber(std::string& out, std::uint64_t number) {
 
 std::size_t documentDefaultProject(const Store& store) {
     return store.defaultProject > 0 &&
-                   static_cast<std::size_t>(store.defaultProject) <= store.projects.size()
+                   static_cast<std::size_t>(store.defaultProject) <= store.projectCount()
                ? static_cast<std::size_t>(store.defaultProject)
                : 0;
 }

@@ -196,7 +196,7 @@ struct MonthSum {
 class WorkbookWriter {
 public:
     WorkbookWriter(const Store& store, const EntryGroups& groups, const WorkbookFile& file)
-        : m_groups(groups) {
+        : m_store(store), m_groups(groups) {
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
         m_tmpdir = file.folder();
@@ -239,7 +239,10 @@ public:
         std::map<MonthKey, MonthSum> months;
         CellText comment;
         std::size_t index = 0;
-        for (std::size_t group = 0; group <= m_groups.unlistedGroup(); ++group) {
+        // Empty groups write nothing: with projects generated up to a high
+        // number, only those with entries are visited.
+        for (std::size_t group = m_groups.nextGroup(0); group <= m_groups.unlistedGroup();
+             group = m_groups.nextGroup(group + 1)) {
             for (std::size_t at = m_groups.groupBegin(group); at < m_groups.groupEnd(group);
                  ++at, ++index) {
                 lxw_worksheet* sheet = entrySheets[index / kRowsPerSheet];
@@ -339,9 +342,18 @@ private:
     }
 
     void writeCaption(lxw_worksheet* sheet, lxw_row_t row, std::int64_t project) {
-        if (project < 1 || static_cast<std::size_t>(project) > m_captions.size())
+        if (project < 1 || static_cast<std::size_t>(project) > m_store.projectCount())
             return;
-        const CellText& caption = m_captions[static_cast<std::size_t>(project) - 1];
+        // Only the listed captions are made ahead; a generated one when it is written.
+        CellText generated;
+        if (static_cast<std::size_t>(project) > m_captions.size()) {
+            CaptionRoom room;
+            makeCellText(m_store.projectCaption(static_cast<std::size_t>(project), room),
+                         generated);
+        }
+        const CellText& caption = static_cast<std::size_t>(project) > m_captions.size()
+                                      ? generated
+                                      : m_captions[static_cast<std::size_t>(project) - 1];
         m_counts.replacedCharacters += caption.replaced;
         m_counts.textsCut += caption.cut ? 1 : 0;
         if (!caption.text.empty())
@@ -443,6 +455,7 @@ private:
         }
     }
 
+    const Store& m_store;
     const EntryGroups& m_groups;
     std::string m_tmpdir;
     lxw_workbook* m_book = nullptr;

@@ -53,7 +53,8 @@ public:
 
     void projectStart(std::string& out, std::size_t project, std::uint64_t& replaced) const {
         out.append("<project caption=\"");
-        replaced += xmlAttributeText().append(out, m_store.projects[project - 1].caption);
+        CaptionRoom room;
+        replaced += xmlAttributeText().append(out, m_store.projectCaption(project, room));
         out.append(project == documentDefaultProject(m_store) ? "\" default=\"1\">\r\n"
                                                               : "\">\r\n");
     }
@@ -102,6 +103,7 @@ private:
 
 DocumentCounts writeXmlDocument(const Store& store, const EntryGroups& groups,
                                 const DocumentOptions&, DocumentSink& sink) {
+    requireRoomForGeneratedProjects(store);
     return writePieces(groups, XmlFormat(store, groups), sink);
 }
 

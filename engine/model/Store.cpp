@@ -5,6 +5,7 @@
 #include "MemoryBudget.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -47,6 +48,7 @@ Store& Store::operator=(Store&& other) noexcept {
         entries = std::exchange(other.entries, {});
         projects = std::exchange(other.projects, {});
         defaultProject = std::exchange(other.defaultProject, 0);
+        generatedProjectsUpTo = std::exchange(other.generatedProjectsUpTo, 0);
         m_textBlocks = std::exchange(other.m_textBlocks, {});
         m_textBlockSize = std::exchange(other.m_textBlockSize, 0);
         m_textCursor = std::exchange(other.m_textCursor, nullptr);
@@ -56,11 +58,22 @@ Store& Store::operator=(Store&& other) noexcept {
     return *this;
 }
 
+std::string_view Store::projectCaption(std::size_t number, CaptionRoom& room) const {
+    if (number - 1 < projects.size())
+        return projects[number - 1].caption;
+    constexpr std::string_view kPrefix = "Project ";
+    std::copy(kPrefix.begin(), kPrefix.end(), room.text);
+    char* const end =
+        std::to_chars(room.text + kPrefix.size(), room.text + sizeof room.text, number).ptr;
+    return {room.text, static_cast<std::size_t>(end - room.text)};
+}
+
 void Store::clear() {
     // The lists' memory goes too: a store may live on for the next conversion.
     std::vector<Entry>().swap(entries);
     std::vector<Project>().swap(projects);
     defaultProject = 0;
+    generatedProjectsUpTo = 0;
     std::vector<std::unique_ptr<char[]>>().swap(m_textBlocks);
     m_textBlockSize = 0;
     m_textCursor = nullptr;

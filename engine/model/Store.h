@@ -25,6 +25,11 @@ struct Project {
     std::string_view caption; // written unchanged into the document
 };
 
+// Room for a generated caption ("Project 2147483647" at the longest).
+struct CaptionRoom {
+    char text[24];
+};
+
 // The store of one conversion. A comment or caption is a view of bytes that
 // the store itself keeps alive: the loaded source, out of which texts are not
 // copied, or copies that keepText makes. Entries and projects handed in must
@@ -34,8 +39,12 @@ struct Project {
 class Store {
 public:
     std::vector<Entry> entries;      // in file order
-    std::vector<Project> projects;   // project n at place n - 1
+    std::vector<Project> projects;   // the listed projects: project n at place n - 1
     std::int32_t defaultProject = 0; // 0 = none; a number matching no project marks none
+    // Projects after the listed ones up to this number are there too, with
+    // the caption "Project N". They are counted, not kept: a single entry of
+    // project 2^31 - 1 would otherwise cost gigabytes.
+    std::int32_t generatedProjectsUpTo = 0;
 
     Store() = default;
     // A store moved from is empty, and its next text opens a block of its own.
@@ -43,6 +52,17 @@ public:
     Store& operator=(Store&& other) noexcept;
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
+
+    // Every project number from 1 to this one names a project.
+    std::size_t projectCount() const {
+        return generatedProjectsUpTo > 0 &&
+                       static_cast<std::size_t>(generatedProjectsUpTo) > projects.size()
+                   ? static_cast<std::size_t>(generatedProjectsUpTo)
+                   : projects.size();
+    }
+    // The caption of project `number` (1 to projectCount()); a generated one
+    // is made in `room` and views it.
+    std::string_view projectCaption(std::size_t number, CaptionRoom& room) const;
 
     // Empties the lists, forgets the default project and lets go of the kept bytes.
     void clear();

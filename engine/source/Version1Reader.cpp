@@ -2,11 +2,8 @@
 
 #include "AllocationFailure.h"
 #include "ByteOrder.h"
-#include "LargePages.h"
-#include "MemoryBudget.h"
 
 #include <algorithm>
-#include <charconv>
 #include <exception>
 #include <new>
 
@@ -15,9 +12,6 @@ namespace kvconv {
 namespace {
 
 constexpr std::int64_t kEntryFixedSize = 24;
-// What one generated caption may cost: its record and text in the store, its
-// share of the writer's grouping and its element in the document.
-constexpr std::uint64_t kBytesPerGeneratedCaption = 128;
 
 bool readUInt32(MemoryStream& stream, std::uint32_t& value) {
     unsigned char bytes[4];
@@ -133,25 +127,11 @@ bool readProjects(Store& store, MemoryStream& stream, std::int64_t& projectsRead
     return true;
 }
 
+// The projects an entry names beyond the listed ones exist, captioned by
+// their number; the store counts them rather than keeping a caption each.
 void generateCaptions(Store& store, std::int64_t projectsRead, std::int32_t highestProject) {
-    if (highestProject <= projectsRead)
-        return;
-    const auto missing = static_cast<std::uint64_t>(highestProject - projectsRead);
-    // Up to 2^31 captions may be asked for. Where they and the document made
-    // from them cannot fit, say so now rather than let the system kill the process.
-    if (missing > availableMemoryBytes() / kBytesPerGeneratedCaption)
-        throw std::bad_alloc();
-    allocationPoint();
-    store.projects.reserve(store.projects.size() + missing);
-    adviseLargePages(store.projects.data(), store.projects.capacity() * sizeof(Project));
-    char caption[32] = "Project ";
-    constexpr std::size_t kPrefixLength = 8;
-    for (std::int64_t number = projectsRead + 1; number <= highestProject; ++number) {
-        char* const end =
-            std::to_chars(caption + kPrefixLength, caption + sizeof caption, number).ptr;
-        store.addProject(
-            Project{store.keepText({caption, static_cast<std::size_t>(end - caption)})});
-    }
+    if (highestProject > projectsRead)
+        store.generatedProjectsUpTo = highestProject;
 }
 
 } // namespace

@@ -255,9 +255,35 @@ TEST(RunConversion, CaptionsThatCannotFitEndItWithOutOfMemoryAndWriteNothing) {
     EXPECT_EQ(dir.names(), (std::set<std::string>{"a.kvf", "a.kvx"}));
 }
 
-// Memory that runs out inside the body and then once more (the captions an
-// entry's project number asks for cannot fit): the recovery message would
-// speak of a document that is never written, so the failure comes alone.
+// Generated captions are made as they are written: a project number of two
+// billion costs no memory by its size, so the CSV document (one row) is
+// written within a budget that could never hold a caption for each number.
+TEST(RunConversion, AHugeProjectNumberConvertsToCsvInASmallMemory) {
+    Version1Content content;
+    content.captions = {"Intern"};
+    content.entries = {{38000.375, 38000.5, 2000000000, "", {}, {}},
+                       {38001.375, 38001.5, 1, "x", {}, {}}};
+    content.defaultProject = 2000000000;
+    TempDir dir;
+    writeBytes(dir.file("a.kvf"), version1File(content));
+    InjectionGuard guard;
+    overrideAvailableMemoryBytes(4u << 20);
+    DocumentOptions options;
+    options.format = findDocumentFormat("csv");
+    const ConversionOutcome outcome = runConversion(dir.file("a.kvf"), dir.file("a.csv"), options);
+    EXPECT_EQ(outcome.result, ConversionOutcome::Result::Written) << outcome.errorText;
+    EXPECT_EQ(readBytes(dir.file("a.csv")),
+              "\xEF\xBB\xBFProjektnummer;Projekt;Standardprojekt;Datum;Beginn;Ende;Dauer;Stunden;"
+              "Kommentar\r\n"
+              "1;\"Intern\";0;2004-01-15;2004-01-15 09:00:00;2004-01-15 12:00:00;3:00:00;3,000000;"
+              "\"x\"\r\n"
+              "2000000000;\"Project 2000000000\";1;2004-01-14;2004-01-14 09:00:00;"
+              "2004-01-14 12:00:00;3:00:00;3,000000;\"\"\r\n");
+}
+
+// Memory that runs out inside the body, and then the document's project
+// elements cannot fit: the recovery message would speak of a document that
+// is never written, so the failure comes alone.
 TEST(RunConversion, ARecoveryThatEndsInAFailureReportsTheFailureAlone) {
     Version1Content content;
     content.entries.assign(200000, SourceEntry{38000.375, 38000.5, 0, "", {}, {}});
@@ -268,10 +294,10 @@ TEST(RunConversion, ARecoveryThatEndsInAFailureReportsTheFailureAlone) {
     InjectionGuard guard;
     // Room for the source (mapped) but not for all of its entries.
     overrideAvailableMemoryBytes(4u << 20);
-    // What the reader meets: first the recovery, then the failure.
+    // What the reader meets: the recovery; the failure comes with writing.
     Store store;
     RecordingNotifier notifier;
-    EXPECT_THROW(loadSourceFile(store, notifier, dir.file("a.kvf")), std::bad_alloc);
+    EXPECT_NO_THROW(loadSourceFile(store, notifier, dir.file("a.kvf")));
     ASSERT_EQ(notifier.messages.size(), 1u);
     EXPECT_EQ(notifier.messages[0].first, MessageKind::Recovery);
     expectFailure(runConversion(dir.file("a.kvf"), dir.file("a.kvx")), "Out of memory");

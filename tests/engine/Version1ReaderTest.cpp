@@ -88,8 +88,9 @@ void expectEntries(const Store& store, const std::vector<Stored>& expected) {
 
 std::vector<std::string> captions(const Store& store) {
     std::vector<std::string> result;
-    for (const Project& project : store.projects)
-        result.emplace_back(project.caption);
+    CaptionRoom room;
+    for (std::size_t number = 1; number <= store.projectCount(); ++number)
+        result.emplace_back(store.projectCaption(number, room));
     return result;
 }
 
@@ -334,30 +335,27 @@ TEST(ReadVersion1Body, FailedCaptionMemoryKeepsTheCaptionsBefore) {
     EXPECT_EQ(store.defaultProject, 0);
 }
 
-TEST(ReadVersion1Body, CaptionsThatCannotFitEndTheLoadWithOutOfMemory) {
-    Read read;
-    InjectionGuard guard;
-    overrideAvailableMemoryBytes(64u << 20);
-    EXPECT_THROW(readBody(version1Body(content({entry(1, INT32_MAX)}, {"A"})), read),
-                 std::bad_alloc);
-    // Generating is outside the reader's own failure guard: no recovery message.
-    EXPECT_TRUE(read.notifier.messages.empty());
-}
-
-TEST(ReadVersion1Body, AMillionMissingCaptionsAreGenerated) {
-    Read read;
-    {
-        InjectionGuard guard;
-        overrideAvailableMemoryBytes(std::uint64_t(1) << 30);
-        readBody(version1Body(content({entry(1, 1000000), entry(2, 3)}, {"Eins"})), read);
+// Generated captions are counted, not kept: a number up to 2^31 - 1 loads in
+// a memory that could never hold a caption for each.
+TEST(ReadVersion1Body, MissingCaptionsUpToAnyNumberAreGeneratedWithoutBeingKept) {
+    for (const std::int32_t highest : {1000000, INT32_MAX}) {
+        Read read;
+        {
+            InjectionGuard guard;
+            overrideAvailableMemoryBytes(4u << 20);
+            readBody(version1Body(content({entry(1, highest), entry(2, 3)}, {"Eins"})), read);
+        }
+        const Store& store = read.store;
+        ASSERT_EQ(store.projectCount(), static_cast<std::size_t>(highest));
+        EXPECT_EQ(store.projects.size(), 1u);
+        CaptionRoom room;
+        EXPECT_EQ(store.projectCaption(1, room), "Eins");
+        EXPECT_EQ(store.projectCaption(2, room), "Project 2");
+        EXPECT_EQ(store.projectCaption(10000, room), "Project 10000");
+        EXPECT_EQ(store.projectCaption(std::size_t(highest), room),
+                  "Project " + std::to_string(highest));
+        EXPECT_TRUE(read.notifier.messages.empty());
     }
-    const std::vector<Project>& projects = read.store.projects;
-    ASSERT_EQ(projects.size(), 1000000u);
-    EXPECT_EQ(projects[0].caption, "Eins");
-    EXPECT_EQ(projects[1].caption, "Project 2");
-    EXPECT_EQ(projects[9999].caption, "Project 10000");
-    EXPECT_EQ(projects[999999].caption, "Project 1000000");
-    EXPECT_TRUE(read.notifier.messages.empty());
 }
 
 } // namespace

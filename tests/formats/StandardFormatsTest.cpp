@@ -28,8 +28,10 @@ namespace {
 
 using testing::readBytes;
 using testing::TempDir;
+using testsupport::captionOf;
 using testsupport::documentFormatNamed;
 using testsupport::documentOf;
+using testsupport::projectCountOf;
 
 // --- What the store says, worked out apart from the writers ---
 
@@ -91,7 +93,7 @@ std::string dateTime(double value, char between) {
 std::vector<std::pair<std::int32_t, const Entry*>> documentOrder(const Store& store) {
     std::vector<std::pair<std::int32_t, const Entry*>> order;
     testsupport::EntrySelection selection;
-    const auto listed = static_cast<std::int32_t>(store.projects.size());
+    const auto listed = static_cast<std::int32_t>(projectCountOf(store));
     for (std::int32_t number = 0; number <= listed; ++number) {
         testsupport::selectProjectItems(store, number, selection);
         for (const Entry* entry : selection)
@@ -294,12 +296,12 @@ Store hostileStore() {
 void expectXmlMatches(const Store& store, const std::string& document) {
     ASSERT_EQ(document.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n", 0), 0u);
     const ReadDocument read = readXml(document);
-    ASSERT_EQ(read.captions.size(), store.projects.size());
-    for (std::size_t index = 0; index < store.projects.size(); ++index)
-        EXPECT_EQ(read.captions[index], decoded(store.projects[index].caption, true)) << index;
+    ASSERT_EQ(read.captions.size(), projectCountOf(store));
+    for (std::size_t index = 0; index < read.captions.size(); ++index)
+        EXPECT_EQ(read.captions[index], decoded(captionOf(store, index + 1), true)) << index;
     EXPECT_EQ(read.defaultProject,
               store.defaultProject >= 1 &&
-                      store.defaultProject <= static_cast<std::int32_t>(store.projects.size())
+                      store.defaultProject <= static_cast<std::int32_t>(projectCountOf(store))
                   ? store.defaultProject
                   : 0);
     const auto order = documentOrder(store);
@@ -361,7 +363,7 @@ void expectCsvMatches(const Store& store, const std::string& document, char sepa
     EXPECT_EQ(rows[0],
               (std::vector<std::string>{"Projektnummer", "Projekt", "Standardprojekt", "Datum",
                                         "Beginn", "Ende", "Dauer", "Stunden", "Kommentar"}));
-    const auto listed = static_cast<std::int32_t>(store.projects.size());
+    const auto listed = static_cast<std::int32_t>(projectCountOf(store));
     const char decimalPoint = separator == ';' ? ',' : '.';
     for (std::size_t index = 0; index < order.size(); ++index) {
         const auto& [project, entry] = order[index];
@@ -370,7 +372,7 @@ void expectCsvMatches(const Store& store, const std::string& document, char sepa
         EXPECT_EQ(row[0], std::to_string(project)) << index;
         EXPECT_EQ(row[1], project <= 0 || project > listed
                               ? ""
-                              : csvText(store.projects[std::size_t(project) - 1].caption))
+                              : csvText(captionOf(store, std::size_t(project))))
             << index;
         EXPECT_EQ(row[2], project != 0 && project == store.defaultProject ? "1" : "0") << index;
         EXPECT_EQ(row[3], dateTime(entry->startTime, ' ').substr(0, 10)) << index;
@@ -386,17 +388,17 @@ void expectJsonMatches(const Store& store, const std::string& document) {
     const nlohmann::json read = nlohmann::json::parse(document);
     const bool hasDefault =
         store.defaultProject >= 1 &&
-        store.defaultProject <= static_cast<std::int32_t>(store.projects.size());
+        store.defaultProject <= static_cast<std::int32_t>(projectCountOf(store));
     if (hasDefault)
         EXPECT_EQ(read.at("defaultProject"), store.defaultProject);
     else
         EXPECT_TRUE(read.at("defaultProject").is_null());
     const nlohmann::json& projects = read.at("projects");
-    ASSERT_EQ(projects.size(), store.projects.size());
-    for (std::size_t index = 0; index < store.projects.size(); ++index) {
+    ASSERT_EQ(projects.size(), projectCountOf(store));
+    for (std::size_t index = 0; index < projects.size(); ++index) {
         EXPECT_EQ(projects[index].at("number"), index + 1);
         EXPECT_EQ(projects[index].at("caption").get<std::string>(),
-                  decoded(store.projects[index].caption, false));
+                  decoded(captionOf(store, index + 1), false));
     }
     const nlohmann::json& entries = read.at("entries");
     const auto order = documentOrder(store);
@@ -555,6 +557,7 @@ TEST(StandardFormats, FiltersWriteTheMatchingEntriesAndEveryProject) {
         for (const Project& project : store.projects)
             expected.addProject(project);
         expected.defaultProject = store.defaultProject;
+        expected.generatedProjectsUpTo = store.generatedProjectsUpTo;
         for (const Entry& entry : store.entries) {
             const std::string date = formatTimestamp(entry.startTime);
             const std::string day = date.substr(0, date.size() - 6);
@@ -577,6 +580,51 @@ TEST(StandardFormats, FiltersWriteTheMatchingEntriesAndEveryProject) {
             options.projects = testCase.projects;
             EXPECT_EQ(documentOf(store, options), documentOf(expected, formatOf(format)))
                 << testCase.from << "-" << testCase.to << " format " << format->name;
+        }
+    }
+}
+
+// Projects generated up to a number (counted by the store, captioned as
+// they are written) give every format byte for byte the document of the same
+// projects listed with those captions: with few entries for the numbers
+// (groups kept sparse), with more entries than numbers (groups counted), and
+// with a project filter.
+TEST(StandardFormats, GeneratedProjectsWriteAsIfListed) {
+    constexpr std::int32_t kHighest = 66000;
+    for (const std::size_t entries : {std::size_t(1500), std::size_t(67000)}) {
+        Store generated = randomStore(entries, 3, 21);
+        generated.generatedProjectsUpTo = kHighest;
+        generated.defaultProject = kHighest - 1;
+        std::mt19937 random(5);
+        std::uniform_int_distribution<std::int32_t> projectOf(-1, kHighest + 1);
+        for (Entry& entry : generated.entries)
+            entry.project = projectOf(random);
+        generated.entries.front().project = kHighest;
+        Store listed;
+        CaptionRoom room;
+        for (std::size_t number = 1; number <= generated.projectCount(); ++number)
+            listed.addProject({listed.keepText(generated.projectCaption(number, room))});
+        listed.defaultProject = generated.defaultProject;
+        for (const Entry& entry : generated.entries)
+            listed.addEntry(entry);
+        ASSERT_EQ(listed.projects[kHighest - 1].caption, "Project 66000");
+
+        if (entries < std::size_t(kHighest)) {
+            // The reference reading scans every entry per project: only for the few.
+            expectXmlMatches(generated,
+                             documentOf(generated, formatOf(documentFormatNamed("xml"))));
+            expectCsvMatches(generated, documentOf(generated, formatOf(documentFormatNamed("csv"))),
+                             ';');
+        }
+        for (const std::vector<std::int32_t>& projects :
+             {std::vector<std::int32_t>{}, std::vector<std::int32_t>{0, 2, 60000, kHighest + 1}}) {
+            for (const char* name : {"kvx", "xml", "csv", "json"}) {
+                DocumentOptions options = formatOf(documentFormatNamed(name));
+                options.projects = projects;
+                EXPECT_TRUE(documentOf(generated, options) == documentOf(listed, options))
+                    << name << " with " << entries << " entries, " << projects.size()
+                    << " projects selected";
+            }
         }
     }
 }

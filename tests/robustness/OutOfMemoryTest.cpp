@@ -108,9 +108,10 @@ std::int64_t checkReaderUnderEveryFailure(const std::string& source) {
     ReaderRun full;
     readBody(full, source, -1);
     EXPECT_TRUE(full.notifier.messages.empty());
+    EXPECT_GT(full.store.projectCount(), full.store.projects.size())
+        << "the fixture must need generated captions";
 
     std::int64_t recovered = 0;
-    std::int64_t escaped = 0;
     for (std::int64_t skip = 0;; ++skip) {
         ReaderRun run;
         readBody(run, source, skip);
@@ -121,15 +122,10 @@ std::int64_t checkReaderUnderEveryFailure(const std::string& source) {
             break;
         }
         SCOPED_TRACE("allocation point " + std::to_string(skip));
-        if (run.escaped) {
-            // Generating captions is not guarded: the failure leaves the reader,
-            // after every entry and stored project was read.
-            ++escaped;
-            EXPECT_TRUE(run.notifier.messages.empty());
-            EXPECT_TRUE(
-                sameEntries(run.store.entries, full.store.entries, full.store.entries.size()));
+        // Generated captions are counted, not made: no failure leaves the reader.
+        EXPECT_FALSE(run.escaped);
+        if (run.escaped)
             continue;
-        }
         ++recovered;
         EXPECT_EQ(run.notifier.messages, (Messages{{MessageKind::Recovery, kTextRecovery}}));
         // The entries read so far stay; nothing after the failure is read.
@@ -141,7 +137,7 @@ std::int64_t checkReaderUnderEveryFailure(const std::string& source) {
         }
         // Every project number in use still gets its project element.
         for (const Entry& entry : run.store.entries)
-            EXPECT_LE(entry.project, static_cast<std::int32_t>(run.store.projects.size()));
+            EXPECT_LE(entry.project, static_cast<std::int32_t>(run.store.projectCount()));
         for (std::size_t index = 0; index < run.store.projects.size(); ++index) {
             const std::string caption(run.store.projects[index].caption);
             EXPECT_TRUE(caption == full.store.projects[index].caption ||
@@ -150,7 +146,6 @@ std::int64_t checkReaderUnderEveryFailure(const std::string& source) {
         }
     }
     EXPECT_GT(recovered, 0) << "the fixture must reach allocations inside the reading";
-    EXPECT_GT(escaped, 0) << "the fixture must need generated captions";
     return recovered;
 }
 

@@ -10,6 +10,7 @@
 #include "Store.h"
 #include "Timestamp.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,15 +46,27 @@ inline void writeItems(std::string& out, const EntrySelection& selection) {
     }
 }
 
+// The projects as the document lists them: the listed ones, then those
+// generated up to store.generatedProjectsUpTo, captioned "Project N".
+inline std::size_t projectCountOf(const Store& store) {
+    return std::max<std::size_t>(
+        store.projects.size(), static_cast<std::size_t>(std::max(store.generatedProjectsUpTo, 0)));
+}
+
+inline std::string captionOf(const Store& store, std::size_t number) {
+    return number <= store.projects.size() ? std::string(store.projects[number - 1].caption)
+                                           : "Project " + std::to_string(number);
+}
+
 inline std::string definitionDocument(const Store& store) {
     std::string out = "<kvx version=\"1.0\">\r\n<data>\r\n";
     EntrySelection selection;
     selectProjectItems(store, 0, selection);
     writeItems(out, selection);
-    const auto count = static_cast<std::int32_t>(store.projects.size());
+    const auto count = static_cast<std::int32_t>(projectCountOf(store));
     for (std::int32_t number = 1; number <= count; ++number) {
         out += "<project caption=\"";
-        out += store.projects[static_cast<std::size_t>(number - 1)].caption;
+        out += captionOf(store, static_cast<std::size_t>(number));
         out += number == store.defaultProject ? "\" default=\"1\">\r\n" : "\">\r\n";
         selectProjectItems(store, number, selection);
         writeItems(out, selection);
