@@ -281,9 +281,11 @@ TEST(RunConversion, AHugeProjectNumberConvertsToCsvInASmallMemory) {
               "2004-01-14 12:00:00;3:00:00;3,000000;\"\"\r\n");
 }
 
+#if defined(__linux__)
 // Memory that runs out inside the body, and then the document's project
 // elements cannot fit: the recovery message would speak of a document that
-// is never written, so the failure comes alone.
+// is never written, so the failure comes alone. (The source must be mapped to
+// fit in the memory left, which only Linux does.)
 TEST(RunConversion, ARecoveryThatEndsInAFailureReportsTheFailureAlone) {
     Version1Content content;
     content.entries.assign(200000, SourceEntry{38000.375, 38000.5, 0, "", {}, {}});
@@ -304,6 +306,7 @@ TEST(RunConversion, ARecoveryThatEndsInAFailureReportsTheFailureAlone) {
     EXPECT_EQ(readBytes(dir.file("a.kvx")), kOldTarget);
     EXPECT_EQ(dir.names(), (std::set<std::string>{"a.kvf", "a.kvx"}));
 }
+#endif
 
 #if !defined(_WIN32)
 // A source without end would fill the entry list until the system kills the
