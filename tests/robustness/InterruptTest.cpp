@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -56,9 +57,14 @@ TEST(Interrupt, AtAnyMomentLeavesTheOldOrTheWholeNewTargetAndNothingElse) {
     writeBytes(source, testsupport::generatedSignedFile(kEntries, 50));
     const std::string target = targets.file("ziel.kvx");
 
-    const auto started = std::chrono::steady_clock::now();
-    ASSERT_EQ(waitFor(startConversion(source, target)), 0);
-    const auto duration = std::chrono::steady_clock::now() - started;
+    // The longest of three runs: on a busy machine one run may be much quicker
+    // than the next, and then no kill would come after a run's end.
+    std::chrono::steady_clock::duration duration{};
+    for (int run = 0; run < 3; ++run) {
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_EQ(waitFor(startConversion(source, target)), 0);
+        duration = std::max(duration, std::chrono::steady_clock::now() - started);
+    }
     const std::string newTarget = readBytes(target);
     ASSERT_GT(newTarget.size(), std::size_t(kEntries) * 30);
 

@@ -145,6 +145,10 @@ std::string usableCgroup(const LimitedCgroup& cgroup) {
 // by the system before it kills anything: it does not count as used. Here
 // it fills nearly all of the limit, and the conversion is still complete.
 TEST(CgroupLimit, ReclaimableFileCacheIsNotTakenForUsedMemory) {
+#if defined(__SANITIZE_THREAD__)
+    // The thread checker's shadow memory alone is several times the limit.
+    GTEST_SKIP() << "the thread checker needs more memory than the cgroup allows";
+#endif
     LimitedCgroup cgroup(std::uint64_t(128) << 20);
     if (const std::string reason = usableCgroup(cgroup); !reason.empty())
         GTEST_SKIP() << reason;
@@ -172,6 +176,10 @@ TEST(CgroupLimit, ReclaimableFileCacheIsNotTakenForUsedMemory) {
 // long: the document is written in parts, or the run ends with the
 // out-of-memory error and the old target; never does the system end it.
 TEST(CgroupLimit, ACommentLongerThanTheLimitNeverGetsTheProcessKilled) {
+#if defined(__SANITIZE_THREAD__)
+    // The thread checker's shadow memory alone is several times the limit.
+    GTEST_SKIP() << "the thread checker needs more memory than the cgroup allows";
+#endif
     LimitedCgroup cgroup(std::uint64_t(64) << 20);
     if (const std::string reason = usableCgroup(cgroup); !reason.empty())
         GTEST_SKIP() << reason;
