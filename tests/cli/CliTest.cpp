@@ -162,11 +162,17 @@ TEST_F(CliTest, ATargetThatIsTheSourcesFileIsAWrongCall) {
         EXPECT_EQ(listing(), before);
     }
 #if !defined(_WIN32)
-    // The same file as a standard stream, and a source that is its own target in a folder.
+    // A source that is its own target in a folder.
+    EXPECT_EQ(runChild(kCli, {"-o", m_dir.path().string(), path("hart.kvx")}).exitCode, 64);
+    EXPECT_EQ(read(path("zeit.kvf")), exampleSource());
+    EXPECT_EQ(listing(), before);
+    // The same file as a standard stream; a POSIX shell redirects it (the
+    // Windows program under Wine gets such streams as Wine makes them).
+    if (std::getenv("KVCONV_CLI") != nullptr)
+        return;
     const std::string source = quoted(path("zeit.kvf"));
     EXPECT_EQ(shell(quoted(kCli) + " - " + source + " < " + source + " 2>/dev/null"), 64);
     EXPECT_EQ(shell(quoted(kCli) + " " + source + " - >> " + source + " 2>/dev/null"), 64);
-    EXPECT_EQ(runChild(kCli, {"-o", m_dir.path().string(), path("hart.kvx")}).exitCode, 64);
     EXPECT_EQ(read(path("zeit.kvf")), exampleSource());
     EXPECT_EQ(listing(), before);
 #endif
@@ -470,6 +476,8 @@ TEST_F(CliTest, StandardInputIsReadFromWhereItStands) {
 // the status of a program ended by SIGPIPE, whether the signal is ignored or
 // not; a named pipe whose reader goes is a write error as before.
 TEST_F(CliTest, AReaderThatClosesThePipeEndsQuietlyWith141) {
+    if (std::getenv("KVCONV_CLI") != nullptr)
+        GTEST_SKIP() << "a POSIX shell and its pipes drive this one";
     write(path("gross.kvf"), legacyFile(std::vector<kvconv::testsupport::LegacyRecord>(
                                  5000, {38000.5, 38000.75, std::string(200, 'x'), 0, 0})));
     for (const std::string ignoring : {"", "trap '' PIPE; "}) {
