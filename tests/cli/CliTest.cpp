@@ -680,6 +680,8 @@ TEST_F(CliTest, AMessageStreamThatIsGoneChangesNothing) {
 // A file-size limit is a write error like a full disk: the old target
 // stays, nothing else is left, and the program ends by itself.
 TEST_F(CliTest, AFileSizeLimitIsAWriteError) {
+    if (std::getenv("KVCONV_CLI") != nullptr)
+        GTEST_SKIP() << "a POSIX shell's file-size limit drives this one";
     write(path("gross.kvf"), legacyFile(std::vector<kvconv::testsupport::LegacyRecord>(
                                  5000, {38000.5, 38000.75, std::string(200, 'x'), 0, 0})));
     write(path("z.kvx"), "das vorige Ziel");
