@@ -495,32 +495,45 @@ extern "C" void removeTemporaryFilesAndEnd(int signal) {
     std::raise(signal);
 }
 
-TEST_P(NamedTemporaryOnSignal, IsRemovedAndTheSignalStillEndsTheProcess) {
-    TempDir dir;
-    const std::string path = dir.file("ziel.kvx");
-    writeBytes(path, "old");
+// A child that has written half a document to `target`, then lets `prepare`
+// set its signals up and waits to be ended; returned once it is ready (-1
+// when it could not be started or ended before).
+pid_t startHalfWrittenChild(const std::string& target, bool unnamed,
+                            const std::function<void()>& prepare) {
     int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
+    if (pipe(ready) != 0)
+        return -1;
     const pid_t child = fork();
     if (child == 0) {
-        useUnnamedTemporaryFiles(false);
-        TargetFile file(path);
+        useUnnamedTemporaryFiles(unnamed);
+        TargetFile file(target);
         file.write("half a document", 15);
-        struct sigaction engineLeft {};
-        sigaction(GetParam(), nullptr, &engineLeft);
-        if (engineLeft.sa_handler != SIG_DFL)
-            _exit(3);
-        std::signal(GetParam(), removeTemporaryFilesAndEnd);
+        prepare();
         const ssize_t put = ::write(ready[1], "x", 1);
         (void)put;
         for (;;)
             pause();
     }
-    ASSERT_GT(child, 0);
     close(ready[1]);
     char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    const bool started = child > 0 && read(ready[0], &byte, 1) == 1;
     close(ready[0]);
+    return started ? child : -1;
+}
+
+TEST_P(NamedTemporaryOnSignal, IsRemovedAndTheSignalStillEndsTheProcess) {
+    TempDir dir;
+    const std::string path = dir.file("ziel.kvx");
+    writeBytes(path, "old");
+    const int signal = GetParam();
+    const pid_t child = startHalfWrittenChild(path, false, [signal] {
+        struct sigaction engineLeft {};
+        sigaction(signal, nullptr, &engineLeft);
+        if (engineLeft.sa_handler != SIG_DFL)
+            _exit(3);
+        std::signal(signal, removeTemporaryFilesAndEnd);
+    });
+    ASSERT_GT(child, 0);
     EXPECT_EQ(dir.names().size(), 2u) << "the hidden file has a name while it is written";
     ASSERT_EQ(kill(child, GetParam()), 0);
     int status = 0;
@@ -543,24 +556,11 @@ TEST_P(DanglingLinkOnSignal, TheFileMadeThroughItIsRemoved) {
     for (const bool unnamed : {true, false}) {
         TempDir dir;
         ASSERT_EQ(symlink("neu.kvx", dir.file("link.kvx").c_str()), 0);
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        const pid_t child = fork();
-        if (child == 0) {
-            useUnnamedTemporaryFiles(unnamed);
-            TargetFile file(dir.file("link.kvx"));
-            file.write("half a document", 15);
-            std::signal(GetParam(), removeTemporaryFilesAndEnd);
-            const ssize_t put = ::write(ready[1], "x", 1);
-            (void)put;
-            for (;;)
-                pause();
-        }
+        const int signal = GetParam();
+        const pid_t child = startHalfWrittenChild(dir.file("link.kvx"), unnamed, [signal] {
+            std::signal(signal, removeTemporaryFilesAndEnd);
+        });
         ASSERT_GT(child, 0);
-        close(ready[1]);
-        char byte = 0;
-        ASSERT_EQ(read(ready[0], &byte, 1), 1);
-        close(ready[0]);
         EXPECT_TRUE(fs::exists(dir.path() / "neu.kvx")) << "made where the link leads";
         ASSERT_EQ(kill(child, GetParam()), 0);
         int status = 0;
