@@ -528,6 +528,7 @@ public:
             m_counts.replacedCharacters += local.replaced;
             m_counts.textsCut += local.cut;
         }
+        writeWorkbookParts(archive, entrySheets, months.size());
         archive.finish();
 
         m_counts.entriesWritten = entries;
@@ -658,7 +659,12 @@ private:
             "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
             "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>";
         archive.addMember("_rels/.rels", packageRelations);
+    }
 
+    // The workbook's own parts come last: the filter of "Summen" needs its rows.
+    void writeWorkbookParts(ZipArchive& archive, std::size_t entrySheets,
+                            std::size_t monthRows) const {
+        const std::size_t sheets = entrySheets + 1;
         std::string workbook(kXmlDeclaration);
         workbook += "<workbook xmlns=\"";
         workbook += kMainSpace;
@@ -680,13 +686,14 @@ private:
                          "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
                          "relationships/worksheet\" Target=\"worksheets/sheet" +
                          std::to_string(sheet + 1) + ".xml\"/>";
-            // The filter's range, as spreadsheets keep it beside the sheet's own.
-            if (!isSums) {
-                const std::size_t rows = std::min(kRowsPerSheet, entries - sheet * kRowsPerSheet);
-                filters += "<definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"" +
-                           std::to_string(sheet) + "\" hidden=\"1\">'" + name + "'!$A$1:$" +
-                           kEntriesLastColumn + "$" + std::to_string(rows + 1) + "</definedName>";
-            }
+            // The filter's range, as spreadsheets keep it beside the sheet's own
+            // (without it Calc shows no filter buttons).
+            const std::size_t rows =
+                isSums ? monthRows : std::min(kRowsPerSheet, entries - sheet * kRowsPerSheet);
+            filters += "<definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"" +
+                       std::to_string(sheet) + "\" hidden=\"1\">'" + name + "'!$A$1:$" +
+                       (isSums ? kSumsLastColumn : kEntriesLastColumn) + "$" +
+                       std::to_string(rows + 1) + "</definedName>";
         }
         workbook += "</sheets><definedNames>" + filters + "</definedNames></workbook>";
         relations += "<Relationship Id=\"rId" + std::to_string(sheets + 1) +
