@@ -16,7 +16,7 @@
 # libreoffice-l10n-de, the Calibri-compatible font fonts-crosextra-carlito and
 # the few libraries the window build needs that are not installed (libepoxy0,
 # libzxing2 on Debian 12), unpacks them with `dpkg -x` into a private folder
-# ($KVCONV_CALC_DIR, by default build/calc-window/, about 250 MB) beside links
+# ($KVCONV_CALC_DIR, by default build/calc-window/, about 350 MB) beside links
 # to the installed LibreOffice, and runs Calc from there. Nothing installed is
 # changed; a later run reuses the folder while the installed version is the
 # same.
