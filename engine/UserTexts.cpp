@@ -47,7 +47,7 @@ std::string cutTextsText(std::uint64_t count) {
 
 std::string unavailableFormatText(std::string_view format) {
     return "Das Format " + std::string(format) +
-           " kann diese Ausgabe von kvconv nicht schreiben (ohne libxlsxwriter gebaut)";
+           " kann diese Ausgabe von kvconv nicht schreiben (ohne zlib gebaut)";
 }
 
 std::string sameTargetText(const std::string& firstSource, const std::string& secondSource,

@@ -20,7 +20,7 @@ DocumentCounts writeXlsxDocument(const Store&, const EntryGroups&, const Documen
                                  DocumentSink&);
 constexpr DocumentWriterFunction kXlsxWriter = writeXlsxDocument;
 #else
-// Built without libxlsxwriter (the Windows build): named, but refused.
+// Built without zlib (a Windows build whose cross compiler has none): named, but refused.
 constexpr DocumentWriterFunction kXlsxWriter = nullptr;
 #endif
 

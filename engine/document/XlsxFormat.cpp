@@ -4,30 +4,25 @@
 // month. Dates, times and durations are number cells with their display
 // formats; every text is a text cell, never a formula.
 //
-// libxlsxwriter writes a workbook only to a named file: it goes to a private
-// file in the temporary folder, which is then handed to the sink like any
-// other document, so that the target is replaced as every format's is.
-#include "ConversionError.h"
+// The workbook is a zip archive of XML parts, written straight to the sink as
+// every format is. The sheets' rows are formatted and deflated in pieces on
+// all processors and handed on in order, as the other formats' pieces are.
+#include "AllocationFailure.h"
 #include "DocumentFormat.h"
 #include "EntryGroups.h"
+#include "Parallel.h"
 #include "StandardText.h"
-#include "TemporaryFiles.h"
-#include "UserTexts.h"
+#include "ZipArchive.h"
 
-#include <xlsxwriter.h>
-
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <map>
-#include <memory>
-#include <new>
-#include <random>
+#include <cstring>
+#include <exception>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -36,7 +31,7 @@ namespace kvconv {
 namespace {
 
 // Rows of a sheet below its header row.
-constexpr std::size_t kRowsPerSheet = LXW_ROW_MAX - 1;
+constexpr std::size_t kRowsPerSheet = 1048575;
 // The most characters a cell holds.
 constexpr std::size_t kCellCharacters = 32767;
 constexpr std::int64_t kSecondsPerDay = 86400;
@@ -46,7 +41,59 @@ constexpr std::int64_t kDayOfDateZero = 693594;
 // calendar only from 1 March 1900 on, number 61.
 constexpr std::int64_t kFirstTrueDateNumber = 61;
 
-const ByteTranslation& cellText() {
+// Cell formats, by their place in the styles part.
+enum Style {
+    kPlain = 0,
+    kHeader = 1,
+    kDate = 2,
+    kDateTime = 3,
+    kDuration = 4,
+    kHours = 5,
+    kMonth = 6
+};
+
+constexpr std::string_view kXmlDeclaration =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+constexpr std::string_view kMainSpace = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr std::string_view kRelationSpace =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+// A store text (Windows-1252) as a cell's XML text: UTF-8, control characters
+// replaced, markup escaped; a CR as a character reference, which XML readers
+// would otherwise turn into a LF.
+const ByteTranslation& cellXml() {
+    static const ByteTranslation translation = [] {
+        ByteTranslation built;
+        for (unsigned byte = 0; byte < 0x20; ++byte)
+            if (byte != '\t' && byte != '\n' && byte != '\r')
+                built.set(static_cast<unsigned char>(byte), kReplacementCharacter, true);
+        built.set('\r', "&#13;");
+        built.set('&', "&amp;");
+        built.set('<', "&lt;");
+        built.set('>', "&gt;");
+        return built;
+    }();
+    return translation;
+}
+
+// The same for a text that is already UTF-8.
+const ByteTranslation& utf8Xml() {
+    static const ByteTranslation translation = [] {
+        ByteTranslation built;
+        for (unsigned byte = 0x80; byte < 0x100; ++byte) {
+            const char same = static_cast<char>(byte);
+            built.set(static_cast<unsigned char>(byte), std::string_view(&same, 1));
+        }
+        built.set('\r', "&#13;");
+        built.set('&', "&amp;");
+        built.set('<', "&lt;");
+        built.set('>', "&gt;");
+        return built;
+    }();
+    return translation;
+}
+
+const ByteTranslation& cellUtf8() {
     static const ByteTranslation translation = [] {
         ByteTranslation built;
         for (unsigned byte = 0; byte < 0x20; ++byte)
@@ -62,226 +109,427 @@ bool isHexDigit(char character) {
            (character >= 'A' && character <= 'F');
 }
 
-// A store text as a cell's text: UTF-8, control characters replaced, "_xHHHH_"
-// kept as written (a workbook reads it as an escaped character unless its
-// "_" is escaped itself), and cut to what a cell holds.
-struct CellText {
-    std::string text;
+bool isSpace(char character) {
+    return character == ' ' || character == '\t' || character == '\n' || character == '\r';
+}
+
+// What one text cost: characters replaced, and whether it was cut.
+struct TextCounts {
     std::uint64_t replaced = 0;
-    bool cut = false;
+    std::uint64_t cut = 0;
 };
 
-void makeCellText(std::string_view bytes, CellText& cell) {
-    cell.text.clear();
-    cell.replaced = cellText().append(cell.text, bytes);
-    cell.cut = false;
-    if (cell.text.find("_x") != std::string::npos) {
+// Appends the <is> element of an inline text cell holding `bytes`. A text
+// that "_xHHHH_" could be read in gets its "_" escaped (a workbook reads the
+// pattern as an escaped character), and a text is cut to what a cell holds.
+void appendCellText(std::string& out, std::string_view bytes, TextCounts& counts) {
+    // Each byte of the store's text is one character: a short text without
+    // "_x" needs neither escape nor cut.
+    if (bytes.size() <= kCellCharacters && bytes.find("_x") == std::string_view::npos) {
+        out += isSpace(bytes.front()) || isSpace(bytes.back()) ? "<is><t xml:space=\"preserve\">"
+                                                               : "<is><t>";
+        counts.replaced += cellXml().append(out, bytes);
+        out += "</t></is>";
+        return;
+    }
+    std::string text;
+    counts.replaced += cellUtf8().append(text, bytes.substr(0, kCellCharacters));
+    bool cut = bytes.size() > kCellCharacters;
+    if (text.find("_x") != std::string::npos) {
         std::string escaped;
-        const std::string& text = cell.text;
         for (std::size_t at = 0; at < text.size(); ++at) {
             if (text[at] == '_' && at + 6 < text.size() && text[at + 1] == 'x' &&
                 isHexDigit(text[at + 2]) && isHexDigit(text[at + 3]) && isHexDigit(text[at + 4]) &&
-                isHexDigit(text[at + 5]) && text[at + 6] == '_') {
-                escaped += "_x005F_";
-                continue;
-            }
+                isHexDigit(text[at + 5]) && text[at + 6] == '_')
+                escaped += "_x005F";
             escaped += text[at];
         }
-        cell.text = std::move(escaped);
+        text = std::move(escaped);
     }
     // Characters are the UTF-8 bytes that do not continue one.
     std::size_t characters = 0;
-    for (std::size_t at = 0; at < cell.text.size(); ++at) {
-        if ((static_cast<unsigned char>(cell.text[at]) & 0xC0) == 0x80)
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
             continue;
         if (++characters > kCellCharacters) {
-            cell.text.resize(at);
-            cell.cut = true;
+            text.resize(at);
+            cut = true;
             break;
         }
     }
+    out += isSpace(text.front()) || isSpace(text.back()) ? "<is><t xml:space=\"preserve\">"
+                                                         : "<is><t>";
+    utf8Xml().append(out, text);
+    out += "</t></is>";
+    counts.cut += cut ? 1 : 0;
 }
 
-// The private file the workbook is written to; removed again on every path.
-class WorkbookFile {
+// The most bytes appendCellText writes for a text of `bytes` bytes (each
+// byte at most five, "&amp;", and the escape of "_x" less than that).
+std::uint64_t cellTextBound(std::size_t bytes) {
+    return 64 + 6 * std::uint64_t(std::min(bytes, kCellCharacters));
+}
+
+// A row's cells, each with its reference ("D17"): cells left empty are not
+// written, so that the readers must not count places.
+class RowWriter {
 public:
-    WorkbookFile() {
-        std::error_code error;
-        std::filesystem::path folder = std::filesystem::temp_directory_path(error);
-        if (error)
-            folder = "/tmp";
-        m_folder = folder.string();
-        std::random_device random;
-        for (int attempt = 0;; ++attempt) {
-            char name[32];
-            std::snprintf(name, sizeof name, "kvconv-%08x%08x.xlsx", random(), random());
-            m_path = (folder / name).string();
-            // Named before it is made, so that a signal in between cannot miss it.
-            rememberTemporaryFile(m_path);
-            const int descriptor =
-                ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            if (descriptor >= 0) {
-                ::close(descriptor);
-                return;
-            }
-            const int reason = errno;
-            forgetTemporaryFile(m_path);
-            if (reason != EEXIST || attempt == 16)
-                throw ConversionError(cannotCreateFileText(m_path));
-        }
+    RowWriter(std::string& out, std::size_t row) : m_out(out) {
+        const auto end = std::to_chars(m_row, m_row + sizeof m_row, row).ptr;
+        m_rowLength = static_cast<std::size_t>(end - m_row);
+        m_out += "<row r=\"";
+        m_out.append(m_row, m_rowLength);
+        m_out += "\">";
     }
-    ~WorkbookFile() {
-        ::unlink(m_path.c_str());
-        forgetTemporaryFile(m_path);
+    ~RowWriter() { m_out += "</row>"; }
+    RowWriter(const RowWriter&) = delete;
+    RowWriter& operator=(const RowWriter&) = delete;
+
+    void integer(char column, std::int64_t value, Style style = kPlain) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        number(column, std::string_view(digits, static_cast<std::size_t>(end - digits)), style);
     }
-    WorkbookFile(const WorkbookFile&) = delete;
-    WorkbookFile& operator=(const WorkbookFile&) = delete;
 
-    const std::string& path() const { return m_path; }
-    const std::string& folder() const { return m_folder; }
+    void real(char column, double value, Style style) {
+        // The shortest text that reads back as the same number.
+        char digits[32];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        number(column, std::string_view(digits, static_cast<std::size_t>(end - digits)), style);
+    }
 
-    void deliverTo(DocumentSink& sink) const {
-        const int descriptor = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (descriptor < 0)
-            throw ConversionError(kTextStreamReadError);
-        std::unique_ptr<char[]> buffer(new char[kChunk]);
-        for (;;) {
-            const ssize_t count = ::read(descriptor, buffer.get(), kChunk);
-            if (count < 0) {
-                ::close(descriptor);
-                throw ConversionError(kTextStreamReadError);
-            }
-            if (count == 0)
-                break;
-            try {
-                sink.deliver(buffer.get(), static_cast<std::size_t>(count));
-            } catch (...) {
-                ::close(descriptor);
-                throw;
-            }
-        }
-        ::close(descriptor);
+    // `text` in the store's bytes; nothing for an empty one.
+    void storeText(char column, std::string_view text, TextCounts& counts) {
+        if (text.empty())
+            return;
+        open(column, kPlain);
+        m_out += " t=\"inlineStr\">";
+        appendCellText(m_out, text, counts);
+        m_out += "</c>";
+    }
+
+    // One of the program's own texts, UTF-8 without markup.
+    void ownText(char column, std::string_view text, Style style = kPlain) {
+        open(column, style);
+        m_out += " t=\"inlineStr\"><is><t>";
+        m_out += text;
+        m_out += "</t></is></c>";
     }
 
 private:
-    static constexpr std::size_t kChunk = std::size_t(1) << 20;
-    std::string m_path;
-    std::string m_folder;
+    void open(char column, Style style) {
+        m_out += "<c r=\"";
+        m_out += column;
+        m_out.append(m_row, m_rowLength);
+        m_out += '"';
+        if (style != kPlain) {
+            m_out += " s=\"";
+            m_out += static_cast<char>('0' + style);
+            m_out += '"';
+        }
+    }
+
+    void number(char column, std::string_view digits, Style style) {
+        open(column, style);
+        m_out += "><v>";
+        m_out += digits;
+        m_out += "</v></c>";
+    }
+
+    std::string& m_out;
+    char m_row[24];
+    std::size_t m_rowLength = 0;
 };
 
-void check(lxw_error error) {
-    if (error == LXW_NO_ERROR)
+std::int64_t dayOf(const ShownTime& time) { return time.second / kSecondsPerDay - kDayOfDateZero; }
+
+// A date before 1 March 1900 has no date number of its own: its text is written.
+void writeDate(RowWriter& row, char column, const ShownTime& time) {
+    if (!time.hasDate)
         return;
-    if (error == LXW_ERROR_MEMORY_MALLOC_FAILED)
-        throw std::bad_alloc();
-    throw ConversionError(kTextStreamWriteError);
+    if (dayOf(time) >= kFirstTrueDateNumber) {
+        row.integer(column, dayOf(time), kDate);
+        return;
+    }
+    const char* digits = time.digits;
+    const char text[] = {digits[6], digits[7], '.',       digits[4], digits[5],
+                         '.',       digits[0], digits[1], digits[2], digits[3]};
+    row.ownText(column, std::string_view(text, sizeof text));
 }
 
-// One month of one project on the sheet "Summen".
+void writeDateTime(RowWriter& row, char column, const ShownTime& time) {
+    if (!time.hasDate)
+        return;
+    if (dayOf(time) >= kFirstTrueDateNumber) {
+        row.real(column,
+                 static_cast<double>(time.second - kDayOfDateZero * kSecondsPerDay) /
+                     static_cast<double>(kSecondsPerDay),
+                 kDateTime);
+        return;
+    }
+    const char* digits = time.digits;
+    const char text[] = {digits[6],  digits[7], '.',        digits[4], digits[5],
+                         '.',        digits[0], digits[1],  digits[2], digits[3],
+                         ' ',        digits[8], digits[9],  ':',       digits[10],
+                         digits[11], ':',       digits[12], digits[13]};
+    row.ownText(column, std::string_view(text, sizeof text));
+}
+
+void writeDuration(RowWriter& row, char column, std::int64_t seconds) {
+    row.real(column, static_cast<double>(seconds) / static_cast<double>(kSecondsPerDay), kDuration);
+    row.real(static_cast<char>(column + 1), static_cast<double>(seconds) / 3600.0, kHours);
+}
+
+std::int64_t monthOf(const ShownTime& time) {
+    const auto field = [&](std::size_t at, std::size_t length) {
+        std::int64_t value = 0;
+        for (std::size_t index = at; index < at + length; ++index)
+            value = value * 10 + (time.digits[index] - '0');
+        return value;
+    };
+    return field(0, 4) * 12 + field(4, 2) - 1;
+}
+
+// One month of one project on the sheet "Summen", in document order: the
+// listed projects by number, then those of no listed project.
 struct MonthKey {
-    std::size_t group;    // in document order
-    std::int64_t project; // the entry's project number
-    std::int64_t month;   // year x 12 + month - 1; -1 for entries without a date
+    bool unlisted = false;
+    std::int64_t project = 0;
+    std::int64_t month = 0; // year x 12 + month - 1; -1 for entries without a date
+    bool operator==(const MonthKey&) const = default;
     bool operator<(const MonthKey& other) const {
-        if (group != other.group)
-            return group < other.group;
+        if (unlisted != other.unlisted)
+            return !unlisted;
         return project != other.project ? project < other.project : month < other.month;
+    }
+};
+struct MonthKeyHash {
+    std::size_t operator()(const MonthKey& key) const {
+        const auto mixed = static_cast<std::uint64_t>(key.project) * 0x9E3779B97F4A7C15ULL ^
+                           static_cast<std::uint64_t>(key.month) * 0xC2B2AE3D27D4EB4FULL ^
+                           (key.unlisted ? 1U : 0U);
+        return static_cast<std::size_t>(mixed ^ (mixed >> 29));
     }
 };
 struct MonthSum {
     std::uint64_t entries = 0;
     std::int64_t seconds = 0;
 };
+using MonthSums = std::unordered_map<MonthKey, MonthSum, MonthKeyHash>;
+
+// A run of rows of one sheet, formatted and deflated as one part of its member.
+struct SheetPiece {
+    std::size_t sheet = 0;
+    std::size_t begin = 0; // rows below the header, counted from 0 within the sheet
+    std::size_t end = 0;
+    bool first = false;
+    bool last = false;
+};
+
+// Pieces of about this many bytes of XML keep every processor busy and
+// bound what a thread holds.
+constexpr std::uint64_t kPieceBytes = std::uint64_t(1) << 20;
+// A member that may grow past this is written with 64-bit sizes (older
+// spreadsheet programs warn about those, so only where needed).
+constexpr std::uint64_t kWideMember = std::uint64_t(3) << 30;
+
+// Cuts rows 0 .. rows - 1 of sheet `sheet` by the bound of their bytes;
+// returns whether the sheet may pass 4 GiB.
+template <typename RowBound>
+bool cutSheet(std::size_t sheet, std::size_t rows, const RowBound& rowBound,
+              std::vector<SheetPiece>& pieces) {
+    constexpr std::uint64_t kHeadBytes = 2048;
+    std::uint64_t total = kHeadBytes;
+    std::uint64_t bytes = kHeadBytes;
+    SheetPiece piece{sheet, 0, 0, true, false};
+    for (std::size_t row = 0; row < rows; ++row) {
+        const std::uint64_t bound = rowBound(row);
+        total += bound;
+        if (bytes + bound > kPieceBytes && row > piece.begin) {
+            piece.end = row;
+            allocationPoint();
+            pieces.push_back(piece);
+            piece = SheetPiece{sheet, row, row, false, false};
+            bytes = 0;
+        }
+        bytes += bound;
+    }
+    piece.end = rows;
+    piece.last = true;
+    allocationPoint();
+    pieces.push_back(piece);
+    return total > kWideMember;
+}
+
+std::string sheetName(std::size_t entrySheet) {
+    return entrySheet == 0 ? "Eintr\xC3\xA4ge"
+                           : "Eintr\xC3\xA4ge " + std::to_string(entrySheet + 1);
+}
+
+std::string sheetPath(std::size_t sheet) {
+    return "xl/worksheets/sheet" + std::to_string(sheet + 1) + ".xml";
+}
+
+// The sheet's beginning up to its first data row: size, frozen header row,
+// column widths and the header.
+void appendSheetHead(std::string& out, std::size_t rows, char lastColumn, bool selected,
+                     std::initializer_list<std::string_view> header) {
+    out += kXmlDeclaration;
+    out += "<worksheet xmlns=\"";
+    out += kMainSpace;
+    out += "\" xmlns:r=\"";
+    out += kRelationSpace;
+    out += "\"><dimension ref=\"A1:";
+    out += lastColumn;
+    out += std::to_string(rows + 1);
+    out += "\"/><sheetViews><sheetView ";
+    if (selected)
+        out += "tabSelected=\"1\" ";
+    out += "workbookViewId=\"0\"><pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" "
+           "state=\"frozen\"/><selection pane=\"bottomLeft\" activeCell=\"A2\" sqref=\"A2\"/>"
+           "</sheetView></sheetViews><sheetFormatPr defaultRowHeight=\"15\"/><cols>";
+    // Text columns wide enough for a date and time; the comment wider.
+    const std::size_t columns = header.size();
+    out += "<col min=\"1\" max=\"" + std::to_string(std::min<std::size_t>(columns, 7)) +
+           "\" width=\"20.7109375\" customWidth=\"1\"/>";
+    if (columns > 7)
+        out += "<col min=\"8\" max=\"8\" width=\"60.7109375\" customWidth=\"1\"/>";
+    out += "</cols><sheetData>";
+    RowWriter row(out, 1);
+    char column = 'A';
+    for (std::string_view name : header)
+        row.ownText(column++, name, kHeader);
+}
+
+void appendSheetTail(std::string& out, std::size_t rows, char lastColumn) {
+    out += "</sheetData><autoFilter ref=\"A1:";
+    out += lastColumn;
+    out += std::to_string(rows + 1);
+    out += "\"/><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
+           "header=\"0.3\" footer=\"0.3\"/></worksheet>";
+}
+
+constexpr char kEntriesLastColumn = 'H';
+constexpr char kSumsLastColumn = 'F';
+
+// Writes the pieces in order: each is formatted by format(piece, out, local)
+// and deflated on whichever thread takes it, and handed to the archive in
+// its turn. Every thread keeps its own `Local`; they are returned.
+template <typename Local, typename Format>
+std::vector<Local> writeSheetPieces(ZipArchive& archive, const std::vector<SheetPiece>& pieces,
+                                    const std::vector<bool>& wideSheets, const Format& format) {
+    constexpr std::size_t kPiecesPerThread = 4;
+    const std::size_t threads = threadsFor(pieces.size(), kPiecesPerThread);
+    std::vector<Local> locals(threads);
+    std::atomic<std::size_t> nextPiece{0};
+    OrderedTurns turns;
+    parallelFor(threads, [&](std::size_t thread) {
+        try {
+            Local& local = locals[thread];
+            PartDeflater deflater;
+            std::string out;
+            DeflatedPart part;
+            for (;;) {
+                const std::size_t index = nextPiece.fetch_add(1);
+                if (index >= pieces.size())
+                    break;
+                const SheetPiece& piece = pieces[index];
+                out.clear();
+                allocationPoint();
+                format(piece, out, local);
+                deflater.deflate(out, piece.last, part);
+                if (!turns.waitFor(index))
+                    return;
+                if (piece.first)
+                    archive.beginMember(sheetPath(piece.sheet), wideSheets[piece.sheet]);
+                archive.append(part);
+                if (piece.last)
+                    archive.endMember();
+                turns.pass(index);
+            }
+        } catch (...) {
+            turns.abandon();
+            throw;
+        }
+    });
+    return locals;
+}
 
 class WorkbookWriter {
 public:
-    WorkbookWriter(const Store& store, const EntryGroups& groups, const WorkbookFile& file)
+    WorkbookWriter(const Store& store, const EntryGroups& groups)
         : m_store(store), m_groups(groups) {
-        lxw_workbook_options options{};
-        options.constant_memory = LXW_TRUE;
-        m_tmpdir = file.folder();
-        options.tmpdir = m_tmpdir.data();
-        options.use_zip64 = needsZip64() ? LXW_TRUE : LXW_FALSE;
-        m_book = workbook_new_opt(file.path().c_str(), &options);
-        if (m_book == nullptr)
-            throw ConversionError(cannotCreateFileText(file.path()));
-        m_header = workbook_add_format(m_book);
-        format_set_bold(m_header);
-        m_date = numberFormat("dd.mm.yyyy");
-        m_dateTime = numberFormat("dd.mm.yyyy hh:mm:ss");
-        m_duration = numberFormat("[h]:mm:ss");
-        m_hours = numberFormat("0.00");
-        m_month = numberFormat("mm.yyyy");
-        for (const Project& project : store.projects) {
-            CellText caption;
-            makeCellText(project.caption, caption);
-            m_captions.push_back(std::move(caption));
-        }
+        m_captionBounds.reserve(store.projects.size() + 1);
+        m_captionBounds.push_back(0);
+        for (const Project& project : store.projects)
+            m_captionBounds.push_back(cellTextBound(project.caption.size()));
     }
-    ~WorkbookWriter() {
-        if (m_book != nullptr)
-            lxw_workbook_free(m_book);
-    }
-    WorkbookWriter(const WorkbookWriter&) = delete;
-    WorkbookWriter& operator=(const WorkbookWriter&) = delete;
 
-    DocumentCounts write() {
+    DocumentCounts write(DocumentSink& sink) {
+        ZipArchive archive(sink);
         const std::size_t entries = m_groups.size();
-        const std::size_t sheets = entries == 0 ? 1 : (entries + kRowsPerSheet - 1) / kRowsPerSheet;
-        std::vector<lxw_worksheet*> entrySheets;
-        for (std::size_t sheet = 0; sheet < sheets; ++sheet) {
-            const std::string name =
-                sheet == 0 ? "Eintr\xC3\xA4ge" : "Eintr\xC3\xA4ge " + std::to_string(sheet + 1);
-            entrySheets.push_back(addSheet(name));
-        }
-        lxw_worksheet* sums = addSheet("Summen");
+        const std::size_t entrySheets =
+            entries == 0 ? 1 : (entries + kRowsPerSheet - 1) / kRowsPerSheet;
+        writePackageParts(archive, entrySheets);
 
-        std::map<MonthKey, MonthSum> months;
-        CellText comment;
-        std::size_t index = 0;
-        // Empty groups write nothing: with projects generated up to a high
-        // number, only those with entries are visited.
-        for (std::size_t group = m_groups.nextGroup(0); group <= m_groups.unlistedGroup();
-             group = m_groups.nextGroup(group + 1)) {
-            for (std::size_t at = m_groups.groupBegin(group); at < m_groups.groupEnd(group);
-                 ++at, ++index) {
-                lxw_worksheet* sheet = entrySheets[index / kRowsPerSheet];
-                const std::size_t inSheet = index % kRowsPerSheet;
-                if (inSheet == 0)
-                    startEntrySheet(sheet, std::min(kRowsPerSheet, entries - index));
-                const Entry& entry = m_groups.entry(at);
-                const auto row = static_cast<lxw_row_t>(inSheet + 1);
-                const std::int64_t project = group == m_groups.unlistedGroup()
-                                                 ? entry.project
-                                                 : static_cast<std::int64_t>(group);
-                check(worksheet_write_number(sheet, row, 0, static_cast<double>(project), nullptr));
-                writeCaption(sheet, row, project);
-                const ShownTime start = showTime(entry.startTime);
-                const ShownTime end = showTime(entry.endTime);
-                writeDate(sheet, row, 2, start);
-                writeDateTime(sheet, row, 3, start);
-                writeDateTime(sheet, row, 4, end);
-                std::int64_t seconds = 0;
-                const bool hasDuration = shownDuration(start, end, seconds);
-                if (hasDuration)
-                    writeDuration(sheet, row, 5, seconds);
-                makeCellText(entry.comment, comment);
-                m_counts.replacedCharacters += comment.replaced;
-                m_counts.textsCut += comment.cut ? 1 : 0;
-                if (!comment.text.empty())
-                    check(worksheet_write_string(sheet, row, 7, comment.text.c_str(), nullptr));
-                MonthSum& sum = months[{group, project, start.hasDate ? monthOf(start) : -1}];
-                ++sum.entries;
-                sum.seconds += hasDuration ? seconds : 0;
-            }
+        // The entries' sheets.
+        std::vector<SheetPiece> pieces;
+        std::vector<bool> wideSheets;
+        for (std::size_t sheet = 0; sheet < entrySheets; ++sheet) {
+            const std::size_t first = sheet * kRowsPerSheet;
+            const std::size_t rows = std::min(kRowsPerSheet, entries - first);
+            wideSheets.push_back(cutSheet(
+                sheet, rows,
+                [&](std::size_t row) {
+                    const Entry& entry = m_groups.entry(first + row);
+                    return 512 + captionBound(entry.project) + cellTextBound(entry.comment.size());
+                },
+                pieces));
         }
-        if (entries == 0)
-            startEntrySheet(entrySheets.front(), 0);
-        writeSums(sums, months);
-        // Closing frees the workbook, whatever it returns.
-        const lxw_error closed = workbook_close(m_book);
-        m_book = nullptr;
-        check(closed);
+        struct EntryLocal {
+            MonthSums months;
+            TextCounts texts;
+        };
+        std::vector<EntryLocal> entryLocals = writeSheetPieces<EntryLocal>(
+            archive, pieces, wideSheets,
+            [&](const SheetPiece& piece, std::string& out, EntryLocal& local) {
+                formatEntryPiece(piece, out, local.months, local.texts);
+            });
+
+        // Their sums per project and month, in document order.
+        MonthSums merged;
+        for (EntryLocal& local : entryLocals) {
+            m_counts.replacedCharacters += local.texts.replaced;
+            m_counts.textsCut += local.texts.cut;
+            for (const auto& [key, sum] : local.months) {
+                MonthSum& into = merged[key];
+                into.entries += sum.entries;
+                into.seconds += sum.seconds;
+            }
+            local.months = MonthSums();
+        }
+        std::vector<std::pair<MonthKey, MonthSum>> months(merged.begin(), merged.end());
+        merged = MonthSums();
+        std::sort(months.begin(), months.end(),
+                  [](const auto& one, const auto& other) { return one.first < other.first; });
+
+        pieces.clear();
+        const std::size_t sumsSheet = entrySheets;
+        wideSheets.push_back(cutSheet(
+            sumsSheet, months.size(),
+            [&](std::size_t row) { return 512 + captionBound(months[row].first.project); },
+            pieces));
+        const std::vector<TextCounts> sumLocals = writeSheetPieces<TextCounts>(
+            archive, pieces, wideSheets,
+            [&](const SheetPiece& piece, std::string& out, TextCounts& local) {
+                formatSumsPiece(piece, months, out, local);
+            });
+        for (const TextCounts& local : sumLocals) {
+            m_counts.replacedCharacters += local.replaced;
+            m_counts.textsCut += local.cut;
+        }
+        archive.finish();
+
         m_counts.entriesWritten = entries;
         m_counts.entriesFilteredOut = m_groups.filteredOut();
         m_counts.entriesOfNoListedProject = m_groups.ofNoListedProject();
@@ -290,182 +538,198 @@ public:
     }
 
 private:
-    // Past 4 GiB a part of the archive needs the ZIP64 extensions, which
-    // older spreadsheet programs warn about; a generous guess of the largest
-    // sheet's size decides.
-    bool needsZip64() const {
-        constexpr std::uint64_t kRowBytes = 512;
-        constexpr std::uint64_t kLimit = std::uint64_t(3) << 30;
-        std::uint64_t bytes = 0;
-        for (std::size_t index = 0; index < m_groups.size(); ++index) {
-            if (index % kRowsPerSheet == 0)
-                bytes = 0;
-            bytes += kRowBytes + 6 * m_groups.entry(index).comment.size();
-            if (bytes > kLimit)
-                return true;
-        }
-        return false;
+    std::uint64_t captionBound(std::int64_t project) const {
+        if (project < 1 || static_cast<std::size_t>(project) > m_store.projectCount())
+            return 0;
+        return static_cast<std::size_t>(project) < m_captionBounds.size()
+                   ? m_captionBounds[static_cast<std::size_t>(project)]
+                   : cellTextBound(sizeof(CaptionRoom));
     }
 
-    lxw_format* numberFormat(const char* text) {
-        lxw_format* format = workbook_add_format(m_book);
-        format_set_num_format(format, text);
-        return format;
-    }
-
-    lxw_worksheet* addSheet(const std::string& name) {
-        lxw_worksheet* sheet = workbook_add_worksheet(m_book, name.c_str());
-        if (sheet == nullptr)
-            throw ConversionError(kTextStreamWriteError);
-        return sheet;
-    }
-
-    void writeHeader(lxw_worksheet* sheet, std::initializer_list<const char*> names,
-                     std::size_t rows) {
-        // Widths, frozen header and filter come before the first row: the
-        // constant-memory mode writes each row out as soon as the next begins.
-        const auto columns = static_cast<lxw_col_t>(names.size());
-        for (lxw_col_t column = 0; column < columns; ++column)
-            check(worksheet_set_column(sheet, column, column, column == 7 ? 60 : 20, nullptr));
-        worksheet_freeze_panes(sheet, 1, 0);
-        check(worksheet_autofilter(sheet, 0, 0, static_cast<lxw_row_t>(rows), columns - 1));
-        lxw_col_t column = 0;
-        for (const char* name : names)
-            check(worksheet_write_string(sheet, 0, column++, name, m_header));
-    }
-
-    void startEntrySheet(lxw_worksheet* sheet, std::size_t rows) {
-        writeHeader(sheet,
-                    {"Projektnummer", "Projekt", "Datum", "Beginn", "Ende", "Dauer", "Stunden",
-                     "Kommentar"},
-                    rows);
-    }
-
-    void writeCaption(lxw_worksheet* sheet, lxw_row_t row, std::int64_t project) {
+    void writeCaption(RowWriter& row, std::int64_t project, TextCounts& counts) const {
         if (project < 1 || static_cast<std::size_t>(project) > m_store.projectCount())
             return;
-        // Only the listed captions are made ahead; a generated one when it is written.
-        CellText generated;
-        if (static_cast<std::size_t>(project) > m_captions.size()) {
-            CaptionRoom room;
-            makeCellText(m_store.projectCaption(static_cast<std::size_t>(project), room),
-                         generated);
+        CaptionRoom room;
+        row.storeText('B', m_store.projectCaption(static_cast<std::size_t>(project), room), counts);
+    }
+
+    void formatEntryPiece(const SheetPiece& piece, std::string& out, MonthSums& months,
+                          TextCounts& texts) const {
+        const std::size_t first = piece.sheet * kRowsPerSheet;
+        const std::size_t rows = std::min(kRowsPerSheet, m_groups.size() - first);
+        if (piece.first)
+            appendSheetHead(out, rows, kEntriesLastColumn, piece.sheet == 0,
+                            {"Projektnummer", "Projekt", "Datum", "Beginn", "Ende", "Dauer",
+                             "Stunden", "Kommentar"});
+        for (std::size_t at = piece.begin; at < piece.end; ++at) {
+            const Entry& entry = m_groups.entry(first + at);
+            const std::int64_t project = entry.project;
+            RowWriter row(out, at + 2);
+            row.integer('A', project);
+            writeCaption(row, project, texts);
+            const ShownTime start = showTime(entry.startTime);
+            const ShownTime end = showTime(entry.endTime);
+            writeDate(row, 'C', start);
+            writeDateTime(row, 'D', start);
+            writeDateTime(row, 'E', end);
+            std::int64_t seconds = 0;
+            const bool hasDuration = shownDuration(start, end, seconds);
+            if (hasDuration)
+                writeDuration(row, 'F', seconds);
+            row.storeText('H', entry.comment, texts);
+            const MonthKey key{project < 0 ||
+                                   static_cast<std::size_t>(project) > m_groups.projects(),
+                               project, start.hasDate ? monthOf(start) : -1};
+            MonthSum& sum = months[key];
+            ++sum.entries;
+            sum.seconds += hasDuration ? seconds : 0;
         }
-        const CellText& caption = static_cast<std::size_t>(project) > m_captions.size()
-                                      ? generated
-                                      : m_captions[static_cast<std::size_t>(project) - 1];
-        m_counts.replacedCharacters += caption.replaced;
-        m_counts.textsCut += caption.cut ? 1 : 0;
-        if (!caption.text.empty())
-            check(worksheet_write_string(sheet, row, 1, caption.text.c_str(), nullptr));
+        if (piece.last)
+            appendSheetTail(out, rows, kEntriesLastColumn);
     }
 
-    static std::int64_t dayOf(const ShownTime& time) {
-        return time.second / kSecondsPerDay - kDayOfDateZero;
-    }
-
-    // A date before 1 March 1900 has no date number of its own: its text is written.
-    void writeDate(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const ShownTime& time) {
-        if (!time.hasDate)
-            return;
-        if (dayOf(time) >= kFirstTrueDateNumber) {
-            check(worksheet_write_number(sheet, row, column, static_cast<double>(dayOf(time)),
-                                         m_date));
-            return;
-        }
-        const char text[] = {time.digits[6],
-                             time.digits[7],
-                             '.',
-                             time.digits[4],
-                             time.digits[5],
-                             '.',
-                             time.digits[0],
-                             time.digits[1],
-                             time.digits[2],
-                             time.digits[3],
-                             '\0'};
-        check(worksheet_write_string(sheet, row, column, text, nullptr));
-    }
-
-    void writeDateTime(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column,
-                       const ShownTime& time) {
-        if (!time.hasDate)
-            return;
-        if (dayOf(time) >= kFirstTrueDateNumber) {
-            const double value =
-                static_cast<double>(time.second - kDayOfDateZero * kSecondsPerDay) /
-                static_cast<double>(kSecondsPerDay);
-            check(worksheet_write_number(sheet, row, column, value, m_dateTime));
-            return;
-        }
-        const char* digits = time.digits;
-        const char text[] = {digits[6],  digits[7], '.',        digits[4],  digits[5],
-                             '.',        digits[0], digits[1],  digits[2],  digits[3],
-                             ' ',        digits[8], digits[9],  ':',        digits[10],
-                             digits[11], ':',       digits[12], digits[13], '\0'};
-        check(worksheet_write_string(sheet, row, column, text, nullptr));
-    }
-
-    void writeDuration(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column,
-                       std::int64_t seconds) {
-        check(worksheet_write_number(
-            sheet, row, column, static_cast<double>(seconds) / static_cast<double>(kSecondsPerDay),
-            m_duration));
-        check(worksheet_write_number(sheet, row, column + 1, static_cast<double>(seconds) / 3600.0,
-                                     m_hours));
-    }
-
-    static std::int64_t monthOf(const ShownTime& time) {
-        const auto field = [&](std::size_t at, std::size_t length) {
-            std::int64_t value = 0;
-            for (std::size_t index = at; index < at + length; ++index)
-                value = value * 10 + (time.digits[index] - '0');
-            return value;
-        };
-        return field(0, 4) * 12 + field(4, 2) - 1;
-    }
-
-    void writeSums(lxw_worksheet* sheet, const std::map<MonthKey, MonthSum>& months) {
-        writeHeader(sheet,
-                    {"Projektnummer", "Projekt", "Monat", "Eintr\xC3\xA4ge", "Dauer", "Stunden"},
-                    months.size());
-        lxw_row_t row = 1;
-        for (const auto& [key, sum] : months) {
-            check(worksheet_write_number(sheet, row, 0, static_cast<double>(key.project), nullptr));
-            writeCaption(sheet, row, key.project);
+    void formatSumsPiece(const SheetPiece& piece,
+                         const std::vector<std::pair<MonthKey, MonthSum>>& months, std::string& out,
+                         TextCounts& texts) const {
+        if (piece.first)
+            appendSheetHead(
+                out, months.size(), kSumsLastColumn, false,
+                {"Projektnummer", "Projekt", "Monat", "Eintr\xC3\xA4ge", "Dauer", "Stunden"});
+        for (std::size_t at = piece.begin; at < piece.end; ++at) {
+            const auto& [key, sum] = months[at];
+            RowWriter row(out, at + 2);
+            row.integer('A', key.project);
+            writeCaption(row, key.project, texts);
             if (key.month >= 0) {
                 const std::int64_t year = key.month / 12;
                 const std::int64_t month = key.month % 12 + 1;
                 if (year > 1900 || (year == 1900 && month >= 3)) {
-                    lxw_datetime first{};
-                    first.year = static_cast<int>(year);
-                    first.month = static_cast<int>(month);
-                    first.day = 1;
-                    check(worksheet_write_datetime(sheet, row, 2, &first, m_month));
+                    row.integer('C', firstDayNumber(year, month), kMonth);
                 } else {
                     char text[16];
                     std::snprintf(text, sizeof text, "%02d.%04d", static_cast<int>(month),
                                   static_cast<int>(year));
-                    check(worksheet_write_string(sheet, row, 2, text, nullptr));
+                    row.ownText('C', text);
                 }
             }
-            check(worksheet_write_number(sheet, row, 3, static_cast<double>(sum.entries), nullptr));
-            writeDuration(sheet, row, 4, sum.seconds);
-            ++row;
+            row.integer('D', static_cast<std::int64_t>(sum.entries));
+            writeDuration(row, 'E', sum.seconds);
         }
+        if (piece.last)
+            appendSheetTail(out, months.size(), kSumsLastColumn);
+    }
+
+    // The spreadsheet's date number of the first day of a month from March 1900 on.
+    static std::int64_t firstDayNumber(std::int64_t year, std::int64_t month) {
+        // Days from 1 March of year 0 (proleptic Gregorian), shifted so that
+        // January and February end the year before.
+        const std::int64_t shiftedYear = month <= 2 ? year - 1 : year;
+        const std::int64_t shiftedMonth = month <= 2 ? month + 9 : month - 3;
+        const std::int64_t days = 365 * shiftedYear + shiftedYear / 4 - shiftedYear / 100 +
+                                  shiftedYear / 400 + (153 * shiftedMonth + 2) / 5;
+        // 1 March 1900 is date number 61.
+        constexpr std::int64_t kMarch1900 = 365 * 1900 + 1900 / 4 - 1900 / 100 + 1900 / 400;
+        return days - kMarch1900 + kFirstTrueDateNumber;
+    }
+
+    void writePackageParts(ZipArchive& archive, std::size_t entrySheets) const {
+        const std::size_t sheets = entrySheets + 1;
+        std::string types(kXmlDeclaration);
+        types += "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                 "<Default Extension=\"rels\" "
+                 "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                 "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                 "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/"
+                 "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+                 "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/"
+                 "vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>";
+        for (std::size_t sheet = 0; sheet < sheets; ++sheet)
+            types += "<Override PartName=\"/" + sheetPath(sheet) +
+                     "\" ContentType=\"application/"
+                     "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
+        types += "</Types>";
+        archive.addMember("[Content_Types].xml", types);
+
+        std::string packageRelations(kXmlDeclaration);
+        packageRelations +=
+            "<Relationships "
+            "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+            "<Relationship Id=\"rId1\" "
+            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+            "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>";
+        archive.addMember("_rels/.rels", packageRelations);
+
+        std::string workbook(kXmlDeclaration);
+        workbook += "<workbook xmlns=\"";
+        workbook += kMainSpace;
+        workbook += "\" xmlns:r=\"";
+        workbook += kRelationSpace;
+        workbook += "\"><bookViews><workbookView activeTab=\"0\"/></bookViews><sheets>";
+        std::string filters;
+        std::string relations(kXmlDeclaration);
+        relations += "<Relationships "
+                     "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+        const std::size_t entries = m_groups.size();
+        for (std::size_t sheet = 0; sheet < sheets; ++sheet) {
+            const bool isSums = sheet == entrySheets;
+            const std::string name = isSums ? "Summen" : sheetName(sheet);
+            const std::string id = "rId" + std::to_string(sheet + 1);
+            workbook += "<sheet name=\"" + name + "\" sheetId=\"" + std::to_string(sheet + 1) +
+                        "\" r:id=\"" + id + "\"/>";
+            relations += "<Relationship Id=\"" + id +
+                         "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                         "relationships/worksheet\" Target=\"worksheets/sheet" +
+                         std::to_string(sheet + 1) + ".xml\"/>";
+            // The filter's range, as spreadsheets keep it beside the sheet's own.
+            if (!isSums) {
+                const std::size_t rows = std::min(kRowsPerSheet, entries - sheet * kRowsPerSheet);
+                filters += "<definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"" +
+                           std::to_string(sheet) + "\" hidden=\"1\">'" + name + "'!$A$1:$" +
+                           kEntriesLastColumn + "$" + std::to_string(rows + 1) + "</definedName>";
+            }
+        }
+        workbook += "</sheets><definedNames>" + filters + "</definedNames></workbook>";
+        relations += "<Relationship Id=\"rId" + std::to_string(sheets + 1) +
+                     "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                     "relationships/styles\" Target=\"styles.xml\"/></Relationships>";
+        archive.addMember("xl/workbook.xml", workbook);
+        archive.addMember("xl/_rels/workbook.xml.rels", relations);
+
+        // The cell formats, in the order of Style.
+        std::string styles(kXmlDeclaration);
+        styles += "<styleSheet xmlns=\"";
+        styles += kMainSpace;
+        styles += "\"><numFmts count=\"5\">"
+                  "<numFmt numFmtId=\"164\" formatCode=\"dd.mm.yyyy\"/>"
+                  "<numFmt numFmtId=\"165\" formatCode=\"dd.mm.yyyy hh:mm:ss\"/>"
+                  "<numFmt numFmtId=\"166\" formatCode=\"[h]:mm:ss\"/>"
+                  "<numFmt numFmtId=\"167\" formatCode=\"0.00\"/>"
+                  "<numFmt numFmtId=\"168\" formatCode=\"mm.yyyy\"/></numFmts>"
+                  "<fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/>"
+                  "<family val=\"2\"/></font><font><b/><sz val=\"11\"/>"
+                  "<name val=\"Calibri\"/><family val=\"2\"/></font></fonts>"
+                  "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+                  "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
+                  "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/>"
+                  "</border></borders>"
+                  "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
+                  "borderId=\"0\"/></cellStyleXfs><cellXfs count=\"7\">"
+                  "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+                  "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+                  "applyFont=\"1\"/>";
+        for (const int format : {164, 165, 166, 167, 168})
+            styles += "<xf numFmtId=\"" + std::to_string(format) +
+                      "\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+                      "applyNumberFormat=\"1\"/>";
+        styles += "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" "
+                  "builtinId=\"0\"/></cellStyles><dxfs count=\"0\"/>"
+                  "<tableStyles count=\"0\"/></styleSheet>";
+        archive.addMember("xl/styles.xml", styles);
     }
 
     const Store& m_store;
     const EntryGroups& m_groups;
-    std::string m_tmpdir;
-    lxw_workbook* m_book = nullptr;
-    lxw_format* m_header = nullptr;
-    lxw_format* m_date = nullptr;
-    lxw_format* m_dateTime = nullptr;
-    lxw_format* m_duration = nullptr;
-    lxw_format* m_hours = nullptr;
-    lxw_format* m_month = nullptr;
-    std::vector<CellText> m_captions;
+    std::vector<std::uint64_t> m_captionBounds;
     DocumentCounts m_counts;
 };
 
@@ -473,14 +737,8 @@ private:
 
 DocumentCounts writeXlsxDocument(const Store& store, const EntryGroups& groups,
                                  const DocumentOptions&, DocumentSink& sink) {
-    const WorkbookFile file;
-    DocumentCounts counts;
-    {
-        WorkbookWriter writer(store, groups, file);
-        counts = writer.write();
-    }
-    file.deliverTo(sink);
-    return counts;
+    WorkbookWriter writer(store, groups);
+    return writer.write(sink);
 }
 
 } // namespace kvconv

@@ -1,0 +1,77 @@
+// A zip archive written front to back to a document sink, as an office
+// document package is: every member deflated, its sizes and checksum in a
+// descriptor after its data (the sink cannot go back), the directory at the
+// end. A member's data may be deflated in parts on several threads: each part
+// is its own deflate stream flushed to a byte boundary, so that the parts,
+// laid one after the other, are one stream.
+#pragma once
+
+#include "DocumentFormat.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct z_stream_s;
+
+namespace kvconv {
+
+// One part of a member's data, deflated, with what its descriptor needs.
+struct DeflatedPart {
+    std::string bytes;
+    std::uint32_t checksum = 0; // CRC-32 of the part's own bytes
+    std::uint64_t size = 0;     // bytes before deflating
+};
+
+// Deflates parts, one deflater per thread.
+class PartDeflater {
+public:
+    PartDeflater();
+    ~PartDeflater();
+    PartDeflater(const PartDeflater&) = delete;
+    PartDeflater& operator=(const PartDeflater&) = delete;
+
+    // `text` as the next part of a member; `endsMember` for its last part.
+    void deflate(std::string_view text, bool endsMember, DeflatedPart& part);
+
+private:
+    z_stream_s* m_stream;
+};
+
+class ZipArchive {
+public:
+    explicit ZipArchive(DocumentSink& sink);
+
+    // A member whose data may pass 4 GiB needs the archive's 64-bit sizes
+    // from its header on; decided before its data is known.
+    void beginMember(std::string_view name, bool mayPass4GiB = false);
+    void append(const DeflatedPart& part);
+    void endMember();
+
+    // A small member, deflated whole on the calling thread.
+    void addMember(std::string_view name, std::string_view text);
+
+    // The directory; the archive is complete.
+    void finish();
+
+private:
+    struct Member {
+        std::string name;
+        std::uint64_t offset = 0;
+        std::uint64_t size = 0;
+        std::uint64_t deflatedSize = 0;
+        std::uint32_t checksum = 0;
+        bool wide = false;
+    };
+
+    void put(const std::string& bytes);
+
+    DocumentSink& m_sink;
+    std::uint64_t m_written = 0;
+    std::vector<Member> m_members;
+    bool m_open = false;
+};
+
+} // namespace kvconv
