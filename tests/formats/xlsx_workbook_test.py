@@ -3,7 +3,7 @@
 reads it, and compared with the JSON document of the same source (which the
 C++ tests compare with the store).
 
-    xlsx_workbook_test.py KVCONV_CLI SOURCE_WRITER
+    xlsx_workbook_test.py KVCONV_CLI SOURCE_WRITER SOFFICE
 """
 import csv
 import datetime
@@ -19,8 +19,7 @@ from collections import defaultdict
 
 import openpyxl
 
-CLI, SOURCE_WRITER = sys.argv[1], sys.argv[2]
-SOFFICE = "/usr/bin/soffice"
+CLI, SOURCE_WRITER, SOFFICE = sys.argv[1], sys.argv[2], sys.argv[3]
 MAIN = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
 FAILURES = []
 
