@@ -219,8 +219,7 @@ private:
     void open(char column, Style style) {
         // A cell right after the one before it needs no reference: readers
         // count it on. One after a gap names its place.
-        // Measured: with a reference on every cell a workbook of a million entries takes 4.4 s of
-        // processor time instead of 3.6 s.
+        // Measured: a reference on every cell: 4.4 s of CPU for a million rows, not 3.6 s.
         if (column == m_nextColumn) {
             m_out += "<c";
         } else {
