@@ -505,22 +505,28 @@ public:
                 formatEntryPiece(piece, out, local.months, local.texts);
             });
 
-        // Their sums per project and month, in document order.
-        MonthSums merged;
+        // Their sums per project and month, in document order: each thread's
+        // sums are let go as soon as they are taken over.
+        std::vector<std::pair<MonthKey, MonthSum>> months;
         for (EntryLocal& local : entryLocals) {
             m_counts.replacedCharacters += local.texts.replaced;
             m_counts.textsCut += local.texts.cut;
-            for (const auto& [key, sum] : local.months) {
-                MonthSum& into = merged[key];
-                into.entries += sum.entries;
-                into.seconds += sum.seconds;
-            }
+            allocationPoint();
+            months.insert(months.end(), local.months.begin(), local.months.end());
             local.months = MonthSums();
         }
-        std::vector<std::pair<MonthKey, MonthSum>> months(merged.begin(), merged.end());
-        merged = MonthSums();
         std::sort(months.begin(), months.end(),
                   [](const auto& one, const auto& other) { return one.first < other.first; });
+        std::size_t kept = 0;
+        for (std::size_t at = 0; at < months.size(); ++at) {
+            if (kept > 0 && months[kept - 1].first == months[at].first) {
+                months[kept - 1].second.entries += months[at].second.entries;
+                months[kept - 1].second.seconds += months[at].second.seconds;
+            } else {
+                months[kept++] = months[at];
+            }
+        }
+        months.resize(kept);
 
         pieces.clear();
         const std::size_t sumsSheet = entrySheets;
