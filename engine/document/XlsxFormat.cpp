@@ -42,15 +42,7 @@ constexpr std::int64_t kDayOfDateZero = 693594;
 constexpr std::int64_t kFirstTrueDateNumber = 61;
 
 // Cell formats, by their place in the styles part.
-enum Style {
-    kPlain = 0,
-    kHeader = 1,
-    kDate = 2,
-    kDateTime = 3,
-    kDuration = 4,
-    kHours = 5,
-    kMonth = 6
-};
+enum Style { Plain = 0, Header = 1, Date = 2, DateTime = 3, Duration = 4, Hours = 5, Month = 6 };
 
 constexpr std::string_view kXmlDeclaration =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
@@ -184,7 +176,7 @@ public:
     RowWriter(const RowWriter&) = delete;
     RowWriter& operator=(const RowWriter&) = delete;
 
-    void integer(char column, std::int64_t value, Style style = kPlain) {
+    void integer(char column, std::int64_t value, Style style = Plain) {
         char digits[24];
         const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
         number(column, std::string_view(digits, static_cast<std::size_t>(end - digits)), style);
@@ -201,14 +193,14 @@ public:
     void storeText(char column, std::string_view text, TextCounts& counts) {
         if (text.empty())
             return;
-        open(column, kPlain);
+        open(column, Plain);
         m_out += " t=\"inlineStr\">";
         appendCellText(m_out, text, counts);
         m_out += "</c>";
     }
 
     // One of the program's own texts, UTF-8 without markup.
-    void ownText(char column, std::string_view text, Style style = kPlain) {
+    void ownText(char column, std::string_view text, Style style = Plain) {
         open(column, style);
         m_out += " t=\"inlineStr\"><is><t>";
         m_out += text;
@@ -229,7 +221,7 @@ private:
             m_out += '"';
         }
         m_nextColumn = static_cast<char>(column + 1);
-        if (style != kPlain) {
+        if (style != Plain) {
             m_out += " s=\"";
             m_out += static_cast<char>('0' + style);
             m_out += '"';
@@ -256,7 +248,7 @@ void writeDate(RowWriter& row, char column, const ShownTime& time) {
     if (!time.hasDate)
         return;
     if (dayOf(time) >= kFirstTrueDateNumber) {
-        row.integer(column, dayOf(time), kDate);
+        row.integer(column, dayOf(time), Date);
         return;
     }
     const char* digits = time.digits;
@@ -272,7 +264,7 @@ void writeDateTime(RowWriter& row, char column, const ShownTime& time) {
         row.real(column,
                  static_cast<double>(time.second - kDayOfDateZero * kSecondsPerDay) /
                      static_cast<double>(kSecondsPerDay),
-                 kDateTime);
+                 DateTime);
         return;
     }
     const char* digits = time.digits;
@@ -284,8 +276,8 @@ void writeDateTime(RowWriter& row, char column, const ShownTime& time) {
 }
 
 void writeDuration(RowWriter& row, char column, std::int64_t seconds) {
-    row.real(column, static_cast<double>(seconds) / static_cast<double>(kSecondsPerDay), kDuration);
-    row.real(static_cast<char>(column + 1), static_cast<double>(seconds) / 3600.0, kHours);
+    row.real(column, static_cast<double>(seconds) / static_cast<double>(kSecondsPerDay), Duration);
+    row.real(static_cast<char>(column + 1), static_cast<double>(seconds) / 3600.0, Hours);
 }
 
 std::int64_t monthOf(const ShownTime& time) {
@@ -406,7 +398,7 @@ void appendSheetHead(std::string& out, std::size_t rows, char lastColumn, bool s
     RowWriter row(out, 1);
     char column = 'A';
     for (std::string_view name : header)
-        row.ownText(column++, name, kHeader);
+        row.ownText(column++, name, Header);
 }
 
 void appendSheetTail(std::string& out, std::size_t rows, char lastColumn) {
@@ -620,7 +612,7 @@ private:
                 const std::int64_t year = key.month / 12;
                 const std::int64_t month = key.month % 12 + 1;
                 if (year > 1900 || (year == 1900 && month >= 3)) {
-                    row.integer('C', firstDayNumber(year, month), kMonth);
+                    row.integer('C', firstDayNumber(year, month), Month);
                 } else {
                     char text[16];
                     std::snprintf(text, sizeof text, "%02d.%04d", static_cast<int>(month),
