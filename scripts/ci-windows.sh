@@ -39,10 +39,11 @@ cmake --build "$build/windows" -j "$jobs"
     "-isystem$(ls -d /usr/lib/gcc/x86_64-w64-mingw32/*-posix/include/c++/x86_64-w64-mingw32 | head -1)"
 
 # The end-to-end tests are built for Linux and drive the Windows program
-# through Wine, which hands it the paths as a Windows command line.
+# through Wine, which hands it the paths as a Windows command line; the Linux
+# program and the spreadsheet tests' source writer are for the workbook's check.
 cmake -S "$root" -B "$build/host" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DKVCONV_BUILD_WINDOW=OFF >/dev/null
-cmake --build "$build/host" -j "$jobs" --target kvconv_cli_tests
+cmake --build "$build/host" -j "$jobs" --target kvconv_cli_tests kvconv_test_spreadsheet_source
 
 # Nothing here opens a window; Wine stays off any X display the other tests use.
 unset DISPLAY WAYLAND_DISPLAY
@@ -71,6 +72,10 @@ if [ ! -f "$marker" ]; then
     echo "The end-to-end tests did not run the Windows kvconv-cli (KVCONV_CLI ignored)." >&2
     status=1
 fi
+# The Windows program's workbook, read with openpyxl (Debian's Python has it),
+# holds the same sheets and cells as the Linux program's.
+/usr/bin/python3 "$root/tests/windows/workbook_as_on_linux_test.py" "$cli" \
+    "$build/host/kvconv-cli" "$build/host/kvconv_test_spreadsheet_source" || status=1
 # The archive for Windows users, made as the README says, holds the program, the
 # README and the licence and nothing else; its program runs.
 rm -f "$build/windows"/kvconv-*.zip
