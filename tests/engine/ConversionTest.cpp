@@ -392,6 +392,65 @@ TEST(RunConversion, AFailureInsideTheBodyIsReportedBeforeCompletion) {
     EXPECT_GE(recovered, 2);
 }
 
+// A workbook is deflated in pieces on several threads: wherever its memory
+// runs out, the conversion ends with the error, the threads waiting for
+// their turn give up, the old target stays and nothing is left beside it.
+TEST(RunConversion, AWorkbookWhoseMemoryRunsOutLeavesTheTargetAsItWas) {
+    const DocumentFormat* workbook = findDocumentFormat("xlsx");
+    ASSERT_NE(workbook, nullptr);
+    if (workbook->write == nullptr)
+        GTEST_SKIP() << "this build cannot write the workbook";
+    // Enough rows for several pieces, of two projects and a few months.
+    Version1Content content;
+    content.captions = {"Projekt A", "Projekt B"};
+    for (int index = 0; index < 6000; ++index)
+        content.entries.push_back({38000.0 + index / 40.0,
+                                   38000.0 + index / 40.0 + 0.02,
+                                   1 + index % 2,
+                                   std::string(300, 'a' + index % 26),
+                                   {},
+                                   {}});
+    TempDir dir;
+    const std::string source = dir.file("a.kvf");
+    const std::string target = dir.file("a.xlsx");
+    writeBytes(source, version1File(content));
+    DocumentOptions options;
+    options.format = workbook;
+    ASSERT_EQ(runConversion(source, target, options).result, ConversionOutcome::Result::Written);
+    const std::string whole = readBytes(target);
+    int writerFailures = 0;
+    for (std::int64_t skip = 0;; ++skip) {
+        SCOPED_TRACE("failing allocation " + std::to_string(skip));
+        writeBytes(target, kOldTarget);
+        ConversionOutcome outcome;
+        std::int64_t passed = 0;
+        {
+            InjectionGuard guard;
+            clearAllocationPointCounter();
+            failAllocationAfter(skip);
+            outcome = runConversion(source, target, options);
+            passed = allocationPointsPassed();
+        }
+        EXPECT_EQ(dir.names(), (std::set<std::string>{"a.kvf", "a.xlsx"}));
+        if (passed <= skip) {
+            EXPECT_EQ(outcome.result, ConversionOutcome::Result::Written);
+            EXPECT_TRUE(readBytes(target) == whole);
+            break;
+        }
+        // The reader's recoveries are another test's; here the writer's failures.
+        if (outcome.result == ConversionOutcome::Result::Incomplete)
+            continue;
+        EXPECT_EQ(outcome.result, ConversionOutcome::Result::Failed);
+        EXPECT_EQ(readBytes(target), kOldTarget);
+        // Reading the source has its own text for it.
+        if (outcome.errorText == "Out of memory.")
+            ++writerFailures;
+        else
+            EXPECT_EQ(outcome.errorText, "Out of memory while expanding memory stream.");
+    }
+    EXPECT_GE(writerFailures, 4);
+}
+
 #if !defined(_WIN32)
 
 // Feeds bytes through a named pipe, which can be read only once. Without a

@@ -3,8 +3,9 @@
 reads it, and compared with the JSON document of the same source (which the
 C++ tests compare with the store).
 
-    xlsx_workbook_test.py KVCONV_CLI SOURCE_WRITER
+    xlsx_workbook_test.py KVCONV_CLI SOURCE_WRITER SOFFICE
 """
+import csv
 import datetime
 import json
 import os
@@ -12,11 +13,14 @@ import re
 import subprocess
 import sys
 import tempfile
+import xml.etree.ElementTree as ElementTree
+import zipfile
 from collections import defaultdict
 
 import openpyxl
 
-CLI, SOURCE_WRITER = sys.argv[1], sys.argv[2]
+CLI, SOURCE_WRITER, SOFFICE = sys.argv[1], sys.argv[2], sys.argv[3]
+MAIN = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
 FAILURES = []
 
 
@@ -144,10 +148,93 @@ def check_workbook(folder):
         check(abs(hours - expected_seconds / 3600) < 1e-9, (key, hours))
         check(decode_escapes(caption or "") == cell_text(captions.get(number, "")), key)
     check(seen == set(sums), "Summen misses a month")
+    check_filters(target)
+    check_opened_by_calc(folder, target, entries, captions)
     # The total of the minute entries of project 1: exact to the second.
     total = sum(seconds for (project, _), (_, seconds) in sums.items() if project == 1)
     check(total == sum(entry["durationSeconds"] or 0 for entry in entries if entry["project"] == 1),
           total)
+
+
+def check_filters(target):
+    """Every sheet's filter has its range among the workbook's names, which
+    is where Calc looks for it (without it no filter buttons show)."""
+    with zipfile.ZipFile(target) as archive:
+        check(archive.testzip() is None, "a member's checksum is wrong")
+        names = archive.namelist()
+        check(names[0] == "[Content_Types].xml", names)
+        workbook = ElementTree.fromstring(archive.read("xl/workbook.xml"))
+        ranges = {int(name.get("localSheetId")): name.text
+                  for name in workbook.iter(MAIN + "definedName")
+                  if name.get("name") == "_xlnm._FilterDatabase"}
+        sheets = [sheet.get("name") for sheet in workbook.iter(MAIN + "sheet")]
+        for index, name in enumerate(sheets):
+            sheet = ElementTree.fromstring(archive.read(f"xl/worksheets/sheet{index + 1}.xml"))
+            filter_range = sheet.find(MAIN + "autoFilter").get("ref")
+            first, last = filter_range.split(":")
+            check(ranges.get(index) == f"'{name}'!${first[0]}${first[1:]}:${last[0]}${last[1:]}",
+                  (name, ranges.get(index), filter_range))
+
+
+def calc_shown(folder, target):
+    """The workbook opened by LibreOffice Calc and saved as CSV as its cells
+    show (one file per sheet), with a profile of its own."""
+    home = os.path.join(folder, "home")
+    # Calc's own temporary files stay out of the converter's TMPDIR, which
+    # must be empty at the end.
+    os.makedirs(os.path.join(home, "tmp"), exist_ok=True)
+    environment = dict(os.environ, HOME=home, TMPDIR=os.path.join(home, "tmp"))
+    environment.pop("DISPLAY", None)
+    out = os.path.join(folder, "calc")
+    # ; as separator, " as quote, UTF-8, all sheets, each cell as shown.
+    subprocess.run([SOFFICE, "--headless", "--norestore", "--nolockcheck",
+                    f"-env:UserInstallation=file://{home}/profile", "--convert-to",
+                    "csv:Text - txt - csv (StarCalc):59,34,76,1,,0,false,true,true,false,false,-1",
+                    "--outdir", out, target], check=True, capture_output=True, timeout=240,
+                   env=environment, cwd=folder)
+    stem = os.path.splitext(os.path.basename(target))[0]
+    sheets = {}
+    for name in ("Eintr\u00e4ge", "Summen"):
+        with open(os.path.join(out, f"{stem}-{name}.csv"), encoding="utf-8", newline="") as file:
+            sheets[name] = list(csv.reader(file, delimiter=";"))
+    return sheets
+
+
+def shown_duration(seconds):
+    sign = "-" if seconds < 0 else ""
+    seconds = abs(seconds)
+    return f"{sign}{seconds // 3600}:{seconds // 60 % 60:02d}:{seconds % 60:02d}"
+
+
+def check_opened_by_calc(folder, target, entries, captions):
+    """What a Calc user sees: dates, times and durations in the workbook's
+    display formats, hours to two decimals, texts as they are."""
+    sheets = calc_shown(folder, target)
+    rows = sheets["Eintr\u00e4ge"]
+    check(len(rows) == len(entries) + 1, ("Calc rows", len(rows), len(entries)))
+    for index, (entry, row) in enumerate(zip(entries, rows[1:])):
+        where = f"Calc row {index + 2}"
+        row = row + [""] * (8 - len(row))
+        number, caption, date, start, end, duration, hours, comment = row[:8]
+        check(number == str(entry["project"]), (where, number))
+        check(caption == cell_text(captions.get(entry["project"], "")), (where, caption[:60]))
+        for shown_text, text in ((start, entry["start"]), (end, entry["end"])):
+            moment = datetime.datetime.fromisoformat(text) if text else None
+            expected = moment.strftime("%d.%m.%Y %H:%M:%S").rjust(19, "0") if moment else ""
+            check(shown_text == expected, (where, shown_text, expected))
+        check(date == (start[:10]), (where, date, start))
+        seconds = entry["durationSeconds"]
+        expected_duration = "" if seconds is None else shown_duration(seconds)
+        check(duration == expected_duration, (where, duration, expected_duration))
+        expected_hours = "" if seconds is None else f"{seconds / 3600:.2f}"
+        check(hours.replace(",", ".") == expected_hours, (where, hours, expected_hours))
+        check(comment.replace("\r\n", "\n").replace("\r", "\n")
+              == cell_text(entry["comment"]).replace("\r\n", "\n").replace("\r", "\n"),
+              (where, comment[:60], cell_text(entry["comment"])[:60]))
+    sums = sheets["Summen"]
+    check(sums[0] == ["Projektnummer", "Projekt", "Monat", "Eintr\u00e4ge", "Dauer", "Stunden"],
+          sums[0])
+    check(sum(int(row[3]) for row in sums[1:]) == len(entries), "Calc: Summen count")
 
 
 def check_second_sheet(folder):
@@ -202,7 +289,7 @@ def main():
             check_second_sheet(folder)
         check(sorted(os.listdir(folder)) ==
               sorted(["hostile.kvf", "hostile.json", "hostile.XLSX", "many.kvf", "many.xlsx",
-                      "tmp"]), os.listdir(folder))
+                      "tmp", "home", "calc"]), os.listdir(folder))
         check(os.listdir(scratch) == [], ("left in TMPDIR", os.listdir(scratch)))
     for failure in FAILURES[:40]:
         print("FAIL:", failure)

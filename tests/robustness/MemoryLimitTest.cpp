@@ -195,13 +195,18 @@ TEST(CgroupLimit, ACommentLongerThanTheLimitNeverGetsTheProcessKilled) {
             content.captions = {"Projekt"};
             writeBytes(source, version1File(content));
         }
-        for (const std::string format : {"kvx", "xml", "csv", "json"}) {
+        for (const std::string format : {"kvx", "xml", "csv", "json", "xlsx"}) {
             SCOPED_TRACE(std::to_string(mebibytes) + " MiB as " + format);
             writeBytes(target, kOldTarget);
             const ChildResult result =
                 runChild(KVCONV_CLI_PATH, {"-q", "-f", format, source, target}, 0, cgroup.procs());
             ASSERT_LT(result.exitCode, 128) << "ended by a signal";
-            if (result.exitCode == 0) {
+            if (result.exitCode == 0 && format == "xlsx") {
+                // A cell holds 32 767 characters of the comment; the workbook's
+                // contents are the spreadsheet tests' to read.
+                EXPECT_EQ(readBytes(target).substr(0, 4), std::string("PK\x03\x04"));
+                EXPECT_NE(result.err.find("auf 32767 Zeichen gek\xC3\xBCrzt"), std::string::npos);
+            } else if (result.exitCode == 0) {
                 // The end of the document: the last entry came after the long one.
                 std::ifstream written(target, std::ios::binary | std::ios::ate);
                 const auto size = static_cast<std::streamoff>(written.tellg());
