@@ -77,7 +77,7 @@ fi
 /usr/bin/python3 "$root/tests/windows/workbook_as_on_linux_test.py" "$cli" \
     "$build/host/kvconv-cli" "$build/host/kvconv_test_spreadsheet_source" || status=1
 # The archive for Windows users, made as the README says, holds the program, the
-# README and the licence and nothing else; its program runs.
+# README and the licence and nothing else; its program needs no DLL beside it and runs.
 rm -f "$build/windows"/kvconv-*.zip
 (cd "$build/windows" && cpack -G ZIP >/dev/null)
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/windows/CMakeCache.txt")"
@@ -96,6 +96,15 @@ else
     rm -rf "$build/zip-unpacked"
     mkdir -p "$build/zip-unpacked"
     (cd "$build/zip-unpacked" && cmake -E tar xf "$zip")
+    # Wine brings DLLs of its own (zlib1.dll among them), so only the import
+    # table tells that the program needs no DLL that Windows lacks.
+    imported="$(x86_64-w64-mingw32-objdump -p "$build/zip-unpacked/$top/kvconv-cli.exe" |
+        sed -n 's/^[[:space:]]*DLL Name: //p' |
+        grep -v -i -x -e KERNEL32.dll -e msvcrt.dll -e SHELL32.dll || true)"
+    if [ -n "$imported" ]; then
+        echo "kvconv-cli.exe from the archive needs DLLs besides Windows' own: ${imported//$'\n'/ }" >&2
+        status=1
+    fi
     shown="$("$wine" "$build/zip-unpacked/$top/kvconv-cli.exe" --version 2>/dev/null || true)"
     if [ "$shown" != "kvconv-cli $version" ]; then
         echo "kvconv-cli.exe from the archive says \"$shown\" to --version" >&2
