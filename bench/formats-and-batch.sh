@@ -4,7 +4,7 @@
 #   bench/formats-and-batch.sh
 # 1. kvconv-cli writing kvx, xml, csv, json and xlsx from the signed
 #    1 000 000-entry source (50 projects): mean time, ratio to kvx, peak memory.
-#    The workbook takes about half a minute a run (see docs/performance.md).
+#    The workbook takes a few seconds a run (see docs/performance.md).
 # 2. 200 signed sources of 25 000 entries: one call with -o against one call
 #    per source, with the processor time of each (above the wall time when
 #    more than one processor works).
