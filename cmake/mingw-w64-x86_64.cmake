@@ -18,6 +18,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # The .exe files carry their C++ run-time and winpthreads inside, so they run
 # alone on a Windows machine without any mingw DLL beside them.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# zlib (the xlsx workbook) likewise: FindZLIB would otherwise take the import
+# library libz.dll.a, which -static does not override, and the .exe would need zlib1.dll.
+set(ZLIB_USE_STATIC_LIBS ON)
 
 # Test programs run under Wine on Linux when it is there (ctest and
 # gtest_discover_tests go through this).

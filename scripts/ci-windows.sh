@@ -39,10 +39,11 @@ cmake --build "$build/windows" -j "$jobs"
     "-isystem$(ls -d /usr/lib/gcc/x86_64-w64-mingw32/*-posix/include/c++/x86_64-w64-mingw32 | head -1)"
 
 # The end-to-end tests are built for Linux and drive the Windows program
-# through Wine, which hands it the paths as a Windows command line.
+# through Wine, which hands it the paths as a Windows command line; the Linux
+# program and the spreadsheet tests' source writer are for the workbook's check.
 cmake -S "$root" -B "$build/host" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DKVCONV_BUILD_WINDOW=OFF >/dev/null
-cmake --build "$build/host" -j "$jobs" --target kvconv_cli_tests
+cmake --build "$build/host" -j "$jobs" --target kvconv_cli_tests kvconv_test_spreadsheet_source
 
 # Nothing here opens a window; Wine stays off any X display the other tests use.
 unset DISPLAY WAYLAND_DISPLAY
@@ -71,8 +72,12 @@ if [ ! -f "$marker" ]; then
     echo "The end-to-end tests did not run the Windows kvconv-cli (KVCONV_CLI ignored)." >&2
     status=1
 fi
+# The Windows program's workbook, read with openpyxl (Debian's Python has it),
+# holds the same sheets and cells as the Linux program's.
+/usr/bin/python3 "$root/tests/windows/workbook_as_on_linux_test.py" "$cli" \
+    "$build/host/kvconv-cli" "$build/host/kvconv_test_spreadsheet_source" || status=1
 # The archive for Windows users, made as the README says, holds the program, the
-# README and the licence and nothing else; its program runs.
+# README and the licence and nothing else; its program needs no DLL beside it and runs.
 rm -f "$build/windows"/kvconv-*.zip
 (cd "$build/windows" && cpack -G ZIP >/dev/null)
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/windows/CMakeCache.txt")"
@@ -91,6 +96,15 @@ else
     rm -rf "$build/zip-unpacked"
     mkdir -p "$build/zip-unpacked"
     (cd "$build/zip-unpacked" && cmake -E tar xf "$zip")
+    # Wine brings DLLs of its own (zlib1.dll among them), so only the import
+    # table tells that the program needs no DLL that Windows lacks.
+    imported="$(x86_64-w64-mingw32-objdump -p "$build/zip-unpacked/$top/kvconv-cli.exe" |
+        sed -n 's/^[[:space:]]*DLL Name: //p' |
+        grep -v -i -x -e KERNEL32.dll -e msvcrt.dll -e SHELL32.dll || true)"
+    if [ -n "$imported" ]; then
+        echo "kvconv-cli.exe from the archive needs DLLs besides Windows' own: ${imported//$'\n'/ }" >&2
+        status=1
+    fi
     shown="$("$wine" "$build/zip-unpacked/$top/kvconv-cli.exe" --version 2>/dev/null || true)"
     if [ "$shown" != "kvconv-cli $version" ]; then
         echo "kvconv-cli.exe from the archive says \"$shown\" to --version" >&2

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -144,26 +145,72 @@ TEST_F(WindowsCli, WidePathsReachTheEngineAndComeBackAsUtf8) {
     EXPECT_EQ(readFile(fs::path(target)), kEmptyDocument);
 }
 
-// The Windows build has no libxlsxwriter: the workbook is a wrong call, by
-// option or by the target's extension, and nothing is written.
-TEST_F(WindowsCli, TheWorkbookIsRefusedAndTheOtherFormatsStay) {
+// The workbook's parts by name, as a spreadsheet program finds them: through
+// the central directory that the end record at the file's end points to, each
+// entry pointing back at its member's local header. Empty when that chain
+// breaks anywhere.
+std::vector<std::string> zipMemberNames(const std::string& archive) {
+    const auto read16 = [&archive](std::size_t at) -> std::size_t {
+        return static_cast<unsigned char>(archive[at]) |
+               static_cast<std::size_t>(static_cast<unsigned char>(archive[at + 1])) << 8;
+    };
+    const auto read32 = [&read16](std::size_t at) { return read16(at) | read16(at + 2) << 16; };
+    constexpr std::size_t kEndBytes = 22;
+    constexpr std::size_t kDirectoryEntryBytes = 46;
+    if (archive.size() < kEndBytes || archive.compare(archive.size() - kEndBytes, 4, "PK\x05\x06"))
+        return {};
+    const std::size_t end = archive.size() - kEndBytes;
+    const std::size_t count = read16(end + 10);
+    std::size_t at = read32(end + 16);
+    if (at + read32(end + 12) != end)
+        return {};
+    std::vector<std::string> names;
+    for (std::size_t member = 0; member < count; ++member) {
+        if (at + kDirectoryEntryBytes > end || archive.compare(at, 4, "PK\x01\x02"))
+            return {};
+        const std::size_t nameLength = read16(at + 28);
+        const std::size_t local = read32(at + 42);
+        if (local + 4 > at || archive.compare(local, 4, "PK\x03\x04"))
+            return {};
+        names.push_back(archive.substr(at + kDirectoryEntryBytes, nameLength));
+        at += kDirectoryEntryBytes + nameLength + read16(at + 30) + read16(at + 32);
+    }
+    return at == end ? names : std::vector<std::string>{};
+}
+
+// The Windows program writes the workbook as the Linux one does, chosen by the
+// target's extension or by option; scripts/ci-windows.sh reads it back with
+// openpyxl against the Linux program's workbook of the same source.
+TEST_F(WindowsCli, TheWorkbookIsWrittenByExtensionAndByOption) {
     const std::wstring source = (m_dir / L"zeit.kvf").wstring();
     std::ofstream(fs::path(source), std::ios::binary) << std::string("\x03kvf\x01\x00", 6);
-    const std::string refusal =
-        "Das Format xlsx kann diese Ausgabe von kvconv nicht schreiben (ohne libxlsxwriter "
-        "gebaut)\n";
+    const fs::path byExtension = m_dir / L"zeit \u00FC.XLSX";
+    const fs::path byOption = m_dir / L"zeit.bin";
     for (const std::vector<std::wstring>& arguments :
-         {std::vector<std::wstring>{source, (m_dir / L"zeit.xlsx").wstring()},
-          std::vector<std::wstring>{L"-f", L"xlsx", source, (m_dir / L"zeit.bin").wstring()}}) {
+         {std::vector<std::wstring>{source, byExtension.wstring()},
+          std::vector<std::wstring>{L"-f", L"xlsx", source, byOption.wstring()}}) {
+        SCOPED_TRACE(utf8(arguments.back()));
         const RunResult result = run(arguments);
-        EXPECT_EQ(result.exitCode, 64u);
-        EXPECT_EQ(result.err.rfind(refusal, 0), 0u) << result.err;
+        EXPECT_EQ(result.exitCode, 0u);
+        EXPECT_EQ(result.out, "Konvertierung fertig\n");
+        EXPECT_EQ(result.err, "");
     }
-    EXPECT_FALSE(fs::exists(m_dir / L"zeit.xlsx"));
-    EXPECT_FALSE(fs::exists(m_dir / L"zeit.bin"));
-    const RunResult csv = run({source, (m_dir / L"zeit.csv").wstring()});
-    EXPECT_EQ(csv.exitCode, 0u);
-    EXPECT_TRUE(fs::exists(m_dir / L"zeit.csv"));
+    const std::string workbook = readFile(byExtension);
+    EXPECT_EQ(workbook.rfind("PK\x03\x04", 0), 0u);
+    std::vector<std::string> members = zipMemberNames(workbook);
+    std::sort(members.begin(), members.end());
+    const std::vector<std::string> expected = {
+        "[Content_Types].xml",     "_rels/.rels",     "xl/_rels/workbook.xml.rels",
+        "xl/styles.xml",           "xl/workbook.xml", "xl/worksheets/sheet1.xml",
+        "xl/worksheets/sheet2.xml"};
+    EXPECT_EQ(members, expected);
+    // Every member's time is fixed, so the same source gives the same bytes.
+    EXPECT_EQ(readFile(byOption), workbook);
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(m_dir))
+        left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<fs::path>{L"zeit \u00FC.XLSX", L"zeit.bin", L"zeit.kvf"}));
 }
 
 } // namespace
