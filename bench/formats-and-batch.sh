@@ -3,7 +3,7 @@
 # not part of the test run:
 #   bench/formats-and-batch.sh
 # 1. kvconv-cli writing kvx, xml, csv, json and xlsx from the signed
-#    1 000 000-entry source (50 projects): mean time, ratio to kvx, peak memory.
+#    1 000 000-entry source (50 projects): median time, ratio to kvx, peak memory.
 #    The workbook takes a few seconds a run (see docs/performance.md).
 # 2. 200 signed sources of 25 000 entries: one call with -o against one call
 #    per source, with the processor time of each (above the wall time when
@@ -26,30 +26,35 @@ generate="$build/kvconv-bench-generate"
 mkdir -p "$data"
 echo "Machine: $(nproc) cores; load average before timing: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-# 1. The formats, interleaved in one hyperfine call so that the machine's drift hits all alike.
+# 1. The formats in interleaved rounds (kvx, xml, csv, json, xlsx, then again), so that the
+#    machine's drift hits all alike; the ratio is that of the medians. Hyperfine would run all
+#    runs of one format before the next, and on a shared machine that moved the ratios by 0.2.
 source="$data/signed-1m-p50.kvf"
 [ -s "$source" ] || "$generate" signed "$source" 1000000 50
 formats=(kvx xml csv json xlsx)
-commands=()
-for format in "${formats[@]}"; do
-    commands+=(-n "$format" "$cli -q -f $format $source $data/formats-out.$format")
-done
-hyperfine -N --style none --warmup 1 --runs "$runs" --export-json "$data/formats.json" \
-    "${commands[@]}" >/dev/null
 peaks=()
 for format in "${formats[@]}"; do
     peaks+=("$(/usr/bin/time -f '%M' "$cli" -q -f "$format" "$source" \
         "$data/formats-out.$format" 2>&1 >/dev/null | tail -n 1)")
 done
-python3 - "$data/formats.json" "${peaks[@]}" <<'PY'
-import json, sys
-results = json.load(open(sys.argv[1]))["results"]
-peaks = [int(p) for p in sys.argv[2:]]
-kvx = results[0]["mean"]
-print(f"\n{'format':8} {'mean ms':>9} {'±':>7} {'median':>9} {'/ kvx':>7} {'peak MiB':>9}")
-for result, peak in zip(results, peaks):
-    print(f"{result['command']:8} {result['mean']*1000:9.1f} {result['stddev']*1000:7.1f} "
-          f"{result['median']*1000:9.1f} {result['mean']/kvx:7.2f} {peak/1024:9.1f}")
+python3 - "$cli" "$source" "$data" "$runs" "${peaks[@]}" <<'PY'
+import statistics, subprocess, sys, time
+cli, source, data, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+formats = ["kvx", "xml", "csv", "json", "xlsx"]
+peaks = dict(zip(formats, (int(p) for p in sys.argv[5:])))
+times = {format: [] for format in formats}
+for _ in range(runs):
+    for format in formats:
+        started = time.perf_counter()
+        subprocess.run([cli, "-q", "-f", format, source, f"{data}/formats-out.{format}"], check=True)
+        times[format].append(time.perf_counter() - started)
+kvx = statistics.median(times["kvx"])
+print(f"\n{runs} interleaved rounds")
+print(f"{'format':8} {'median ms':>10} {'min':>8} {'max':>8} {'/ kvx':>7} {'peak MiB':>9}")
+for format in formats:
+    median = statistics.median(times[format])
+    print(f"{format:8} {median * 1000:10.1f} {min(times[format]) * 1000:8.1f} "
+          f"{max(times[format]) * 1000:8.1f} {median / kvx:7.2f} {peaks[format] / 1024:9.1f}")
 PY
 rm -f "$data"/formats-out.*
 
