@@ -18,9 +18,7 @@ namespace {
 const ByteTranslation& csvFieldText() {
     static const ByteTranslation translation = [] {
         ByteTranslation built;
-        for (unsigned byte = 0; byte < 0x20; ++byte)
-            if (byte != '\t' && byte != '\n' && byte != '\r')
-                built.set(static_cast<unsigned char>(byte), kReplacementCharacter, true);
+        replaceControlCharacters(built);
         built.set('"', "\"\"");
         return built;
     }();

@@ -94,6 +94,12 @@ std::uint64_t ByteTranslation::appendPart(std::string& out, std::string_view tex
     return counted;
 }
 
+void replaceControlCharacters(ByteTranslation& translation) {
+    for (unsigned byte = 0; byte < 0x20; ++byte)
+        if (byte != '\t' && byte != '\n' && byte != '\r')
+            translation.set(static_cast<unsigned char>(byte), kReplacementCharacter, true);
+}
+
 ShownTime showTime(double value) {
     ShownTime time;
     std::int64_t instant = 0;

@@ -56,6 +56,11 @@ void appendInParts(std::string& out, std::string_view text);
 // U+FFFD, for the characters a format cannot hold.
 inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
+// Makes the control characters other than tab, LF and CR, which XML 1.0
+// forbids and spreadsheets and data-frame readers drop or stop at, U+FFFD,
+// counted as replaced.
+void replaceControlCharacters(ByteTranslation& translation);
+
 inline char* putBytes(char* out, std::string_view bytes) {
     std::memcpy(out, bytes.data(), bytes.size());
     return out + bytes.size();

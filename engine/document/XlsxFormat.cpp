@@ -50,25 +50,28 @@ constexpr std::string_view kMainSpace = "http://schemas.openxmlformats.org/sprea
 constexpr std::string_view kRelationSpace =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
+// Markup escaped; a CR as a character reference, which XML readers would
+// otherwise turn into a LF.
+void escapeMarkup(ByteTranslation& translation) {
+    translation.set('\r', "&#13;");
+    translation.set('&', "&amp;");
+    translation.set('<', "&lt;");
+    translation.set('>', "&gt;");
+}
+
 // A store text (Windows-1252) as a cell's XML text: UTF-8, control characters
-// replaced, markup escaped; a CR as a character reference, which XML readers
-// would otherwise turn into a LF.
+// replaced, markup escaped.
 const ByteTranslation& cellXml() {
     static const ByteTranslation translation = [] {
         ByteTranslation built;
-        for (unsigned byte = 0; byte < 0x20; ++byte)
-            if (byte != '\t' && byte != '\n' && byte != '\r')
-                built.set(static_cast<unsigned char>(byte), kReplacementCharacter, true);
-        built.set('\r', "&#13;");
-        built.set('&', "&amp;");
-        built.set('<', "&lt;");
-        built.set('>', "&gt;");
+        replaceControlCharacters(built);
+        escapeMarkup(built);
         return built;
     }();
     return translation;
 }
 
-// The same for a text that is already UTF-8.
+// The same for a text that is already UTF-8 and has no control characters.
 const ByteTranslation& utf8Xml() {
     static const ByteTranslation translation = [] {
         ByteTranslation built;
@@ -76,21 +79,17 @@ const ByteTranslation& utf8Xml() {
             const char same = static_cast<char>(byte);
             built.set(static_cast<unsigned char>(byte), std::string_view(&same, 1));
         }
-        built.set('\r', "&#13;");
-        built.set('&', "&amp;");
-        built.set('<', "&lt;");
-        built.set('>', "&gt;");
+        escapeMarkup(built);
         return built;
     }();
     return translation;
 }
 
+// A store text as UTF-8 with control characters replaced, before its cut.
 const ByteTranslation& cellUtf8() {
     static const ByteTranslation translation = [] {
         ByteTranslation built;
-        for (unsigned byte = 0; byte < 0x20; ++byte)
-            if (byte != '\t' && byte != '\n' && byte != '\r')
-                built.set(static_cast<unsigned char>(byte), kReplacementCharacter, true);
+        replaceControlCharacters(built);
         return built;
     }();
     return translation;

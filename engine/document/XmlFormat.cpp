@@ -9,15 +9,9 @@ namespace kvconv {
 
 namespace {
 
-bool isForbiddenInXml(unsigned char byte) {
-    return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';
-}
-
 ByteTranslation xmlTranslation(bool inAttribute) {
     ByteTranslation translation;
-    for (unsigned byte = 0; byte < 0x20; ++byte)
-        if (isForbiddenInXml(static_cast<unsigned char>(byte)))
-            translation.set(static_cast<unsigned char>(byte), kReplacementCharacter, true);
+    replaceControlCharacters(translation);
     translation.set('&', "&amp;");
     translation.set('<', "&lt;");
     translation.set('>', "&gt;");
