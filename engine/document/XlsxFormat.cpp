@@ -171,7 +171,8 @@ public:
         m_out.append(m_row, m_rowLength);
         m_out += "\">";
     }
-    ~RowWriter() { m_out += "</row>"; }
+    // Closes the row; not left to a destructor, which must not throw.
+    void finish() { m_out += "</row>"; }
     RowWriter(const RowWriter&) = delete;
     RowWriter& operator=(const RowWriter&) = delete;
 
@@ -398,6 +399,7 @@ void appendSheetHead(std::string& out, std::size_t rows, char lastColumn, bool s
     char column = 'A';
     for (std::string_view name : header)
         row.ownText(column++, name, Header);
+    row.finish();
 }
 
 void appendSheetTail(std::string& out, std::size_t rows, char lastColumn) {
@@ -584,6 +586,7 @@ private:
             if (hasDuration)
                 writeDuration(row, 'F', seconds);
             row.storeText('H', entry.comment, texts);
+            row.finish();
             const MonthKey key{project < 0 ||
                                    static_cast<std::size_t>(project) > m_groups.projects(),
                                project, start.hasDate ? monthOf(start) : -1};
@@ -621,6 +624,7 @@ private:
             }
             row.integer('D', static_cast<std::int64_t>(sum.entries));
             writeDuration(row, 'E', sum.seconds);
+            row.finish();
         }
         if (piece.last)
             appendSheetTail(out, months.size(), kSumsLastColumn);
