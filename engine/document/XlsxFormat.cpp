@@ -280,14 +280,21 @@ void writeDuration(RowWriter& row, char column, std::int64_t seconds) {
     row.real(static_cast<char>(column + 1), static_cast<double>(seconds) / 3600.0, Hours);
 }
 
+// The number `length` digits of the time's text from `at` give.
+std::int64_t fieldOf(const ShownTime& time, std::size_t at, std::size_t length) {
+    std::int64_t value = 0;
+    for (std::size_t index = at; index < at + length; ++index)
+        value = value * 10 + (time.digits[index] - '0');
+    return value;
+}
+
 std::int64_t monthOf(const ShownTime& time) {
-    const auto field = [&](std::size_t at, std::size_t length) {
-        std::int64_t value = 0;
-        for (std::size_t index = at; index < at + length; ++index)
-            value = value * 10 + (time.digits[index] - '0');
-        return value;
-    };
-    return field(0, 4) * 12 + field(4, 2) - 1;
+    return fieldOf(time, 0, 4) * 12 + fieldOf(time, 4, 2) - 1;
+}
+
+// The date number of the first day of the time's month.
+std::int64_t firstDayOfMonth(const ShownTime& time) {
+    return dayOf(time) - (fieldOf(time, 6, 2) - 1);
 }
 
 // One month of one project on the sheet "Summen", in document order: the
@@ -314,6 +321,7 @@ struct MonthKeyHash {
 struct MonthSum {
     std::uint64_t entries = 0;
     std::int64_t seconds = 0;
+    std::int64_t firstDay = 0; // date number of the month's first day, for a month with a date
 };
 using MonthSums = std::unordered_map<MonthKey, MonthSum, MonthKeyHash>;
 
@@ -591,6 +599,8 @@ private:
                                    static_cast<std::size_t>(project) > m_groups.projects(),
                                project, start.hasDate ? monthOf(start) : -1};
             MonthSum& sum = months[key];
+            if (start.hasDate)
+                sum.firstDay = firstDayOfMonth(start);
             ++sum.entries;
             sum.seconds += hasDuration ? seconds : 0;
         }
@@ -613,8 +623,8 @@ private:
             if (key.month >= 0) {
                 const std::int64_t year = key.month / 12;
                 const std::int64_t month = key.month % 12 + 1;
-                if (year > 1900 || (year == 1900 && month >= 3)) {
-                    row.integer('C', firstDayNumber(year, month), Month);
+                if (sum.firstDay >= kFirstTrueDateNumber) {
+                    row.integer('C', sum.firstDay, Month);
                 } else {
                     char text[16];
                     std::snprintf(text, sizeof text, "%02d.%04d", static_cast<int>(month),
@@ -628,19 +638,6 @@ private:
         }
         if (piece.last)
             appendSheetTail(out, months.size(), kSumsLastColumn);
-    }
-
-    // The spreadsheet's date number of the first day of a month from March 1900 on.
-    static std::int64_t firstDayNumber(std::int64_t year, std::int64_t month) {
-        // Days from 1 March of year 0 (proleptic Gregorian), shifted so that
-        // January and February end the year before.
-        const std::int64_t shiftedYear = month <= 2 ? year - 1 : year;
-        const std::int64_t shiftedMonth = month <= 2 ? month + 9 : month - 3;
-        const std::int64_t days = 365 * shiftedYear + shiftedYear / 4 - shiftedYear / 100 +
-                                  shiftedYear / 400 + (153 * shiftedMonth + 2) / 5;
-        // 1 March 1900 is date number 61.
-        constexpr std::int64_t kMarch1900 = 365 * 1900 + 1900 / 4 - 1900 / 100 + 1900 / 400;
-        return days - kMarch1900 + kFirstTrueDateNumber;
     }
 
     void writePackageParts(ZipArchive& archive, std::size_t entrySheets) const {
