@@ -2,6 +2,7 @@
 // entry (those of no listed project too), only dates that are dates,
 // durations that add up, and CSV texts a spreadsheet cannot run. Read back
 // with expat, nlohmann's JSON parser and an RFC 4180 reader.
+#include "CsvRows.h"
 #include "DocumentWriter.h"
 #include "EntryGroups.h"
 #include "Timestamp.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -88,48 +90,10 @@ std::vector<XmlItem> readXmlItems(const std::string& document) {
     return state.items;
 }
 
-// Rows of fields as RFC 4180 defines them, after the byte-order mark.
+// The rows of a CSV document, after its byte-order mark.
 std::vector<std::vector<std::string>> readCsv(std::string_view text, char separator = ';') {
     EXPECT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
-    text.remove_prefix(3);
-    std::vector<std::vector<std::string>> rows;
-    std::vector<std::string> row;
-    std::string field;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        if (text[at] == '"') {
-            for (++at;; ++at) {
-                if (at >= text.size()) {
-                    ADD_FAILURE() << "unclosed quote";
-                    return rows;
-                }
-                if (text[at] == '"') {
-                    if (at + 1 < text.size() && text[at + 1] == '"') {
-                        field += '"';
-                        ++at;
-                        continue;
-                    }
-                    ++at;
-                    break;
-                }
-                field += text[at];
-            }
-        } else {
-            while (at < text.size() && text[at] != separator && text[at] != '\r')
-                field += text[at++];
-        }
-        row.push_back(std::move(field));
-        field.clear();
-        if (at < text.size() && text[at] == separator) {
-            ++at;
-            continue;
-        }
-        EXPECT_EQ(text.substr(at, 2), "\r\n");
-        at += 2;
-        rows.push_back(std::move(row));
-        row.clear();
-    }
-    return rows;
+    return readCsvRows(text.substr(std::min<std::size_t>(3, text.size())), separator);
 }
 
 Entry entryOf(double start, double end, std::int32_t project, std::string_view comment = "") {

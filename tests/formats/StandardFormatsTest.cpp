@@ -1,6 +1,7 @@
 // The XML, CSV and JSON documents, read back with real parsers and compared
 // with the store, value by value.
 #include "ConversionError.h"
+#include "CsvRows.h"
 #include "DocumentOf.h"
 #include "DocumentWriter.h"
 #include "ReferenceWriter.h"
@@ -203,52 +204,6 @@ ReadDocument readXml(const std::string& document) {
     return state.read;
 }
 
-// Rows of fields as RFC 4180 defines them; a stray quote fails the test.
-std::vector<std::vector<std::string>> readCsv(std::string_view text, char separator) {
-    std::vector<std::vector<std::string>> rows;
-    std::vector<std::string> row;
-    std::string field;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        if (text[at] == '"') {
-            ++at;
-            for (;;) {
-                if (at >= text.size()) {
-                    ADD_FAILURE() << "unclosed quote";
-                    return rows;
-                }
-                if (text[at] == '"') {
-                    if (at + 1 < text.size() && text[at + 1] == '"') {
-                        field += '"';
-                        at += 2;
-                        continue;
-                    }
-                    ++at;
-                    break;
-                }
-                field += text[at++];
-            }
-        } else {
-            while (at < text.size() && text[at] != separator && text[at] != '\r') {
-                EXPECT_NE(text[at], '"') << "quote in an unquoted field";
-                EXPECT_NE(text[at], '\n') << "line break in an unquoted field";
-                field += text[at++];
-            }
-        }
-        row.push_back(std::move(field));
-        field.clear();
-        if (at < text.size() && text[at] == separator) {
-            ++at;
-            continue;
-        }
-        EXPECT_EQ(text.substr(at, 2), "\r\n") << "row not ended by CR LF";
-        at += 2;
-        rows.push_back(std::move(row));
-        row.clear();
-    }
-    return rows;
-}
-
 // --- A store that holds what breaks careless writers ---
 
 Store hostileStore() {
@@ -357,7 +312,7 @@ std::string csvText(std::string_view bytes) {
 
 void expectCsvMatches(const Store& store, const std::string& document, char separator) {
     ASSERT_EQ(document.rfind("\xEF\xBB\xBF", 0), 0u);
-    const auto rows = readCsv(std::string_view(document).substr(3), separator);
+    const auto rows = readCsvRows(std::string_view(document).substr(3), separator);
     const auto order = documentOrder(store);
     ASSERT_EQ(rows.size(), order.size() + 1);
     EXPECT_EQ(rows[0],
