@@ -18,6 +18,8 @@ from collections import defaultdict
 
 import openpyxl
 
+from calc_headless import calc_convert
+
 CLI, SOURCE_WRITER, SOFFICE = sys.argv[1], sys.argv[2], sys.argv[3]
 # Separator ';', text delimiter '"', UTF-8 (76), from line 1, standard
 # columns, German (1031), quoted fields not forced to text, special numbers
@@ -37,17 +39,9 @@ def run(*arguments, **options):
 
 
 def calc_workbook(folder, csv_names):
-    """The CSV files converted by Calc, with a profile of their own, so
-    that neither the user's settings nor a running Calc take part."""
-    home = os.path.join(folder, "home")
-    os.makedirs(home, exist_ok=True)
-    environment = dict(os.environ, HOME=home)
-    environment.pop("DISPLAY", None)
-    out = os.path.join(folder, "calc")
-    run(SOFFICE, "--headless", "--norestore", "--nolockcheck",
-        f"-env:UserInstallation=file://{home}/profile", f"--infilter={CSV_FILTER}",
-        "--convert-to", "xlsx", "--outdir", out,
-        *[os.path.join(folder, name) for name in csv_names], env=environment, cwd=folder)
+    """The CSV files converted by Calc to workbooks."""
+    out = calc_convert(SOFFICE, folder, "xlsx", [os.path.join(folder, name) for name in csv_names],
+                       infilter=CSV_FILTER)
     return {name: openpyxl.load_workbook(os.path.join(out, name[:-4] + ".xlsx"))
             for name in csv_names}
 

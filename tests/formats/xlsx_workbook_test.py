@@ -19,6 +19,8 @@ from collections import defaultdict
 
 import openpyxl
 
+from calc_headless import calc_convert
+
 CLI, SOURCE_WRITER, SOFFICE = sys.argv[1], sys.argv[2], sys.argv[3]
 MAIN = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
 FAILURES = []
@@ -178,20 +180,11 @@ def check_filters(target):
 
 def calc_shown(folder, target):
     """The workbook opened by LibreOffice Calc and saved as CSV as its cells
-    show (one file per sheet), with a profile of its own."""
-    home = os.path.join(folder, "home")
-    # Calc's own temporary files stay out of the converter's TMPDIR, which
-    # must be empty at the end.
-    os.makedirs(os.path.join(home, "tmp"), exist_ok=True)
-    environment = dict(os.environ, HOME=home, TMPDIR=os.path.join(home, "tmp"))
-    environment.pop("DISPLAY", None)
-    out = os.path.join(folder, "calc")
+    show (one file per sheet)."""
     # ; as separator, " as quote, UTF-8, all sheets, each cell as shown.
-    subprocess.run([SOFFICE, "--headless", "--norestore", "--nolockcheck",
-                    f"-env:UserInstallation=file://{home}/profile", "--convert-to",
-                    "csv:Text - txt - csv (StarCalc):59,34,76,1,,0,false,true,true,false,false,-1",
-                    "--outdir", out, target], check=True, capture_output=True, timeout=240,
-                   env=environment, cwd=folder)
+    out = calc_convert(
+        SOFFICE, folder,
+        "csv:Text - txt - csv (StarCalc):59,34,76,1,,0,false,true,true,false,false,-1", [target])
     stem = os.path.splitext(os.path.basename(target))[0]
     sheets = {}
     for name in ("Eintr\u00e4ge", "Summen"):
