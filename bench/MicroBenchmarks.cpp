@@ -4,13 +4,14 @@
 #include "DocumentOf.h"
 #include "SourceGenerator.h"
 
-#include "Conversion.h"
 #include "DocumentWriter.h"
 #include "MemoryStream.h"
 #include "Notifier.h"
+#include "SourceLoader.h"
 #include "Store.h"
 #include "Timestamp.h"
 #include "Version1Reader.h"
+#include "kvconv/Conversion.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include "UserTexts.h"
+#include "kvconv/UserTexts.h"
 
 #include <charconv>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // kvconv-cli's command line, read into a plain struct before anything runs.
 #pragma once
 
-#include "DocumentFormat.h"
+#include "kvconv/DocumentFormats.h"
 
 #include <string>
 #include <vector>

@@ -1,9 +1,8 @@
 #include "ConversionReport.h"
 
-#include "BatchConversion.h"
 #include "Console.h"
-#include "ConversionError.h"
-#include "UserTexts.h"
+#include "kvconv/BatchConversion.h"
+#include "kvconv/UserTexts.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "CommandLine.h"
-#include "Conversion.h"
+#include "kvconv/Conversion.h"
 
 #include <string>
 

@@ -1,10 +1,9 @@
 // kvconv-cli: the window's conversion for scripts and terminals.
 #include "CommandLine.h"
 #include "Console.h"
-#include "Conversion.h"
 #include "ConversionReport.h"
-#include "TemporaryFiles.h"
-#include "UserTexts.h"
+#include "kvconv/Conversion.h"
+#include "kvconv/UserTexts.h"
 
 #include <csignal>
 #include <cstdio>
@@ -16,7 +15,7 @@ using namespace kvconv::cli;
 // Ctrl-C, kill and a closed terminal end the run as they would, but first
 // remove the hidden file a document was being written into.
 extern "C" void onEndingSignal(int signal) {
-    kvconv::removeTemporaryFiles();
+    kvconv::removeUnfinishedTargets();
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }

@@ -4,13 +4,14 @@
 #pragma once
 
 #include "AllocationFailure.h"
-#include "Conversion.h"
 #include "DocumentOf.h"
 #include "DocumentWriter.h"
 #include "MemoryBudget.h"
 #include "Notifier.h"
 #include "SourceFile.h"
+#include "SourceLoader.h"
 #include "Store.h"
+#include "kvconv/Conversion.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "ErrorBox.h"
 
-#include "ConversionError.h"
 #include "Prompts.h"
+#include "kvconv/UserTexts.h"
 
 #include <new>
 #include <stdexcept>

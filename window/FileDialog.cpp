@@ -1,9 +1,9 @@
 #include "FileDialog.h"
 
-#include "DocumentFormat.h"
 #include "FormScale.h"
 #include "Placement.h"
-#include "UserTexts.h"
+#include "kvconv/DocumentFormats.h"
+#include "kvconv/UserTexts.h"
 
 #include <QApplication>
 #include <QDir>

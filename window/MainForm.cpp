@@ -1,10 +1,10 @@
 #include "MainForm.h"
 
-#include "Conversion.h"
 #include "ErrorBox.h"
 #include "FormScale.h"
 #include "Placement.h"
-#include "UserTexts.h"
+#include "kvconv/Conversion.h"
+#include "kvconv/UserTexts.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "DocumentFormat.h"
+#include "kvconv/DocumentFormats.h"
 
-#include "UserTexts.h"
+#include "kvconv/UserTexts.h"
 
 #include <array>
 

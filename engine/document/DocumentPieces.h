@@ -13,10 +13,10 @@
 #pragma once
 
 #include "AllocationFailure.h"
-#include "DocumentFormat.h"
 #include "EntryGroups.h"
 #include "Parallel.h"
 #include "StandardText.h"
+#include "kvconv/DocumentFormats.h"
 
 #include <atomic>
 #include <cstddef>

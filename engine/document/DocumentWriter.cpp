@@ -3,7 +3,7 @@
 #include "ConversionError.h"
 #include "EntryGroups.h"
 #include "TargetFile.h"
-#include "UserTexts.h"
+#include "kvconv/UserTexts.h"
 
 namespace kvconv {
 

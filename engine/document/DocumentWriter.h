@@ -2,9 +2,9 @@
 // replaced only once the whole document stands beside it.
 #pragma once
 
-#include "DocumentFormat.h"
-#include "FileLocation.h"
 #include "Store.h"
+#include "kvconv/DocumentFormats.h"
+#include "kvconv/FileLocation.h"
 
 namespace kvconv {
 

@@ -2,8 +2,8 @@
 // options' filters applied.
 #pragma once
 
-#include "DocumentFormat.h"
 #include "Store.h"
+#include "kvconv/DocumentFormats.h"
 
 #include <algorithm>
 #include <cstddef>

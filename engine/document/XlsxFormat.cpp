@@ -8,11 +8,11 @@
 // every format is. The sheets' rows are formatted and deflated in pieces on
 // all processors and handed on in order, as the other formats' pieces are.
 #include "AllocationFailure.h"
-#include "DocumentFormat.h"
 #include "EntryGroups.h"
 #include "Parallel.h"
 #include "StandardText.h"
 #include "ZipArchive.h"
+#include "kvconv/DocumentFormats.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "ZipArchive.h"
 
 #include "ConversionError.h"
-#include "UserTexts.h"
+#include "kvconv/UserTexts.h"
 
 #define ZLIB_CONST
 #include <zlib.h>

@@ -6,7 +6,7 @@
 // laid one after the other, are one stream.
 #pragma once
 
-#include "DocumentFormat.h"
+#include "kvconv/DocumentFormats.h"
 
 #include <cstddef>
 #include <cstdint>

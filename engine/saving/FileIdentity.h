@@ -2,7 +2,7 @@
 // conversion touches anything.
 #pragma once
 
-#include "FileLocation.h"
+#include "kvconv/FileLocation.h"
 
 namespace kvconv {
 

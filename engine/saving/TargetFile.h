@@ -2,7 +2,7 @@
 // completely beside the target, and only then takes its place.
 #pragma once
 
-#include "FileLocation.h"
+#include "kvconv/FileLocation.h"
 
 #include <cstddef>
 #include <string>

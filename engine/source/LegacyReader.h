@@ -1,8 +1,8 @@
 // The reader of the older source format: headerless 280-byte records.
 #pragma once
 
-#include "SourceCounts.h"
 #include "Store.h"
+#include "kvconv/SourceCounts.h"
 
 #include <cstdint>
 #include <string_view>

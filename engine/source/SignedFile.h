@@ -3,9 +3,9 @@
 
 #include "MemoryStream.h"
 #include "Notifier.h"
-#include "SourceCounts.h"
 #include "Store.h"
-#include "UserTexts.h"
+#include "kvconv/SourceCounts.h"
+#include "kvconv/UserTexts.h"
 
 #include <cstdint>
 #include <string>

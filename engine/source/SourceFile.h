@@ -3,7 +3,7 @@
 // are UTF-8 and reach the wide-character API.
 #pragma once
 
-#include "FileLocation.h"
+#include "kvconv/FileLocation.h"
 
 #include <atomic>
 #include <cstddef>

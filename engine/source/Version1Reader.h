@@ -3,8 +3,8 @@
 
 #include "MemoryStream.h"
 #include "Notifier.h"
-#include "SourceCounts.h"
 #include "Store.h"
+#include "kvconv/SourceCounts.h"
 
 namespace kvconv {
 

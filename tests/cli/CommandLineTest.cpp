@@ -2,7 +2,7 @@
 #include "CommandLine.h"
 #include "Console.h"
 
-#include "UserTexts.h"
+#include "kvconv/UserTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Many sources into one folder: each source's own outcome, names of the targets.
-#include "BatchConversion.h"
+#include "kvconv/BatchConversion.h"
 
 #include "DocumentOf.h"
 #include "MemoryBudget.h"

@@ -1,4 +1,5 @@
-#include "Conversion.h"
+#include "kvconv/Conversion.h"
+#include "SourceLoader.h"
 
 #include "AllocationFailure.h"
 #include "ConversionError.h"

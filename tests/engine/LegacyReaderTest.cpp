@@ -1,9 +1,10 @@
 #include "LegacyReader.h"
 
-#include "Conversion.h"
 #include "SourceBuilder.h"
 #include "SourceFile.h"
+#include "SourceLoader.h"
 #include "TestFiles.h"
+#include "kvconv/Conversion.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "DocumentWriter.h"
 #include "EntryGroups.h"
 #include "Timestamp.h"
-#include "UserTexts.h"
+#include "kvconv/UserTexts.h"
 
 #include <expat.h>
 #include <gtest/gtest.h>

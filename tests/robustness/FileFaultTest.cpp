@@ -1,12 +1,12 @@
 // Failing files: a target that cannot be made or written, a source that cannot
 // be read. Each ends with its error text, leaves an existing target byte for
 // byte as it was and leaves no temporary file behind.
-#include "Conversion.h"
 #include "ConversionError.h"
 #include "SmallDisk.h"
 #include "SourceBuilder.h"
 #include "SourceGenerator.h"
 #include "TestFiles.h"
+#include "kvconv/Conversion.h"
 
 #include <gtest/gtest.h>
 

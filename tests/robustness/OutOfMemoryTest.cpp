@@ -4,16 +4,17 @@
 // lie in taking a source into memory, the store's lists and kept texts, the
 // generated captions, and the writer's grouping and pieces.
 #include "AllocationFailure.h"
-#include "Conversion.h"
 #include "ConversionError.h"
 #include "MemoryStream.h"
 #include "ReferenceWriter.h"
 #include "SourceBuilder.h"
 #include "SourceFile.h"
 #include "SourceGenerator.h"
+#include "SourceLoader.h"
 #include "StreamOf.h"
 #include "TestFiles.h"
 #include "Version1Reader.h"
+#include "kvconv/Conversion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Conversions started from the window, with every box it shows written down.
 #include "AllocationFailure.h"
-#include "Conversion.h"
 #include "ConversionError.h"
-#include "DocumentFormat.h"
 #include "ErrorBox.h"
 #include "MainForm.h"
 #include "MemoryBudget.h"
 #include "TestSupport.h"
+#include "kvconv/Conversion.h"
+#include "kvconv/DocumentFormats.h"
 
 #include <QDir>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 // The real file dialogs and boxes, driven the way a user drives them.
-#include "DocumentFormat.h"
 #include "MainForm.h"
 #include "TestSupport.h"
+#include "kvconv/DocumentFormats.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

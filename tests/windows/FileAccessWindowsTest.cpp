@@ -1,11 +1,11 @@
 // What the file layer must do on Windows beyond what every platform shares:
 // paths outside the ANSI code page, paths in it, and the replace of a target
 // that is read-only or held open by someone else.
-#include "Conversion.h"
 #include "ConversionError.h"
 #include "Notifier.h"
 #include "Store.h"
 #include "WideTempDir.h"
+#include "kvconv/Conversion.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,13 @@
 
 namespace kvconv {
 
+// What a message of a conversion tells, so that each program shows it its own way.
+enum class MessageKind {
+    Refusal,  // the source file was refused; nothing is written
+    Recovery, // the version-1 body could be read only up to a failure
+    Done,     // the target document has been written
+};
+
 // --- Messages of a conversion ---
 inline const char* const kTextConversionDone = "Konvertierung fertig";
 inline const char* const kTextRecovery = "Fehler beim \xC3\x96"
@@ -45,6 +52,10 @@ inline const char* const kTextStreamWriteError = "Stream write error";
 inline const char* const kTextOutOfMemoryExpanding = "Out of memory while expanding memory stream";
 inline const char* const kTextOutOfMemory = "Out of memory";
 inline const char* const kTextInvalidFloat = "Invalid floating point operation";
+// What the error box shows for an error: the message, with "." appended when
+// its last character's code lies above that of "." (bytes of multi-byte
+// characters all do, so comparing the last byte is enough).
+std::string errorBoxText(const std::string& message);
 std::string cannotOpenFileText(const std::string& path);
 std::string cannotCreateFileText(const std::string& path);
 

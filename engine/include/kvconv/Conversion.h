@@ -2,13 +2,11 @@
 // happened, as one value that every program reads the same way.
 #pragma once
 
-#include "DocumentFormat.h"
-#include "FileLocation.h"
-#include "Notifier.h"
-#include "SourceCounts.h"
-#include "Store.h"
+#include "kvconv/DocumentFormats.h"
+#include "kvconv/FileLocation.h"
+#include "kvconv/SourceCounts.h"
+#include "kvconv/UserTexts.h"
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -62,14 +60,10 @@ std::string refusalOfLocations(const FileLocation& source, const FileLocation& t
 ConversionOutcome runConversion(const FileLocation& source, const FileLocation& target,
                                 const DocumentOptions& options = {});
 
-// Loads the source into the store with the reader that fits it: a file that
-// begins with the signature is read as a signed file, any other as legacy
-// records. False when it was refused (the notifier has been told why). Parts
-// of a mapped source found lost while it is used are counted in `lostReads`,
-// which must outlive the store. `counts`, when given, receives what the source
-// announced and how much of it was there.
-bool loadSourceFile(Store& store, Notifier& notifier, const FileLocation& source,
-                    std::atomic<std::uint64_t>* lostReads = nullptr,
-                    SourceCounts* counts = nullptr);
+// Removes the hidden files that documents of this process are being written
+// into, for a program that ends on a signal: the engine installs no handler,
+// the program decides what a signal does and calls this in its handler.
+// Async-signal-safe: it neither locks nor allocates.
+void removeUnfinishedTargets() noexcept;
 
 } // namespace kvconv

@@ -2,17 +2,11 @@
 // (a message box in the window, the terminal in kvconv-cli, a recorder in tests).
 #pragma once
 
-#include "UserTexts.h"
+#include "kvconv/UserTexts.h"
 
 #include <string>
 
 namespace kvconv {
-
-enum class MessageKind {
-    Refusal,  // the source file was refused; nothing is written
-    Recovery, // the version-1 body could be read only up to a failure
-    Done,     // the target document has been written
-};
 
 class Notifier {
 public:

@@ -1,4 +1,4 @@
-#include "BatchConversion.h"
+#include "kvconv/BatchConversion.h"
 
 #include "Parallel.h"
 

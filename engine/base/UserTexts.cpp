@@ -1,4 +1,4 @@
-#include "UserTexts.h"
+#include "kvconv/UserTexts.h"
 
 namespace kvconv {
 
@@ -131,6 +131,12 @@ std::string unknownProjectText(std::int32_t project) {
 
 std::string fromAfterToText(const std::string& from, const std::string& to) {
     return "--from " + from + " liegt nach --to " + to;
+}
+
+std::string errorBoxText(const std::string& message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        return message + ".";
+    return message;
 }
 
 } // namespace kvconv

@@ -1,7 +1,7 @@
 // The one error type of the engine: its message is exactly the text the user sees.
 #pragma once
 
-#include "UserTexts.h"
+#include "kvconv/UserTexts.h"
 
 #include <stdexcept>
 #include <string>
@@ -20,10 +20,5 @@ class TargetReaderGone : public ConversionError {
 public:
     TargetReaderGone() : ConversionError(kTextStreamWriteError) {}
 };
-
-// What the error box shows for an error: the message, with "." appended when
-// its last character's code lies above that of "." (bytes of multi-byte
-// characters all do, so comparing the last byte is enough).
-std::string errorBoxText(const std::string& message);
 
 } // namespace kvconv

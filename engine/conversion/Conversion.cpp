@@ -1,14 +1,14 @@
-#include "Conversion.h"
+#include "kvconv/Conversion.h"
 
 #include "ConversionError.h"
 #include "DocumentWriter.h"
 #include "EntryGroups.h"
 #include "FileIdentity.h"
 #include "LegacyReader.h"
-#include "MemoryStream.h"
-#include "SignedFile.h"
 #include "SourceFile.h"
+#include "SourceLoader.h"
 #include "TargetFile.h"
+#include "TemporaryFiles.h"
 
 #include <algorithm>
 #include <new>
@@ -140,25 +140,6 @@ void convert(const FileLocation& source, const FileLocation& target, const Docum
 
 } // namespace
 
-bool loadSourceFile(Store& store, Notifier& notifier, const FileLocation& source,
-                    std::atomic<std::uint64_t>* lostReads, SourceCounts* counts) {
-    // The file is opened and read once: the probe's bytes are the first ones
-    // the reader gets.
-    SourceFile file(source, lostReads);
-    char head[6];
-    const std::string_view headBytes(head, file.read(head, sizeof head));
-    if (!hasSignedHeader(headBytes)) {
-        const SourceCounts read = loadLegacyFile(store, file, headBytes);
-        if (counts != nullptr)
-            *counts = read;
-        return true;
-    }
-    store.clear();
-    MemoryStream stream;
-    stream.loadFromFile(file, headBytes);
-    return loadSignedFile(store, notifier, source.path, stream, counts);
-}
-
 std::string refusalOfLocations(const FileLocation& source, const FileLocation& target) {
     if (isTerminalSource(source))
         return source.isStandardStream ? std::string(kTextStandardInputIsTerminal)
@@ -197,5 +178,7 @@ ConversionOutcome runConversion(const FileLocation& source, const FileLocation& 
     }
     return outcome;
 }
+
+void removeUnfinishedTargets() noexcept { removeTemporaryFiles(); }
 
 } // namespace kvconv

@@ -1,8 +1,8 @@
 // Many sources converted into one folder at once, on all processors.
 #pragma once
 
-#include "Conversion.h"
-#include "DocumentFormat.h"
+#include "kvconv/Conversion.h"
+#include "kvconv/DocumentFormats.h"
 
 #include <cstddef>
 #include <functional>
