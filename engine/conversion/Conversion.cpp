@@ -18,6 +18,16 @@ namespace kvconv {
 
 namespace {
 
+// The document goes straight into the file that replaces the target.
+class TargetFileSink final : public DocumentSink {
+public:
+    explicit TargetFileSink(TargetFile& file) : m_file(file) {}
+    void deliver(const char* data, std::size_t count) override { m_file.write(data, count); }
+
+private:
+    TargetFile& m_file;
+};
+
 // Keeps what the readers tell the user, for the outcome.
 class RecordingNotifier final : public Notifier {
 public:

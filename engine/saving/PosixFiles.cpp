@@ -1,13 +1,7 @@
 #include "PosixFiles.h"
 
-#include "SourceFile.h"
-
-#include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdlib>
-#include <fcntl.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -59,17 +53,6 @@ std::string pathOfOpenFile(int descriptor, const std::string& path) {
             return candidate;
     }
     return {};
-}
-
-int openPipeForWriting(const std::string& path) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(pipeWaitMilliseconds());
-    for (;;) {
-        const int descriptor = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (descriptor >= 0 || errno != ENXIO || std::chrono::steady_clock::now() >= deadline)
-            return descriptor;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
 }
 
 void copyExtendedAttributes(int from, int to) {

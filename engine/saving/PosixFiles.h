@@ -20,10 +20,6 @@ bool sameFile(const struct stat& one, const struct stat& other);
 // when neither names that file.
 std::string pathOfOpenFile(int descriptor, const std::string& path);
 
-// A pipe's other end may come later; the wait is bounded so that no run
-// hangs for ever on a pipe nobody reads. The descriptor, or -1.
-int openPipeForWriting(const std::string& path);
-
 // Extended attributes (access control lists among them) go with the new
 // file where the system lets the caller set them; what it refuses is left
 // out. Nothing where the system has none.

@@ -3,12 +3,12 @@
 #include "ConversionError.h"
 #include "HiddenNames.h"
 #include "PosixFiles.h"
+#include "Streams.h"
 #include "TemporaryFiles.h"
 
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
-#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -18,7 +18,12 @@ namespace kvconv {
 
 namespace {
 
-std::atomic<bool> unnamedFiles{true};
+#if defined(KVCONV_TESTING)
+std::atomic<bool> unnamedFilesSet{true};
+bool unnamedFiles() { return unnamedFilesSet.load(std::memory_order_relaxed); }
+#elif defined(O_TMPFILE)
+constexpr bool unnamedFiles() { return true; }
+#endif
 
 // The signals that programs end a run with, held back for this thread while a
 // file it makes is not yet known by name to removeTemporaryFiles(), so that
@@ -48,14 +53,13 @@ private:
 } // namespace
 
 #if defined(KVCONV_TESTING)
-void useUnnamedTemporaryFiles(bool use) { unnamedFiles = use; }
+void useUnnamedTemporaryFiles(bool use) { unnamedFilesSet = use; }
 #endif
 
 TargetFile::TargetFile(const FileLocation& location) : m_userPath(location.path) {
     const auto refuse = [this] { return ConversionError(cannotCreateFileText(m_userPath)); };
     if (location.isStandardStream) {
-        // A copy of the descriptor, so that the stream stays open for the rest of the process.
-        m_descriptor = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+        m_descriptor = copyOfStandardDescriptor(STDOUT_FILENO);
         if (m_descriptor < 0)
             throw refuse();
         m_inPlace = true;
@@ -72,7 +76,7 @@ TargetFile::TargetFile(const FileLocation& location) : m_userPath(location.path)
     if (probe < 0 && errno == ENXIO) {
         struct stat pipe {};
         if (stat(path.c_str(), &pipe) == 0 && S_ISFIFO(pipe.st_mode))
-            probe = openPipeForWriting(path);
+            probe = openPipeForWriting(path.c_str());
     }
     if (probe >= 0) {
         struct stat opened {};
@@ -158,7 +162,7 @@ void TargetFile::openNewFile(const std::string& finalPath, unsigned mode) {
 #if defined(O_TMPFILE)
     // A file without a name until it is complete: a run that ends in any way
     // before commit(), even killed, leaves nothing behind.
-    if (unnamedFiles.load(std::memory_order_relaxed)) {
+    if (unnamedFiles()) {
         m_descriptor =
             openat(m_folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode));
         if (m_descriptor >= 0) {
@@ -214,15 +218,8 @@ void TargetFile::discard() noexcept {
 void TargetFile::write(const char* data, std::size_t count) {
     const HeldBrokenPipe held(m_inPlace);
     while (count > 0) {
-        const ssize_t put = ::write(m_descriptor, data, count);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // A pipe or device opened without blocking: wait until it takes more.
-            pollfd ready{m_descriptor, POLLOUT, 0};
-            if (poll(&ready, 1, -1) >= 0 || errno == EINTR)
-                continue;
-        }
+        // A pipe or device may have been opened without blocking.
+        const ssize_t put = writeWaiting(m_descriptor, data, count);
         if (put < 0 && errno == EPIPE)
             throw TargetReaderGone();
         if (put <= 0)

@@ -1,6 +1,7 @@
 #include "TargetFile.h"
 
 #include "ConversionError.h"
+#include "Streams.h"
 #include "WidePath.h"
 
 #include <windows.h>
@@ -67,13 +68,9 @@ bool replaceTarget(const std::wstring& final, const std::wstring& temporary,
 TargetFile::TargetFile(const FileLocation& location)
     : m_userPath(location.path), m_finalPath(location.path) {
     if (location.isStandardStream) {
-        // A copy of the handle, so that the stream stays open for the rest of the process.
-        HANDLE copy = nullptr;
-        const HANDLE process = GetCurrentProcess();
-        if (!DuplicateHandle(process, GetStdHandle(STD_OUTPUT_HANDLE), process, &copy, 0, FALSE,
-                             DUPLICATE_SAME_ACCESS))
+        m_handle = copyOfStandardHandle(STD_OUTPUT_HANDLE);
+        if (m_handle == nullptr)
             throw ConversionError(cannotCreateFileText(m_userPath));
-        m_handle = copy;
         m_inPlace = true;
         return;
     }

@@ -50,15 +50,6 @@ private:
 #endif
 };
 
-#if !defined(_WIN32)
-// How long opening a named pipe waits for the program at its other end.
-int pipeWaitMilliseconds();
-#if defined(KVCONV_TESTING)
-// The usual ten seconds are long for a test; 0 restores them.
-void setPipeWaitMilliseconds(int milliseconds);
-#endif
-#endif
-
 #if defined(KVCONV_TESTING)
 // Sources from this size on are mapped (tests and fuzzers lower it, so that
 // small files take the mapped way too); 0 restores the usual size.

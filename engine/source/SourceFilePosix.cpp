@@ -1,13 +1,12 @@
 #include "SourceFile.h"
 
 #include "ConversionError.h"
+#include "Streams.h"
 
 #include <atomic>
-#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -15,37 +14,11 @@
 
 namespace kvconv {
 
-namespace {
-constexpr int kUsualPipeWait = 10000;
-std::atomic<int> pipeWait{kUsualPipeWait};
-
-// A named pipe opens at once; its first bytes (or its end) must come from a
-// writer within the wait, so that nobody waits for ever on a pipe nobody feeds.
-bool pipeHasWriter(int descriptor) {
-    pollfd ready{descriptor, POLLIN, 0};
-    for (;;) {
-        const int result = poll(&ready, 1, pipeWaitMilliseconds());
-        if (result < 0 && errno == EINTR)
-            continue;
-        return result > 0;
-    }
-}
-} // namespace
-
-int pipeWaitMilliseconds() { return pipeWait.load(std::memory_order_relaxed); }
-
-#if defined(KVCONV_TESTING)
-void setPipeWaitMilliseconds(int milliseconds) {
-    pipeWait = milliseconds > 0 ? milliseconds : kUsualPipeWait;
-}
-#endif
-
 SourceFile::SourceFile(const FileLocation& location, std::atomic<std::uint64_t>* lostReads)
     : m_lostReads(lostReads) {
     const std::string& path = location.path;
     if (location.isStandardStream) {
-        // A copy of the descriptor, so that the stream stays open for the rest of the process.
-        m_descriptor = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+        m_descriptor = copyOfStandardDescriptor(STDIN_FILENO);
         struct stat info {};
         if (m_descriptor < 0 || fstat(m_descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
             if (m_descriptor >= 0)
@@ -62,6 +35,7 @@ SourceFile::SourceFile(const FileLocation& location, std::atomic<std::uint64_t>*
     m_descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (m_descriptor < 0)
         throw ConversionError(cannotOpenFileText(path));
+    // A named pipe opens at once; its first bytes (or its end) must come from a writer in time.
     struct stat info {};
     if (fstat(m_descriptor, &info) != 0 || S_ISDIR(info.st_mode) ||
         (S_ISFIFO(info.st_mode) && !pipeHasWriter(m_descriptor))) {
@@ -80,15 +54,8 @@ SourceFile::~SourceFile() { close(m_descriptor); }
 std::size_t SourceFile::read(char* buffer, std::size_t count) {
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t got = ::read(m_descriptor, buffer + done, count - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // Standard input that its owner left without blocking: wait until it has more.
-            pollfd ready{m_descriptor, POLLIN, 0};
-            if (poll(&ready, 1, -1) >= 0 || errno == EINTR)
-                continue;
-        }
+        // Standard input may be one that its owner left without blocking.
+        const ssize_t got = readWaiting(m_descriptor, buffer + done, count - done);
         if (got < 0)
             throw ConversionError(kTextStreamReadError);
         if (got == 0)
@@ -170,13 +137,18 @@ void unmap(const char* bytes, std::size_t size) noexcept {
 
 // Below this, reading a file costs less than mapping it.
 constexpr std::uint64_t kWorthMapping = std::uint64_t(4) << 20;
-std::atomic<std::uint64_t> smallestMappedSize{kWorthMapping};
+#if defined(KVCONV_TESTING)
+std::atomic<std::uint64_t> smallestMappedSizeSet{kWorthMapping};
+std::uint64_t smallestMappedSize() { return smallestMappedSizeSet.load(); }
+#else
+constexpr std::uint64_t smallestMappedSize() { return kWorthMapping; }
+#endif
 
 } // namespace
 
 #if defined(KVCONV_TESTING)
 void setSmallestMappedSize(std::uint64_t bytes) {
-    smallestMappedSize = bytes != 0 ? bytes : kWorthMapping;
+    smallestMappedSizeSet = bytes != 0 ? bytes : kWorthMapping;
 }
 #endif
 
@@ -185,7 +157,7 @@ std::shared_ptr<const char> SourceFile::mapWhole(std::string_view head) {
     // Reading a large file copies it into fresh memory, which the system must
     // first clear page by page; mapped, it is used where the system keeps it.
     // Measured: without mapping a conversion of a million entries takes 15 to 54 % longer.
-    if (m_size == 0 || m_size < smallestMappedSize.load() || m_size > SIZE_MAX)
+    if (m_size == 0 || m_size < smallestMappedSize() || m_size > SIZE_MAX)
         return nullptr;
     static const bool handlerInstalled = installBusHandler();
     if (!handlerInstalled)

@@ -1,6 +1,7 @@
 #include "SourceFile.h"
 
 #include "ConversionError.h"
+#include "Streams.h"
 #include "WidePath.h"
 
 #include <windows.h>
@@ -17,11 +18,8 @@ constexpr DWORD kMaxChunk = 1u << 30;
 SourceFile::SourceFile(const FileLocation& location, std::atomic<std::uint64_t>*) {
     const std::string& path = location.path;
     if (location.isStandardStream) {
-        // A copy of the handle, so that the stream stays open for the rest of the process.
-        HANDLE copy = nullptr;
-        const HANDLE process = GetCurrentProcess();
-        if (!DuplicateHandle(process, GetStdHandle(STD_INPUT_HANDLE), process, &copy, 0, FALSE,
-                             DUPLICATE_SAME_ACCESS))
+        const HANDLE copy = copyOfStandardHandle(STD_INPUT_HANDLE);
+        if (copy == nullptr)
             throw ConversionError(cannotOpenFileText(path));
         m_handle = copy;
         // Only a file read from its beginning has a known size.

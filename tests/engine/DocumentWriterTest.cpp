@@ -1,6 +1,7 @@
 #include "DocumentWriter.h"
 
 #include "ConversionError.h"
+#include "DocumentOf.h"
 #include "ReferenceWriter.h"
 #include "SourceBuilder.h"
 #include "StreamOf.h"
@@ -26,6 +27,7 @@ using testing::RecordingNotifier;
 using testing::TempDir;
 using testsupport::buildTargetDocument;
 using testsupport::definitionDocument;
+using testsupport::writeTargetFile;
 
 const std::string kHead = "<kvx version=\"1.0\">\r\n<data>\r\n";
 const std::string kTail = "</data>\r\n</kvx>";

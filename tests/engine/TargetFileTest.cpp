@@ -2,10 +2,11 @@
 #include "TemporaryFiles.h"
 
 #include "ConversionError.h"
-#include "DocumentWriter.h"
+#include "DocumentOf.h"
 #include "ReferenceWriter.h"
 #include "SmallDisk.h"
 #include "SourceFile.h"
+#include "Streams.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,7 @@ using testing::readBytes;
 using testing::TempDir;
 using testing::writeBytes;
 using testsupport::buildTargetDocument;
+using testsupport::writeTargetFile;
 
 Store sampleStore() {
     Store store;

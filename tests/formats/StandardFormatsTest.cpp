@@ -33,6 +33,7 @@ using testsupport::captionOf;
 using testsupport::documentFormatNamed;
 using testsupport::documentOf;
 using testsupport::projectCountOf;
+using testsupport::writeTargetFile;
 
 // --- What the store says, worked out apart from the writers ---
 

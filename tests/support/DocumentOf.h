@@ -1,7 +1,10 @@
-// A document written into memory, for tests, fuzzers and benchmarks.
+// A document written into memory or into a target file, for tests, fuzzers
+// and benchmarks.
 #pragma once
 
 #include "DocumentWriter.h"
+#include "EntryGroups.h"
+#include "TargetFile.h"
 
 #include <stdexcept>
 #include <string>
@@ -21,6 +24,24 @@ inline std::string documentOf(const Store& store, const DocumentOptions& options
     StringSink sink;
     writeDocument(store, sink, options);
     return std::move(sink.text);
+}
+
+// The document of the store written to `target` as a conversion writes it:
+// an existing file there is replaced only once the whole document stands
+// beside it, and a time without text leaves the folder untouched.
+inline DocumentCounts writeTargetFile(const Store& store, const FileLocation& target,
+                                      const DocumentOptions& options = {}) {
+    checkFormatWritable(*options.format);
+    const EntryGroups groups(store, options);
+    TargetFile file(target);
+    struct FileSink final : DocumentSink {
+        explicit FileSink(TargetFile& into) : file(into) {}
+        void deliver(const char* data, std::size_t count) override { file.write(data, count); }
+        TargetFile& file;
+    } sink(file);
+    const DocumentCounts counts = options.format->write(store, groups, options, sink);
+    file.commit();
+    return counts;
 }
 
 // The table's row of that format; a name the table lacks is a fault of the test.
