@@ -6,7 +6,6 @@
 
 #include "DocumentWriter.h"
 #include "MemoryStream.h"
-#include "Notifier.h"
 #include "SourceLoader.h"
 #include "Store.h"
 #include "Timestamp.h"
@@ -26,11 +25,6 @@ namespace {
 using namespace kvconv;
 using namespace kvconv::testsupport;
 
-class SilentNotifier final : public Notifier {
-public:
-    void showMessage(MessageKind, const std::string&) override {}
-};
-
 // The bytes as the whole content of a stream, with the position at the start.
 MemoryStream streamOfBytes(const std::string& bytes) {
     MemoryStream stream;
@@ -43,9 +37,8 @@ MemoryStream streamOfBytes(const std::string& bytes) {
 Store loadGeneratedStore(std::uint32_t entries, std::uint32_t projects) {
     MemoryStream stream = streamOfBytes(generatedSignedFile(entries, projects));
     stream.setPosition(6);
-    SilentNotifier notifier;
     Store store;
-    readVersion1Body(store, notifier, stream);
+    readVersion1Body(store, stream);
     return store;
 }
 
@@ -112,11 +105,10 @@ void bmReadVersion1Body(benchmark::State& state) {
     const auto projects = static_cast<std::uint32_t>(state.range(1));
     const std::string bytes = generatedSignedFile(entries, projects);
     MemoryStream stream = streamOfBytes(bytes);
-    SilentNotifier notifier;
     for (auto _ : state) {
         Store store;
         stream.setPosition(6);
-        readVersion1Body(store, notifier, stream);
+        readVersion1Body(store, stream);
         benchmark::DoNotOptimize(store.entries.data());
         // Releasing the store belongs to a conversion too.
     }
@@ -140,10 +132,9 @@ void bmLoadLegacyFile(benchmark::State& state) {
         std::filesystem::temp_directory_path() / "kvconv-microbench-legacy.kvf";
     std::ofstream(source, std::ios::binary | std::ios::trunc)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    SilentNotifier notifier;
     for (auto _ : state) {
         Store store;
-        loadSourceFile(store, notifier, source.string());
+        loadSourceFile(store, source.string());
         benchmark::DoNotOptimize(store.entries.data());
     }
     std::filesystem::remove(source);

@@ -4,10 +4,7 @@
 #include "kvconv/BatchConversion.h"
 #include "kvconv/UserTexts.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 namespace kvconv::cli {
@@ -21,6 +18,8 @@ std::string outcomeLine(const std::string& source, const std::string& target,
     if (outcome.written())
         line += " -> " + target;
     line += ":";
+    if (outcome.refusal)
+        line += " " + outcome.refusal.text;
     for (const auto& [kind, text] : outcome.messages)
         line += " " + text;
     if (!outcome.errorText.empty())
@@ -65,7 +64,17 @@ private:
 
 } // namespace
 
-int exitStatusOf(ConversionOutcome::Result result) {
+int exitStatusOf(ConversionOutcome::Result result, const Refusal& refusal) {
+    switch (refusal.reason) {
+    case Refusal::Reason::SourceIsTerminal:
+    case Refusal::Reason::SameFile:
+    case Refusal::Reason::SameTarget:
+        return kExitUsage;
+    case Refusal::Reason::None:
+    case Refusal::Reason::UnsupportedFormat:
+    case Refusal::Reason::UnsupportedVersion:
+        break;
+    }
     switch (result) {
     case ConversionOutcome::Result::Written:
         return kExitWritten;
@@ -84,6 +93,8 @@ int reportConversion(const ConversionOutcome& outcome, const CommandLine& line,
     // As "head" expects of the programs before it: no word, only the status.
     if (documentOnStandardOutput && outcome.targetReaderGone)
         return kExitReaderGone;
+    if (outcome.refusal)
+        printLine(stderr, outcome.refusal.text);
     for (const auto& [kind, text] : outcome.messages) {
         if (kind != MessageKind::Done)
             printLine(stderr, text);
@@ -94,51 +105,34 @@ int reportConversion(const ConversionOutcome& outcome, const CommandLine& line,
         printLine(stderr, notice);
     if (!outcome.errorText.empty())
         printLine(stderr, outcome.errorText);
-    return exitStatusOf(outcome.result);
+    return exitStatusOf(outcome.result, outcome.refusal);
 }
 
 int convertIntoFolder(const CommandLine& line) {
     const std::vector<std::string>& sources = line.paths;
-    std::vector<std::string> targets;
-    for (const std::string& source : sources)
-        targets.push_back(targetInFolder(line.outputFolder, source, *line.options.format));
-    if (const auto same = firstSameTarget(targets)) {
-        printLine(stderr, sameTargetText(sources[same->first], sources[same->second],
-                                         targets[same->second]));
-        return kExitUsage;
-    }
-    for (std::size_t index = 0; index < sources.size(); ++index) {
-        const std::string refusal = refusalOfLocations(sources[index], targets[index]);
-        if (!refusal.empty()) {
-            printLine(stderr, refusal);
-            return kExitUsage;
-        }
-    }
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::u8path(line.outputFolder), error);
-    if (error) {
-        printLine(stderr, errorBoxText(cannotCreateFileText(line.outputFolder)));
-        return kExitFailed;
-    }
-
-    ProgressLine progress(sources.size() > 1 && isTerminal(stderr), sources.size());
-    progress.draw(0);
+    ProgressLine progressLine(sources.size() > 1 && isTerminal(stderr), sources.size());
     std::size_t done = 0;
-    int status = kExitWritten;
-    runConversions(sources, targets, line.options,
-                   [&](std::size_t index, const ConversionOutcome& outcome) {
-                       ++done;
-                       status = std::max(status, exitStatusOf(outcome.result));
-                       progress.clear();
-                       // Quiet leaves out the done message only, never what a source lacks.
-                       if (!line.quiet || outcome.result != ConversionOutcome::Result::Written ||
-                           !outcome.notices.empty())
-                           printLine(stderr, outcomeLine(sources[index], targets[index], outcome));
-                       progress.draw(done);
-                   });
-    progress.clear();
+    BatchProgress progress;
+    progress.begun = [&] { progressLine.draw(0); };
+    progress.finished = [&](std::size_t index, const std::string& target,
+                            const ConversionOutcome& outcome) {
+        ++done;
+        progressLine.clear();
+        // Quiet leaves out the done message only, never what a source lacks.
+        if (!line.quiet || outcome.result != ConversionOutcome::Result::Written ||
+            !outcome.notices.empty())
+            printLine(stderr, outcomeLine(sources[index], target, outcome));
+        progressLine.draw(done);
+    };
+    const BatchOutcome batch =
+        runConversionsIntoFolder(line.outputFolder, sources, line.options, progress);
+    progressLine.clear();
+    if (batch.refusal)
+        printLine(stderr, batch.refusal.text);
+    if (!batch.errorText.empty())
+        printLine(stderr, batch.errorText);
     std::fflush(stderr);
-    return status;
+    return exitStatusOf(batch.result, batch.refusal);
 }
 
 } // namespace kvconv::cli

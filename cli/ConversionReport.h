@@ -19,7 +19,10 @@ inline constexpr int kExitUsage = 64;     // EX_USAGE
 // SIGPIPE, 128 + 13, whatever the system.
 inline constexpr int kExitReaderGone = 141;
 
-int exitStatusOf(ConversionOutcome::Result result);
+// The status of a result; a refusal of where source and target are (a
+// terminal, the source's own file, two sources with one target) is a wrong
+// call, whatever the result.
+int exitStatusOf(ConversionOutcome::Result result, const Refusal& refusal = {});
 
 // The outcome of the one conversion, one line per message and notice:
 // "Konvertierung fertig" on standard output (standard error when that holds
@@ -29,7 +32,8 @@ int reportConversion(const ConversionOutcome& outcome, const CommandLine& line,
                      bool documentOnStandardOutput);
 
 // Converts the sources into the folder, one line per source as each ends; on a
-// terminal a progress line ("17/240") below them while the batch runs.
+// terminal a progress line ("17/240") below them while the batch runs. The
+// status is the batch's own.
 int convertIntoFolder(const CommandLine& line);
 
 } // namespace kvconv::cli

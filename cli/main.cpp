@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <exception>
 
 namespace {
 
@@ -47,20 +48,14 @@ int wrongCall(const std::string& error) {
 int convertOne(const CommandLine& line) {
     const bool fromStandardInput = line.paths[0] == "-";
     const bool toStandardOutput = line.paths[1] == "-";
-    // A file's bytes, not someone's typing, make a source.
-    if (fromStandardInput && isTerminal(stdin))
-        return wrongCall(kvconv::kTextStandardInputIsTerminal);
     const kvconv::FileLocation source = fromStandardInput ? kvconv::FileLocation::standardStream()
                                                           : kvconv::FileLocation(line.paths[0]);
     const kvconv::FileLocation target = toStandardOutput ? kvconv::FileLocation::standardStream()
                                                          : kvconv::FileLocation(line.paths[1]);
-    // A terminal by another name, or a target that is the source itself, is
-    // as wrong a call as "-" on a terminal: nothing is read or written.
-    if (const std::string refusal = kvconv::refusalOfLocations(source, target); !refusal.empty()) {
-        printLine(stderr, refusal);
-        return kExitUsage;
-    }
     const kvconv::ConversionOutcome outcome = kvconv::runConversion(source, target, line.options);
+    // "-" on a terminal is a wrong use of "-", and the help tells how it is meant.
+    if (fromStandardInput && outcome.refusal.reason == kvconv::Refusal::Reason::SourceIsTerminal)
+        return wrongCall(outcome.refusal.text);
     return reportConversion(outcome, line, toStandardOutput);
 }
 
@@ -81,10 +76,7 @@ void ignoreStreamSignals() {
 #endif
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    ignoreStreamSignals();
+int run(int argc, char** argv) {
     const CommandLine line = parseCommandLine(commandLineArguments(argc, argv));
     switch (line.action) {
     case CommandLine::Action::ShowHelp:
@@ -103,4 +95,23 @@ int main(int argc, char** argv) {
     }
     installEndingSignalHandlers();
     return convertOne(line);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ignoreStreamSignals();
+    // The conversions end in outcomes of their own; this is for what is left
+    // (the command line's own memory, a console that fails).
+    try {
+        return run(argc, argv);
+    } catch (...) {
+        try {
+            printLine(stderr, kvconv::errorBoxText(kvconv::exceptionText(std::current_exception())));
+        } catch (...) {
+            std::fputs(kvconv::kTextOutOfMemoryBox, stderr);
+            std::fputc('\n', stderr);
+        }
+        return kExitFailed;
+    }
 }

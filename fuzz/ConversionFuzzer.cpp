@@ -20,12 +20,13 @@ struct Conversion {
 
 Conversion convert(Store& store, std::string_view bytes, SourceWay way) {
     Conversion result;
-    RecordingNotifier notifier;
+    SourceReading reading;
     // Outlives every store that maps a source while it counts.
     static std::atomic<std::uint64_t> lostReads{0};
     const std::uint64_t lostBefore = lostReads.load();
     try {
-        result.loaded = loadSource(store, notifier, bytes, way, &lostReads);
+        reading = loadSource(store, bytes, way, &lostReads);
+        result.loaded = !reading.refusal;
         if (result.loaded)
             result.document = documentOf(store);
     } catch (const std::bad_alloc&) {
@@ -37,12 +38,12 @@ Conversion convert(Store& store, std::string_view bytes, SourceWay way) {
     }
     require(lostReads.load() == lostBefore, "a source left alone reads without faults");
     // Without a memory failure the reader has nothing to recover from, and a
-    // refusal is told exactly once.
-    for (const auto& message : notifier.messages)
-        require(message.first == MessageKind::Refusal, "only refusals are told");
-    if (!result.failed)
-        require(notifier.messages.size() == (result.loaded ? 0u : 1u),
-                "one message exactly for a refused file");
+    // refusal is one of the header's and says why.
+    require(!reading.recovered, "no recovery without a memory failure");
+    require(!reading.refusal || ((reading.refusal.reason == Refusal::Reason::UnsupportedVersion ||
+                                  reading.refusal.reason == Refusal::Reason::UnsupportedFormat) &&
+                                 !reading.refusal.text.empty()),
+            "a refused file is refused for its header, with a text");
     return result;
 }
 

@@ -1,13 +1,12 @@
 // What the fuzzers share: a scratch source file through which inputs reach the
-// program's own loader, either way of reading it, a notifier that records, the
-// document as a string, and a check that stops the run when a property fails.
+// program's own loader, either way of reading it, the document as a string,
+// and a check that stops the run when a property fails.
 #pragma once
 
 #include "AllocationFailure.h"
 #include "DocumentOf.h"
 #include "DocumentWriter.h"
 #include "MemoryBudget.h"
-#include "Notifier.h"
 #include "SourceFile.h"
 #include "SourceLoader.h"
 #include "Store.h"
@@ -50,14 +49,6 @@ inline std::string_view asBytes(const std::uint8_t* data, std::size_t size) {
     return {reinterpret_cast<const char*>(data), size};
 }
 
-class RecordingNotifier final : public Notifier {
-public:
-    void showMessage(MessageKind kind, const std::string& text) override {
-        messages.emplace_back(kind, text);
-    }
-    std::vector<std::pair<MessageKind, std::string>> messages;
-};
-
 // How the loader takes the file in: mapped whole, or read into memory.
 enum class SourceWay { Mapped, Read };
 
@@ -96,11 +87,11 @@ inline const ScratchSource& scratchSource() {
 
 // The bytes through the program's loader, taken in the way asked for.
 // `lostReads`, when given, must outlive the store.
-inline bool loadSource(Store& store, Notifier& notifier, std::string_view bytes, SourceWay way,
-                       std::atomic<std::uint64_t>* lostReads = nullptr) {
+inline SourceReading loadSource(Store& store, std::string_view bytes, SourceWay way,
+                                std::atomic<std::uint64_t>* lostReads = nullptr) {
     scratchSource().write(bytes);
     setSmallestMappedSize(way == SourceWay::Mapped ? 1 : std::numeric_limits<std::uint64_t>::max());
-    return loadSourceFile(store, notifier, scratchSource().path(), lostReads);
+    return loadSourceFile(store, scratchSource().path(), lostReads);
 }
 
 using testsupport::documentOf;

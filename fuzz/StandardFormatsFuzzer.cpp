@@ -101,9 +101,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Store store;
-    RecordingNotifier notifier;
     try {
-        if (!loadSource(store, notifier, asBytes(data, size), SourceWay::Mapped))
+        if (loadSource(store, asBytes(data, size), SourceWay::Mapped).refusal)
             return 0;
         const std::string xml = documentIn(store, "xml");
         require(isWellFormedXml(xml), "the XML document is well-formed");

@@ -19,7 +19,7 @@ const std::string kSignedHeader("\x03kvf\x01\x00", 6);
 
 struct Read {
     Store store;
-    RecordingNotifier notifier;
+    SourceReading reading;
     bool loaded = false;
     bool captionsRefused = false; // more generated captions than memory allows
     bool streamRefused = false;   // the file could not be taken into memory
@@ -30,7 +30,8 @@ void read(Read& result, const std::string& file, SourceWay way, std::int64_t fai
     clearAllocationPointCounter();
     failAllocationAfter(failAt);
     try {
-        result.loaded = loadSource(result.store, result.notifier, file, way);
+        result.reading = loadSource(result.store, file, way);
+        result.loaded = !result.reading.refusal;
     } catch (const std::bad_alloc&) {
         result.captionsRefused = true;
     } catch (const ConversionError& error) {
@@ -64,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Read plain;
     read(plain, file, way, -1);
     require(!plain.streamRefused, "a small file is taken in");
-    require(plain.notifier.messages.empty(), "no message when nothing fails");
+    require(!plain.reading.recovered, "no recovery when nothing fails");
     require(plain.store.entries.size() * 24 + 4 <= body.size() || plain.store.entries.empty(),
             "every entry stands on 24 bytes of its own");
     if (!plain.captionsRefused)
@@ -84,10 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     Read failing;
     read(failing, file, way, failAt);
-    const auto& messages = failing.notifier.messages;
+    const bool recovered = failing.reading.recovered;
     const Store& kept = failing.store;
     if (!failing.injected) {
-        require(messages.empty() && !failing.streamRefused &&
+        require(!recovered && !failing.streamRefused &&
                     failing.captionsRefused == plain.captionsRefused &&
                     sameStore(kept, plain.store),
                 "an injection that is never reached changes nothing");
@@ -96,20 +97,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (failing.streamRefused) {
         // Nothing is read from a file that could not be taken in.
         require(way == SourceWay::Read, "a mapped file is not copied");
-        require(messages.empty() && kept.entries.empty() && kept.projects.empty(),
+        require(!recovered && kept.entries.empty() && kept.projects.empty(),
                 "a file that was not taken in is not read");
         return 0;
     }
-    // A failure while reading is told once and keeps what was read; a failure
-    // while generating captions leaves the reader untold, after everything was read.
-    require(messages.size() <= 1, "at most one recovery message");
-    require(!messages.empty() || failing.captionsRefused, "an injected failure is not lost");
-    if (messages.empty())
+    // A failure while reading is a recovery that keeps what was read; a failure
+    // while generating captions leaves the reader unrecovered, after everything was read.
+    require(recovered || failing.captionsRefused, "an injected failure is not lost");
+    if (!recovered)
         require(kept.entries.size() == plain.store.entries.size(),
                 "captions are generated only after every entry was read");
-    else
-        require(messages[0].first == MessageKind::Recovery && messages[0].second == kTextRecovery,
-                "the recovery message");
     require(kept.entries.size() <= plain.store.entries.size(), "no entry is invented");
     for (std::size_t index = 0; index < kept.entries.size(); ++index)
         require(sameEntry(kept.entries[index], plain.store.entries[index]),

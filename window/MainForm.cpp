@@ -333,6 +333,9 @@ void MainForm::convert() {
     const kvconv::ConversionOutcome outcome =
         kvconv::runConversion(enginePath(m_sourceEdit->text()), enginePath(target), options);
     busy.reset();
+    // Every refusal in the box that the old program refused a source with.
+    if (outcome.refusal)
+        m_prompts.showMessage(fromEngineText(outcome.refusal.text));
     for (const auto& [kind, text] : outcome.messages) {
         if (kind == kvconv::MessageKind::Done && outcome.written())
             showWritten(writtenText(fromEngineText(text), target, outcome), target);

@@ -1,5 +1,8 @@
 #include "kvconv/UserTexts.h"
 
+#include <new>
+#include <stdexcept>
+
 namespace kvconv {
 
 namespace {
@@ -137,6 +140,20 @@ std::string errorBoxText(const std::string& message) {
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
         return message + ".";
     return message;
+}
+
+std::string exceptionText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::bad_alloc&) {
+        return kTextOutOfMemory;
+    } catch (const std::length_error&) {
+        return kTextOutOfMemory;
+    } catch (const std::exception& other) {
+        return other.what();
+    } catch (...) {
+        return kTextUnknownError;
+    }
 }
 
 } // namespace kvconv

@@ -1,9 +1,13 @@
 #include "kvconv/BatchConversion.h"
 
+#include "Edge.h"
 #include "Parallel.h"
 
 #include <atomic>
+#include <exception>
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 #include <unordered_map>
 
 namespace kvconv {
@@ -26,7 +30,54 @@ std::string comparedName(std::string name) {
     return name;
 }
 
+// A source not written is worse than one written incomplete.
+int rank(ConversionOutcome::Result result) {
+    switch (result) {
+    case ConversionOutcome::Result::Written:
+        return 0;
+    case ConversionOutcome::Result::Incomplete:
+        return 1;
+    case ConversionOutcome::Result::Refused:
+        return 2;
+    case ConversionOutcome::Result::Failed:
+        break;
+    }
+    return 3;
+}
+
+// The checks before anything is written, and the folder; false when the batch is not to begin.
+bool prepare(const std::string& folder, const std::vector<std::string>& sources,
+             const DocumentOptions& options, BatchOutcome& batch) {
+    std::vector<std::string>& targets = batch.targets;
+    for (const std::string& source : sources)
+        targets.push_back(targetInFolder(folder, source, *options.format));
+    if (const auto same = firstSameTarget(targets)) {
+        batch.refusal = {Refusal::Reason::SameTarget,
+                         sameTargetText(sources[same->first], sources[same->second],
+                                        targets[same->second])};
+        return false;
+    }
+    for (std::size_t index = 0; index < sources.size(); ++index) {
+        if (Refusal refusal = refusalOfLocations(sources[index], targets[index])) {
+            batch.refusal = std::move(refusal);
+            return false;
+        }
+    }
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::u8path(folder), error);
+    if (error) {
+        batch.errorText = errorBoxText(cannotCreateFileText(folder));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
+
+ConversionOutcome::Result worseResult(ConversionOutcome::Result one,
+                                      ConversionOutcome::Result other) {
+    return rank(other) > rank(one) ? other : one;
+}
 
 std::string targetInFolder(const std::string& folder, const std::string& source,
                            const DocumentFormat& format) {
@@ -53,9 +104,30 @@ firstSameTarget(const std::vector<std::string>& targets) {
     return std::nullopt;
 }
 
-void runConversions(const std::vector<std::string>& sources,
-                    const std::vector<std::string>& targets, const DocumentOptions& options,
-                    const std::function<void(std::size_t, const ConversionOutcome&)>& finished) {
+BatchOutcome runConversionsIntoFolder(const std::string& folder,
+                                      const std::vector<std::string>& sources,
+                                      const DocumentOptions& options,
+                                      const BatchProgress& progress) {
+    BatchOutcome batch;
+    try {
+        if (!prepare(folder, sources, options, batch)) {
+            batch.result = batch.refusal ? ConversionOutcome::Result::Refused
+                                         : ConversionOutcome::Result::Failed;
+            batch.targets.clear();
+            return batch;
+        }
+        batch.outcomes.resize(sources.size());
+    } catch (...) {
+        // Nothing begun, nothing written (too little memory for the targets' names, a
+        // folder name the system cannot take).
+        batch.refusal = {};
+        batch.targets.clear();
+        batch.result = ConversionOutcome::Result::Failed;
+        batch.errorText = failureText(std::current_exception());
+        return batch;
+    }
+    if (progress.begun)
+        progress.begun();
     // Each thread takes the next source nobody has taken yet, so that a large
     // file holds up one thread and not a share of the others' work.
     std::atomic<std::size_t> next{0};
@@ -65,12 +137,15 @@ void runConversions(const std::vector<std::string>& sources,
             const std::size_t index = next.fetch_add(1);
             if (index >= sources.size())
                 return;
-            const ConversionOutcome outcome =
-                runConversion(sources[index], targets[index], options);
+            ConversionOutcome& outcome = batch.outcomes[index];
+            outcome = runConversion(sources[index], batch.targets[index], options);
             const std::lock_guard<std::mutex> guard(reporting);
-            finished(index, outcome);
+            batch.result = worseResult(batch.result, outcome.result);
+            if (progress.finished)
+                progress.finished(index, batch.targets[index], outcome);
         }
     });
+    return batch;
 }
 
 } // namespace kvconv

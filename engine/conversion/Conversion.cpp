@@ -5,14 +5,13 @@
 #include "EntryGroups.h"
 #include "FileIdentity.h"
 #include "LegacyReader.h"
-#include "SourceFile.h"
+#include "Edge.h"
 #include "SourceLoader.h"
 #include "TargetFile.h"
 #include "TemporaryFiles.h"
 
 #include <algorithm>
-#include <new>
-#include <stdexcept>
+#include <exception>
 
 namespace kvconv {
 
@@ -26,20 +25,6 @@ public:
 
 private:
     TargetFile& m_file;
-};
-
-// Keeps what the readers tell the user, for the outcome.
-class RecordingNotifier final : public Notifier {
-public:
-    explicit RecordingNotifier(ConversionOutcome& outcome) : m_outcome(outcome) {}
-    void showMessage(MessageKind kind, const std::string& text) override {
-        if (kind == MessageKind::Recovery)
-            m_outcome.result = ConversionOutcome::Result::Incomplete;
-        m_outcome.messages.emplace_back(kind, text);
-    }
-
-private:
-    ConversionOutcome& m_outcome;
 };
 
 // The line that tells how far a source cut short was read; empty for a whole one.
@@ -118,17 +103,21 @@ void addNotices(const DocumentOptions& options, const std::vector<std::int32_t>&
 void convert(const FileLocation& source, const FileLocation& target, const DocumentOptions& options,
              ConversionOutcome& outcome) {
     checkFormatWritable(*options.format);
-    RecordingNotifier notifier(outcome);
     // Declared before the store, which holds the mapping that counts into it.
     std::atomic<std::uint64_t> lostReads{0};
     Store store;
-    if (!loadSourceFile(store, notifier, source, &lostReads, &outcome.source)) {
+    SourceReading reading = loadSourceFile(store, source, &lostReads);
+    outcome.source = reading.counts;
+    if (reading.refusal) {
         outcome.result = ConversionOutcome::Result::Refused;
+        outcome.refusal = std::move(reading.refusal);
         return;
     }
     outcome.entriesRead = store.entries.size();
     // Written as far as it goes, but not a whole success.
-    if (!outcome.source.complete())
+    if (reading.recovered)
+        outcome.messages.emplace_back(MessageKind::Recovery, kTextRecovery);
+    if (reading.recovered || !outcome.source.complete())
         outcome.result = ConversionOutcome::Result::Incomplete;
     // A mapped source that shrank under the conversion was read as zero
     // bytes in part: that fails like a file that shrinks while it is read.
@@ -145,46 +134,55 @@ void convert(const FileLocation& source, const FileLocation& target, const Docum
     checkSource();
     file.commit();
     addNotices(options, unknownProjects(store, options), outcome);
-    notifier.showMessage(MessageKind::Done, kTextConversionDone);
+    outcome.messages.emplace_back(MessageKind::Done, kTextConversionDone);
+}
+
+// The outcome of an exception that ended the conversion: nothing written, and
+// the error's text. "read up to the faulty place" speaks of a document that
+// then holds that much; with none written it would tell of two outcomes at once.
+void fail(ConversionOutcome& outcome, std::exception_ptr error) noexcept {
+    outcome.result = ConversionOutcome::Result::Failed;
+    outcome.messages.clear();
+    outcome.notices.clear();
+    outcome.errorText = failureText(error);
 }
 
 } // namespace
 
-std::string refusalOfLocations(const FileLocation& source, const FileLocation& target) {
+std::string failureText(std::exception_ptr error) noexcept {
+    try {
+        return errorBoxText(exceptionText(error));
+    } catch (...) {
+        // The fixed text fits the string's own room and needs no memory.
+        return kTextOutOfMemoryBox;
+    }
+}
+
+Refusal refusalOfLocations(const FileLocation& source, const FileLocation& target) {
     if (isTerminalSource(source))
-        return source.isStandardStream ? std::string(kTextStandardInputIsTerminal)
-                                       : sourceIsTerminalText(source.path);
+        return {Refusal::Reason::SourceIsTerminal,
+                source.isStandardStream ? std::string(kTextStandardInputIsTerminal)
+                                        : sourceIsTerminalText(source.path)};
     if (isSameFile(source, target))
-        return sameFileText(source.path, target.path);
+        return {Refusal::Reason::SameFile, sameFileText(source.path, target.path)};
     return {};
 }
 
 ConversionOutcome runConversion(const FileLocation& source, const FileLocation& target,
                                 const DocumentOptions& options) {
     ConversionOutcome outcome;
-    if (std::string refusal = refusalOfLocations(source, target); !refusal.empty()) {
-        outcome.result = ConversionOutcome::Result::Refused;
-        outcome.errorText = std::move(refusal);
-        return outcome;
-    }
     try {
+        if (Refusal refusal = refusalOfLocations(source, target)) {
+            outcome.result = ConversionOutcome::Result::Refused;
+            outcome.refusal = std::move(refusal);
+            return outcome;
+        }
         convert(source, target, options, outcome);
-    } catch (const TargetReaderGone& error) {
+    } catch (const TargetReaderGone&) {
         outcome.targetReaderGone = true;
-        outcome.errorText = errorBoxText(error.what());
-    } catch (const ConversionError& error) {
-        outcome.errorText = errorBoxText(error.what());
-    } catch (const std::bad_alloc&) {
-        outcome.errorText = errorBoxText(kTextOutOfMemory);
-    } catch (const std::length_error&) {
-        outcome.errorText = errorBoxText(kTextOutOfMemory);
-    }
-    if (!outcome.errorText.empty()) {
-        outcome.result = ConversionOutcome::Result::Failed;
-        // "read up to the faulty place" speaks of a document that then holds
-        // that much; with none written it would tell of two outcomes at once.
-        std::erase_if(outcome.messages,
-                      [](const auto& message) { return message.first == MessageKind::Recovery; });
+        fail(outcome, std::current_exception());
+    } catch (...) {
+        fail(outcome, std::current_exception());
     }
     return outcome;
 }

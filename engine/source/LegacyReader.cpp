@@ -28,9 +28,10 @@ Entry decodeRecord(const unsigned char* record) {
 
 } // namespace
 
-SourceCounts loadLegacyFile(Store& store, SourceFile& file, std::string_view head) {
+SourceReading loadLegacyFile(Store& store, SourceFile& file, std::string_view head) {
     store.clear();
-    SourceCounts counts;
+    SourceReading reading;
+    SourceCounts& counts = reading.counts;
     // The format announces no count: only a short last record shows that the data was cut.
     const auto noteLeftOver = [&counts, &store](std::uint64_t bytes) {
         counts.entriesRead = store.entries.size();
@@ -60,7 +61,7 @@ SourceCounts loadLegacyFile(Store& store, SourceFile& file, std::string_view hea
                 store.entries[index] = decodeRecord(bytes + index * kRecordSize);
         });
         noteLeftOver(file.size() % kRecordSize);
-        return counts;
+        return reading;
     }
     // Otherwise the file passes through a buffer of whole records, never all
     // in memory at once; the comments are copied into the store.
@@ -80,7 +81,7 @@ SourceCounts loadLegacyFile(Store& store, SourceFile& file, std::string_view hea
         }
         if (filled < kBufferRecords * kRecordSize) {
             noteLeftOver(filled - offset);
-            return counts;
+            return reading;
         }
         filled = 0;
     }

@@ -1,8 +1,8 @@
 // The reader of the older source format: headerless 280-byte records.
 #pragma once
 
+#include "SourceReading.h"
 #include "Store.h"
-#include "kvconv/SourceCounts.h"
 
 #include <cstdint>
 #include <string_view>
@@ -15,7 +15,7 @@ inline constexpr std::int64_t kLegacyRecordSize = 280;
 
 // Empties the store and reads every complete record of an open file, of which
 // `head` (at most 6 bytes) has already been read; a cut-off last record is
-// ignored, and the result tells of it.
-SourceCounts loadLegacyFile(Store& store, SourceFile& file, std::string_view head);
+// ignored, and the result's counts tell of it. It refuses nothing.
+SourceReading loadLegacyFile(Store& store, SourceFile& file, std::string_view head);
 
 } // namespace kvconv

@@ -1,6 +1,7 @@
 #include "SignedFile.h"
 
 #include "Version1Reader.h"
+#include "kvconv/UserTexts.h"
 
 #include <cstring>
 
@@ -25,24 +26,21 @@ bool hasSignedHeader(std::string_view head) {
     return head.size() >= 6 && std::memcmp(head.data(), kSignature, 4) == 0;
 }
 
-bool loadSignedFile(Store& store, Notifier& notifier, const std::string& path, MemoryStream& stream,
-                    SourceCounts* counts) {
+SourceReading loadSignedFile(Store& store, const std::string& path, MemoryStream& stream) {
     store.clear();
     std::uint8_t version = 0;
     std::uint8_t flag = 0;
+    SourceReading refused;
     if (!readFileHeader(stream, version, flag)) {
-        notifier.showMessage(MessageKind::Refusal, unsupportedFormatText(path));
-        return false;
+        refused.refusal = {Refusal::Reason::UnsupportedFormat, unsupportedFormatText(path)};
+        return refused;
     }
-    // One message even when both the version and the flag are wrong.
+    // One refusal even when both the version and the flag are wrong.
     if (version != 1 || flag != 0) {
-        notifier.showMessage(MessageKind::Refusal, unsupportedVersionText(path));
-        return false;
+        refused.refusal = {Refusal::Reason::UnsupportedVersion, unsupportedVersionText(path)};
+        return refused;
     }
-    const SourceCounts read = readVersion1Body(store, notifier, stream);
-    if (counts != nullptr)
-        *counts = read;
-    return true;
+    return readVersion1Body(store, stream);
 }
 
 } // namespace kvconv

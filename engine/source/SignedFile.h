@@ -2,10 +2,8 @@
 #pragma once
 
 #include "MemoryStream.h"
-#include "Notifier.h"
+#include "SourceReading.h"
 #include "Store.h"
-#include "kvconv/SourceCounts.h"
-#include "kvconv/UserTexts.h"
 
 #include <cstdint>
 #include <string>
@@ -19,11 +17,9 @@ bool readFileHeader(MemoryStream& stream, std::uint8_t& version, std::uint8_t& f
 // The same test on the first bytes of a file: true when readFileHeader would be.
 bool hasSignedHeader(std::string_view head);
 
-// Empties the store and reads the loaded file when its header is supported.
-// False means the file was refused and the user has been told why; `path`
-// only names it in the messages. `counts`, when given, receives what the body
-// announced and how much of it was there.
-bool loadSignedFile(Store& store, Notifier& notifier, const std::string& path, MemoryStream& stream,
-                    SourceCounts* counts = nullptr);
+// Empties the store and reads the loaded file when its header is supported;
+// otherwise the result holds the refusal, whose text names the file by
+// `path`. The rest of the result is the version-1 reader's.
+SourceReading loadSignedFile(Store& store, const std::string& path, MemoryStream& stream);
 
 } // namespace kvconv

@@ -7,23 +7,19 @@
 
 namespace kvconv {
 
-bool loadSourceFile(Store& store, Notifier& notifier, const FileLocation& source,
-                    std::atomic<std::uint64_t>* lostReads, SourceCounts* counts) {
+SourceReading loadSourceFile(Store& store, const FileLocation& source,
+                             std::atomic<std::uint64_t>* lostReads) {
     // The file is opened and read once: the probe's bytes are the first ones
     // the reader gets.
     SourceFile file(source, lostReads);
     char head[6];
     const std::string_view headBytes(head, file.read(head, sizeof head));
-    if (!hasSignedHeader(headBytes)) {
-        const SourceCounts read = loadLegacyFile(store, file, headBytes);
-        if (counts != nullptr)
-            *counts = read;
-        return true;
-    }
+    if (!hasSignedHeader(headBytes))
+        return loadLegacyFile(store, file, headBytes);
     store.clear();
     MemoryStream stream;
     stream.loadFromFile(file, headBytes);
-    return loadSignedFile(store, notifier, source.path, stream, counts);
+    return loadSignedFile(store, source.path, stream);
 }
 
 } // namespace kvconv

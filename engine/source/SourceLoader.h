@@ -2,10 +2,9 @@
 // the reader that fits it.
 #pragma once
 
-#include "Notifier.h"
+#include "SourceReading.h"
 #include "Store.h"
 #include "kvconv/FileLocation.h"
-#include "kvconv/SourceCounts.h"
 
 #include <atomic>
 #include <cstdint>
@@ -14,12 +13,10 @@ namespace kvconv {
 
 // Loads the source into the store with the reader that fits it: a file that
 // begins with the signature is read as a signed file, any other as legacy
-// records. False when it was refused (the notifier has been told why). Parts
-// of a mapped source found lost while it is used are counted in `lostReads`,
-// which must outlive the store. `counts`, when given, receives what the source
-// announced and how much of it was there.
-bool loadSourceFile(Store& store, Notifier& notifier, const FileLocation& source,
-                    std::atomic<std::uint64_t>* lostReads = nullptr,
-                    SourceCounts* counts = nullptr);
+// records. The result is that reader's: a refusal, a recovery, the counts.
+// Parts of a mapped source found lost while it is used are counted in
+// `lostReads`, which must outlive the store.
+SourceReading loadSourceFile(Store& store, const FileLocation& source,
+                             std::atomic<std::uint64_t>* lostReads = nullptr);
 
 } // namespace kvconv

@@ -136,12 +136,13 @@ void generateCaptions(Store& store, std::int64_t projectsRead, std::int32_t high
 
 } // namespace
 
-SourceCounts readVersion1Body(Store& store, Notifier& notifier, MemoryStream& stream) {
+SourceReading readVersion1Body(Store& store, MemoryStream& stream) {
     store.keepBytes(stream.sharedBytes());
-    SourceCounts counts;
+    SourceReading reading;
+    SourceCounts& counts = reading.counts;
     // A body of nothing at all (a file of the header alone) announces nothing and lacks nothing.
     if (stream.remaining() == 0)
-        return counts;
+        return reading;
     std::int64_t projectsRead = 0;
     std::int32_t highestProject = 0;
     try {
@@ -155,10 +156,10 @@ SourceCounts readVersion1Body(Store& store, Notifier& notifier, MemoryStream& st
         }
     } catch (const std::exception&) {
         // Only memory can fail here; what was read up to that point is kept and used.
-        notifier.showMessage(MessageKind::Recovery, kTextRecovery);
+        reading.recovered = true;
     }
     generateCaptions(store, projectsRead, highestProject);
-    return counts;
+    return reading;
 }
 
 } // namespace kvconv

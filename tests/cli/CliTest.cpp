@@ -503,7 +503,7 @@ TEST_F(CliTest, AReaderThatClosesThePipeEndsQuietlyWith141) {
 
 // Every source into one folder, one line each; a refused, a missing and a
 // failing source hold up nobody, and their old targets stay.
-TEST_F(CliTest, OutputDirConvertsEverySourceAndGivesTheHighestStatus) {
+TEST_F(CliTest, OutputDirConvertsEverySourceAndGivesTheWorstStatus) {
     write(path("zeit.kvf"), exampleSource());
     write(path("alt.kvf"), legacyFile({{38000.375, 38000.5, "Besprechung", 0, 0}}));
     write(path("neu.kvf"), kvconv::testsupport::signedHeader(2));
@@ -541,12 +541,42 @@ TEST_F(CliTest, OutputDirConvertsEverySourceAndGivesTheHighestStatus) {
     };
     EXPECT_EQ(lines, expected);
 
-    // Quiet: only what went wrong; the highest status of the sources given.
+    // Quiet: only what went wrong; the worst status of the sources given.
     const ChildResult quiet =
         runChild(kCli, {"-q", "--output-dir=" + folder, path("zeit.kvf"), path("neu.kvf")});
     EXPECT_EQ(quiet.exitCode, 1);
     EXPECT_EQ(quiet.err.find("zeit.kvf"), std::string::npos);
     EXPECT_NE(quiet.err.find("neu.kvf"), std::string::npos);
+}
+
+// The batch's status is its worst source's, and a source not written (2, 1)
+// is worse than one written incomplete (3): a cut source hides no failure.
+TEST_F(CliTest, OutputDirGivesTheStatusOfItsWorstSource) {
+    const std::string whole = exampleSource();
+    write(path("gut.kvf"), whole);
+    write(path("kurz.kvf"), whole.substr(0, whole.size() - 2));
+    write(path("neu.kvf"), kvconv::testsupport::signedHeader(2));
+    write(path("nan.kvf"), legacyFile({{std::nan(""), 38000.5, "x", 0, 0}}));
+    struct StatusCase {
+        std::vector<std::string> sources;
+        int status;
+    };
+    const std::vector<StatusCase> cases = {
+        {{"gut.kvf"}, 0},
+        {{"gut.kvf", "kurz.kvf"}, 3},
+        {{"kurz.kvf", "neu.kvf"}, 1},
+        {{"gut.kvf", "nan.kvf", "kurz.kvf"}, 2},
+        {{"kurz.kvf", "neu.kvf", "nan.kvf"}, 2},
+    };
+    for (const StatusCase& each : cases) {
+        std::vector<std::string> arguments = {"-q", "-o", path("aus")};
+        std::string name;
+        for (const std::string& source : each.sources) {
+            arguments.push_back(path(source));
+            name += source + " ";
+        }
+        EXPECT_EQ(runChild(kCli, arguments).exitCode, each.status) << name;
+    }
 }
 
 TEST_F(CliTest, OutputDirNamesTargetsByTheFormatAndMakesTheFolder) {

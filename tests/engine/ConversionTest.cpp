@@ -3,6 +3,7 @@
 
 #include "AllocationFailure.h"
 #include "ConversionError.h"
+#include "Edge.h"
 #include "MemoryBudget.h"
 #include "ReferenceWriter.h"
 #include "SignedFile.h"
@@ -28,7 +29,9 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,7 +44,6 @@ namespace fs = std::filesystem;
 using testing::InjectionGuard;
 using testing::Messages;
 using testing::readBytes;
-using testing::RecordingNotifier;
 using testing::SmallestMappedSize;
 using testing::TempDir;
 using testing::writeBytes;
@@ -100,8 +102,10 @@ TEST_P(RunConversionTable, WritesOrRefusesWithTheRightMessages) {
     const ConversionOutcome outcome = runConversion(source, target);
     const bool written = testCase.result != kRefused;
     EXPECT_EQ(outcome.result, testCase.result);
-    const Messages refused = {{MessageKind::Refusal, versionRefusal(source)}};
-    EXPECT_EQ(outcome.messages, written ? kDone : refused);
+    EXPECT_EQ(outcome.messages, written ? kDone : Messages{});
+    EXPECT_EQ(outcome.refusal.reason,
+              written ? Refusal::Reason::None : Refusal::Reason::UnsupportedVersion);
+    EXPECT_EQ(outcome.refusal.text, written ? "" : versionRefusal(source));
     EXPECT_EQ(outcome.errorText, "");
     EXPECT_EQ(outcome.notices.size(), testCase.result == kCut ? 1u : 0u);
     EXPECT_EQ(readBytes(target), written ? testCase.target : kOldTarget);
@@ -158,14 +162,12 @@ TEST(LoadSourceFile, AMissingFileCannotBeOpenedAndTheStoreStays) {
     Store store;
     store.addProject({"Intern"});
     store.defaultProject = 1;
-    RecordingNotifier notifier;
     try {
-        loadSourceFile(store, notifier, path);
+        loadSourceFile(store, path);
         FAIL() << "no error";
     } catch (const ConversionError& error) {
         EXPECT_EQ(std::string(error.what()), "Cannot open file " + path);
     }
-    EXPECT_TRUE(notifier.messages.empty());
     ASSERT_EQ(store.projects.size(), 1u);
     EXPECT_EQ(store.projects[0].caption, "Intern");
     EXPECT_EQ(store.defaultProject, 1);
@@ -186,20 +188,21 @@ TEST(RunConversion, ATargetThatIsTheSourcesOwnFileIsRefused) {
     const std::set<std::string> before = dir.names();
     for (const std::string& target :
          {path, dir.file("link.kvx"), dir.file("hart.kvx"), dir.file("unter/../beides.kvf")}) {
-        EXPECT_EQ(refusalOfLocations(path, target), "Quelle " + path + " und Ziel " + target +
-                                                        " sind dieselbe Datei; nichts geschrieben");
         const ConversionOutcome outcome = runConversion(path, target);
         EXPECT_EQ(outcome.result, ConversionOutcome::Result::Refused) << target;
-        EXPECT_EQ(outcome.errorText, refusalOfLocations(path, target));
+        EXPECT_EQ(outcome.refusal.reason, Refusal::Reason::SameFile) << target;
+        EXPECT_EQ(outcome.refusal.text, "Quelle " + path + " und Ziel " + target +
+                                            " sind dieselbe Datei; nichts geschrieben");
+        EXPECT_EQ(outcome.errorText, "");
         EXPECT_TRUE(outcome.messages.empty());
         EXPECT_EQ(readBytes(path), data);
         EXPECT_EQ(dir.names(), before);
     }
     // A copy is another file, and so is a device read and written at once.
     writeBytes(dir.file("kopie.kvf"), data);
-    EXPECT_EQ(refusalOfLocations(dir.file("kopie.kvf"), path), "");
-    EXPECT_EQ(refusalOfLocations("/dev/null", "/dev/null"), "");
-    EXPECT_EQ(refusalOfLocations(path, dir.file("neu.kvx")), "");
+    EXPECT_FALSE(refusalOfLocations(dir.file("kopie.kvf"), path));
+    EXPECT_FALSE(refusalOfLocations("/dev/null", "/dev/null"));
+    EXPECT_FALSE(refusalOfLocations(path, dir.file("neu.kvx")));
 }
 #endif
 
@@ -299,10 +302,9 @@ TEST(RunConversion, ARecoveryThatEndsInAFailureReportsTheFailureAlone) {
     overrideAvailableMemoryBytes(4u << 20);
     // What the reader meets: the recovery; the failure comes with writing.
     Store store;
-    RecordingNotifier notifier;
-    EXPECT_NO_THROW(loadSourceFile(store, notifier, dir.file("a.kvf")));
-    ASSERT_EQ(notifier.messages.size(), 1u);
-    EXPECT_EQ(notifier.messages[0].first, MessageKind::Recovery);
+    SourceReading reading;
+    EXPECT_NO_THROW(reading = loadSourceFile(store, dir.file("a.kvf")));
+    EXPECT_TRUE(reading.recovered);
     expectFailure(runConversion(dir.file("a.kvf"), dir.file("a.kvx")), "Out of memory");
     EXPECT_EQ(readBytes(dir.file("a.kvx")), kOldTarget);
     EXPECT_EQ(dir.names(), (std::set<std::string>{"a.kvf", "a.kvx"}));
@@ -343,7 +345,6 @@ TEST(RunConversion, AFailureInsideTheBodyIsReportedBeforeCompletion) {
         // What the reader gives with the same allocation failing: loading
         // comes first in a conversion, so it meets the same failure.
         Store store;
-        RecordingNotifier notifier;
         {
             InjectionGuard guard;
             clearAllocationPointCounter();
@@ -353,7 +354,7 @@ TEST(RunConversion, AFailureInsideTheBodyIsReportedBeforeCompletion) {
             clearAllocationPointCounter();
             failAllocationAfter(skip);
             try {
-                loadSourceFile(store, notifier, source);
+                loadSourceFile(store, source);
             } catch (const std::bad_alloc&) {
             } catch (const ConversionError&) {
             }
@@ -556,15 +557,16 @@ TEST(RunConversion, LargeSourcesGiveWhatTheirBytesGiveWhenRead) {
         TempDir dir;
         writeBytes(dir.file("gross.kvf"), source);
         Store fromMemory;
-        RecordingNotifier quiet;
+        SourceReading reading;
         if (hasSignedHeader(source)) {
             MemoryStream stream = streamOf(source);
-            ASSERT_TRUE(loadSignedFile(fromMemory, quiet, "memory", stream));
+            reading = loadSignedFile(fromMemory, "memory", stream);
         } else {
             const SmallestMappedSize neverMapped(UINT64_MAX);
-            ASSERT_TRUE(loadSourceFile(fromMemory, quiet, dir.file("gross.kvf")));
+            reading = loadSourceFile(fromMemory, dir.file("gross.kvf"));
         }
-        EXPECT_TRUE(quiet.messages.empty());
+        ASSERT_FALSE(reading.refusal);
+        EXPECT_FALSE(reading.recovered);
         ASSERT_EQ(runConversion(dir.file("gross.kvf"), dir.file("gross.kvx")).result,
                   ConversionOutcome::Result::Written);
         EXPECT_TRUE(readBytes(dir.file("gross.kvx")) == buildTargetDocument(fromMemory));
@@ -630,15 +632,17 @@ TEST(LoadSourceFile, AMappedSourceCutShortCountsItsLostReadsInItsOwnCount) {
     std::atomic<std::uint64_t> intactLostReads{0};
     Store cut;
     Store intact;
-    RecordingNotifier notifier;
-    ASSERT_TRUE(loadSourceFile(cut, notifier, dir.file("gross.kvf"), &cutLostReads));
-    ASSERT_TRUE(loadSourceFile(intact, notifier, dir.file("heil.kvf"), &intactLostReads));
-    EXPECT_TRUE(notifier.messages.empty());
+    ASSERT_FALSE(loadSourceFile(cut, dir.file("gross.kvf"), &cutLostReads).refusal);
+    ASSERT_FALSE(loadSourceFile(intact, dir.file("heil.kvf"), &intactLostReads).refusal);
+    // Both files hold the same bytes: before the cut both give this document.
+    const std::string beforeTheCut = buildTargetDocument(intact);
     ASSERT_EQ(truncate(dir.file("gross.kvf").c_str(), 0), 0);
     // The comments are views of the mapped bytes: writing reads the lost pages.
     const std::string written = buildTargetDocument(cut);
     EXPECT_GT(cutLostReads.load(), 0u);
-    EXPECT_EQ(buildTargetDocument(intact), buildTargetDocument(intact));
+    EXPECT_TRUE(written != beforeTheCut);
+    // The other mapping lost nothing and still gives what it gave before.
+    EXPECT_TRUE(buildTargetDocument(intact) == beforeTheCut);
     EXPECT_EQ(intactLostReads.load(), 0u);
 }
 
@@ -660,8 +664,7 @@ TEST(RunConversion, ASourceCutUnderOneConversionFailsThatOneAlone) {
 
     std::atomic<std::uint64_t> lostReads{0};
     Store store;
-    RecordingNotifier notifier;
-    ASSERT_TRUE(loadSourceFile(store, notifier, dir.file("gross.kvf"), &lostReads));
+    ASSERT_FALSE(loadSourceFile(store, dir.file("gross.kvf"), &lostReads).refusal);
     ASSERT_EQ(truncate(dir.file("gross.kvf").c_str(), 0), 0);
     buildTargetDocument(store);
     EXPECT_GT(lostReads.load(), 0u);
@@ -744,6 +747,61 @@ INSTANTIATE_TEST_SUITE_P(
                       SequenceCase{"SignedThenRefused", version1File(sampleContent()),
                                    signedHeader(1, 1), true, false}),
     [](const auto& info) { return info.param.name; });
+
+// Whatever a writer throws ends the conversion as a failure with its text;
+// nothing leaves runConversion, and the old target stays.
+TEST(RunConversion, AnyExceptionAtItsEdgeIsAFailureWithItsText) {
+    struct Thrown {
+        const char* name;
+        DocumentWriterFunction write;
+        std::string errorText;
+    };
+    const std::vector<Thrown> cases = {
+        {"runtime_error",
+         [](const Store&, const EntryGroups&, const DocumentOptions&,
+            DocumentSink&) -> DocumentCounts { throw std::runtime_error("Disk on fire"); },
+         "Disk on fire."},
+        {"logic_error",
+         [](const Store&, const EntryGroups&, const DocumentOptions&,
+            DocumentSink&) -> DocumentCounts { throw std::out_of_range("Index 7!"); },
+         "Index 7!"},
+        {"length_error",
+         [](const Store&, const EntryGroups&, const DocumentOptions&,
+            DocumentSink&) -> DocumentCounts { throw std::length_error("vector::reserve"); },
+         "Out of memory."},
+        {"no exception class",
+         [](const Store&, const EntryGroups&, const DocumentOptions&,
+            DocumentSink&) -> DocumentCounts { throw 42; },
+         "Unknown error."},
+    };
+    TempDir dir;
+    writeBytes(dir.file("a.kvf"), version1File(sampleContent()));
+    for (const Thrown& each : cases) {
+        writeBytes(dir.file("a.kvx"), kOldTarget);
+        DocumentFormat throwing = kvxDocumentFormat();
+        throwing.write = each.write;
+        DocumentOptions options;
+        options.format = &throwing;
+        ConversionOutcome outcome;
+        EXPECT_NO_THROW(outcome = runConversion(dir.file("a.kvf"), dir.file("a.kvx"), options))
+            << each.name;
+        expectFailure(outcome, each.errorText);
+        EXPECT_FALSE(outcome.refusal) << each.name;
+        EXPECT_TRUE(outcome.notices.empty()) << each.name;
+        EXPECT_EQ(readBytes(dir.file("a.kvx")), kOldTarget) << each.name;
+        EXPECT_EQ(dir.names(), (std::set<std::string>{"a.kvf", "a.kvx"})) << each.name;
+    }
+}
+
+// The one mapping of an error to its text, shared by the conversion and the window.
+TEST(ExceptionText, NamesEveryKindOfError) {
+    const auto textOf = [](auto thrown) { return exceptionText(std::make_exception_ptr(thrown)); };
+    EXPECT_EQ(textOf(std::bad_alloc()), "Out of memory");
+    EXPECT_EQ(textOf(std::length_error("basic_string::_M_create")), "Out of memory");
+    EXPECT_EQ(textOf(ConversionError("Stream read error")), "Stream read error");
+    EXPECT_EQ(textOf(std::invalid_argument("stoi")), "stoi");
+    EXPECT_EQ(textOf(3.5), "Unknown error");
+}
 
 struct BoxCase {
     std::string message;

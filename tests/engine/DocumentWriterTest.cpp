@@ -23,7 +23,6 @@ namespace kvconv {
 namespace {
 
 using testing::readBytes;
-using testing::RecordingNotifier;
 using testing::TempDir;
 using testsupport::buildTargetDocument;
 using testsupport::definitionDocument;
@@ -66,10 +65,9 @@ Store storeOf(const std::vector<Item>& items, const std::vector<std::string>& ca
 
 TEST(TargetDocument, SampleStoreGivesTheSampleDocument) {
     Store store;
-    RecordingNotifier notifier;
     MemoryStream source =
         testsupport::streamOf(testsupport::version1Body(testsupport::sampleContent()));
-    readVersion1Body(store, notifier, source);
+    readVersion1Body(store, source);
     EXPECT_EQ(buildTargetDocument(store), testsupport::sampleDocument());
 
     TempDir dir;

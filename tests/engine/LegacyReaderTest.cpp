@@ -19,7 +19,6 @@ namespace kvconv {
 namespace {
 
 using namespace kvconv::testsupport;
-using testing::RecordingNotifier;
 using testing::SmallestMappedSize;
 using testing::TempDir;
 using testing::writeBytes;
@@ -174,9 +173,9 @@ TEST_P(LargeLegacyFile, GivesEveryRecordWhicheverWayItIsRead) {
     writeBytes(dir.file("gross.kvf"), file);
 
     std::vector<Store> stores(5);
-    RecordingNotifier notifier;
-    ASSERT_TRUE(loadSourceFile(stores[0], notifier, dir.file("gross.kvf")));
-    EXPECT_TRUE(notifier.messages.empty());
+    const SourceReading reading = loadSourceFile(stores[0], dir.file("gross.kvf"));
+    EXPECT_FALSE(reading.refusal);
+    EXPECT_FALSE(reading.recovered);
     loadLegacy(stores[1], dir.file("gross.kvf"), Way::Read, 0);
     loadLegacy(stores[2], dir.file("gross.kvf"), Way::Read, 6);
     loadLegacy(stores[3], dir.file("gross.kvf"), Way::Mapped, 0);

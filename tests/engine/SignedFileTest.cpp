@@ -15,7 +15,6 @@ namespace {
 
 using namespace kvconv::testsupport;
 using testing::Messages;
-using testing::RecordingNotifier;
 
 std::string bytes(std::initializer_list<int> values) {
     std::string result;
@@ -112,7 +111,7 @@ const std::string kPath = "/daten/Zeiten 2004.kvf";
 
 class LoadSignedFileTable : public ::testing::TestWithParam<LoadCase> {};
 
-TEST_P(LoadSignedFileTable, RefusesAnyOtherVersionOrFlagWithOneMessage) {
+TEST_P(LoadSignedFileTable, RefusesAnyOtherVersionOrFlagWithOneRefusal) {
     const LoadCase& testCase = GetParam();
     MemoryStream stream = streamOf(testCase.file);
     Store store;
@@ -120,15 +119,16 @@ TEST_P(LoadSignedFileTable, RefusesAnyOtherVersionOrFlagWithOneMessage) {
     store.addEntry({});
     store.addProject({"old"});
     store.defaultProject = 1;
-    RecordingNotifier notifier;
 
-    EXPECT_EQ(loadSignedFile(store, notifier, kPath, stream), testCase.accepted);
+    const SourceReading reading = loadSignedFile(store, kPath, stream);
+    EXPECT_FALSE(reading.recovered);
     if (testCase.accepted) {
-        EXPECT_TRUE(notifier.messages.empty());
+        EXPECT_EQ(reading.refusal.reason, Refusal::Reason::None);
+        EXPECT_EQ(reading.refusal.text, "");
     } else {
-        const std::string text =
-            "Version des Dateiformates der Datei \"" + kPath + "\" wird nicht unterst\xC3\xBCtzt!";
-        EXPECT_EQ(notifier.messages, (Messages{{MessageKind::Refusal, text}}));
+        EXPECT_EQ(reading.refusal.reason, Refusal::Reason::UnsupportedVersion);
+        EXPECT_EQ(reading.refusal.text, "Version des Dateiformates der Datei \"" + kPath +
+                                            "\" wird nicht unterst\xC3\xBCtzt!");
     }
     EXPECT_TRUE(store.entries.empty());
     EXPECT_TRUE(store.projects.empty());
@@ -150,28 +150,29 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LoadSignedFile, ReadsTheBodyOfAnAcceptedFile) {
     Store store;
-    RecordingNotifier notifier;
+    SourceReading reading;
     {
         MemoryStream stream = streamOf(version1File(sampleContent()));
-        ASSERT_TRUE(loadSignedFile(store, notifier, kPath, stream));
+        reading = loadSignedFile(store, kPath, stream);
     }
+    ASSERT_FALSE(reading.refusal);
     ASSERT_EQ(store.entries.size(), 3u);
     EXPECT_EQ(store.entries[0].comment, "Angebot geschrieben");
     ASSERT_EQ(store.projects.size(), 3u);
     EXPECT_EQ(store.projects[2].caption, "Urlaub");
     EXPECT_EQ(store.defaultProject, 2);
-    EXPECT_TRUE(notifier.messages.empty());
+    EXPECT_FALSE(reading.recovered);
+    EXPECT_TRUE(reading.counts.complete());
 }
 
-TEST(LoadSignedFile, AFileWithoutTheSignatureGetsTheFormatMessage) {
+TEST(LoadSignedFile, AFileWithoutTheSignatureGetsTheFormatRefusal) {
     MemoryStream stream = streamOf("\x04kvf\x01");
     Store store;
     store.addProject({"old"});
-    RecordingNotifier notifier;
-    EXPECT_FALSE(loadSignedFile(store, notifier, kPath, stream));
-    EXPECT_EQ(notifier.messages,
-              (Messages{{MessageKind::Refusal, "Dateiformat der Datei \"" + kPath +
-                                                   "\" wird nicht unterst\xC3\xBCtzt!"}}));
+    const SourceReading reading = loadSignedFile(store, kPath, stream);
+    EXPECT_EQ(reading.refusal.reason, Refusal::Reason::UnsupportedFormat);
+    EXPECT_EQ(reading.refusal.text,
+              "Dateiformat der Datei \"" + kPath + "\" wird nicht unterst\xC3\xBCtzt!");
     EXPECT_TRUE(store.projects.empty());
 }
 

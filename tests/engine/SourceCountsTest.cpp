@@ -20,7 +20,6 @@ namespace kvconv {
 namespace {
 
 using namespace kvconv::testsupport;
-using testing::RecordingNotifier;
 using testing::TempDir;
 using EndedIn = SourceCounts::EndedIn;
 
@@ -95,8 +94,8 @@ TEST_P(Version1Counts, TellWhereTheDataEnded) {
     const BodyCase& expected = GetParam();
     MemoryStream stream = streamOf(expected.body);
     Store store;
-    RecordingNotifier notifier;
-    const SourceCounts counts = readVersion1Body(store, notifier, stream);
+    const SourceReading reading = readVersion1Body(store, stream);
+    const SourceCounts& counts = reading.counts;
     EXPECT_EQ(counts.endedIn, expected.endedIn);
     EXPECT_EQ(counts.complete(), expected.endedIn == EndedIn::None);
     EXPECT_EQ(counts.entriesAnnounced, expected.entriesAnnounced);
@@ -105,8 +104,8 @@ TEST_P(Version1Counts, TellWhereTheDataEnded) {
     EXPECT_EQ(counts.lastCommentCut, expected.lastCommentCut);
     EXPECT_EQ(counts.projectsAnnounced, expected.projectsAnnounced);
     EXPECT_EQ(counts.projectsRead, expected.projectsRead);
-    // Data that ends is no failure: no message.
-    EXPECT_TRUE(notifier.messages.empty());
+    // Data that ends is no failure: no recovery.
+    EXPECT_FALSE(reading.recovered);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bodies, Version1Counts, ::testing::ValuesIn(bodyCases()));
@@ -127,9 +126,9 @@ TEST(LegacyCounts, AShortLastRecordIsACut) {
             bytes += std::string(each.leftOver, 'x');
             testing::writeBytes(dir.file("alt.kvf"), bytes);
             Store store;
-            RecordingNotifier notifier;
-            SourceCounts counts;
-            ASSERT_TRUE(loadSourceFile(store, notifier, dir.file("alt.kvf"), nullptr, &counts));
+            const SourceReading reading = loadSourceFile(store, dir.file("alt.kvf"));
+            ASSERT_FALSE(reading.refusal);
+            const SourceCounts& counts = reading.counts;
             const std::string name = std::to_string(each.records) + "+" +
                                      std::to_string(each.leftOver) + " mapped from " +
                                      std::to_string(mappedFrom);

@@ -22,7 +22,6 @@ namespace {
 using namespace kvconv::testsupport;
 using testing::InjectionGuard;
 using testing::Messages;
-using testing::RecordingNotifier;
 
 // What a test expects of one stored entry.
 struct Stored {
@@ -60,7 +59,7 @@ void PrintTo(const BodyCase& testCase, std::ostream* out) { *out << testCase.nam
 
 struct Read {
     Store store;
-    RecordingNotifier notifier;
+    SourceReading reading;
     std::int64_t position = 0;
     std::int64_t size = 0;
 };
@@ -69,7 +68,7 @@ struct Read {
 // bytes that the store keeps.
 void readBody(const std::string& body, Read& result) {
     MemoryStream stream = streamOf(body);
-    readVersion1Body(result.store, result.notifier, stream);
+    result.reading = readVersion1Body(result.store, stream);
     result.position = stream.position();
     result.size = stream.size();
 }
@@ -103,7 +102,7 @@ TEST_P(ReadVersion1BodyTable, FillsTheStoreWithWhatTheDataHolds) {
     expectEntries(read.store, testCase.entries);
     EXPECT_EQ(captions(read.store), testCase.captions);
     EXPECT_EQ(read.store.defaultProject, testCase.defaultProject);
-    EXPECT_TRUE(read.notifier.messages.empty());
+    EXPECT_FALSE(read.reading.recovered);
 }
 
 Version1Content content(std::vector<SourceEntry> entries, std::vector<std::string> captions,
@@ -294,19 +293,17 @@ TEST(ReadVersion1Body, FailedEntryMemoryKeepsWhatWasReadAndReportsOnce) {
         content({entry(1, 2), entry(2, 7, "Besprechung"), entry(3, 1, "nie gelesen")}, {"A"}, 1));
     MemoryStream stream = streamOf(body);
     Store store;
-    RecordingNotifier notifier;
+    SourceReading reading;
     {
         InjectionGuard guard;
         // Texts share the loaded bytes; memory is asked for as the lists grow,
         // the second time for the second entry's place.
         failAllocationAfter(1);
-        readVersion1Body(store, notifier, stream);
+        reading = readVersion1Body(store, stream);
         EXPECT_GE(allocationPointsPassed(), 1);
     }
-    EXPECT_EQ(notifier.messages,
-              (Messages{{MessageKind::Recovery, "Fehler beim \xC3\x96"
-                                                "ffnen. Datei wurde bis zur fehlerhaften Stelle "
-                                                "gelesen."}}));
+    EXPECT_TRUE(reading.recovered);
+    EXPECT_FALSE(reading.refusal);
     expectEntries(store, {{1, 2, ""}});
     // No project record was read; the failing entry's number 7 still gets its caption.
     EXPECT_EQ(captions(store),
@@ -320,15 +317,14 @@ TEST(ReadVersion1Body, FailedCaptionMemoryKeepsTheCaptionsBefore) {
         version1Body(content({entry(1, 5), entry(2, 0)}, {"Intern", "Kunde", "Urlaub"}, 2));
     MemoryStream stream = streamOf(body);
     Store store;
-    RecordingNotifier notifier;
+    SourceReading reading;
     {
         InjectionGuard guard;
         // Two places for the entries, then "Intern" is kept and "Kunde" fails.
         failAllocationAfter(3);
-        readVersion1Body(store, notifier, stream);
+        reading = readVersion1Body(store, stream);
     }
-    ASSERT_EQ(notifier.messages.size(), 1u);
-    EXPECT_EQ(notifier.messages[0].first, MessageKind::Recovery);
+    EXPECT_TRUE(reading.recovered);
     expectEntries(store, {{1, 5, ""}, {2, 0, ""}});
     EXPECT_EQ(captions(store), (std::vector<std::string>{"Intern", "Project 2", "Project 3",
                                                          "Project 4", "Project 5"}));
@@ -354,7 +350,7 @@ TEST(ReadVersion1Body, MissingCaptionsUpToAnyNumberAreGeneratedWithoutBeingKept)
         EXPECT_EQ(store.projectCaption(10000, room), "Project 10000");
         EXPECT_EQ(store.projectCaption(std::size_t(highest), room),
                   "Project " + std::to_string(highest));
-        EXPECT_TRUE(read.notifier.messages.empty());
+        EXPECT_FALSE(read.reading.recovered);
     }
 }
 

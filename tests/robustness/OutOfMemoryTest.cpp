@@ -85,7 +85,7 @@ bool sameEntries(const std::vector<Entry>& kept, const std::vector<Entry>& all, 
 
 struct ReaderRun {
     Store store;
-    RecordingNotifier notifier;
+    SourceReading reading;
     bool escaped = false; // std::bad_alloc left the reader
     bool fired = false;   // the injected failure was reached
 };
@@ -97,7 +97,7 @@ void readBody(ReaderRun& run, const std::string& source, std::int64_t skip) {
     stream.setPosition(6);
     Injection injection(skip);
     try {
-        readVersion1Body(run.store, run.notifier, stream);
+        run.reading = readVersion1Body(run.store, stream);
     } catch (const std::bad_alloc&) {
         run.escaped = true;
     }
@@ -108,7 +108,7 @@ void readBody(ReaderRun& run, const std::string& source, std::int64_t skip) {
 std::int64_t checkReaderUnderEveryFailure(const std::string& source) {
     ReaderRun full;
     readBody(full, source, -1);
-    EXPECT_TRUE(full.notifier.messages.empty());
+    EXPECT_FALSE(full.reading.recovered);
     EXPECT_GT(full.store.projectCount(), full.store.projects.size())
         << "the fixture must need generated captions";
 
@@ -117,7 +117,7 @@ std::int64_t checkReaderUnderEveryFailure(const std::string& source) {
         ReaderRun run;
         readBody(run, source, skip);
         if (!run.fired) {
-            EXPECT_TRUE(run.notifier.messages.empty());
+            EXPECT_FALSE(run.reading.recovered);
             EXPECT_TRUE(
                 sameEntries(run.store.entries, full.store.entries, full.store.entries.size()));
             break;
@@ -128,7 +128,7 @@ std::int64_t checkReaderUnderEveryFailure(const std::string& source) {
         if (run.escaped)
             continue;
         ++recovered;
-        EXPECT_EQ(run.notifier.messages, (Messages{{MessageKind::Recovery, kTextRecovery}}));
+        EXPECT_TRUE(run.reading.recovered);
         // The entries read so far stay; nothing after the failure is read.
         EXPECT_TRUE(sameEntries(run.store.entries, full.store.entries,
                                 std::min(run.store.entries.size(), full.store.entries.size())));
@@ -186,10 +186,9 @@ TEST_P(OutOfMemoryConversion, EndsWithTheRightOutcomeAndNeverTouchesTheTarget) {
 
     Store full;
     {
-        RecordingNotifier notifier;
         TempDir scratch;
         writeBytes(scratch.file("in.kvf"), testCase.bytes);
-        ASSERT_TRUE(loadSourceFile(full, notifier, scratch.file("in.kvf")));
+        ASSERT_FALSE(loadSourceFile(full, scratch.file("in.kvf")).refusal);
     }
     const std::string fullDocument = buildTargetDocument(full);
 
@@ -245,8 +244,7 @@ TEST_P(OutOfMemoryConversion, EndsWithTheRightOutcomeAndNeverTouchesTheTarget) {
         Store store;
         {
             Injection injection(skip);
-            RecordingNotifier quiet;
-            loadSourceFile(store, quiet, source);
+            EXPECT_TRUE(loadSourceFile(store, source).recovered);
         }
         EXPECT_EQ(outcome.entriesRead, store.entries.size());
         EXPECT_TRUE(sameEntries(store.entries, full.entries, store.entries.size()));

@@ -1,10 +1,10 @@
-// Scratch files for the engine's tests and a notifier that records messages.
+// Scratch files for the engine's tests and the knobs they turn.
 #pragma once
 
 #include "AllocationFailure.h"
 #include "MemoryBudget.h"
-#include "Notifier.h"
 #include "SourceFile.h"
+#include "kvconv/UserTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -66,14 +66,7 @@ inline std::string readBytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-class RecordingNotifier final : public Notifier {
-public:
-    void showMessage(MessageKind kind, const std::string& text) override {
-        messages.emplace_back(kind, text);
-    }
-    std::vector<std::pair<MessageKind, std::string>> messages;
-};
-
+// The messages of a conversion's outcome.
 using Messages = std::vector<std::pair<MessageKind, std::string>>;
 
 #if defined(KVCONV_TESTING)

@@ -32,7 +32,7 @@ private slots:
     void cleanup();
     void emptyFileBecomesTheEmptyDocument();
     void sampleBecomesItsDocumentAndReplacesTheOldTarget();
-    void sourceAsItsOwnTargetIsRefusedInTheErrorBox();
+    void sourceAsItsOwnTargetIsRefusedInTheRefusalsBox();
     void refusedSourceShowsItsMessageAlone();
     void readerFailureIsReportedBeforeDone();
     void whatTheDocumentLacksStandsUnderDone_data();
@@ -141,9 +141,10 @@ void TestConversion::sampleBecomesItsDocumentAndReplacesTheOldTarget() {
     QCOMPARE(readBytes(target), expected);
 }
 
-// The document would replace the only copy of its data: an error box, and
+// The document would replace the only copy of its data: refused in the box
+// that every refusal shows in (no icon, as a source of another version), and
 // the source stays as it was.
-void TestConversion::sourceAsItsOwnTargetIsRefusedInTheErrorBox() {
+void TestConversion::sourceAsItsOwnTargetIsRefusedInTheRefusalsBox() {
     ScriptedPrompts prompts;
     MainForm form(prompts);
     const QString both = path("both.kvf");
@@ -151,7 +152,7 @@ void TestConversion::sourceAsItsOwnTargetIsRefusedInTheErrorBox() {
     convert(form, prompts, both, both);
     const QString refusal =
         QStringLiteral("Quelle %1 und Ziel %1 sind dieselbe Datei; nichts geschrieben").arg(both);
-    QCOMPARE(prompts.boxes, (std::vector<ShownBox>{{true, refusal}}));
+    QCOMPARE(prompts.boxes, (std::vector<ShownBox>{{false, refusal}}));
     QCOMPARE(readBytes(both), QByteArray::fromStdString(signedHeader()));
 }
 

@@ -2,7 +2,6 @@
 // paths outside the ANSI code page, paths in it, and the replace of a target
 // that is read-only or held open by someone else.
 #include "ConversionError.h"
-#include "Notifier.h"
 #include "Store.h"
 #include "WideTempDir.h"
 #include "kvconv/Conversion.h"
@@ -77,6 +76,8 @@ std::string readWide(const fs::path& file) {
 // went through.
 std::string convert(const std::string& source, const std::string& target) {
     const kvconv::ConversionOutcome outcome = kvconv::runConversion(source, target);
+    if (outcome.refusal.reason == kvconv::Refusal::Reason::SameFile)
+        return "same file";
     if (outcome.result == kvconv::ConversionOutcome::Result::Refused)
         return "refused";
     if (outcome.result == kvconv::ConversionOutcome::Result::Failed)
@@ -234,8 +235,8 @@ TEST_F(WindowsFileAccess, SourceEqualToTargetIsRefused) {
     const fs::path file = m_dir / L"\u00DCberstunden.kvf";
     writeWide(file, kEmptySigned);
     const std::string path = utf8(file.wstring());
-    EXPECT_EQ(convert(path, path), "refused");
-    EXPECT_EQ(convert(path, utf8(m_dir.wstring()) + "/\u00FCBERSTUNDEN.KVF"), "refused");
+    EXPECT_EQ(convert(path, path), "same file");
+    EXPECT_EQ(convert(path, utf8(m_dir.wstring()) + "/\u00FCBERSTUNDEN.KVF"), "same file");
     EXPECT_EQ(readWide(file), kEmptySigned);
     EXPECT_EQ(listing(m_dir), (std::vector<std::wstring>{L"\u00DCberstunden.kvf"}));
 }

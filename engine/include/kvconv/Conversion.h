@@ -4,6 +4,7 @@
 
 #include "kvconv/DocumentFormats.h"
 #include "kvconv/FileLocation.h"
+#include "kvconv/Refusal.h"
 #include "kvconv/SourceCounts.h"
 #include "kvconv/UserTexts.h"
 
@@ -22,8 +23,12 @@ struct ConversionOutcome {
         Failed,     // an error ended it; an existing target is unchanged
     };
     Result result = Result::Written;
-    // What the user is to be told, in order: a refusal, the recovery message
-    // (only when the document was then written), "Konvertierung fertig".
+    // Why it was refused, when it was: the source (a version this program
+    // does not read), or where source and target are (a terminal, the same
+    // file). Programs decide by its reason; every refusal lands here.
+    Refusal refusal;
+    // What the user is to be told of a written document, in order: the
+    // recovery message, "Konvertierung fertig".
     std::vector<std::pair<MessageKind, std::string>> messages;
     // What a written document lacks of its source, or what of it was changed
     // to be written, one German line each: a source that ends early, entries
@@ -32,7 +37,8 @@ struct ConversionOutcome {
     // program shows them all, with or beside "Konvertierung fertig"; empty
     // when nothing was written.
     std::vector<std::string> notices;
-    // The error's text as the error box shows it, when it failed.
+    // The error's text as the error box shows it, when it failed: any
+    // exception that reached the conversion's edge (exceptionText).
     std::string errorText;
     // Entries the source gave (0 when it was refused or failed before).
     std::uint64_t entriesRead = 0;
@@ -48,15 +54,10 @@ struct ConversionOutcome {
     bool written() const { return result == Result::Written || result == Result::Incomplete; }
 };
 
-// Why a conversion from `source` to `target` must not begin, as the user is
-// told it; empty when nothing stands against it. A source that is a terminal
-// would wait for typing, and a target that is the source's own file would
-// destroy the only copy of the data. Programs ask before anything else;
-// runConversion refuses the same.
-std::string refusalOfLocations(const FileLocation& source, const FileLocation& target);
-
 // Loads the source and, when that succeeds, writes the target in the options'
-// format. Nothing of it reaches beyond the call: no state, no messages shown.
+// format. A source that is a terminal, or a target that is the source's own
+// file, is refused before anything is read. Nothing of it reaches beyond the
+// call: no messages shown, and no exception leaves it.
 ConversionOutcome runConversion(const FileLocation& source, const FileLocation& target,
                                 const DocumentOptions& options = {});
 

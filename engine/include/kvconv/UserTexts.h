@@ -3,14 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
 
 namespace kvconv {
 
-// What a message of a conversion tells, so that each program shows it its own way.
+// What a message of a written document tells, so that each program shows it its own way.
 enum class MessageKind {
-    Refusal,  // the source file was refused; nothing is written
     Recovery, // the version-1 body could be read only up to a failure
     Done,     // the target document has been written
 };
@@ -56,6 +56,12 @@ inline const char* const kTextInvalidFloat = "Invalid floating point operation";
 // its last character's code lies above that of "." (bytes of multi-byte
 // characters all do, so comparing the last byte is enough).
 std::string errorBoxText(const std::string& message);
+// The message of an error as the user is told it, for every program and the
+// conversion alike: running out of memory (std::bad_alloc, and
+// std::length_error, asking for more than a container holds) reads
+// "Out of memory", any other std::exception its what(), anything else
+// "Unknown error". It may itself raise std::bad_alloc.
+std::string exceptionText(std::exception_ptr error);
 std::string cannotOpenFileText(const std::string& path);
 std::string cannotCreateFileText(const std::string& path);
 
@@ -100,8 +106,8 @@ inline const char* const kTextCliUsage =
     "\n"
     "Exit-Status: 0 Ziel geschrieben, 1 Quelle abgelehnt, 2 Fehler,\n"
     "  3 geschrieben, aber unvollst\xC3\xA4ndig, 64 falscher Aufruf, 141 Leser der\n"
-    "  Standardausgabe fort; mit -o der h\xC3\xB6"
-    "chste Status aller Quellen.\n";
+    "  Standardausgabe fort; mit -o der Status der schlechtesten Quelle, in der\n"
+    "  Folge 2, 1, 3, 0 (nicht geschrieben vor unvollst\xC3\xA4ndig geschrieben).\n";
 inline const char* const kTextHelpHint = "Hilfe: kvconv-cli --help";
 inline const char* const kTextWrongPathCount = "Erwartet: QUELLE ZIEL, oder -o ORDNER QUELLE...";
 inline const char* const kTextOptionWithoutValue = "Option ohne Wert: ";
