@@ -62,13 +62,7 @@ std::vector<std::string> fieldsOf(const std::string& line, char separator) {
     return fields;
 }
 
-// Where the process's own cgroup lies in the file system: the mount of the
-// hierarchy (version 2, or version 1 with the memory controller) joined with
-// the process's path in it, taken relative to the root that mount shows.
-struct CgroupFolder {
-    std::string mountPoint;
-    std::string folder;
-};
+} // namespace
 
 CgroupFolder ownCgroupFolder(bool version2) {
     std::string cgroupPath;
@@ -115,6 +109,8 @@ CgroupFolder ownCgroupFolder(bool version2) {
     }
     return {};
 }
+
+namespace {
 
 // The file cache a cgroup may drop again at once: its "inactive_file" line
 // in memory.stat (version 1 also gives "total_inactive_file", which counts

@@ -4,6 +4,7 @@
 // number of 2^31 - 1 end with the out-of-memory error under each, instead of
 // the system ending the process.
 #include "ChildProcess.h"
+#include "MemoryBudget.h"
 #include "SourceBuilder.h"
 #include "SourceGenerator.h"
 #include "TestFiles.h"
@@ -74,32 +75,47 @@ INSTANTIATE_TEST_SUITE_P(Caps, AddressSpaceLimit,
                                            LimitCase{"Cap1GiB", std::uint64_t(1) << 30}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A cgroup made below the test's own one, with a memory limit, removed again.
+// The pids that a cgroup folder lists as its own members.
+std::set<std::string> membersOf(const std::string& folder) {
+    std::ifstream procs(folder + "/cgroup.procs");
+    std::set<std::string> members;
+    for (std::string pid; procs >> pid;)
+        members.insert(pid);
+    return members;
+}
+
+// The converter finds its limits in the folder of its own cgroup; that folder
+// must be the one the system lists this very process in, or every figure read
+// from it is another group's.
+TEST(OwnCgroupFolder, IsTheFolderThatListsThisProcess) {
+    bool found = false;
+    for (const bool version2 : {false, true}) {
+        const CgroupFolder own = ownCgroupFolder(version2);
+        if (own.folder.empty())
+            continue;
+        found = true;
+        EXPECT_EQ(own.folder.rfind(own.mountPoint, 0), 0u) << own.folder;
+        EXPECT_EQ(membersOf(own.folder).count(std::to_string(getpid())), 1u)
+            << (version2 ? "version 2: " : "version 1: ") << own.folder;
+    }
+    if (!found)
+        GTEST_SKIP() << "this process is in no memory cgroup hierarchy";
+}
+
+// A cgroup made below the test's own one (found as the converter finds it),
+// with a memory limit, removed again.
 class LimitedCgroup {
 public:
     explicit LimitedCgroup(std::uint64_t limit) {
-        std::ifstream own("/proc/self/cgroup");
-        std::string line;
-        std::string version1;
-        std::string version2;
-        while (std::getline(own, line)) {
-            const auto first = line.find(':');
-            const auto second = line.find(':', first + 1);
-            if (first == std::string::npos || second == std::string::npos)
-                continue;
-            const std::string controllers = line.substr(first + 1, second - first - 1);
-            if (line.compare(0, 2, "0:") == 0 && controllers.empty())
-                version2 = line.substr(second + 1);
-            else if (("," + controllers + ",").find(",memory,") != std::string::npos)
-                version1 = line.substr(second + 1);
-        }
+        const CgroupFolder version1 = ownCgroupFolder(false);
+        const CgroupFolder version2 = ownCgroupFolder(true);
         std::random_device seed;
         const std::string name = "/kvconv-test-" + std::to_string(seed());
-        if (!version1.empty() && fs::exists("/sys/fs/cgroup/memory" + version1)) {
-            m_folder = "/sys/fs/cgroup/memory" + version1 + name;
+        if (!version1.folder.empty() && fs::exists(version1.folder)) {
+            m_folder = version1.folder + name;
             make("memory.limit_in_bytes", limit);
-        } else if (!version2.empty() && fs::exists("/sys/fs/cgroup" + version2 + "/memory.max")) {
-            m_folder = "/sys/fs/cgroup" + (version2 == "/" ? std::string() : version2) + name;
+        } else if (!version2.folder.empty() && fs::exists(version2.folder + "/memory.max")) {
+            m_folder = version2.folder + name;
             make("memory.max", limit);
         } else {
             reason = "no memory cgroup to make one in";
