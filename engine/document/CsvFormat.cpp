@@ -62,7 +62,7 @@ public:
     // Empty groups add nothing to the document, so they need not be visited.
     static constexpr bool kSkipsEmptyGroups = true;
 
-    void head(std::string& out, std::uint64_t&) const {
+    void head(PieceText& out, std::uint64_t&) const {
         const char fields[][16] = {"Projektnummer", "Projekt", "Standardprojekt",
                                    "Datum",         "Beginn",  "Ende",
                                    "Dauer",         "Stunden", "Kommentar"};
@@ -77,7 +77,7 @@ public:
 
     void projectStart(std::string&, std::size_t, std::uint64_t&) const {}
 
-    void item(std::string& out, const Entry& entry, std::size_t group, std::size_t,
+    void item(PieceText& out, const Entry& entry, std::size_t group, std::size_t,
               std::uint64_t& replaced) const {
         char fields[4 * kDateTimeLength + 3 * kNumberLength + 16];
         char* cursor = fields;
@@ -138,7 +138,8 @@ private:
         return replaced;
     }
 
-    std::uint64_t appendText(std::string& out, std::string_view text) const {
+    // Into the piece (handed on when long) or into a row's fields kept for later.
+    template <typename Text> std::uint64_t appendText(Text& out, std::string_view text) const {
         out += '"';
         if (!m_raw && isGuarded(text))
             out += '\'';

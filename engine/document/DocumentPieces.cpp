@@ -7,30 +7,14 @@
 
 namespace kvconv {
 
-namespace {
-
-// Per thread, and only while that thread formats pieces: nothing is shared.
-thread_local PieceDelivery* currentDelivery = nullptr;
-
-} // namespace
-
-CurrentPieceDelivery::CurrentPieceDelivery(PieceDelivery& delivery) : m_earlier(currentDelivery) {
-    currentDelivery = &delivery;
-}
-
-CurrentPieceDelivery::~CurrentPieceDelivery() { currentDelivery = m_earlier; }
-
-void deliverLongPiece(std::string& out) {
-    PieceDelivery* const delivery = currentDelivery;
-    if (delivery == nullptr || delivery->out != &out || out.size() < kPieceBound)
-        return;
-    if (!delivery->hasTurn) {
-        if (!delivery->turns->waitFor(delivery->index))
+void PieceText::deliver() {
+    if (!m_delivery.hasTurn) {
+        if (!m_delivery.turns->waitFor(m_delivery.index))
             throw PieceAbandoned();
-        delivery->hasTurn = true;
+        m_delivery.hasTurn = true;
     }
-    delivery->sink->deliver(out.data(), out.size());
-    out.clear();
+    m_delivery.sink->deliver(data(), size());
+    clear();
 }
 
 void requireRoomForGeneratedProjects(const Store& store) {

@@ -9,7 +9,8 @@
 //                                             of no listed project)
 //   projectEnd(out)                           a listed project's end
 //   tail(out)                                 the document's end
-// each appending to `out` and counting replaced characters in `replaced`.
+// each appending to `out` (a PieceText, which the text helpers hand on to
+// the sink when it grows long) and counting replaced characters in `replaced`.
 #pragma once
 
 #include "AllocationFailure.h"
@@ -62,9 +63,42 @@ template <typename Format> constexpr bool skipsEmptyGroups() {
         return false;
 }
 
+// What a thread needs to hand on the text of the piece it formats before the
+// piece is complete: it waits for the piece's turn once and keeps it.
+struct PieceDelivery {
+    std::size_t index = 0;
+    bool hasTurn = false;
+    OrderedTurns* turns = nullptr;
+    DocumentSink* sink = nullptr;
+};
+
+// Raised where a piece's turn will never come (another part failed, and its
+// failure is the one reported); the thread ends quietly.
+struct PieceAbandoned {};
+
+// The text of the piece a thread is formatting, with its delivery: the text
+// helpers that may make it long are given it, and so the way to the sink.
+class PieceText : public std::string {
+public:
+    explicit PieceText(PieceDelivery& delivery) : m_delivery(delivery) {}
+
+    // Hands the text on to the sink and empties it once it has reached
+    // kPieceBound, so that one long comment or a long list of captions never
+    // takes more memory than that; the piece keeps its turn until it is complete.
+    void deliverIfLong() {
+        if (size() >= kPieceBound)
+            deliver();
+    }
+
+private:
+    void deliver();
+
+    PieceDelivery& m_delivery;
+};
+
 template <typename Format>
 void formatEntries(const EntryGroups& groups, const Format& format, std::size_t project,
-                   std::size_t begin, std::size_t end, std::string& out, std::uint64_t& replaced) {
+                   std::size_t begin, std::size_t end, PieceText& out, std::uint64_t& replaced) {
     // A group's entries lie scattered over the whole store, so waiting for
     // memory would dominate: the entries ahead are fetched early (the fields
     // written reach into a second cache line), and the first and last bytes
@@ -89,7 +123,7 @@ void formatEntries(const EntryGroups& groups, const Format& format, std::size_t 
 
 template <typename Format>
 void formatPiece(const EntryGroups& groups, const Format& format, const Piece& piece, bool isFirst,
-                 bool isLast, std::string& out, std::uint64_t& replaced) {
+                 bool isLast, PieceText& out, std::uint64_t& replaced) {
     if (isFirst)
         format.head(out, replaced);
     for (std::size_t project = piece.firstProject; project <= piece.lastProject;
@@ -109,33 +143,6 @@ void formatPiece(const EntryGroups& groups, const Format& format, const Piece& p
         format.tail(out);
 }
 
-// What a thread needs to hand on the text of the piece it formats before the
-// piece is complete (deliverLongPiece): it waits for the piece's turn once
-// and keeps it.
-struct PieceDelivery {
-    const std::string* out = nullptr;
-    std::size_t index = 0;
-    bool hasTurn = false;
-    OrderedTurns* turns = nullptr;
-    DocumentSink* sink = nullptr;
-};
-
-// Raised where a piece's turn will never come (another part failed, and its
-// failure is the one reported); the thread ends quietly.
-struct PieceAbandoned {};
-
-// The delivery of the piece the calling thread formats, for as long as it lives.
-class CurrentPieceDelivery {
-public:
-    explicit CurrentPieceDelivery(PieceDelivery& delivery);
-    ~CurrentPieceDelivery();
-    CurrentPieceDelivery(const CurrentPieceDelivery&) = delete;
-    CurrentPieceDelivery& operator=(const CurrentPieceDelivery&) = delete;
-
-private:
-    PieceDelivery* m_earlier;
-};
-
 // The whole document in `format`, delivered to `sink`; returns the counts.
 template <typename Format>
 DocumentCounts writePieces(const EntryGroups& groups, const Format& format, DocumentSink& sink) {
@@ -151,9 +158,8 @@ DocumentCounts writePieces(const EntryGroups& groups, const Format& format, Docu
     parallelFor(threadsFor(pieces.size(), kPiecesPerThread), [&](std::size_t) {
         std::uint64_t replaced = 0;
         try {
-            std::string out;
-            PieceDelivery delivery{&out, 0, false, &turns, &sink};
-            const CurrentPieceDelivery current(delivery);
+            PieceDelivery delivery{0, false, &turns, &sink};
+            PieceText out(delivery);
             for (;;) {
                 const std::size_t index = nextPiece.fetch_add(1);
                 if (index >= pieces.size())

@@ -30,7 +30,7 @@ public:
     JsonFormat(const Store& store, const EntryGroups& groups)
         : m_store(store), m_unlistedGroup(groups.unlistedGroup()) {}
 
-    void head(std::string& out, std::uint64_t&) const {
+    void head(PieceText& out, std::uint64_t&) const {
         out.append("{\"defaultProject\":");
         const std::size_t defaultProject = documentDefaultProject(m_store);
         if (defaultProject == 0)
@@ -51,7 +51,7 @@ public:
 
     void projectStart(std::string&, std::size_t, std::uint64_t&) const {}
 
-    void item(std::string& out, const Entry& entry, std::size_t group, std::size_t index,
+    void item(PieceText& out, const Entry& entry, std::size_t group, std::size_t index,
               std::uint64_t&) const {
         // Everything up to the comment is put together on the stack and appended at once.
         char head[96 + 2 * kNumberLength + 2 * kDateTimeLength];
@@ -77,7 +77,7 @@ public:
     }
 
     void projectEnd(std::string&) const {}
-    void tail(std::string& out) const { out.append("\n]}\n"); }
+    void tail(PieceText& out) const { out.append("\n]}\n"); }
 
 private:
     static char* putTime(char* out, const ShownTime& time) {

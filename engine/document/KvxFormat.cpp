@@ -34,8 +34,8 @@ char* put(char* out, std::string_view bytes) {
 class KvxFormat {
 public:
     explicit KvxFormat(const Store& store) : m_store(store) {}
-    void head(std::string& out, std::uint64_t&) const { out.append(kHead); }
-    void projectStart(std::string& out, std::size_t project, std::uint64_t&) const {
+    void head(PieceText& out, std::uint64_t&) const { out.append(kHead); }
+    void projectStart(PieceText& out, std::size_t project, std::uint64_t&) const {
         out.append(kProjectStart);
         CaptionRoom room;
         appendInParts(out, m_store.projectCaption(project, room));
@@ -43,7 +43,7 @@ public:
                                static_cast<std::size_t>(m_store.defaultProject) == project;
         out.append(isDefault ? kProjectDefault : kProjectPlain);
     }
-    void item(std::string& out, const Entry& entry, std::size_t, std::size_t,
+    void item(PieceText& out, const Entry& entry, std::size_t, std::size_t,
               std::uint64_t&) const {
         char head[kItemStart.size() + kItemMiddle.size() + kItemHeadEnd.size() +
                   2 * kMaxTimestampLength + kEmptyComment.size() + kItemEnd.size()];
@@ -64,8 +64,8 @@ public:
         out.append(kCommentEnd);
         out.append(kItemEnd);
     }
-    void projectEnd(std::string& out) const { out.append(kProjectEnd); }
-    void tail(std::string& out) const { out.append(kTail); }
+    void projectEnd(PieceText& out) const { out.append(kProjectEnd); }
+    void tail(PieceText& out) const { out.append(kTail); }
 
 private:
     const Store& m_store;

@@ -1,5 +1,7 @@
 #include "StandardText.h"
 
+#include "DocumentPieces.h"
+
 #include <charconv>
 
 namespace kvconv {
@@ -51,31 +53,31 @@ void ByteTranslation::set(unsigned char byte, std::string_view text, bool counte
 }
 
 std::uint64_t ByteTranslation::append(std::string& out, std::string_view text) const {
+    return appendPart(out, text);
+}
+
+std::uint64_t ByteTranslation::append(PieceText& out, std::string_view text) const {
     // A long text grows the piece by up to eight times its size: it goes in parts.
     std::uint64_t counted = 0;
     while (text.size() > kTextPart) {
         counted += appendPart(out, text.substr(0, kTextPart));
         text.remove_prefix(kTextPart);
-        if (out.size() >= kPieceBound)
-            deliverLongPiece(out);
+        out.deliverIfLong();
     }
     counted += appendPart(out, text);
     // Many short texts grow a piece too: the captions of a long project list in a document's head.
-    if (out.size() >= kPieceBound)
-        deliverLongPiece(out);
+    out.deliverIfLong();
     return counted;
 }
 
-void appendInParts(std::string& out, std::string_view text) {
+void appendInParts(PieceText& out, std::string_view text) {
     while (text.size() > kTextPart) {
         out.append(text.substr(0, kTextPart));
         text.remove_prefix(kTextPart);
-        if (out.size() >= kPieceBound)
-            deliverLongPiece(out);
+        out.deliverIfLong();
     }
     out.append(text);
-    if (out.size() >= kPieceBound)
-        deliverLongPiece(out);
+    out.deliverIfLong();
 }
 
 std::uint64_t ByteTranslation::appendPart(std::string& out, std::string_view text) const {

@@ -16,6 +16,8 @@
 
 namespace kvconv {
 
+class PieceText;
+
 // How each byte of a caption or comment is written in one kind of text:
 // bytes marked plain are copied, every other byte is replaced by its text.
 class ByteTranslation {
@@ -27,6 +29,9 @@ public:
 
     // Appends `text` translated; returns how many bytes were counted as replaced.
     std::uint64_t append(std::string& out, std::string_view text) const;
+    // The same into a piece of the document, which is handed on to its sink
+    // whenever it reaches kPieceBound on the way.
+    std::uint64_t append(PieceText& out, std::string_view text) const;
 
 private:
     std::uint64_t appendPart(std::string& out, std::string_view text) const;
@@ -45,13 +50,9 @@ inline constexpr std::size_t kPieceBound = std::size_t(4) << 20;
 // at the piece's size.
 inline constexpr std::size_t kTextPart = std::size_t(256) << 10;
 
-// Hands `out` on to the document's sink and empties it, when it is the text
-// of the piece this thread is formatting and has reached kPieceBound; the
-// piece keeps its turn until it is complete. Elsewhere it does nothing.
-void deliverLongPiece(std::string& out);
-
-// Appends `text` unchanged, in parts.
-void appendInParts(std::string& out, std::string_view text);
+// Appends `text` unchanged, in parts, into a piece of the document, which is
+// handed on to its sink whenever it reaches kPieceBound on the way.
+void appendInParts(PieceText& out, std::string_view text);
 
 // U+FFFD, for the characters a format cannot hold.
 inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";

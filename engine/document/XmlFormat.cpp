@@ -40,12 +40,12 @@ public:
     XmlFormat(const Store& store, const EntryGroups& groups)
         : m_store(store), m_unlistedGroup(groups.unlistedGroup()) {}
 
-    void head(std::string& out, std::uint64_t&) const {
+    void head(PieceText& out, std::uint64_t&) const {
         out.append(
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<kvx version=\"1.0\">\r\n<data>\r\n");
     }
 
-    void projectStart(std::string& out, std::size_t project, std::uint64_t& replaced) const {
+    void projectStart(PieceText& out, std::size_t project, std::uint64_t& replaced) const {
         out.append("<project caption=\"");
         CaptionRoom room;
         replaced += xmlAttributeText().append(out, m_store.projectCaption(project, room));
@@ -53,7 +53,7 @@ public:
                                                               : "\">\r\n");
     }
 
-    void item(std::string& out, const Entry& entry, std::size_t group, std::size_t,
+    void item(PieceText& out, const Entry& entry, std::size_t group, std::size_t,
               std::uint64_t& replaced) const {
         char head[96 + 2 * kNumberLength + 2 * kMaxTimestampLength];
         char* cursor = putBytes(head, "<item ");
@@ -85,8 +85,8 @@ public:
         out.append("</comment>\r\n</item>\r\n");
     }
 
-    void projectEnd(std::string& out) const { out.append("</project>\r\n"); }
-    void tail(std::string& out) const { out.append("</data>\r\n</kvx>\r\n"); }
+    void projectEnd(PieceText& out) const { out.append("</project>\r\n"); }
+    void tail(PieceText& out) const { out.append("</data>\r\n</kvx>\r\n"); }
 
 private:
     const Store& m_store;

@@ -1,7 +1,14 @@
 // The hidden files a run writes its document into before it takes the
 // target's place, known by name while they exist, so that a program ended by
-// a signal can remove them first. The engine installs no signal handler: the
-// programs decide what a signal does, and call removeTemporaryFiles() in it.
+// a signal can remove them first. The registry is process-wide state, one of
+// the engine's two (the other is the bus-error guard of mapped sources in
+// SourceFilePosix.cpp): a signal ends the whole process, whichever
+// conversion's file it finds, so every conversion of it (a batch runs
+// several at once) names its files in the one table, a few fixed slots that a
+// signal handler can read without locking or allocating. Nothing else of a
+// conversion outlives its call. The engine installs no signal handler for
+// this: the programs decide what a signal does, and call
+// removeTemporaryFiles() (removeUnfinishedTargets() of the public face) in it.
 #pragma once
 
 #include <string>
