@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
         return run(argc, argv);
     } catch (...) {
         try {
-            printLine(stderr, kvconv::errorBoxText(kvconv::exceptionText(std::current_exception())));
+            printLine(stderr,
+                      kvconv::errorBoxText(kvconv::exceptionText(std::current_exception())));
         } catch (...) {
             std::fputs(kvconv::kTextOutOfMemoryBox, stderr);
             std::fputc('\n', stderr);

@@ -52,9 +52,9 @@ bool prepare(const std::string& folder, const std::vector<std::string>& sources,
     for (const std::string& source : sources)
         targets.push_back(targetInFolder(folder, source, *options.format));
     if (const auto same = firstSameTarget(targets)) {
-        batch.refusal = {Refusal::Reason::SameTarget,
-                         sameTargetText(sources[same->first], sources[same->second],
-                                        targets[same->second])};
+        batch.refusal = {
+            Refusal::Reason::SameTarget,
+            sameTargetText(sources[same->first], sources[same->second], targets[same->second])};
         return false;
     }
     for (std::size_t index = 0; index < sources.size(); ++index) {

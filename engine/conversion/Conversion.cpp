@@ -2,10 +2,10 @@
 
 #include "ConversionError.h"
 #include "DocumentWriter.h"
+#include "Edge.h"
 #include "EntryGroups.h"
 #include "FileIdentity.h"
 #include "LegacyReader.h"
-#include "Edge.h"
 #include "SourceLoader.h"
 #include "TargetFile.h"
 #include "TemporaryFiles.h"
@@ -160,9 +160,9 @@ std::string failureText(std::exception_ptr error) noexcept {
 
 Refusal refusalOfLocations(const FileLocation& source, const FileLocation& target) {
     if (isTerminalSource(source))
-        return {Refusal::Reason::SourceIsTerminal,
-                source.isStandardStream ? std::string(kTextStandardInputIsTerminal)
-                                        : sourceIsTerminalText(source.path)};
+        return {Refusal::Reason::SourceIsTerminal, source.isStandardStream
+                                                       ? std::string(kTextStandardInputIsTerminal)
+                                                       : sourceIsTerminalText(source.path)};
     if (isSameFile(source, target))
         return {Refusal::Reason::SameFile, sameFileText(source.path, target.path)};
     return {};

@@ -43,8 +43,7 @@ public:
                                static_cast<std::size_t>(m_store.defaultProject) == project;
         out.append(isDefault ? kProjectDefault : kProjectPlain);
     }
-    void item(PieceText& out, const Entry& entry, std::size_t, std::size_t,
-              std::uint64_t&) const {
+    void item(PieceText& out, const Entry& entry, std::size_t, std::size_t, std::uint64_t&) const {
         char head[kItemStart.size() + kItemMiddle.size() + kItemHeadEnd.size() +
                   2 * kMaxTimestampLength + kEmptyComment.size() + kItemEnd.size()];
         char* cursor = put(head, kItemStart);

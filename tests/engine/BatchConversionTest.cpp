@@ -60,14 +60,19 @@ TEST(RunConversionsIntoFolder, EverySourceEndsOnItsOwnAndTheOthersGoOn) {
          ""},
 #else
         // Not mapped here: the file itself does not fit into what is left.
-        {"gross.kvf", Result::Failed, {}, Refusal::Reason::None,
+        {"gross.kvf",
+         Result::Failed,
+         {},
+         Refusal::Reason::None,
          "Out of memory while expanding memory stream."},
 #endif
         {"neu.kvf", Result::Refused, {}, Refusal::Reason::UnsupportedVersion, ""},
-        {"fehlt.kvf", Result::Failed, {}, Refusal::Reason::None,
+        {"fehlt.kvf",
+         Result::Failed,
+         {},
+         Refusal::Reason::None,
          "Cannot open file " + dir.file("fehlt.kvf") + "."},
-        {"nan.kvf", Result::Failed, {}, Refusal::Reason::None,
-         "Invalid floating point operation."},
+        {"nan.kvf", Result::Failed, {}, Refusal::Reason::None, "Invalid floating point operation."},
     };
     std::vector<std::string> sources;
     for (const Expected& each : expected)
@@ -104,7 +109,8 @@ TEST(RunConversionsIntoFolder, EverySourceEndsOnItsOwnAndTheOthersGoOn) {
     for (std::size_t index = 0; index < sources.size(); ++index) {
         const Expected& want = expected[index];
         const ConversionOutcome& outcome = batch.outcomes[index];
-        EXPECT_EQ(batch.targets[index], targetInFolder(folder, sources[index], kvxDocumentFormat()));
+        EXPECT_EQ(batch.targets[index],
+                  targetInFolder(folder, sources[index], kvxDocumentFormat()));
         EXPECT_EQ(outcome.result, want.result) << want.source;
         EXPECT_EQ(outcome.messages, want.messages) << want.source;
         EXPECT_EQ(outcome.refusal.reason, want.refusal) << want.source;
@@ -192,9 +198,8 @@ TEST(RunConversionsIntoFolder, RefusesBeforeAnythingIsWrittenOrMade) {
 #if !defined(_WIN32)
     // A source that would be its own target, in the folder it is converted into.
     writeBytes(dir.file("a/zeit.kvx"), version1File(sampleContent()));
-    const BatchOutcome own =
-        runConversionsIntoFolder(dir.file("a"), {dir.file("a/zeit.kvx")}, DocumentOptions{},
-                                 progress);
+    const BatchOutcome own = runConversionsIntoFolder(dir.file("a"), {dir.file("a/zeit.kvx")},
+                                                      DocumentOptions{}, progress);
     EXPECT_EQ(own.result, Result::Refused);
     EXPECT_EQ(own.refusal.reason, Refusal::Reason::SameFile);
     EXPECT_EQ(own.refusal.text, "Quelle " + dir.file("a/zeit.kvx") + " und Ziel " +
