@@ -3,13 +3,13 @@
 #pragma once
 
 #include "AllocationFailure.h"
-#include "Parallel.h"
+#include "PieceTurns.h"
 #include "ZipArchive.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kvconv {
@@ -69,42 +69,29 @@ struct SheetMember {
 template <typename Local, typename Format>
 std::vector<Local> writeSheetPieces(ZipArchive& archive, const std::vector<SheetPiece>& pieces,
                                     const std::vector<SheetMember>& members, const Format& format) {
-    // Measured: on one thread a workbook of a million entries takes 4.1 s instead of 3.3 s.
-    constexpr std::size_t kPiecesPerThread = 4;
-    const std::size_t threads = threadsFor(pieces.size(), kPiecesPerThread);
-    std::vector<Local> locals(threads);
-    std::atomic<std::size_t> nextPiece{0};
-    OrderedTurns turns;
-    parallelFor(threads, [&](std::size_t thread) {
-        try {
-            Local& local = locals[thread];
-            PartDeflater deflater;
-            std::string out;
-            DeflatedPart part;
-            for (;;) {
-                const std::size_t index = nextPiece.fetch_add(1);
-                if (index >= pieces.size())
-                    break;
-                const SheetPiece& piece = pieces[index];
-                out.clear();
-                allocationPoint();
-                format(piece, out, local);
-                deflater.deflate(out, piece.last, part);
-                if (!turns.waitFor(index))
-                    return;
-                if (piece.first)
-                    archive.beginMember(members[piece.sheet].name,
-                                        members[piece.sheet].mayPass4GiB);
-                archive.append(part);
-                if (piece.last)
-                    archive.endMember();
-                turns.pass(index);
-            }
-        } catch (...) {
-            turns.abandon();
-            throw;
-        }
-    });
+    struct Thread {
+        PartDeflater deflater;
+        std::string out;
+        DeflatedPart part;
+        Local local;
+    };
+    std::vector<Thread> threads =
+        runPiecesInTurns<Thread>(pieces.size(), [&](PieceTurn& turn, Thread& thread) {
+            const SheetPiece& piece = pieces[turn.index()];
+            thread.out.clear();
+            format(piece, thread.out, thread.local);
+            thread.deflater.deflate(thread.out, piece.last, thread.part);
+            turn.take();
+            if (piece.first)
+                archive.beginMember(members[piece.sheet].name, members[piece.sheet].mayPass4GiB);
+            archive.append(thread.part);
+            if (piece.last)
+                archive.endMember();
+        });
+    std::vector<Local> locals;
+    locals.reserve(threads.size());
+    for (Thread& thread : threads)
+        locals.push_back(std::move(thread.local));
     return locals;
 }
 
