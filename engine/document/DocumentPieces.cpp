@@ -24,11 +24,7 @@ void deliverLongPiece(std::string& out) {
     PieceDelivery* const delivery = currentDelivery;
     if (delivery == nullptr || delivery->out != &out || out.size() < kPieceBound)
         return;
-    if (!delivery->hasTurn) {
-        if (!delivery->turns->waitFor(delivery->index))
-            throw PieceAbandoned();
-        delivery->hasTurn = true;
-    }
+    delivery->turn->take();
     delivery->sink->deliver(out.data(), out.size());
     out.clear();
 }
