@@ -18,22 +18,33 @@ namespace {
 // Measured: at level 6 a workbook of a million entries takes 5.5 s instead of 3.3 s (mean of 5).
 constexpr int kDeflateLevel = 1;
 
-constexpr std::uint32_t kLocalHeader = 0x04034b50;
-constexpr std::uint32_t kDescriptor = 0x08074b50;
-constexpr std::uint32_t kDirectoryHeader = 0x02014b50;
-constexpr std::uint32_t kWideEnd = 0x06064b50;
-constexpr std::uint32_t kWideEndLocator = 0x07064b50;
-constexpr std::uint32_t kEnd = 0x06054b50;
-constexpr std::uint16_t kWideField = 0x0001;
-constexpr std::uint16_t kVersion = 20;
-constexpr std::uint16_t kWideVersion = 45;
-constexpr std::uint16_t kSizesFollow = 0x0008;
-constexpr std::uint16_t kDeflated = 8;
-// Every member's time is 1 January 1980, 00:00 (the earliest there is), so
-// that the same source always gives the same bytes.
-constexpr std::uint16_t kTime = 0;
-constexpr std::uint16_t kDate = (1 << 5) | 1;
-constexpr std::uint64_t kNarrowLimit = 0xFFFFFFFF;
+// The records and fields of the zip format, named as its application note
+// (APPNOTE.TXT) names them.
+constexpr std::uint32_t kLocalFileHeaderSignature = 0x04034b50;
+constexpr std::uint32_t kDataDescriptorSignature = 0x08074b50;
+constexpr std::uint32_t kCentralFileHeaderSignature = 0x02014b50;
+constexpr std::uint32_t kZip64EndOfCentralDirectorySignature = 0x06064b50;
+constexpr std::uint32_t kZip64EndOfCentralDirectoryLocatorSignature = 0x07064b50;
+constexpr std::uint32_t kEndOfCentralDirectorySignature = 0x06054b50;
+// The header ID of the zip64 extended information extra field.
+constexpr std::uint16_t kZip64ExtraFieldId = 0x0001;
+// Size of the zip64 end of central directory record after its first 12 bytes.
+constexpr std::uint64_t kZip64EndOfCentralDirectorySize = 44;
+// Version needed to extract: 2.0 for deflate, 4.5 for zip64 fields.
+constexpr std::uint16_t kVersionDeflate = 20;
+constexpr std::uint16_t kVersionZip64 = 45;
+// General purpose bit flag, bit 3: the CRC-32 and sizes are zero in the local
+// file header and follow the data in a data descriptor.
+constexpr std::uint16_t kFlagDataDescriptor = 0x0008;
+constexpr std::uint16_t kCompressionDeflated = 8;
+// Every member's last modification is 1 January 1980, 00:00 (the earliest
+// there is), so that the same source always gives the same bytes.
+constexpr std::uint16_t kLastModFileTime = 0;
+constexpr std::uint16_t kLastModFileDate = (1 << 5) | 1;
+// A 32-bit field of this value says that the zip64 field holds the value;
+// a 16-bit count of 0xFFFF the same for the zip64 end record.
+constexpr std::uint64_t kZip64Mark32 = 0xFFFFFFFF;
+constexpr std::uint64_t kZip64Mark16 = 0xFFFF;
 
 void put16(std::string& out, std::uint16_t value) {
     out += static_cast<char>(value & 0xFF);
@@ -50,9 +61,9 @@ void put64(std::string& out, std::uint64_t value) {
         out += static_cast<char>((value >> shift) & 0xFF);
 }
 
-// A 32-bit field, or its mark that the 64-bit field holds the value.
-std::uint32_t narrow(std::uint64_t value) {
-    return value >= kNarrowLimit ? 0xFFFFFFFF : static_cast<std::uint32_t>(value);
+// A 32-bit field, or its mark that the zip64 field holds the value.
+std::uint32_t field32(std::uint64_t value) {
+    return value >= kZip64Mark32 ? 0xFFFFFFFF : static_cast<std::uint32_t>(value);
 }
 
 [[noreturn]] void deflateFailed(int status) {
@@ -126,40 +137,41 @@ void ZipArchive::put(const std::string& bytes) {
 void ZipArchive::beginMember(std::string_view name, bool mayPass4GiB) {
     Member member;
     member.name = name;
-    member.offset = m_written;
-    member.wide = mayPass4GiB;
+    member.localHeaderOffset = m_written;
+    member.zip64 = mayPass4GiB;
+    // The local file header; its CRC-32 and sizes follow in the data
+    // descriptor (general purpose flag bit 3).
     std::string header;
-    put32(header, kLocalHeader);
-    put16(header, member.wide ? kWideVersion : kVersion);
-    put16(header, kSizesFollow);
-    put16(header, kDeflated);
-    put16(header, kTime);
-    put16(header, kDate);
-    put32(header, 0);
-    put32(header, member.wide ? 0xFFFFFFFF : 0);
-    put32(header, member.wide ? 0xFFFFFFFF : 0);
-    put16(header, static_cast<std::uint16_t>(name.size()));
-    put16(header, member.wide ? 20 : 0);
+    put32(header, kLocalFileHeaderSignature);
+    put16(header, member.zip64 ? kVersionZip64 : kVersionDeflate); // version needed to extract
+    put16(header, kFlagDataDescriptor);                            // general purpose bit flag
+    put16(header, kCompressionDeflated);                           // compression method
+    put16(header, kLastModFileTime);
+    put16(header, kLastModFileDate);
+    put32(header, 0);                                         // crc-32
+    put32(header, member.zip64 ? 0xFFFFFFFF : 0);             // compressed size
+    put32(header, member.zip64 ? 0xFFFFFFFF : 0);             // uncompressed size
+    put16(header, static_cast<std::uint16_t>(name.size()));   // file name length
+    put16(header, member.zip64 ? 20 : 0);                     // extra field length
     header += name;
-    if (member.wide) {
-        put16(header, kWideField);
-        put16(header, 16);
+    if (member.zip64) {
+        put16(header, kZip64ExtraFieldId);
+        put16(header, 16); // original size, compressed size
         put64(header, 0);
         put64(header, 0);
     }
     m_members.push_back(std::move(member));
-    m_open = true;
     put(header);
 }
 
 void ZipArchive::append(const DeflatedPart& part) {
     Member& member = m_members.back();
-    member.checksum = member.size == 0
-                          ? part.checksum
-                          : static_cast<std::uint32_t>(crc32_combine(
-                                member.checksum, part.checksum, static_cast<z_off_t>(part.size)));
-    member.size += part.size;
-    member.deflatedSize += part.bytes.size();
+    member.crc32 = member.uncompressedSize == 0
+                       ? part.checksum
+                       : static_cast<std::uint32_t>(crc32_combine(
+                             member.crc32, part.checksum, static_cast<z_off_t>(part.size)));
+    member.uncompressedSize += part.size;
+    member.compressedSize += part.bytes.size();
     m_sink.deliver(part.bytes.data(), part.bytes.size());
     m_written += part.bytes.size();
 }
@@ -168,19 +180,20 @@ void ZipArchive::endMember() {
     Member& member = m_members.back();
     // A member announced as small that grew past 4 GiB cannot be described:
     // fail rather than write an archive no program can open.
-    if (!member.wide && (member.size >= kNarrowLimit || member.deflatedSize >= kNarrowLimit))
+    if (!member.zip64 &&
+        (member.uncompressedSize >= kZip64Mark32 || member.compressedSize >= kZip64Mark32))
         throw ConversionError(kTextStreamWriteError);
+    // The data descriptor, with its signature; 8-byte sizes for a zip64 member.
     std::string descriptor;
-    put32(descriptor, kDescriptor);
-    put32(descriptor, member.checksum);
-    if (member.wide) {
-        put64(descriptor, member.deflatedSize);
-        put64(descriptor, member.size);
+    put32(descriptor, kDataDescriptorSignature);
+    put32(descriptor, member.crc32);
+    if (member.zip64) {
+        put64(descriptor, member.compressedSize);
+        put64(descriptor, member.uncompressedSize);
     } else {
-        put32(descriptor, static_cast<std::uint32_t>(member.deflatedSize));
-        put32(descriptor, static_cast<std::uint32_t>(member.size));
+        put32(descriptor, static_cast<std::uint32_t>(member.compressedSize));
+        put32(descriptor, static_cast<std::uint32_t>(member.uncompressedSize));
     }
-    m_open = false;
     put(descriptor);
 }
 
@@ -194,72 +207,83 @@ void ZipArchive::addMember(std::string_view name, std::string_view text) {
 }
 
 void ZipArchive::finish() {
-    const std::uint64_t directoryOffset = m_written;
+    const std::uint64_t centralDirectoryOffset = m_written;
     std::string directory;
     for (const Member& member : m_members) {
-        const bool wideSizes = member.wide;
-        const bool wideOffset = member.offset >= kNarrowLimit;
+        // The zip64 extended information extra field holds, in this order,
+        // the values whose 32-bit fields are marked.
+        const bool zip64Sizes = member.zip64;
+        const bool zip64Offset = member.localHeaderOffset >= kZip64Mark32;
         std::string extra;
-        if (wideSizes || wideOffset) {
+        if (zip64Sizes || zip64Offset) {
             std::string values;
-            if (wideSizes) {
-                put64(values, member.size);
-                put64(values, member.deflatedSize);
+            if (zip64Sizes) {
+                put64(values, member.uncompressedSize);
+                put64(values, member.compressedSize);
             }
-            if (wideOffset)
-                put64(values, member.offset);
-            put16(extra, kWideField);
+            if (zip64Offset)
+                put64(values, member.localHeaderOffset);
+            put16(extra, kZip64ExtraFieldId);
             put16(extra, static_cast<std::uint16_t>(values.size()));
             extra += values;
         }
-        const bool wide = wideSizes || wideOffset;
-        put32(directory, kDirectoryHeader);
-        put16(directory, wide ? kWideVersion : kVersion);
-        put16(directory, wide ? kWideVersion : kVersion);
-        put16(directory, kSizesFollow);
-        put16(directory, kDeflated);
-        put16(directory, kTime);
-        put16(directory, kDate);
-        put32(directory, member.checksum);
-        put32(directory, wideSizes ? 0xFFFFFFFF : static_cast<std::uint32_t>(member.deflatedSize));
-        put32(directory, wideSizes ? 0xFFFFFFFF : static_cast<std::uint32_t>(member.size));
+        const std::uint16_t version = extra.empty() ? kVersionDeflate : kVersionZip64;
+        // The central directory's file header.
+        put32(directory, kCentralFileHeaderSignature);
+        put16(directory, version); // version made by
+        put16(directory, version); // version needed to extract
+        put16(directory, kFlagDataDescriptor);
+        put16(directory, kCompressionDeflated);
+        put16(directory, kLastModFileTime);
+        put16(directory, kLastModFileDate);
+        put32(directory, member.crc32);
+        put32(directory,
+              zip64Sizes ? 0xFFFFFFFF : static_cast<std::uint32_t>(member.compressedSize));
+        put32(directory,
+              zip64Sizes ? 0xFFFFFFFF : static_cast<std::uint32_t>(member.uncompressedSize));
         put16(directory, static_cast<std::uint16_t>(member.name.size()));
         put16(directory, static_cast<std::uint16_t>(extra.size()));
-        put16(directory, 0); // comment
-        put16(directory, 0); // disk
-        put16(directory, 0); // internal attributes
-        put32(directory, 0); // external attributes
-        put32(directory, narrow(member.offset));
+        put16(directory, 0); // file comment length
+        put16(directory, 0); // disk number start
+        put16(directory, 0); // internal file attributes
+        put32(directory, 0); // external file attributes
+        put32(directory, field32(member.localHeaderOffset));
         directory += member.name;
         directory += extra;
     }
-    const std::uint64_t members = m_members.size();
-    const std::uint64_t directorySize = directory.size();
-    if (members >= 0xFFFF || directorySize >= kNarrowLimit || directoryOffset >= kNarrowLimit) {
-        const std::uint64_t wideEndOffset = directoryOffset + directorySize;
-        put32(directory, kWideEnd);
-        put64(directory, 44);
-        put16(directory, kWideVersion);
-        put16(directory, kWideVersion);
-        put32(directory, 0);
-        put32(directory, 0);
-        put64(directory, members);
-        put64(directory, members);
-        put64(directory, directorySize);
-        put64(directory, directoryOffset);
-        put32(directory, kWideEndLocator);
-        put32(directory, 0);
-        put64(directory, wideEndOffset);
-        put32(directory, 1);
+    const std::uint64_t entries = m_members.size();
+    const std::uint64_t centralDirectorySize = directory.size();
+    if (entries >= kZip64Mark16 || centralDirectorySize >= kZip64Mark32 ||
+        centralDirectoryOffset >= kZip64Mark32) {
+        const std::uint64_t zip64EndOffset = centralDirectoryOffset + centralDirectorySize;
+        // The zip64 end of central directory record ...
+        put32(directory, kZip64EndOfCentralDirectorySignature);
+        put64(directory, kZip64EndOfCentralDirectorySize);
+        put16(directory, kVersionZip64); // version made by
+        put16(directory, kVersionZip64); // version needed to extract
+        put32(directory, 0);             // number of this disk
+        put32(directory, 0);             // disk where the central directory starts
+        put64(directory, entries);       // entries on this disk
+        put64(directory, entries);       // entries in all
+        put64(directory, centralDirectorySize);
+        put64(directory, centralDirectoryOffset);
+        // ... and its locator.
+        put32(directory, kZip64EndOfCentralDirectoryLocatorSignature);
+        put32(directory, 0); // disk of the zip64 end record
+        put64(directory, zip64EndOffset);
+        put32(directory, 1); // total number of disks
     }
-    put32(directory, kEnd);
-    put16(directory, 0);
-    put16(directory, 0);
-    put16(directory, members >= 0xFFFF ? 0xFFFF : static_cast<std::uint16_t>(members));
-    put16(directory, members >= 0xFFFF ? 0xFFFF : static_cast<std::uint16_t>(members));
-    put32(directory, narrow(directorySize));
-    put32(directory, narrow(directoryOffset));
-    put16(directory, 0); // comment
+    // The end of central directory record.
+    const std::uint16_t entries16 =
+        entries >= kZip64Mark16 ? 0xFFFF : static_cast<std::uint16_t>(entries);
+    put32(directory, kEndOfCentralDirectorySignature);
+    put16(directory, 0); // number of this disk
+    put16(directory, 0); // disk where the central directory starts
+    put16(directory, entries16);
+    put16(directory, entries16);
+    put32(directory, field32(centralDirectorySize));
+    put32(directory, field32(centralDirectoryOffset));
+    put16(directory, 0); // comment length
     put(directory);
 }
 

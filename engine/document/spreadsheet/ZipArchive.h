@@ -1,9 +1,11 @@
 // A zip archive written front to back to a document sink, as an office
-// document package is: every member deflated, its sizes and checksum in a
-// descriptor after its data (the sink cannot go back), the directory at the
-// end. A member's data may be deflated in parts on several threads: each part
-// is its own deflate stream flushed to a byte boundary, so that the parts,
-// laid one after the other, are one stream.
+// document package is: every member deflated, its CRC-32 and sizes in a data
+// descriptor after its data (general purpose flag bit 3: the sink cannot go
+// back), the central directory and its end records at the end, zip64 records
+// where a value passes their 32-bit fields. A member's data may be deflated
+// in parts on several threads: each part is its own deflate stream flushed
+// to a byte boundary, so that the parts, laid one after the other, are one
+// stream.
 #pragma once
 
 #include "kvconv/DocumentFormats.h"
@@ -18,7 +20,7 @@ struct z_stream_s;
 
 namespace kvconv {
 
-// One part of a member's data, deflated, with what its descriptor needs.
+// One part of a member's data, deflated, with what its data descriptor needs.
 struct DeflatedPart {
     std::string bytes;
     std::uint32_t checksum = 0; // CRC-32 of the part's own bytes
@@ -44,8 +46,8 @@ class ZipArchive {
 public:
     explicit ZipArchive(DocumentSink& sink);
 
-    // A member whose data may pass 4 GiB needs the archive's 64-bit sizes
-    // from its header on; decided before its data is known.
+    // A member whose data may pass 4 GiB needs the zip64 sizes from its
+    // local file header on; decided before its data is known.
     void beginMember(std::string_view name, bool mayPass4GiB = false);
     void append(const DeflatedPart& part);
     void endMember();
@@ -53,17 +55,17 @@ public:
     // A small member, deflated whole on the calling thread.
     void addMember(std::string_view name, std::string_view text);
 
-    // The directory; the archive is complete.
+    // The central directory and its end; the archive is complete.
     void finish();
 
 private:
     struct Member {
         std::string name;
-        std::uint64_t offset = 0;
-        std::uint64_t size = 0;
-        std::uint64_t deflatedSize = 0;
-        std::uint32_t checksum = 0;
-        bool wide = false;
+        std::uint64_t localHeaderOffset = 0;
+        std::uint64_t uncompressedSize = 0;
+        std::uint64_t compressedSize = 0;
+        std::uint32_t crc32 = 0;
+        bool zip64 = false;
     };
 
     void put(const std::string& bytes);
@@ -71,7 +73,6 @@ private:
     DocumentSink& m_sink;
     std::uint64_t m_written = 0;
     std::vector<Member> m_members;
-    bool m_open = false;
 };
 
 } // namespace kvconv
