@@ -59,7 +59,7 @@ TEST(ZipArchive, MembersDeflatedInPartsReadBackWhole) {
         archive.beginMember(member.name, member.wide);
         for (std::size_t index = 0; index < member.parts.size(); ++index) {
             PartDeflater deflater;
-            DeflatedPart part;
+            MemberPart part;
             deflater.deflate(member.parts[index], index + 1 == member.parts.size(), part);
             archive.append(part);
         }

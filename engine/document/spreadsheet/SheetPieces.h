@@ -72,7 +72,7 @@ std::vector<Local> writeSheetPieces(ZipArchive& archive, const std::vector<Sheet
     struct Thread {
         PartDeflater deflater;
         std::string out;
-        DeflatedPart part;
+        MemberPart part;
         Local local;
     };
     std::vector<Thread> threads =

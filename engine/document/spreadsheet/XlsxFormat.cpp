@@ -83,8 +83,7 @@ public:
         const std::size_t sumsSheet = entrySheets;
         const std::uint64_t bound = cutSheet(
             sumsSheet, months.size(),
-            [&](std::size_t row) { return 512 + captionBound(months[row].first.project); },
-            pieces);
+            [&](std::size_t row) { return 512 + captionBound(months[row].first.project); }, pieces);
         members.push_back({sheetPath(sumsSheet), bound > kWideMember});
         const std::vector<TextCounts> sumLocals = writeSheetPieces<TextCounts>(
             archive, pieces, members,

@@ -88,7 +88,7 @@ PartDeflater::~PartDeflater() {
     delete m_stream;
 }
 
-void PartDeflater::deflate(std::string_view text, bool endsMember, DeflatedPart& part) {
+void PartDeflater::deflate(std::string_view text, bool endsMember, MemberPart& part) {
     part.size = text.size();
     part.checksum = static_cast<std::uint32_t>(
         crc32_z(0, reinterpret_cast<const Bytef*>(text.data()), text.size()));
@@ -148,11 +148,11 @@ void ZipArchive::beginMember(std::string_view name, bool mayPass4GiB) {
     put16(header, kCompressionDeflated);                           // compression method
     put16(header, kLastModFileTime);
     put16(header, kLastModFileDate);
-    put32(header, 0);                                         // crc-32
-    put32(header, member.zip64 ? 0xFFFFFFFF : 0);             // compressed size
-    put32(header, member.zip64 ? 0xFFFFFFFF : 0);             // uncompressed size
-    put16(header, static_cast<std::uint16_t>(name.size()));   // file name length
-    put16(header, member.zip64 ? 20 : 0);                     // extra field length
+    put32(header, 0);                                       // crc-32
+    put32(header, member.zip64 ? 0xFFFFFFFF : 0);           // compressed size
+    put32(header, member.zip64 ? 0xFFFFFFFF : 0);           // uncompressed size
+    put16(header, static_cast<std::uint16_t>(name.size())); // file name length
+    put16(header, member.zip64 ? 20 : 0);                   // extra field length
     header += name;
     if (member.zip64) {
         put16(header, kZip64ExtraFieldId);
@@ -164,12 +164,12 @@ void ZipArchive::beginMember(std::string_view name, bool mayPass4GiB) {
     put(header);
 }
 
-void ZipArchive::append(const DeflatedPart& part) {
+void ZipArchive::append(const MemberPart& part) {
     Member& member = m_members.back();
     member.crc32 = member.uncompressedSize == 0
                        ? part.checksum
-                       : static_cast<std::uint32_t>(crc32_combine(
-                             member.crc32, part.checksum, static_cast<z_off_t>(part.size)));
+                       : static_cast<std::uint32_t>(crc32_combine(member.crc32, part.checksum,
+                                                                  static_cast<z_off_t>(part.size)));
     member.uncompressedSize += part.size;
     member.compressedSize += part.bytes.size();
     m_sink.deliver(part.bytes.data(), part.bytes.size());
@@ -199,7 +199,7 @@ void ZipArchive::endMember() {
 
 void ZipArchive::addMember(std::string_view name, std::string_view text) {
     PartDeflater deflater;
-    DeflatedPart part;
+    MemberPart part;
     deflater.deflate(text, true, part);
     beginMember(name);
     append(part);

@@ -20,8 +20,9 @@ struct z_stream_s;
 
 namespace kvconv {
 
-// One part of a member's data, deflated, with what its data descriptor needs.
-struct DeflatedPart {
+// One part of a member's data as the archive holds it, with what its data
+// descriptor needs.
+struct MemberPart {
     std::string bytes;
     std::uint32_t checksum = 0; // CRC-32 of the part's own bytes
     std::uint64_t size = 0;     // bytes before deflating
@@ -36,7 +37,7 @@ public:
     PartDeflater& operator=(const PartDeflater&) = delete;
 
     // `text` as the next part of a member; `endsMember` for its last part.
-    void deflate(std::string_view text, bool endsMember, DeflatedPart& part);
+    void deflate(std::string_view text, bool endsMember, MemberPart& part);
 
 private:
     z_stream_s* m_stream;
@@ -49,7 +50,7 @@ public:
     // A member whose data may pass 4 GiB needs the zip64 sizes from its
     // local file header on; decided before its data is known.
     void beginMember(std::string_view name, bool mayPass4GiB = false);
-    void append(const DeflatedPart& part);
+    void append(const MemberPart& part);
     void endMember();
 
     // A small member, deflated whole on the calling thread.
