@@ -30,13 +30,14 @@ constexpr std::uint32_t kEndOfCentralDirectorySignature = 0x06054b50;
 constexpr std::uint16_t kZip64ExtraFieldId = 0x0001;
 // Size of the zip64 end of central directory record after its first 12 bytes.
 constexpr std::uint64_t kZip64EndOfCentralDirectorySize = 44;
-// Version needed to extract: 2.0 for deflate, 4.5 for zip64 fields.
+// Version needed to extract: 1.0 for a stored member, 2.0 for deflate, 4.5
+// for zip64 fields.
+constexpr std::uint16_t kVersionStored = 10;
 constexpr std::uint16_t kVersionDeflate = 20;
 constexpr std::uint16_t kVersionZip64 = 45;
 // General purpose bit flag, bit 3: the CRC-32 and sizes are zero in the local
 // file header and follow the data in a data descriptor.
 constexpr std::uint16_t kFlagDataDescriptor = 0x0008;
-constexpr std::uint16_t kCompressionDeflated = 8;
 // Every member's last modification is 1 January 1980, 00:00 (the earliest
 // there is), so that the same source always gives the same bytes.
 constexpr std::uint16_t kLastModFileTime = 0;
@@ -64,6 +65,10 @@ void put64(std::string& out, std::uint64_t value) {
 // A 32-bit field, or its mark that the zip64 field holds the value.
 std::uint32_t field32(std::uint64_t value) {
     return value >= kZip64Mark32 ? 0xFFFFFFFF : static_cast<std::uint32_t>(value);
+}
+
+std::uint16_t versionNeeded(ZipMethod method) {
+    return method == ZipMethod::Stored ? kVersionStored : kVersionDeflate;
 }
 
 [[noreturn]] void deflateFailed(int status) {
@@ -127,6 +132,13 @@ void PartDeflater::deflate(std::string_view text, bool endsMember, MemberPart& p
     part.bytes.resize(used);
 }
 
+void storePart(std::string_view text, MemberPart& part) {
+    part.bytes.assign(text);
+    part.size = text.size();
+    part.checksum = static_cast<std::uint32_t>(
+        crc32_z(0, reinterpret_cast<const Bytef*>(text.data()), text.size()));
+}
+
 ZipArchive::ZipArchive(DocumentSink& sink) : m_sink(sink) {}
 
 void ZipArchive::put(const std::string& bytes) {
@@ -134,33 +146,43 @@ void ZipArchive::put(const std::string& bytes) {
     m_written += bytes.size();
 }
 
-void ZipArchive::beginMember(std::string_view name, bool mayPass4GiB) {
+void ZipArchive::beginMember(std::string_view name, bool mayPass4GiB, ZipMethod method) {
     Member member;
     member.name = name;
     member.localHeaderOffset = m_written;
+    member.method = method;
     member.zip64 = mayPass4GiB;
-    // The local file header; its CRC-32 and sizes follow in the data
-    // descriptor (general purpose flag bit 3).
+    m_members.push_back(std::move(member));
+    putLocalFileHeader(m_members.back());
+}
+
+void ZipArchive::putLocalFileHeader(const Member& member) {
+    // Where a data descriptor follows the data (general purpose flag bit 3),
+    // the header's CRC-32 and sizes are zero.
+    const bool known = !member.hasDataDescriptor;
     std::string header;
     put32(header, kLocalFileHeaderSignature);
-    put16(header, member.zip64 ? kVersionZip64 : kVersionDeflate); // version needed to extract
-    put16(header, kFlagDataDescriptor);                            // general purpose bit flag
-    put16(header, kCompressionDeflated);                           // compression method
+    put16(header, member.zip64 ? kVersionZip64 : versionNeeded(member.method));
+    put16(header, member.hasDataDescriptor ? kFlagDataDescriptor : 0); // general purpose bit flag
+    put16(header, static_cast<std::uint16_t>(member.method));          // compression method
     put16(header, kLastModFileTime);
     put16(header, kLastModFileDate);
-    put32(header, 0);                                       // crc-32
-    put32(header, member.zip64 ? 0xFFFFFFFF : 0);           // compressed size
-    put32(header, member.zip64 ? 0xFFFFFFFF : 0);           // uncompressed size
-    put16(header, static_cast<std::uint16_t>(name.size())); // file name length
-    put16(header, member.zip64 ? 20 : 0);                   // extra field length
-    header += name;
+    put32(header, known ? member.crc32 : 0);
+    put32(header, member.zip64 ? 0xFFFFFFFF
+                  : known      ? static_cast<std::uint32_t>(member.compressedSize)
+                               : 0);
+    put32(header, member.zip64 ? 0xFFFFFFFF
+                  : known      ? static_cast<std::uint32_t>(member.uncompressedSize)
+                               : 0);
+    put16(header, static_cast<std::uint16_t>(member.name.size())); // file name length
+    put16(header, member.zip64 ? 20 : 0);                          // extra field length
+    header += member.name;
     if (member.zip64) {
         put16(header, kZip64ExtraFieldId);
         put16(header, 16); // original size, compressed size
         put64(header, 0);
         put64(header, 0);
     }
-    m_members.push_back(std::move(member));
     put(header);
 }
 
@@ -206,6 +228,25 @@ void ZipArchive::addMember(std::string_view name, std::string_view text) {
     endMember();
 }
 
+void ZipArchive::addStoredMember(std::string_view name, std::string_view text) {
+    // Small: its sizes pass no 32-bit field.
+    if (text.size() >= kZip64Mark32)
+        throw ConversionError(kTextStreamWriteError);
+    Member member;
+    member.name = name;
+    member.localHeaderOffset = m_written;
+    member.method = ZipMethod::Stored;
+    member.hasDataDescriptor = false;
+    member.crc32 = static_cast<std::uint32_t>(
+        crc32_z(0, reinterpret_cast<const Bytef*>(text.data()), text.size()));
+    member.uncompressedSize = text.size();
+    member.compressedSize = text.size();
+    m_members.push_back(std::move(member));
+    putLocalFileHeader(m_members.back());
+    m_sink.deliver(text.data(), text.size());
+    m_written += text.size();
+}
+
 void ZipArchive::finish() {
     const std::uint64_t centralDirectoryOffset = m_written;
     std::string directory;
@@ -227,13 +268,13 @@ void ZipArchive::finish() {
             put16(extra, static_cast<std::uint16_t>(values.size()));
             extra += values;
         }
-        const std::uint16_t version = extra.empty() ? kVersionDeflate : kVersionZip64;
+        const std::uint16_t version = extra.empty() ? versionNeeded(member.method) : kVersionZip64;
         // The central directory's file header.
         put32(directory, kCentralFileHeaderSignature);
         put16(directory, version); // version made by
         put16(directory, version); // version needed to extract
-        put16(directory, kFlagDataDescriptor);
-        put16(directory, kCompressionDeflated);
+        put16(directory, member.hasDataDescriptor ? kFlagDataDescriptor : 0);
+        put16(directory, static_cast<std::uint16_t>(member.method));
         put16(directory, kLastModFileTime);
         put16(directory, kLastModFileDate);
         put32(directory, member.crc32);
