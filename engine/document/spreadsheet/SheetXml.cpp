@@ -1,7 +1,5 @@
 #include "SheetXml.h"
 
-#include <algorithm>
-
 namespace kvconv {
 
 void writeDate(RowWriter& row, char column, const ShownTime& time) {
@@ -37,18 +35,21 @@ void writeDateTime(RowWriter& row, char column, const ShownTime& time) {
 
 void writeDuration(RowWriter& row, char column, std::int64_t seconds) {
     row.real(column, static_cast<double>(seconds) / static_cast<double>(kSecondsPerDay), Duration);
-    row.real(static_cast<char>(column + 1), static_cast<double>(seconds) / 3600.0, Hours);
 }
 
-void appendSheetHead(std::string& out, std::size_t rows, char lastColumn, bool selected,
-                     std::initializer_list<std::string_view> header) {
+void writeHours(RowWriter& row, char column, std::int64_t seconds) {
+    row.real(column, static_cast<double>(seconds) / 3600.0, Hours);
+}
+
+void appendSheetHead(std::string& out, std::size_t rows, const std::vector<ColumnHead>& columns,
+                     bool selected) {
     out += kXmlDeclaration;
     out += "<worksheet xmlns=\"";
     out += kMainSpace;
     out += "\" xmlns:r=\"";
     out += kRelationSpace;
     out += "\"><dimension ref=\"A1:";
-    out += lastColumn;
+    out += columnLetter(columns.size() - 1);
     out += std::to_string(rows + 1);
     out += "\"/><sheetViews><sheetView ";
     if (selected)
@@ -56,23 +57,27 @@ void appendSheetHead(std::string& out, std::size_t rows, char lastColumn, bool s
     out += "workbookViewId=\"0\"><pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" "
            "state=\"frozen\"/><selection pane=\"bottomLeft\" activeCell=\"A2\" sqref=\"A2\"/>"
            "</sheetView></sheetViews><sheetFormatPr defaultRowHeight=\"15\"/><cols>";
-    // Text columns wide enough for a date and time; the comment wider.
-    const std::size_t columns = header.size();
-    out += "<col min=\"1\" max=\"" + std::to_string(std::min<std::size_t>(columns, 7)) +
-           "\" width=\"20.7109375\" customWidth=\"1\"/>";
-    if (columns > 7)
-        out += "<col min=\"8\" max=\"8\" width=\"60.7109375\" customWidth=\"1\"/>";
+    // Columns wide enough for a date and time, the wide ones for long texts;
+    // neighbours of the same width in one element.
+    for (std::size_t first = 0; first < columns.size();) {
+        std::size_t last = first;
+        while (last + 1 < columns.size() && columns[last + 1].wide == columns[first].wide)
+            ++last;
+        out += "<col min=\"" + std::to_string(first + 1) + "\" max=\"" + std::to_string(last + 1) +
+               (columns[first].wide ? "\" width=\"60.7109375\"" : "\" width=\"20.7109375\"") +
+               " customWidth=\"1\"/>";
+        first = last + 1;
+    }
     out += "</cols><sheetData>";
     RowWriter row(out, 1);
-    char column = 'A';
-    for (std::string_view name : header)
-        row.ownText(column++, name, Header);
+    for (std::size_t column = 0; column < columns.size(); ++column)
+        row.ownText(columnLetter(column), columns[column].header, Header);
     row.finish();
 }
 
-void appendSheetTail(std::string& out, std::size_t rows, char lastColumn) {
+void appendSheetTail(std::string& out, std::size_t rows, std::size_t columns) {
     out += "</sheetData><autoFilter ref=\"A1:";
-    out += lastColumn;
+    out += columnLetter(columns - 1);
     out += std::to_string(rows + 1);
     out += "\"/><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
            "header=\"0.3\" footer=\"0.3\"/></worksheet>";

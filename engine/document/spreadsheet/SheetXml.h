@@ -9,9 +9,9 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kvconv {
 
@@ -138,14 +138,30 @@ inline std::int64_t firstDayOfMonth(const ShownTime& time) {
 // A date before 1 March 1900 has no date number of its own: its text is written.
 void writeDate(RowWriter& row, char column, const ShownTime& time);
 void writeDateTime(RowWriter& row, char column, const ShownTime& time);
-// The duration in `column`, its hours in the next one.
 void writeDuration(RowWriter& row, char column, std::int64_t seconds);
+void writeHours(RowWriter& row, char column, std::int64_t seconds);
+
+// The letter of the column of that index (0: "A"); a sheet has fewer than 27.
+inline char columnLetter(std::size_t column) { return static_cast<char>('A' + column); }
+
+// A column as the sheet's head shows it.
+struct ColumnHead {
+    std::string_view header;
+    bool wide = false;
+};
+
+template <typename Columns> std::vector<ColumnHead> headsOf(const Columns& columns) {
+    std::vector<ColumnHead> heads;
+    for (const auto& column : columns)
+        heads.push_back({column.header, column.wide});
+    return heads;
+}
 
 // The sheet's beginning up to its first data row: size, frozen header row,
 // column widths and the header; `rows` below the header.
-void appendSheetHead(std::string& out, std::size_t rows, char lastColumn, bool selected,
-                     std::initializer_list<std::string_view> header);
+void appendSheetHead(std::string& out, std::size_t rows, const std::vector<ColumnHead>& columns,
+                     bool selected);
 // The sheet's end after its last row, with the filter over all its rows.
-void appendSheetTail(std::string& out, std::size_t rows, char lastColumn);
+void appendSheetTail(std::string& out, std::size_t rows, std::size_t columns);
 
 } // namespace kvconv

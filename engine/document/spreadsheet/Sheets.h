@@ -3,6 +3,9 @@
 // holds, then the monthly sums on "Summen".
 #pragma once
 
+#include "Columns.h"
+
+#include <array>
 #include <cstddef>
 #include <string>
 
@@ -26,5 +29,25 @@ inline std::size_t rowsOfSheet(std::size_t rows, std::size_t sheet) {
 std::string entriesSheetName(std::size_t sheet);
 
 inline constexpr const char* kSumsSheetName = "Summen";
+
+// The columns of the entries' sheets and of the sums' sheet.
+inline constexpr std::array<Column<EntryField>, 8> kEntriesColumns = {{
+    {"Projektnummer", EntryField::ProjectNumber},
+    {"Projekt", EntryField::Caption},
+    {"Datum", EntryField::Date},
+    {"Beginn", EntryField::Start},
+    {"Ende", EntryField::End},
+    {"Dauer", EntryField::Duration},
+    {"Stunden", EntryField::Hours},
+    {"Kommentar", EntryField::Comment, true},
+}};
+inline constexpr std::array<Column<MonthField>, 6> kSumsColumns = {{
+    {"Projektnummer", MonthField::ProjectNumber},
+    {"Projekt", MonthField::Caption},
+    {"Monat", MonthField::Month},
+    {"Eintr\xC3\xA4ge", MonthField::Entries},
+    {"Dauer", MonthField::Duration},
+    {"Stunden", MonthField::Hours},
+}};
 
 } // namespace kvconv

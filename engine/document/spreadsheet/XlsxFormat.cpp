@@ -23,9 +23,6 @@ namespace kvconv {
 
 namespace {
 
-constexpr char kEntriesLastColumn = 'H';
-constexpr char kSumsLastColumn = 'F';
-
 // A member that may grow past this is written with 64-bit sizes (older
 // spreadsheet programs warn about those, so only where needed).
 constexpr std::uint64_t kWideMember = std::uint64_t(3) << 30;
@@ -97,9 +94,9 @@ public:
 
         std::vector<WorkbookSheet> sheets;
         for (std::size_t sheet = 0; sheet < entrySheets; ++sheet)
-            sheets.push_back(
-                {entriesSheetName(sheet), rowsOfSheet(entries, sheet), kEntriesLastColumn});
-        sheets.push_back({kSumsSheetName, months.size(), kSumsLastColumn});
+            sheets.push_back({entriesSheetName(sheet), rowsOfSheet(entries, sheet),
+                              columnLetter(kEntriesColumns.size() - 1)});
+        sheets.push_back({kSumsSheetName, months.size(), columnLetter(kSumsColumns.size() - 1)});
         writeWorkbookParts(archive, sheets);
         archive.finish();
 
@@ -119,11 +116,12 @@ private:
                    : cellTextBound(sizeof(CaptionRoom));
     }
 
-    void writeCaption(RowWriter& row, std::int64_t project, TextCounts& counts) const {
+    void writeCaption(RowWriter& row, char column, std::int64_t project, TextCounts& counts) const {
         if (project < 1 || static_cast<std::size_t>(project) > m_store.projectCount())
             return;
         CaptionRoom room;
-        row.storeText('B', m_store.projectCaption(static_cast<std::size_t>(project), room), counts);
+        row.storeText(column, m_store.projectCaption(static_cast<std::size_t>(project), room),
+                      counts);
     }
 
     void formatEntryPiece(const SheetPiece& piece, std::string& out, MonthSums& months,
@@ -131,63 +129,107 @@ private:
         const std::size_t first = piece.sheet * kRowsPerSheet;
         const std::size_t rows = rowsOfSheet(m_groups.size(), piece.sheet);
         if (piece.first)
-            appendSheetHead(out, rows, kEntriesLastColumn, piece.sheet == 0,
-                            {"Projektnummer", "Projekt", "Datum", "Beginn", "Ende", "Dauer",
-                             "Stunden", "Kommentar"});
+            appendSheetHead(out, rows, headsOf(kEntriesColumns), piece.sheet == 0);
         for (std::size_t at = piece.begin; at < piece.end; ++at) {
             const Entry& entry = m_groups.entry(first + at);
             const std::int64_t project = entry.project;
-            RowWriter row(out, at + 2);
-            row.integer('A', project);
-            writeCaption(row, project, texts);
             const ShownTime start = showTime(entry.startTime);
             const ShownTime end = showTime(entry.endTime);
-            writeDate(row, 'C', start);
-            writeDateTime(row, 'D', start);
-            writeDateTime(row, 'E', end);
             std::int64_t seconds = 0;
             const bool hasDuration = shownDuration(start, end, seconds);
-            if (hasDuration)
-                writeDuration(row, 'F', seconds);
-            row.storeText('H', entry.comment, texts);
+            RowWriter row(out, at + 2);
+            for (std::size_t column = 0; column < kEntriesColumns.size(); ++column) {
+                const char letter = columnLetter(column);
+                switch (kEntriesColumns[column].field) {
+                case EntryField::ProjectNumber:
+                    row.integer(letter, project);
+                    break;
+                case EntryField::Caption:
+                    writeCaption(row, letter, project, texts);
+                    break;
+                case EntryField::IsDefaultProject:
+                    row.integer(letter, project > 0 && static_cast<std::size_t>(project) ==
+                                                           documentDefaultProject(m_store));
+                    break;
+                case EntryField::Date:
+                    writeDate(row, letter, start);
+                    break;
+                case EntryField::Start:
+                    writeDateTime(row, letter, start);
+                    break;
+                case EntryField::End:
+                    writeDateTime(row, letter, end);
+                    break;
+                case EntryField::Duration:
+                    if (hasDuration)
+                        writeDuration(row, letter, seconds);
+                    break;
+                case EntryField::Hours:
+                    if (hasDuration)
+                        writeHours(row, letter, seconds);
+                    break;
+                case EntryField::Comment:
+                    row.storeText(letter, entry.comment, texts);
+                    break;
+                }
+            }
             row.finish();
             addToMonth(months,
                        project < 0 || static_cast<std::size_t>(project) > m_groups.projects(),
                        project, start, hasDuration ? seconds : 0);
         }
         if (piece.last)
-            appendSheetTail(out, rows, kEntriesLastColumn);
+            appendSheetTail(out, rows, kEntriesColumns.size());
     }
 
     void formatSumsPiece(const SheetPiece& piece, const MonthRows& months, std::string& out,
                          TextCounts& texts) const {
         if (piece.first)
-            appendSheetHead(
-                out, months.size(), kSumsLastColumn, false,
-                {"Projektnummer", "Projekt", "Monat", "Eintr\xC3\xA4ge", "Dauer", "Stunden"});
+            appendSheetHead(out, months.size(), headsOf(kSumsColumns), false);
         for (std::size_t at = piece.begin; at < piece.end; ++at) {
             const auto& [key, sum] = months[at];
             RowWriter row(out, at + 2);
-            row.integer('A', key.project);
-            writeCaption(row, key.project, texts);
-            if (key.month >= 0) {
-                const std::int64_t year = key.month / 12;
-                const std::int64_t month = key.month % 12 + 1;
-                if (sum.firstDay >= kFirstTrueDateNumber) {
-                    row.integer('C', sum.firstDay, Month);
-                } else {
-                    char text[16];
-                    std::snprintf(text, sizeof text, "%02d.%04d", static_cast<int>(month),
-                                  static_cast<int>(year));
-                    row.ownText('C', text);
+            for (std::size_t column = 0; column < kSumsColumns.size(); ++column) {
+                const char letter = columnLetter(column);
+                switch (kSumsColumns[column].field) {
+                case MonthField::ProjectNumber:
+                    row.integer(letter, key.project);
+                    break;
+                case MonthField::Caption:
+                    writeCaption(row, letter, key.project, texts);
+                    break;
+                case MonthField::Month:
+                    writeMonth(row, letter, key, sum);
+                    break;
+                case MonthField::Entries:
+                    row.integer(letter, static_cast<std::int64_t>(sum.entries));
+                    break;
+                case MonthField::Duration:
+                    writeDuration(row, letter, sum.seconds);
+                    break;
+                case MonthField::Hours:
+                    writeHours(row, letter, sum.seconds);
+                    break;
                 }
             }
-            row.integer('D', static_cast<std::int64_t>(sum.entries));
-            writeDuration(row, 'E', sum.seconds);
             row.finish();
         }
         if (piece.last)
-            appendSheetTail(out, months.size(), kSumsLastColumn);
+            appendSheetTail(out, months.size(), kSumsColumns.size());
+    }
+
+    // A month before 1 March 1900 has no date number of its own: its text is written.
+    static void writeMonth(RowWriter& row, char column, const MonthKey& key, const MonthSum& sum) {
+        if (key.month < 0)
+            return;
+        if (sum.firstDay >= kFirstTrueDateNumber) {
+            row.integer(column, sum.firstDay, Month);
+            return;
+        }
+        char text[16];
+        std::snprintf(text, sizeof text, "%02d.%04d", static_cast<int>(key.month % 12 + 1),
+                      static_cast<int>(key.month / 12));
+        row.ownText(column, text);
     }
 
     const Store& m_store;
