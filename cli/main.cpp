@@ -3,11 +3,14 @@
 #include "Console.h"
 #include "ConversionReport.h"
 #include "kvconv/Conversion.h"
+#include "kvconv/DocumentFormats.h"
 #include "kvconv/UserTexts.h"
 
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -76,11 +79,19 @@ void ignoreStreamSignals() {
 #endif
 }
 
+// The help names every format of the table.
+std::string helpText() {
+    std::vector<kvconv::FormatInHelp> formats;
+    for (const kvconv::DocumentFormat& format : kvconv::documentFormats())
+        formats.push_back({format.name, format.extension});
+    return kvconv::cliUsageText(formats);
+}
+
 int run(int argc, char** argv) {
     const CommandLine line = parseCommandLine(commandLineArguments(argc, argv));
     switch (line.action) {
     case CommandLine::Action::ShowHelp:
-        std::fputs(kvconv::kTextCliUsage, stdout);
+        std::fputs(helpText().c_str(), stdout);
         return kExitWritten;
     case CommandLine::Action::ShowVersion:
         std::puts("kvconv-cli " KVCONV_VERSION);

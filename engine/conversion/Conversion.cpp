@@ -91,7 +91,8 @@ void addNotices(const DocumentOptions& options, const std::vector<std::int32_t>&
     if (counts.timesWithoutDate > 0)
         notices.push_back(timesWithoutDateText(counts.timesWithoutDate));
     if (counts.replacedCharacters > 0)
-        notices.push_back(replacedCharactersText(counts.replacedCharacters, options.format->name));
+        notices.push_back(
+            replacedCharactersText(counts.replacedCharacters, options.format->replacedCharacters));
     if (counts.textsCut > 0)
         notices.push_back(cutTextsText(counts.textsCut));
     for (const std::int32_t project : unknown)

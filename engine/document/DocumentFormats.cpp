@@ -27,11 +27,12 @@ constexpr DocumentWriterFunction kXlsxWriter = nullptr;
 namespace {
 
 const std::array<DocumentFormat, 5> kFormats = {{
-    {"kvx", ".kvx", kTextFilterKvx, writeKvxDocument, false},
-    {"xml", ".xml", kTextFilterXml, writeXmlDocument, true},
-    {"csv", ".csv", kTextFilterCsv, writeCsvDocument, true},
-    {"json", ".json", kTextFilterJson, writeJsonDocument, true},
-    {"xlsx", ".xlsx", kTextFilterXlsx, kXlsxWriter, true},
+    {"kvx", ".kvx", kTextFilterKvx, writeKvxDocument, false, ""},
+    {"xml", ".xml", kTextFilterXml, writeXmlDocument, true, kTextCharactersXmlForbids},
+    // The CSV replaces the same control characters that XML 1.0 forbids.
+    {"csv", ".csv", kTextFilterCsv, writeCsvDocument, true, kTextControlCharacters},
+    {"json", ".json", kTextFilterJson, writeJsonDocument, true, ""},
+    {"xlsx", ".xlsx", kTextFilterXlsx, kXlsxWriter, true, kTextCharactersXmlForbids},
 }};
 
 bool equalIgnoringCase(std::string_view one, std::string_view other) {

@@ -8,11 +8,7 @@
 namespace kvconv {
 
 void PieceText::deliver() {
-    if (!m_delivery.hasTurn) {
-        if (!m_delivery.turns->waitFor(m_delivery.index))
-            throw PieceAbandoned();
-        m_delivery.hasTurn = true;
-    }
+    m_delivery.turn->take();
     m_delivery.sink->deliver(data(), size());
     clear();
 }

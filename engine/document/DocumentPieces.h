@@ -15,11 +15,10 @@
 
 #include "AllocationFailure.h"
 #include "EntryGroups.h"
-#include "Parallel.h"
+#include "PieceTurns.h"
 #include "StandardText.h"
 #include "kvconv/DocumentFormats.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -64,17 +63,11 @@ template <typename Format> constexpr bool skipsEmptyGroups() {
 }
 
 // What a thread needs to hand on the text of the piece it formats before the
-// piece is complete: it waits for the piece's turn once and keeps it.
+// piece is complete: the piece's turn, which it takes once and keeps.
 struct PieceDelivery {
-    std::size_t index = 0;
-    bool hasTurn = false;
-    OrderedTurns* turns = nullptr;
+    PieceTurn* turn = nullptr;
     DocumentSink* sink = nullptr;
 };
-
-// Raised where a piece's turn will never come (another part failed, and its
-// failure is the one reported); the thread ends quietly.
-struct PieceAbandoned {};
 
 // The text of the piece a thread is formatting, with its delivery: the text
 // helpers that may make it long are given it, and so the way to the sink.
@@ -147,42 +140,27 @@ void formatPiece(const EntryGroups& groups, const Format& format, const Piece& p
 template <typename Format>
 DocumentCounts writePieces(const EntryGroups& groups, const Format& format, DocumentSink& sink) {
     const std::vector<Piece> pieces = cutDocument(groups, skipsEmptyGroups<Format>());
-    // Every thread formats the next piece nobody has taken yet and then waits
-    // for its turn to deliver it: while one hands a piece to the system, the
-    // others are already formatting.
-    // Measured: with one thread a conversion of a million entries takes 16 to 31 % longer.
-    constexpr std::size_t kPiecesPerThread = 4;
-    std::atomic<std::size_t> nextPiece{0};
-    std::atomic<std::uint64_t> replacedTotal{0};
-    OrderedTurns turns;
-    parallelFor(threadsFor(pieces.size(), kPiecesPerThread), [&](std::size_t) {
+    struct Thread {
+        std::string out;
         std::uint64_t replaced = 0;
-        try {
-            PieceDelivery delivery{0, false, &turns, &sink};
+    };
+    const std::vector<Thread> threads =
+        runPiecesInTurns<Thread>(pieces.size(), [&](PieceTurn& turn, Thread& thread) {
+            const std::size_t index = turn.index();
+            PieceDelivery delivery{&turn, &sink};
             PieceText out(delivery);
-            for (;;) {
-                const std::size_t index = nextPiece.fetch_add(1);
-                if (index >= pieces.size())
-                    break;
-                out.clear();
-                delivery.index = index;
-                delivery.hasTurn = false;
-                allocationPoint();
-                formatPiece(groups, format, pieces[index], index == 0, index + 1 == pieces.size(),
-                            out, replaced);
-                if (!delivery.hasTurn && !turns.waitFor(index))
-                    return;
-                sink.deliver(out.data(), out.size());
-                turns.pass(index);
-            }
-        } catch (const PieceAbandoned&) {
-            return;
-        } catch (...) {
-            turns.abandon();
-            throw;
-        }
-        replacedTotal += replaced;
-    });
+            // The thread's buffer, and with it the room it has grown to, goes on to the next piece.
+            out.swap(thread.out);
+            out.clear();
+            formatPiece(groups, format, pieces[index], index == 0, index + 1 == pieces.size(), out,
+                        thread.replaced);
+            turn.take();
+            sink.deliver(out.data(), out.size());
+            out.swap(thread.out);
+        });
+    std::uint64_t replacedTotal = 0;
+    for (const Thread& thread : threads)
+        replacedTotal += thread.replaced;
     DocumentCounts counts;
     counts.entriesWritten = groups.size();
     counts.entriesFilteredOut = groups.filteredOut();

@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 #include "Console.h"
 
+#include "kvconv/DocumentFormats.h"
 #include "kvconv/UserTexts.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,44 @@ TEST(ParseCommandLine, TakesTheOptionsValues) {
 
 // What a terminal is shown of a name: every control character and every
 // byte that starts no character escaped, everything printable unchanged.
+// The help's list of formats comes from the table: a new row shows there in
+// both lists, and the lines still end before column 80.
+TEST(CliUsageText, NamesEveryFormatOfTheTable) {
+    std::vector<FormatInHelp> formats;
+    for (const DocumentFormat& format : documentFormats())
+        formats.push_back({format.name, format.extension});
+    const std::string help = cliUsageText(formats);
+    for (const FormatInHelp& format : formats) {
+        EXPECT_NE(help.find(std::string(format.name)), std::string::npos) << format.name;
+        EXPECT_NE(help.find(std::string(format.extension)), std::string::npos) << format.extension;
+    }
+    formats.push_back({"ods", ".ods"});
+    const std::string longer = cliUsageText(formats);
+    // The lists as one line each, whatever their wrapping.
+    const std::string wrap = "\n" + std::string(26, ' ');
+    std::string unwrapped;
+    for (std::size_t at = 0; at < longer.size();) {
+        const bool wrapped = longer.compare(at, wrap.size(), wrap) == 0;
+        unwrapped += wrapped ? ' ' : longer[at];
+        at += wrapped ? wrap.size() : 1;
+    }
+    for (const char* listed : {"kvx (Vorgabe), xml, csv, json, xlsx oder ods; ohne",
+                               "ZIEL auf .xml, .csv, .json, .xlsx oder .ods das Format",
+                               "ORDNER/NAME.kvx (.xml, .csv, .json, .xlsx, .ods), alle"})
+        EXPECT_NE(unwrapped.find(listed), std::string::npos) << listed << "\n" << longer;
+    // The lines up to the two lists' end, counted in characters.
+    std::size_t lineStart = 0;
+    const std::size_t listsEnd = longer.find("      --csv-separator");
+    while (lineStart < listsEnd) {
+        const std::size_t lineEnd = longer.find('\n', lineStart);
+        std::size_t length = 0;
+        for (std::size_t at = lineStart; at < lineEnd; ++at)
+            length += (static_cast<unsigned char>(longer[at]) & 0xC0) == 0x80 ? 0 : 1;
+        EXPECT_LT(length, 80U) << longer.substr(lineStart, lineEnd - lineStart);
+        lineStart = lineEnd + 1;
+    }
+}
+
 TEST(EscapedForTerminal, ShowsControlsEscapedAndTextUnchanged) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"a\x1B]0;pwned\a.kvf", "a\\033]0;pwned\\a.kvf"},

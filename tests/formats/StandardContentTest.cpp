@@ -410,8 +410,9 @@ TEST(StandardContent, CsvReplacesControlBytesAndCountsThemInEveryRow) {
         // Two in the first comment, and the caption's one in each of the two rows.
         EXPECT_EQ(csv.counts.replacedCharacters, 4u);
     }
-    EXPECT_EQ(replacedCharactersText(4, "csv"), "4 Steuerzeichen durch U+FFFD ersetzt");
-    EXPECT_EQ(replacedCharactersText(4, "xml"),
+    EXPECT_EQ(replacedCharactersText(4, findDocumentFormat("csv")->replacedCharacters),
+              "4 Steuerzeichen durch U+FFFD ersetzt");
+    EXPECT_EQ(replacedCharactersText(4, findDocumentFormat("xml")->replacedCharacters),
               "4 Zeichen, die XML 1.0 nicht erlaubt, durch U+FFFD ersetzt");
 }
 

@@ -1,7 +1,8 @@
 // The workbook's zip archive read back by Python's zipfile module, which
 // checks every member's CRC as it reads: members deflated in parts on
-// different deflaters, empty parts and members, and a member written with
-// the 64-bit sizes a sheet past 4 GiB needs.
+// different deflaters, empty parts and members, stored members, and a member
+// written with the 64-bit sizes a sheet past 4 GiB needs. An archive past
+// 4 GiB, written sparse, is read back by zipfile, unzip and 7z.
 #include "ZipArchive.h"
 #include "ChildProcess.h"
 #include "DocumentOf.h"
@@ -9,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,6 +30,7 @@ struct MemberCase {
     std::string name;
     std::vector<std::string> parts;
     bool wide = false;
+    ZipMethod method = ZipMethod::Deflated;
 };
 
 // Text that deflates to something, not to a handful of bytes.
@@ -49,27 +55,37 @@ TEST(ZipArchive, MembersDeflatedInPartsReadBackWhole) {
         {"leading-empty.xml", {"", "", "zwei"}},
         {"wide.xml", {varied(5000, 3), varied(5000, 4)}, true},
         {"wide-empty.xml", {""}, true},
+        {"stored.bin", {varied(9000, 5), std::string(3, '\0'), ""}, false, ZipMethod::Stored},
+        {"stored-empty.bin", {}, false, ZipMethod::Stored},
     };
     TempDir folder;
     StringSink sink;
     ZipArchive archive(sink);
-    archive.addMember("[Content_Types].xml", "<Types/>");
+    archive.addStoredMember("mimetype", "application/vnd.oasis.opendocument.spreadsheet");
     // Every part on a deflater of its own, as the threads deflate them.
     for (const MemberCase& member : members) {
-        archive.beginMember(member.name, member.wide);
+        archive.beginMember(member.name, member.wide, member.method);
         for (std::size_t index = 0; index < member.parts.size(); ++index) {
-            PartDeflater deflater;
-            DeflatedPart part;
-            deflater.deflate(member.parts[index], index + 1 == member.parts.size(), part);
+            MemberPart part;
+            if (member.method == ZipMethod::Stored) {
+                storePart(member.parts[index], part);
+            } else {
+                PartDeflater deflater;
+                deflater.deflate(member.parts[index], index + 1 == member.parts.size(), part);
+            }
             archive.append(part);
         }
         archive.endMember();
     }
     archive.finish();
     writeBytes(folder.file("archive.zip"), sink.text);
+    // A stored member known whole has its sizes in its local file header and
+    // no data descriptor, so that its data lie at a fixed place.
+    EXPECT_EQ(sink.text.substr(30, 8), "mimetype");
+    EXPECT_EQ(sink.text.substr(38, 46), "application/vnd.oasis.opendocument.spreadsheet");
 
-    std::string expected = "[Content_Types].xml\n";
-    writeBytes(folder.file("0"), "<Types/>");
+    std::string expected = "mimetype\n";
+    writeBytes(folder.file("0"), "application/vnd.oasis.opendocument.spreadsheet");
     for (std::size_t index = 0; index < members.size(); ++index) {
         std::string whole;
         for (const std::string& part : members[index].parts)
@@ -89,6 +105,9 @@ with zipfile.ZipFile(folder + "/archive.zip") as archive:
         print(info.filename)
         if archive.read(info) != open(f"{folder}/{index}", "rb").read():
             sys.exit("different content: " + info.filename)
+        stored = info.filename.startswith(("stored", "mimetype"))
+        if info.compress_type != (zipfile.ZIP_STORED if stored else zipfile.ZIP_DEFLATED):
+            sys.exit("wrong method: " + info.filename)
 )";
     const ChildResult result = runChild(KVCONV_TEST_PYTHON, {"-c", script, folder.path().string()});
     EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -105,6 +124,98 @@ TEST(ZipArchive, TheSameTextGivesTheSameBytes) {
     };
     const std::string text = varied(100000, 7);
     EXPECT_EQ(archiveOf(text), archiveOf(text));
+}
+
+// A file written through the archive, with the runs of zero bytes left as
+// holes: an archive past 4 GiB of stored zeros takes almost no disk.
+class SparseFileSink final : public DocumentSink {
+public:
+    explicit SparseFileSink(const std::string& path)
+        : m_file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)) {}
+    ~SparseFileSink() override {
+        if (m_file >= 0)
+            ::close(m_file);
+    }
+    SparseFileSink(const SparseFileSink&) = delete;
+    SparseFileSink& operator=(const SparseFileSink&) = delete;
+
+    void deliver(const char* data, std::size_t count) override {
+        if (std::all_of(data, data + count, [](char byte) { return byte == 0; })) {
+            m_good = m_good && ::lseek(m_file, static_cast<off_t>(count), SEEK_CUR) >= 0;
+        } else {
+            m_good = m_good && ::write(m_file, data, count) == static_cast<ssize_t>(count);
+        }
+        m_size += count;
+    }
+    bool close() {
+        const bool good =
+            m_good && ::ftruncate(m_file, static_cast<off_t>(m_size)) == 0 && ::close(m_file) == 0;
+        m_file = -1;
+        return good;
+    }
+
+private:
+    int m_file;
+    std::uint64_t m_size = 0;
+    bool m_good = true;
+};
+
+// Past 4 GiB every value has its zip64 field: a stored member of more than
+// 4 GiB (its sizes), the members after it (their local headers' offsets), and
+// the central directory (the zip64 end of central directory record and its
+// locator).
+TEST(ZipArchive, AnArchivePast4GiBReadsBackInEveryReader) {
+    constexpr std::size_t kPart = std::size_t(1) << 20;
+    constexpr std::size_t kParts = 4096 + 3;
+    TempDir folder;
+    const std::string path = folder.file("large.zip");
+    SparseFileSink sink(path);
+    ZipArchive archive(sink);
+    archive.addMember("first.xml", "<a>vorne</a>");
+    archive.beginMember("zeros.bin", true, ZipMethod::Stored);
+    MemberPart zeros;
+    storePart(std::string(kPart, '\0'), zeros);
+    for (std::size_t part = 0; part < kParts; ++part)
+        archive.append(zeros);
+    archive.endMember();
+    archive.addMember("after.xml", "<a>hinten</a>");
+    archive.addStoredMember("after-stored.txt", "gespeichert");
+    archive.finish();
+    ASSERT_TRUE(sink.close());
+
+    const std::string script = R"(
+import struct, sys, zipfile
+path, size = sys.argv[1], int(sys.argv[2])
+with zipfile.ZipFile(path) as archive:
+    infos = archive.infolist()
+    print(" ".join(info.filename for info in infos))
+    big = archive.getinfo("zeros.bin")
+    assert big.file_size == size and big.compress_size == size, (big.file_size, size)
+    for name in ("after.xml", "after-stored.txt"):
+        assert archive.getinfo(name).header_offset > 2**32, name
+    assert archive.read("first.xml") == b"<a>vorne</a>"
+    assert archive.read("after.xml") == b"<a>hinten</a>"
+    assert archive.read("after-stored.txt") == b"gespeichert"
+with open(path, "rb") as file:
+    file.seek(-98, 2)
+    tail = file.read()
+assert struct.unpack("<I", tail[0:4])[0] == 0x06064b50, "no zip64 end of central directory"
+assert struct.unpack("<I", tail[56:60])[0] == 0x07064b50, "no zip64 locator"
+assert struct.unpack("<I", tail[76:80])[0] == 0x06054b50, "no end of central directory"
+)";
+    const ChildResult python = runChild(
+        KVCONV_TEST_PYTHON, {"-c", script, path, std::to_string(std::uint64_t(kPart) * kParts)});
+    EXPECT_EQ(python.exitCode, 0) << python.err;
+    EXPECT_EQ(python.out, "first.xml zeros.bin after.xml after-stored.txt\n");
+    // unzip takes the members past 4 GiB, 7z tests every member's CRC (the
+    // large one read back whole, 3 s; zipfile would take 7 s, unzip 20 s).
+    const ChildResult unzip =
+        runChild(KVCONV_TEST_UNZIP, {"-p", path, "after.xml", "after-stored.txt"});
+    EXPECT_EQ(unzip.exitCode, 0) << unzip.err;
+    EXPECT_EQ(unzip.out, "<a>hinten</a>gespeichert");
+    const ChildResult sevenZip = runChild(KVCONV_TEST_7Z, {"t", "-bd", path});
+    EXPECT_EQ(sevenZip.exitCode, 0) << sevenZip.out << sevenZip.err;
+    EXPECT_NE(sevenZip.out.find("Files: 4"), std::string::npos) << sevenZip.out;
 }
 
 } // namespace

@@ -73,6 +73,9 @@ struct DocumentFormat {
     // project included, and writes a time outside the years 1 to 9999 empty.
     // The .kvx document is not one: it is written as the old program wrote it.
     bool isStandard;
+    // What the count of characters written as U+FFFD calls them (a text of
+    // UserTexts.h); empty for a format that replaces none.
+    std::string_view replacedCharacters;
 };
 
 // Every format, the .kvx document first.

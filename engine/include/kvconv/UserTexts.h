@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kvconv {
 
@@ -38,8 +39,11 @@ std::string legacyRecordCutShortText(std::uint64_t entriesRead, std::uint64_t by
 // that has no place for them (`extension` names the format: ".kvx").
 std::string entriesOfNoListedProjectText(std::uint64_t count, std::string_view extension);
 std::string timesWithoutDateText(std::uint64_t count);
-// Characters the document's format (`format`: "xml") cannot hold, written as U+FFFD.
-std::string replacedCharactersText(std::uint64_t count, std::string_view format);
+// Characters the document's format cannot hold, written as U+FFFD; `replaced`
+// names them as the format's row of the table does (one of these two).
+inline const char* const kTextControlCharacters = "Steuerzeichen";
+inline const char* const kTextCharactersXmlForbids = "Zeichen, die XML 1.0 nicht erlaubt,";
+std::string replacedCharactersText(std::uint64_t count, std::string_view replaced);
 // Texts longer than a workbook's cell holds.
 std::string cutTextsText(std::uint64_t count);
 // Hints of a selection: no failure, an empty result is a result.
@@ -79,35 +83,13 @@ inline const char* const kTextFilterXlsx = "Excel-Arbeitsmappe (*.xlsx)";
 std::string unavailableFormatText(std::string_view format);
 
 // --- kvconv-cli ---
-inline const char* const kTextCliUsage =
-    "Aufruf: kvconv-cli QUELLE ZIEL\n"
-    "  oder: kvconv-cli OPTIONEN QUELLE ZIEL\n"
-    "  oder: kvconv-cli [OPTIONEN] -o ORDNER QUELLE...\n"
-    "Wandelt die Kalvor-Datei QUELLE (.kvf) in das Dokument ZIEL um (.kvx oder\n"
-    "ein anderes Format, siehe --format); ein vorhandenes ZIEL wird ersetzt.\n"
-    "\"-\" als QUELLE liest die Standardeingabe, als ZIEL schreibt es die\n"
-    "Standardausgabe (eine Datei namens - ist ./-).\n"
-    "\n"
-    "  -o, --output-dir=ORDNER jede QUELLE nach ORDNER/NAME.kvx (.xml, .csv, .json,\n"
-    "                          .xlsx), alle Prozessoren, eine Zeile je QUELLE\n"
-    "  -f, --format=FORMAT     kvx (Vorgabe), xml, csv, json oder xlsx; ohne die\n"
-    "                          Option w\xC3\xA4hlt ein ZIEL auf .xml, .csv, .json oder\n"
-    "                          .xlsx das Format\n"
-    "      --csv-separator=,   CSV mit Komma und Dezimalpunkt statt ; und Dezimalkomma\n"
-    "      --csv-raw           CSV-Texte unver\xC3\xA4ndert, auch solche, die eine\n"
-    "                          Tabellenkalkulation als Formel n\xC3\xA4hme\n"
-    "      --from=JJJJ-MM-TT   nur Eintr\xC3\xA4ge, die an oder nach diesem Tag beginnen\n"
-    "      --to=JJJJ-MM-TT     nur Eintr\xC3\xA4ge, die an oder vor diesem Tag beginnen\n"
-    "      --project=N         nur Eintr\xC3\xA4ge des Projekts N (0: ohne Projekt), mehrfach\n"
-    "  -q, --quiet             meldet \"Konvertierung fertig\" nicht\n"
-    "  -h, --help              zeigt diese Hilfe\n"
-    "  -V, --version           zeigt die Version\n"
-    "  --                      alles Folgende sind Pfade, auch wenn sie mit \"-\" beginnen\n"
-    "\n"
-    "Exit-Status: 0 Ziel geschrieben, 1 Quelle abgelehnt, 2 Fehler,\n"
-    "  3 geschrieben, aber unvollst\xC3\xA4ndig, 64 falscher Aufruf, 141 Leser der\n"
-    "  Standardausgabe fort; mit -o der Status der schlechtesten Quelle, in der\n"
-    "  Folge 2, 1, 3, 0 (nicht geschrieben vor unvollst\xC3\xA4ndig geschrieben).\n";
+// A document format as the help names it: its name for --format, its extension.
+struct FormatInHelp {
+    std::string_view name;
+    std::string_view extension;
+};
+// kvconv-cli's help; `formats` in the order of the table of formats, the default first.
+std::string cliUsageText(const std::vector<FormatInHelp>& formats);
 inline const char* const kTextHelpHint = "Hilfe: kvconv-cli --help";
 inline const char* const kTextWrongPathCount = "Erwartet: QUELLE ZIEL, oder -o ORDNER QUELLE...";
 inline const char* const kTextOptionWithoutValue = "Option ohne Wert: ";

@@ -1,0 +1,30 @@
+// A caption or comment as a workbook's text cell holds it: UTF-8, control
+// characters replaced, markup escaped, at most the characters a cell holds.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kvconv {
+
+// The most characters a cell holds.
+inline constexpr std::size_t kCellCharacters = 32767;
+
+// What the texts of a sheet cost: characters replaced, texts cut.
+struct TextCounts {
+    std::uint64_t replaced = 0;
+    std::uint64_t cut = 0;
+};
+
+// Appends the <is> element of an inline text cell holding `bytes`, the
+// store's Windows-1252 text. A text that "_xHHHH_" could be read in gets its
+// "_" escaped (a workbook reads the pattern as an escaped character), and a
+// text is cut to what a cell holds.
+void appendCellText(std::string& out, std::string_view bytes, TextCounts& counts);
+
+// The most bytes appendCellText writes for a text of `bytes` bytes.
+std::uint64_t cellTextBound(std::size_t bytes);
+
+} // namespace kvconv

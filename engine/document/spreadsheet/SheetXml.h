@@ -1,0 +1,167 @@
+// A workbook sheet as XML: its head with the header row and its tail, its
+// rows of number cells with their display formats and text cells, and the
+// date numbers of a spreadsheet.
+#pragma once
+
+#include "CellText.h"
+#include "StandardText.h"
+
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kvconv {
+
+inline constexpr std::string_view kXmlDeclaration =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+inline constexpr std::string_view kMainSpace =
+    "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+inline constexpr std::string_view kRelationSpace =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+inline constexpr std::int64_t kSecondsPerDay = 86400;
+// Day number of 30 December 1899, the day a spreadsheet's date numbers count from.
+inline constexpr std::int64_t kDayOfDateZero = 693594;
+// Spreadsheets count 1900 as a leap year: their date numbers agree with the
+// calendar only from 1 March 1900 on, number 61.
+inline constexpr std::int64_t kFirstTrueDateNumber = 61;
+
+// Cell formats, by their place in the styles part.
+enum Style { Plain = 0, Header = 1, Date = 2, DateTime = 3, Duration = 4, Hours = 5, Month = 6 };
+
+// A row's cells; cells left empty are not written.
+class RowWriter {
+public:
+    RowWriter(std::string& out, std::size_t row) : m_out(out) {
+        const auto end = std::to_chars(m_row, m_row + sizeof m_row, row).ptr;
+        m_rowLength = static_cast<std::size_t>(end - m_row);
+        m_out += "<row r=\"";
+        m_out.append(m_row, m_rowLength);
+        m_out += "\">";
+    }
+    // Closes the row; not left to a destructor, which must not throw.
+    void finish() { m_out += "</row>"; }
+    RowWriter(const RowWriter&) = delete;
+    RowWriter& operator=(const RowWriter&) = delete;
+
+    void integer(char column, std::int64_t value, Style style = Plain) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        number(column, std::string_view(digits, static_cast<std::size_t>(end - digits)), style);
+    }
+
+    void real(char column, double value, Style style) {
+        // The shortest text that reads back as the same number.
+        char digits[32];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        number(column, std::string_view(digits, static_cast<std::size_t>(end - digits)), style);
+    }
+
+    // `text` in the store's bytes; nothing for an empty one.
+    void storeText(char column, std::string_view text, TextCounts& counts) {
+        if (text.empty())
+            return;
+        open(column, Plain);
+        m_out += " t=\"inlineStr\">";
+        appendCellText(m_out, text, counts);
+        m_out += "</c>";
+    }
+
+    // One of the program's own texts, UTF-8 without markup.
+    void ownText(char column, std::string_view text, Style style = Plain) {
+        open(column, style);
+        m_out += " t=\"inlineStr\"><is><t>";
+        m_out += text;
+        m_out += "</t></is></c>";
+    }
+
+private:
+    void open(char column, Style style) {
+        // A cell right after the one before it needs no reference: readers
+        // count it on. One after a gap names its place.
+        // Measured: a reference on every cell: 4.4 s of CPU for a million rows, not 3.6 s.
+        if (column == m_nextColumn) {
+            m_out += "<c";
+        } else {
+            m_out += "<c r=\"";
+            m_out += column;
+            m_out.append(m_row, m_rowLength);
+            m_out += '"';
+        }
+        m_nextColumn = static_cast<char>(column + 1);
+        if (style != Plain) {
+            m_out += " s=\"";
+            m_out += static_cast<char>('0' + style);
+            m_out += '"';
+        }
+    }
+
+    void number(char column, std::string_view digits, Style style) {
+        open(column, style);
+        m_out += "><v>";
+        m_out += digits;
+        m_out += "</v></c>";
+    }
+
+    std::string& m_out;
+    char m_row[24];
+    std::size_t m_rowLength = 0;
+    char m_nextColumn = 'A';
+};
+
+// The date number of the time's day.
+inline std::int64_t dayOf(const ShownTime& time) {
+    return time.second / kSecondsPerDay - kDayOfDateZero;
+}
+
+// The number `length` digits of the time's text from `at` give.
+inline std::int64_t fieldOf(const ShownTime& time, std::size_t at, std::size_t length) {
+    std::int64_t value = 0;
+    for (std::size_t index = at; index < at + length; ++index)
+        value = value * 10 + (time.digits[index] - '0');
+    return value;
+}
+
+// The time's month as year x 12 + month - 1.
+inline std::int64_t monthOf(const ShownTime& time) {
+    return fieldOf(time, 0, 4) * 12 + fieldOf(time, 4, 2) - 1;
+}
+
+// The date number of the first day of the time's month.
+inline std::int64_t firstDayOfMonth(const ShownTime& time) {
+    return dayOf(time) - (fieldOf(time, 6, 2) - 1);
+}
+
+// A date before 1 March 1900 has no date number of its own: its text is written.
+void writeDate(RowWriter& row, char column, const ShownTime& time);
+void writeDateTime(RowWriter& row, char column, const ShownTime& time);
+void writeDuration(RowWriter& row, char column, std::int64_t seconds);
+void writeHours(RowWriter& row, char column, std::int64_t seconds);
+
+// The letter of the column of that index (0: "A"); a sheet has fewer than 27.
+inline char columnLetter(std::size_t column) { return static_cast<char>('A' + column); }
+
+// A column as the sheet's head shows it.
+struct ColumnHead {
+    std::string_view header;
+    bool wide = false;
+};
+
+template <typename Columns> std::vector<ColumnHead> headsOf(const Columns& columns) {
+    std::vector<ColumnHead> heads;
+    for (const auto& column : columns)
+        heads.push_back({column.header, column.wide});
+    return heads;
+}
+
+// The sheet's beginning up to its first data row: size, frozen header row,
+// column widths and the header; `rows` below the header.
+void appendSheetHead(std::string& out, std::size_t rows, const std::vector<ColumnHead>& columns,
+                     bool selected);
+// The sheet's end after its last row, with the filter over all its rows.
+void appendSheetTail(std::string& out, std::size_t rows, std::size_t columns);
+
+} // namespace kvconv

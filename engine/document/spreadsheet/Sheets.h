@@ -1,0 +1,53 @@
+// The sheets of a workbook, whatever its file format: the entries' rows on
+// "Einträge", continued on "Einträge 2" and so on past the rows one sheet
+// holds, then the monthly sums on "Summen".
+#pragma once
+
+#include "Columns.h"
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+namespace kvconv {
+
+// Rows of a sheet below its header row.
+inline constexpr std::size_t kRowsPerSheet = 1048575;
+
+// The sheets a list of `rows` rows takes: at least one, for its header.
+inline std::size_t sheetsFor(std::size_t rows) {
+    return rows == 0 ? 1 : (rows + kRowsPerSheet - 1) / kRowsPerSheet;
+}
+
+// The rows of the list's sheet `sheet` (counted from 0) below its header.
+inline std::size_t rowsOfSheet(std::size_t rows, std::size_t sheet) {
+    const std::size_t first = sheet * kRowsPerSheet;
+    return rows - first < kRowsPerSheet ? rows - first : kRowsPerSheet;
+}
+
+// "Einträge", "Einträge 2", ... for sheet 0, 1, ...
+std::string entriesSheetName(std::size_t sheet);
+
+inline constexpr const char* kSumsSheetName = "Summen";
+
+// The columns of the entries' sheets and of the sums' sheet.
+inline constexpr std::array<Column<EntryField>, 8> kEntriesColumns = {{
+    {"Projektnummer", EntryField::ProjectNumber},
+    {"Projekt", EntryField::Caption},
+    {"Datum", EntryField::Date},
+    {"Beginn", EntryField::Start},
+    {"Ende", EntryField::End},
+    {"Dauer", EntryField::Duration},
+    {"Stunden", EntryField::Hours},
+    {"Kommentar", EntryField::Comment, true},
+}};
+inline constexpr std::array<Column<MonthField>, 6> kSumsColumns = {{
+    {"Projektnummer", MonthField::ProjectNumber},
+    {"Projekt", MonthField::Caption},
+    {"Monat", MonthField::Month},
+    {"Eintr\xC3\xA4ge", MonthField::Entries},
+    {"Dauer", MonthField::Duration},
+    {"Stunden", MonthField::Hours},
+}};
+
+} // namespace kvconv

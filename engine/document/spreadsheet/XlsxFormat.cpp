@@ -1,0 +1,249 @@
+// The workbook for spreadsheets (an Office Open XML workbook): the sheets of
+// Sheets.h, dates, times and durations as number cells with their display
+// formats, every text a text cell, never a formula.
+//
+// The workbook is a zip archive of XML parts, written straight to the sink as
+// every format is. The sheets' rows are formatted and deflated in pieces on
+// all processors and handed on in order, as the other formats' pieces are.
+#include "EntryGroups.h"
+#include "MonthlySums.h"
+#include "PackageParts.h"
+#include "SheetPieces.h"
+#include "SheetXml.h"
+#include "Sheets.h"
+#include "ZipArchive.h"
+#include "kvconv/DocumentFormats.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace kvconv {
+
+namespace {
+
+// A member that may grow past this is written with 64-bit sizes (older
+// spreadsheet programs warn about those, so only where needed).
+constexpr std::uint64_t kWideMember = std::uint64_t(3) << 30;
+
+class WorkbookWriter {
+public:
+    WorkbookWriter(const Store& store, const EntryGroups& groups)
+        : m_store(store), m_groups(groups) {
+        m_captionBounds.reserve(store.projects.size() + 1);
+        m_captionBounds.push_back(0);
+        for (const Project& project : store.projects)
+            m_captionBounds.push_back(cellTextBound(project.caption.size()));
+    }
+
+    DocumentCounts write(DocumentSink& sink) {
+        ZipArchive archive(sink);
+        const std::size_t entries = m_groups.size();
+        const std::size_t entrySheets = sheetsFor(entries);
+        writePackageParts(archive, entrySheets + 1);
+
+        // The entries' sheets.
+        std::vector<SheetPiece> pieces;
+        std::vector<SheetMember> members;
+        for (std::size_t sheet = 0; sheet < entrySheets; ++sheet) {
+            const std::size_t first = sheet * kRowsPerSheet;
+            const std::uint64_t bound = cutSheet(
+                sheet, rowsOfSheet(entries, sheet),
+                [&](std::size_t row) {
+                    const Entry& entry = m_groups.entry(first + row);
+                    return 512 + captionBound(entry.project) + cellTextBound(entry.comment.size());
+                },
+                pieces);
+            members.push_back({sheetPath(sheet), bound > kWideMember});
+        }
+        struct EntryLocal {
+            MonthSums months;
+            TextCounts texts;
+        };
+        std::vector<EntryLocal> entryLocals = writeSheetPieces<EntryLocal>(
+            archive, pieces, members,
+            [&](const SheetPiece& piece, std::string& out, EntryLocal& local) {
+                formatEntryPiece(piece, out, local.months, local.texts);
+            });
+
+        // Their sums per project and month, in document order.
+        std::vector<MonthSums*> perThread;
+        for (EntryLocal& local : entryLocals) {
+            m_counts.replacedCharacters += local.texts.replaced;
+            m_counts.textsCut += local.texts.cut;
+            perThread.push_back(&local.months);
+        }
+        const MonthRows months = mergeMonthSums(std::move(perThread));
+
+        pieces.clear();
+        const std::size_t sumsSheet = entrySheets;
+        const std::uint64_t bound = cutSheet(
+            sumsSheet, months.size(),
+            [&](std::size_t row) { return 512 + captionBound(months[row].first.project); }, pieces);
+        members.push_back({sheetPath(sumsSheet), bound > kWideMember});
+        const std::vector<TextCounts> sumLocals = writeSheetPieces<TextCounts>(
+            archive, pieces, members,
+            [&](const SheetPiece& piece, std::string& out, TextCounts& local) {
+                formatSumsPiece(piece, months, out, local);
+            });
+        for (const TextCounts& local : sumLocals) {
+            m_counts.replacedCharacters += local.replaced;
+            m_counts.textsCut += local.cut;
+        }
+
+        std::vector<WorkbookSheet> sheets;
+        for (std::size_t sheet = 0; sheet < entrySheets; ++sheet)
+            sheets.push_back({entriesSheetName(sheet), rowsOfSheet(entries, sheet),
+                              columnLetter(kEntriesColumns.size() - 1)});
+        sheets.push_back({kSumsSheetName, months.size(), columnLetter(kSumsColumns.size() - 1)});
+        writeWorkbookParts(archive, sheets);
+        archive.finish();
+
+        m_counts.entriesWritten = entries;
+        m_counts.entriesFilteredOut = m_groups.filteredOut();
+        m_counts.entriesOfNoListedProject = m_groups.ofNoListedProject();
+        m_counts.timesWithoutDate = m_groups.timesWithoutDate();
+        return m_counts;
+    }
+
+private:
+    std::uint64_t captionBound(std::int64_t project) const {
+        if (project < 1 || static_cast<std::size_t>(project) > m_store.projectCount())
+            return 0;
+        return static_cast<std::size_t>(project) < m_captionBounds.size()
+                   ? m_captionBounds[static_cast<std::size_t>(project)]
+                   : cellTextBound(sizeof(CaptionRoom));
+    }
+
+    void writeCaption(RowWriter& row, char column, std::int64_t project, TextCounts& counts) const {
+        if (project < 1 || static_cast<std::size_t>(project) > m_store.projectCount())
+            return;
+        CaptionRoom room;
+        row.storeText(column, m_store.projectCaption(static_cast<std::size_t>(project), room),
+                      counts);
+    }
+
+    void formatEntryPiece(const SheetPiece& piece, std::string& out, MonthSums& months,
+                          TextCounts& texts) const {
+        const std::size_t first = piece.sheet * kRowsPerSheet;
+        const std::size_t rows = rowsOfSheet(m_groups.size(), piece.sheet);
+        if (piece.first)
+            appendSheetHead(out, rows, headsOf(kEntriesColumns), piece.sheet == 0);
+        for (std::size_t at = piece.begin; at < piece.end; ++at) {
+            const Entry& entry = m_groups.entry(first + at);
+            const std::int64_t project = entry.project;
+            const ShownTime start = showTime(entry.startTime);
+            const ShownTime end = showTime(entry.endTime);
+            std::int64_t seconds = 0;
+            const bool hasDuration = shownDuration(start, end, seconds);
+            RowWriter row(out, at + 2);
+            for (std::size_t column = 0; column < kEntriesColumns.size(); ++column) {
+                const char letter = columnLetter(column);
+                switch (kEntriesColumns[column].field) {
+                case EntryField::ProjectNumber:
+                    row.integer(letter, project);
+                    break;
+                case EntryField::Caption:
+                    writeCaption(row, letter, project, texts);
+                    break;
+                case EntryField::IsDefaultProject:
+                    row.integer(letter, project > 0 && static_cast<std::size_t>(project) ==
+                                                           documentDefaultProject(m_store));
+                    break;
+                case EntryField::Date:
+                    writeDate(row, letter, start);
+                    break;
+                case EntryField::Start:
+                    writeDateTime(row, letter, start);
+                    break;
+                case EntryField::End:
+                    writeDateTime(row, letter, end);
+                    break;
+                case EntryField::Duration:
+                    if (hasDuration)
+                        writeDuration(row, letter, seconds);
+                    break;
+                case EntryField::Hours:
+                    if (hasDuration)
+                        writeHours(row, letter, seconds);
+                    break;
+                case EntryField::Comment:
+                    row.storeText(letter, entry.comment, texts);
+                    break;
+                }
+            }
+            row.finish();
+            addToMonth(months,
+                       project < 0 || static_cast<std::size_t>(project) > m_groups.projects(),
+                       project, start, hasDuration ? seconds : 0);
+        }
+        if (piece.last)
+            appendSheetTail(out, rows, kEntriesColumns.size());
+    }
+
+    void formatSumsPiece(const SheetPiece& piece, const MonthRows& months, std::string& out,
+                         TextCounts& texts) const {
+        if (piece.first)
+            appendSheetHead(out, months.size(), headsOf(kSumsColumns), false);
+        for (std::size_t at = piece.begin; at < piece.end; ++at) {
+            const auto& [key, sum] = months[at];
+            RowWriter row(out, at + 2);
+            for (std::size_t column = 0; column < kSumsColumns.size(); ++column) {
+                const char letter = columnLetter(column);
+                switch (kSumsColumns[column].field) {
+                case MonthField::ProjectNumber:
+                    row.integer(letter, key.project);
+                    break;
+                case MonthField::Caption:
+                    writeCaption(row, letter, key.project, texts);
+                    break;
+                case MonthField::Month:
+                    writeMonth(row, letter, key, sum);
+                    break;
+                case MonthField::Entries:
+                    row.integer(letter, static_cast<std::int64_t>(sum.entries));
+                    break;
+                case MonthField::Duration:
+                    writeDuration(row, letter, sum.seconds);
+                    break;
+                case MonthField::Hours:
+                    writeHours(row, letter, sum.seconds);
+                    break;
+                }
+            }
+            row.finish();
+        }
+        if (piece.last)
+            appendSheetTail(out, months.size(), kSumsColumns.size());
+    }
+
+    // A month before 1 March 1900 has no date number of its own: its text is written.
+    static void writeMonth(RowWriter& row, char column, const MonthKey& key, const MonthSum& sum) {
+        if (key.month < 0)
+            return;
+        if (sum.firstDay >= kFirstTrueDateNumber) {
+            row.integer(column, sum.firstDay, Month);
+            return;
+        }
+        char text[16];
+        std::snprintf(text, sizeof text, "%02d.%04d", static_cast<int>(key.month % 12 + 1),
+                      static_cast<int>(key.month / 12));
+        row.ownText(column, text);
+    }
+
+    const Store& m_store;
+    const EntryGroups& m_groups;
+    std::vector<std::uint64_t> m_captionBounds;
+    DocumentCounts m_counts;
+};
+
+} // namespace
+
+DocumentCounts writeXlsxDocument(const Store& store, const EntryGroups& groups,
+                                 const DocumentOptions&, DocumentSink& sink) {
+    WorkbookWriter writer(store, groups);
+    return writer.write(sink);
+}
+
+} // namespace kvconv
