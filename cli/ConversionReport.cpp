@@ -26,12 +26,12 @@ std::string outcomeLine(const std::string& source, const std::string& target,
         line += " " + text;
     if (!outcome.errorText.empty())
         line += " " + outcome.errorText;
+    if (const std::string help = fileErrorHelpText(outcome.fileError); !help.empty())
+        line += " " + help;
     for (const std::string& notice : outcome.notices)
         line += "; " + notice;
-    // Messages may run over several lines; here each source keeps one.
-    for (char& character : line)
-        if (character == '\n' || character == '\r')
-            character = ' ';
+    // The program's own texts are single lines; a line end in a name stays
+    // the name's byte, which a terminal is shown escaped.
     return line;
 }
 
@@ -95,6 +95,8 @@ int reportConversion(const ConversionOutcome& outcome, const CommandLine& line,
         printLine(stderr, notice);
     if (!outcome.errorText.empty())
         printLine(stderr, outcome.errorText);
+    if (const std::string help = fileErrorHelpText(outcome.fileError); !help.empty())
+        printLine(stderr, help);
     return exitStatusOf(outcome.result);
 }
 
@@ -119,6 +121,12 @@ int convertIntoFolder(const CommandLine& line) {
     std::filesystem::create_directories(std::filesystem::u8path(line.outputFolder), error);
     if (error) {
         printLine(stderr, errorBoxText(cannotCreateFileText(line.outputFolder)));
+        FileError folderError;
+        folderError.step = FileError::Step::CreateTarget;
+        folderError.cause = fileErrorCause(error.value());
+        folderError.path = line.outputFolder;
+        if (const std::string help = fileErrorHelpText(folderError); !help.empty())
+            printLine(stderr, help);
         return kExitFailed;
     }
 

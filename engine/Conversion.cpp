@@ -34,6 +34,10 @@ private:
 
 // The line that tells how far a source cut short was read; empty for a whole one.
 std::string sourceEndsEarlyText(const SourceCounts& counts) {
+    if (counts.memoryRanOut)
+        return counts.entriesRead < counts.entriesAnnounced
+                   ? memoryRanOutInEntriesText(counts.entriesRead, counts.entriesAnnounced)
+                   : memoryRanOutInProjectsText(counts.projectsRead, counts.projectsAnnounced);
     switch (counts.endedIn) {
     case SourceCounts::EndedIn::None:
         break;
@@ -124,7 +128,7 @@ void convert(const FileLocation& source, const FileLocation& target, const Docum
     // bytes in part: that fails like a file that shrinks while it is read.
     const auto checkSource = [&lostReads] {
         if (lostReads.load() != 0)
-            throw ConversionError(kTextStreamReadError);
+            throw ConversionError(kTextStreamReadError, FileError::Step::ReadSource, 0);
     };
     checkSource();
     // Grouping checks every time first, so that a bad one leaves the target folder untouched.
@@ -181,12 +185,19 @@ ConversionOutcome runConversion(const FileLocation& source, const FileLocation& 
     } catch (const TargetReaderGone& error) {
         outcome.targetReaderGone = true;
         outcome.errorText = errorBoxText(error.what());
+        outcome.fileError = error.fileError();
     } catch (const ConversionError& error) {
         outcome.errorText = errorBoxText(error.what());
+        outcome.fileError = error.fileError();
     } catch (const std::bad_alloc&) {
         outcome.errorText = errorBoxText(kTextOutOfMemory);
     } catch (const std::length_error&) {
         outcome.errorText = errorBoxText(kTextOutOfMemory);
+    }
+    if (outcome.fileError.step != FileError::Step::None) {
+        const FileLocation& file = outcome.fileError.isTargets() ? target : source;
+        outcome.fileError.path = file.path;
+        outcome.fileError.isStandardStream = file.isStandardStream;
     }
     if (!outcome.errorText.empty()) {
         outcome.result = ConversionOutcome::Result::Failed;

@@ -2,6 +2,7 @@
 // happened, as one value that every program reads the same way.
 #pragma once
 
+#include "ConversionError.h"
 #include "DocumentFormat.h"
 #include "FileLocation.h"
 #include "Notifier.h"
@@ -36,6 +37,10 @@ struct ConversionOutcome {
     std::vector<std::string> notices;
     // The error's text as the error box shows it, when it failed.
     std::string errorText;
+    // When a file's error ended it: which file, at which step, and why, with
+    // its path; fileErrorHelpText gives the German line that programs show
+    // below errorText.
+    FileError fileError;
     // Entries the source gave (0 when it was refused or failed before).
     std::uint64_t entriesRead = 0;
     // What the source announced of itself and how much of it was there; a

@@ -27,11 +27,12 @@ constexpr DocumentWriterFunction kXlsxWriter = nullptr;
 namespace {
 
 const std::array<DocumentFormat, 5> kFormats = {{
-    {"kvx", ".kvx", kTextFilterKvx, writeKvxDocument, false},
-    {"xml", ".xml", kTextFilterXml, writeXmlDocument, true},
-    {"csv", ".csv", kTextFilterCsv, writeCsvDocument, true},
-    {"json", ".json", kTextFilterJson, writeJsonDocument, true},
-    {"xlsx", ".xlsx", kTextFilterXlsx, kXlsxWriter, true},
+    // name, extension, dialog filter, shown name, writer, standard, opens on desktop, binary
+    {"kvx", ".kvx", kTextFilterKvx, kTextNameKvx, writeKvxDocument, false, false, false},
+    {"xml", ".xml", kTextFilterXml, kTextNameXml, writeXmlDocument, true, false, false},
+    {"csv", ".csv", kTextFilterCsv, kTextNameCsv, writeCsvDocument, true, true, false},
+    {"json", ".json", kTextFilterJson, kTextNameJson, writeJsonDocument, true, false, false},
+    {"xlsx", ".xlsx", kTextFilterXlsx, kTextNameXlsx, kXlsxWriter, true, true, true},
 }};
 
 bool equalIgnoringCase(std::string_view one, std::string_view other) {

@@ -58,7 +58,7 @@ std::uint32_t narrow(std::uint64_t value) {
 [[noreturn]] void deflateFailed(int status) {
     if (status == Z_MEM_ERROR)
         throw std::bad_alloc();
-    throw ConversionError(kTextStreamWriteError);
+    throw ConversionError(kTextStreamWriteError, FileError::Step::WriteTarget, 0);
 }
 
 } // namespace
@@ -169,7 +169,7 @@ void ZipArchive::endMember() {
     // A member announced as small that grew past 4 GiB cannot be described:
     // fail rather than write an archive no program can open.
     if (!member.wide && (member.size >= kNarrowLimit || member.deflatedSize >= kNarrowLimit))
-        throw ConversionError(kTextStreamWriteError);
+        throw ConversionError(kTextStreamWriteError, FileError::Step::WriteTarget, 0);
     std::string descriptor;
     put32(descriptor, kDescriptor);
     put32(descriptor, member.checksum);

@@ -22,7 +22,8 @@ SourceFile::SourceFile(const FileLocation& location, std::atomic<std::uint64_t>*
         const HANDLE process = GetCurrentProcess();
         if (!DuplicateHandle(process, GetStdHandle(STD_INPUT_HANDLE), process, &copy, 0, FALSE,
                              DUPLICATE_SAME_ACCESS))
-            throw ConversionError(cannotOpenFileText(path));
+            throw ConversionError(cannotOpenFileText(path), FileError::Step::OpenSource,
+                                  static_cast<int>(GetLastError()));
         m_handle = copy;
         // Only a file read from its beginning has a known size.
         LARGE_INTEGER size{};
@@ -40,7 +41,8 @@ SourceFile::SourceFile(const FileLocation& location, std::atomic<std::uint64_t>*
                             : CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        throw ConversionError(cannotOpenFileText(path));
+        throw ConversionError(cannotOpenFileText(path), FileError::Step::OpenSource,
+                              wide.empty() ? 0 : static_cast<int>(GetLastError()));
     m_handle = file;
     LARGE_INTEGER size{};
     if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size))
@@ -58,7 +60,8 @@ std::size_t SourceFile::read(char* buffer, std::size_t count) {
             // a pipe whose writer has finished reports that as an error.
             if (GetLastError() == ERROR_BROKEN_PIPE)
                 break;
-            throw ConversionError(kTextStreamReadError);
+            throw ConversionError(kTextStreamReadError, FileError::Step::ReadSource,
+                                  static_cast<int>(GetLastError()));
         }
         if (got == 0)
             break;

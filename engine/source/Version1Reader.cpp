@@ -155,6 +155,8 @@ SourceCounts readVersion1Body(Store& store, Notifier& notifier, MemoryStream& st
         }
     } catch (const std::exception&) {
         // Only memory can fail here; what was read up to that point is kept and used.
+        counts.memoryRanOut = true;
+        counts.projectsRead = static_cast<std::uint64_t>(projectsRead);
         notifier.showMessage(MessageKind::Recovery, kTextRecovery);
     }
     generateCaptions(store, projectsRead, highestProject);
