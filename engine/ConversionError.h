@@ -26,6 +26,7 @@ struct FileError {
         ReadOnly,      // the file system is mounted read-only (or write-protected)
         Vanished,      // the file, or its folder, is not there (any more)
         NameTooLong,   // the name, or the whole path, is too long for the file system
+        ReaderGone,    // the program reading the pipe stopped before the end
     };
     Step step = Step::None;
     Cause cause = Cause::Unknown;
@@ -44,9 +45,11 @@ public:
     explicit ConversionError(const std::string& message) : std::runtime_error(message) {}
     // An error of the source or the target; `systemError` as fileErrorCause takes it (0: none).
     ConversionError(const std::string& message, FileError::Step step, int systemError)
+        : ConversionError(message, step, fileErrorCause(systemError)) {}
+    ConversionError(const std::string& message, FileError::Step step, FileError::Cause cause)
         : std::runtime_error(message) {
         m_fileError.step = step;
-        m_fileError.cause = fileErrorCause(systemError);
+        m_fileError.cause = cause;
     }
 
     const FileError& fileError() const { return m_fileError; }
@@ -60,7 +63,9 @@ private:
 // quietly as such programs do.
 class TargetReaderGone : public ConversionError {
 public:
-    TargetReaderGone() : ConversionError(kTextStreamWriteError, FileError::Step::WriteTarget, 0) {}
+    TargetReaderGone()
+        : ConversionError(kTextStreamWriteError, FileError::Step::WriteTarget,
+                          FileError::Cause::ReaderGone) {}
 };
 
 // What the error box shows for an error: the message, with "." appended when

@@ -206,6 +206,9 @@ std::string fileErrorHelpText(const FileError& error) {
         return "Der Name " + file +
                " ist zu lang f\xC3\xBCr das Dateisystem: einen k\xC3\xBCrzeren Namen oder Pfad "
                "w\xC3\xA4hlen.";
+    case Cause::ReaderGone:
+        return "Das Programm, das " + file +
+               " las, hat vor dem Ende des Dokuments aufgeh\xC3\xB6rt zu lesen.";
     case Cause::Unknown:
         break;
     }
