@@ -300,8 +300,14 @@ TEST(ReadVersion1Body, FailedEntryMemoryKeepsWhatWasReadAndReportsOnce) {
         // Texts share the loaded bytes; memory is asked for as the lists grow,
         // the second time for the second entry's place.
         failAllocationAfter(1);
-        readVersion1Body(store, notifier, stream);
+        const SourceCounts counts = readVersion1Body(store, notifier, stream);
         EXPECT_GE(allocationPointsPassed(), 1);
+        // The memory, not the data, ended it, after one of three entries.
+        EXPECT_TRUE(counts.memoryRanOut);
+        EXPECT_FALSE(counts.complete());
+        EXPECT_EQ(counts.endedIn, SourceCounts::EndedIn::None);
+        EXPECT_EQ(counts.entriesRead, 1u);
+        EXPECT_EQ(counts.entriesAnnounced, 3u);
     }
     EXPECT_EQ(notifier.messages,
               (Messages{{MessageKind::Recovery, "Fehler beim \xC3\x96"
@@ -325,7 +331,12 @@ TEST(ReadVersion1Body, FailedCaptionMemoryKeepsTheCaptionsBefore) {
         InjectionGuard guard;
         // Two places for the entries, then "Intern" is kept and "Kunde" fails.
         failAllocationAfter(3);
-        readVersion1Body(store, notifier, stream);
+        const SourceCounts counts = readVersion1Body(store, notifier, stream);
+        EXPECT_TRUE(counts.memoryRanOut);
+        EXPECT_EQ(counts.entriesRead, 2u);
+        EXPECT_EQ(counts.entriesAnnounced, 2u);
+        EXPECT_EQ(counts.projectsRead, 1u);
+        EXPECT_EQ(counts.projectsAnnounced, 3u);
     }
     ASSERT_EQ(notifier.messages.size(), 1u);
     EXPECT_EQ(notifier.messages[0].first, MessageKind::Recovery);
