@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMimeDatabase>
+#include <QRegularExpression>
 #include <QTreeView>
 
 #include <functional>
@@ -230,7 +231,10 @@ QString withFilterExtension(const QString& path, const QString& suffix) {
                                       static_cast<qsizetype>(format.extension.size())),
                            Qt::CaseInsensitive) == 0)
             return path;
-    if (!QMimeDatabase().mimeTypesForFileName(name).isEmpty())
+    // Digits after the dot are a date or a version ("v1.2"), though the system knows ".1" to
+    // ".9" as manual pages.
+    static const QRegularExpression digits(QStringLiteral("^\\.[0-9]+$"));
+    if (!digits.match(name.mid(dot)).hasMatch() && !QMimeDatabase().mimeTypesForFileName(name).isEmpty())
         return path;
     return path + QLatin1Char('.') + suffix;
 }

@@ -10,18 +10,18 @@
 namespace {
 
 // --help and --version are answered on standard output before any window exists, so that they
-// work without a display as any program's do.
+// work without a display as any program's do, also after Qt's own options.
 bool answeredWithoutWindow(int argc, char** argv) {
-    if (argc != 2)
-        return false;
-    const char* const argument = argv[1];
-    if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
-        std::fputs(kvconv::kTextWindowUsage, stdout);
-        return true;
-    }
-    if (std::strcmp(argument, "--version") == 0 || std::strcmp(argument, "-V") == 0) {
-        std::puts("kvconv " KVCONV_VERSION);
-        return true;
+    for (int index = 1; index < argc; ++index) {
+        const char* const argument = argv[index];
+        if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
+            std::fputs(kvconv::kTextWindowUsage, stdout);
+            return true;
+        }
+        if (std::strcmp(argument, "--version") == 0 || std::strcmp(argument, "-V") == 0) {
+            std::puts("kvconv " KVCONV_VERSION);
+            return true;
+        }
     }
     return false;
 }
