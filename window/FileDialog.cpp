@@ -220,11 +220,11 @@ QString withFilterExtension(const QString& path, const QString& suffix) {
         return path;
     const QString name = QFileInfo(path).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    // Without a dot, or one only in front (".stunden"), Qt's own rule adds it.
+    if (name.isEmpty() || dot == name.size() - 1)
+        return path;
+    // A dot only in front (".stunden") begins a hidden name, no extension.
     if (dot <= 0)
-        return path;
-    if (dot == name.size() - 1)
-        return path;
+        return path + QLatin1Char('.') + suffix;
     const QByteArray ending = name.mid(dot).toUtf8();
     for (const kvconv::DocumentFormat& format : kvconv::documentFormats())
         if (ending.compare(QByteArray(format.extension.data(),

@@ -574,6 +574,9 @@ void TestDialogs::aDotIsNoExtension_data() {
     QTest::newRow("an extension the system knows") << "csv"
                                                    << "Zeiten.txt"
                                                    << "Zeiten.txt";
+    QTest::newRow("a hidden name") << "json"
+                                   << ".stunden"
+                                   << ".stunden.json";
     QTest::newRow("digits only are no extension either") << "csv"
                                                          << "Stunden 2024.1"
                                                          << "Stunden 2024.1.csv";
