@@ -20,13 +20,13 @@ struct FileError {
         WriteTarget,
     };
     enum class Cause {
-        Unknown,       // the system said something else, or nothing
-        NoSpace,       // the disk is full, or the user's quota used up
-        NoPermission,  // the rights of the file or its folder forbid it
-        ReadOnly,      // the file system is mounted read-only (or write-protected)
-        Vanished,      // the file, or its folder, is not there (any more)
-        NameTooLong,   // the name, or the whole path, is too long for the file system
-        ReaderGone,    // the program reading the pipe stopped before the end
+        Unknown,      // the system said something else, or nothing
+        NoSpace,      // the disk is full, or the user's quota used up
+        NoPermission, // the rights of the file or its folder forbid it
+        ReadOnly,     // the file system is mounted read-only (or write-protected)
+        Vanished,     // the file, or its folder, is not there (any more)
+        NameTooLong,  // the name, or the whole path, is too long for the file system
+        ReaderGone,   // the program reading the pipe stopped before the end
     };
     Step step = Step::None;
     Cause cause = Cause::Unknown;

@@ -234,7 +234,8 @@ QString withFilterExtension(const QString& path, const QString& suffix) {
     // Digits after the dot are a date or a version ("v1.2"), though the system knows ".1" to
     // ".9" as manual pages.
     static const QRegularExpression digits(QStringLiteral("^\\.[0-9]+$"));
-    if (!digits.match(name.mid(dot)).hasMatch() && !QMimeDatabase().mimeTypesForFileName(name).isEmpty())
+    if (!digits.match(name.mid(dot)).hasMatch() &&
+        !QMimeDatabase().mimeTypesForFileName(name).isEmpty())
         return path;
     return path + QLatin1Char('.') + suffix;
 }

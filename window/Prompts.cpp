@@ -146,8 +146,7 @@ BoxPrompts::WrittenChoice BoxPrompts::showWritten(const QString& text, bool offe
     if (offerOpenFile)
         extras << QString::fromUtf8(kvconv::kTextOpenFile);
     int chosen = -1;
-    showBox(below(), QMessageBox::NoIcon, text, QMessageBox::Ok, QMessageBox::Ok, extras,
-            &chosen);
+    showBox(below(), QMessageBox::NoIcon, text, QMessageBox::Ok, QMessageBox::Ok, extras, &chosen);
     if (chosen == 0)
         return WrittenChoice::OpenFolder;
     return chosen == 1 ? WrittenChoice::OpenFile : WrittenChoice::Close;

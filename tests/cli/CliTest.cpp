@@ -132,8 +132,8 @@ TEST_F(CliTest, MissingSourceEndsWithTheOpenErrorAndWritesNothing) {
     const ChildResult result = runChild(kCli, {path("fehlt.kvf"), path("ziel.kvx")});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "Cannot open file " + path("fehlt.kvf") +
-                              ".\nDie Datei \"" + path("fehlt.kvf") +
+    EXPECT_EQ(result.err, "Cannot open file " + path("fehlt.kvf") + ".\nDie Datei \"" +
+                              path("fehlt.kvf") +
                               "\" gibt es nicht (mehr): wurde sie verschoben, umbenannt oder "
                               "gel\xC3\xB6scht?\n");
     EXPECT_TRUE(listing().empty());
@@ -664,8 +664,8 @@ TEST_F(CliTest, ControlCharactersInNamesReachATerminalEscaped) {
         // The name reaches script's shell through a variable, raw.
         const auto onTerminal = [&](const std::string& arguments) {
             shell("export N=" + quoted(missing) + " O=" + quoted(path("aus")) +
-                  "; timeout 20 script -qec \"" + quoted(kCli) + " " + arguments + "\" /dev/null > " +
-                  quoted(log) + " < /dev/null");
+                  "; timeout 20 script -qec \"" + quoted(kCli) + " " + arguments +
+                  "\" /dev/null > " + quoted(log) + " < /dev/null");
             return read(log);
         };
         const std::string single = onTerminal("\\\"\\$N\\\" " + quoted(path("x.kvx")));
@@ -687,8 +687,8 @@ TEST_F(CliTest, ControlCharactersInNamesReachATerminalEscaped) {
             << batch;
         EXPECT_EQ(batch.find(each.raw), std::string::npos) << batch;
         const ChildResult batchPiped = runChild(kCli, {"-o", path("aus"), missing});
-        EXPECT_EQ(batchPiped.err, missing + " -> " + path("aus/" + each.name) +
-                                      ".kvx: Konvertierung fertig\n");
+        EXPECT_EQ(batchPiped.err,
+                  missing + " -> " + path("aus/" + each.name) + ".kvx: Konvertierung fertig\n");
         EXPECT_EQ(read(path("aus/" + each.name + ".kvx")), kExampleDocument);
         fs::remove(missing);
     }
@@ -706,8 +706,8 @@ TEST_F(CliTest, ABinaryDocumentIsNotWrittenToATerminal) {
         const std::string name(format.name);
         SCOPED_TRACE(name);
         shell("timeout 20 script -qec \"" + quoted(kCli) + " -f " + name + " " +
-              quoted(path("zeit.kvf")) + " -; echo status=\\$?\" /dev/null > " + quoted(path("log")) +
-              " < /dev/null");
+              quoted(path("zeit.kvf")) + " -; echo status=\\$?\" /dev/null > " +
+              quoted(path("log")) + " < /dev/null");
         const std::string log = read(path("log"));
         if (format.isBinary) {
             EXPECT_NE(log.find("Die Standardausgabe ist ein Terminal; das Format " + name +

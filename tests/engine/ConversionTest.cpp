@@ -598,8 +598,8 @@ TEST(RunConversion, ALargeSourceWhoseEntriesCannotFitIsCutOrRefused) {
                                       {MessageKind::Done, kTextConversionDone}}));
     EXPECT_GT(cut.entriesRead, 0u);
     EXPECT_LT(cut.entriesRead, content.entries.size());
-    EXPECT_EQ(cut.notices, std::vector<std::string>{memoryRanOutInEntriesText(
-                               cut.entriesRead, content.entries.size())});
+    EXPECT_EQ(cut.notices, std::vector<std::string>{
+                               memoryRanOutInEntriesText(cut.entriesRead, content.entries.size())});
 
     expectFailure(runConversion(dir.file("alt.kvf"), dir.file("alt.kvx")), "Out of memory");
     EXPECT_TRUE(readBytes(dir.file("alt.kvx")) == kOldTarget);

@@ -219,7 +219,8 @@ DocumentCounts writeCountingDocument(const Store&, const EntryGroups&, const Doc
 TEST(ConversionNotices, OneLineForEachKindInOrder) {
     TempDir dir;
     testing::writeBytes(dir.file("alt.kvf"), legacyFile({{38000.25, 38000.5, "a", 0, 0}}) + "xy");
-    const DocumentFormat counting{"test", ".tst", "", "", writeCountingDocument, false, false, false};
+    const DocumentFormat counting{"test", ".tst", "",   "", writeCountingDocument,
+                                  false,  false,  false};
     DocumentOptions options;
     options.format = &counting;
     const ConversionOutcome outcome =

@@ -90,7 +90,7 @@ struct TargetCase {
     std::string sourceBytes;
     const char* error; // nullptr: "Cannot create file" with the target path
     FileError::Cause cause;
-    const char* help; // the German line, PATH for the target's path
+    const char* help;      // the German line, PATH for the target's path
     bool asNobody = false; // converted as a user without rights
 };
 
@@ -131,8 +131,8 @@ TEST_P(TargetFault, EndsWithTheErrorAndLeavesTheFolderAsItWas) {
     EXPECT_EQ(*outcome.error, errorBoxText(testCase.error ? std::string(testCase.error)
                                                           : cannotCreateFileText(target)));
     EXPECT_TRUE(outcome.fileError.isTargets());
-    EXPECT_EQ(outcome.fileError.step, testCase.error ? FileError::Step::WriteTarget
-                                                     : FileError::Step::CreateTarget);
+    EXPECT_EQ(outcome.fileError.step,
+              testCase.error ? FileError::Step::WriteTarget : FileError::Step::CreateTarget);
     EXPECT_EQ(outcome.fileError.cause, testCase.cause);
     EXPECT_EQ(outcome.fileError.path, target);
     EXPECT_EQ(fileErrorHelpText(outcome.fileError), expectedHelp(testCase.help, target));
@@ -151,72 +151,71 @@ std::string withOldTarget(const std::string& folder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, TargetFault,
-    ::testing::Values(TargetCase{"MissingFolder",
-                                 [](const std::string& folder, std::optional<SmallDisk>&,
-                                    std::string&) { return folder + "/fehlt/out.kvx"; },
-                                 smallSource(), nullptr, FileError::Cause::Vanished,
-                                 "Den Ordner f\xC3\xBCr \"PATH\" gibt es nicht (mehr): ein Ziel in "
-                                 "einem vorhandenen Ordner w\xC3\xA4hlen."},
-                      TargetCase{
-                          "TargetIsAFolder",
-                          [](const std::string& folder, std::optional<SmallDisk>&, std::string&) {
-                              mkdir((folder + "/out.kvx").c_str(), 0755);
-                              return folder + "/out.kvx";
-                          },
-                          // "Cannot create file" names it, and the system says no more.
-                          smallSource(), nullptr, FileError::Cause::Unknown, ""},
-                      TargetCase{"NameTooLong",
-                                 [](const std::string& folder, std::optional<SmallDisk>&,
-                                    std::string&) {
-                                     return folder + "/" + std::string(300, 'n') + ".kvx";
-                                 },
-                                 smallSource(), nullptr, FileError::Cause::NameTooLong,
-                                 "Der Name \"PATH\" ist zu lang f\xC3\xBCr das Dateisystem: "
-                                 "einen k\xC3\xBCrzeren Namen oder Pfad w\xC3\xA4hlen."},
-                      TargetCase{"NoRights",
-                                 [](const std::string& folder, std::optional<SmallDisk>&,
-                                    std::string&) {
-                                     const std::string target = withOldTarget(folder);
-                                     chmod(folder.c_str(), 0555);
-                                     return target;
-                                 },
-                                 smallSource(), nullptr, FileError::Cause::NoPermission,
-                                 "Keine Schreibrechte f\xC3\xBCr \"PATH\": ein Ziel in einem "
-                                 "eigenen Ordner w\xC3\xA4hlen.",
-                                 true},
-                      TargetCase{"ReadOnlyFileSystem",
-                                 [](const std::string& folder, std::optional<SmallDisk>& disk,
-                                    std::string& why) -> std::string {
-                                     disk.emplace(folder, 1 << 20);
-                                     if (!disk->ready()) {
-                                         why = disk->why();
-                                         return {};
-                                     }
-                                     const std::string target = withOldTarget(folder);
-                                     if (!disk->makeReadOnly()) {
-                                         why = "cannot remount the tmpfs read-only";
-                                         return {};
-                                     }
-                                     return target;
-                                 },
-                                 smallSource(), nullptr, FileError::Cause::ReadOnly,
-                                 "Der Datentr\xC3\xA4ger f\xC3\xBCr \"PATH\" ist "
-                                 "schreibgesch\xC3\xBCtzt: ein Ziel auf einem beschreibbaren "
-                                 "Datentr\xC3\xA4ger w\xC3\xA4hlen."},
-                      TargetCase{"DiskFull",
-                                 [](const std::string& folder, std::optional<SmallDisk>& disk,
-                                    std::string& why) -> std::string {
-                                     disk.emplace(folder, 64 * 1024);
-                                     if (!disk->ready()) {
-                                         why = disk->why();
-                                         return {};
-                                     }
-                                     return withOldTarget(folder);
-                                 },
-                                 largeSource(), kTextStreamWriteError, FileError::Cause::NoSpace,
-                                 "Kein Platz mehr f\xC3\xBCr \"PATH\": der Datentr\xC3\xA4ger ist "
-                                 "voll oder das Kontingent ersch\xC3\xB6pft. Platz schaffen oder "
-                                 "ein Ziel auf einem anderen Datentr\xC3\xA4ger w\xC3\xA4hlen."}),
+    ::testing::Values(
+        TargetCase{"MissingFolder",
+                   [](const std::string& folder, std::optional<SmallDisk>&, std::string&) {
+                       return folder + "/fehlt/out.kvx";
+                   },
+                   smallSource(), nullptr, FileError::Cause::Vanished,
+                   "Den Ordner f\xC3\xBCr \"PATH\" gibt es nicht (mehr): ein Ziel in "
+                   "einem vorhandenen Ordner w\xC3\xA4hlen."},
+        TargetCase{"TargetIsAFolder",
+                   [](const std::string& folder, std::optional<SmallDisk>&, std::string&) {
+                       mkdir((folder + "/out.kvx").c_str(), 0755);
+                       return folder + "/out.kvx";
+                   },
+                   // "Cannot create file" names it, and the system says no more.
+                   smallSource(), nullptr, FileError::Cause::Unknown, ""},
+        TargetCase{"NameTooLong",
+                   [](const std::string& folder, std::optional<SmallDisk>&, std::string&) {
+                       return folder + "/" + std::string(300, 'n') + ".kvx";
+                   },
+                   smallSource(), nullptr, FileError::Cause::NameTooLong,
+                   "Der Name \"PATH\" ist zu lang f\xC3\xBCr das Dateisystem: "
+                   "einen k\xC3\xBCrzeren Namen oder Pfad w\xC3\xA4hlen."},
+        TargetCase{"NoRights",
+                   [](const std::string& folder, std::optional<SmallDisk>&, std::string&) {
+                       const std::string target = withOldTarget(folder);
+                       chmod(folder.c_str(), 0555);
+                       return target;
+                   },
+                   smallSource(), nullptr, FileError::Cause::NoPermission,
+                   "Keine Schreibrechte f\xC3\xBCr \"PATH\": ein Ziel in einem "
+                   "eigenen Ordner w\xC3\xA4hlen.",
+                   true},
+        TargetCase{"ReadOnlyFileSystem",
+                   [](const std::string& folder, std::optional<SmallDisk>& disk,
+                      std::string& why) -> std::string {
+                       disk.emplace(folder, 1 << 20);
+                       if (!disk->ready()) {
+                           why = disk->why();
+                           return {};
+                       }
+                       const std::string target = withOldTarget(folder);
+                       if (!disk->makeReadOnly()) {
+                           why = "cannot remount the tmpfs read-only";
+                           return {};
+                       }
+                       return target;
+                   },
+                   smallSource(), nullptr, FileError::Cause::ReadOnly,
+                   "Der Datentr\xC3\xA4ger f\xC3\xBCr \"PATH\" ist "
+                   "schreibgesch\xC3\xBCtzt: ein Ziel auf einem beschreibbaren "
+                   "Datentr\xC3\xA4ger w\xC3\xA4hlen."},
+        TargetCase{"DiskFull",
+                   [](const std::string& folder, std::optional<SmallDisk>& disk,
+                      std::string& why) -> std::string {
+                       disk.emplace(folder, 64 * 1024);
+                       if (!disk->ready()) {
+                           why = disk->why();
+                           return {};
+                       }
+                       return withOldTarget(folder);
+                   },
+                   largeSource(), kTextStreamWriteError, FileError::Cause::NoSpace,
+                   "Kein Platz mehr f\xC3\xBCr \"PATH\": der Datentr\xC3\xA4ger ist "
+                   "voll oder das Kontingent ersch\xC3\xB6pft. Platz schaffen oder "
+                   "ein Ziel auf einem anderen Datentr\xC3\xA4ger w\xC3\xA4hlen."}),
     [](const ::testing::TestParamInfo<TargetCase>& info) { return info.param.name; });
 
 // A source that cannot be read: nothing is written and the old target stays.

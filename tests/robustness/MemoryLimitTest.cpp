@@ -258,9 +258,9 @@ TEST(IncompleteDocument, ExitsWithThreeAfterTheRecoveryMessage) {
             const std::string announced = " von 300 000 Eintr\xC3\xA4gen gelesen.\n";
             ASSERT_TRUE(result.err.starts_with(kRecovery + counts)) << result.err;
             ASSERT_TRUE(result.err.ends_with(announced)) << result.err;
-            const std::string read = result.err.substr(
-                kRecovery.size() + counts.size(),
-                result.err.size() - kRecovery.size() - counts.size() - announced.size());
+            const std::string read = result.err.substr(kRecovery.size() + counts.size(),
+                                                       result.err.size() - kRecovery.size() -
+                                                           counts.size() - announced.size());
             EXPECT_EQ(result.out, "Konvertierung fertig\n");
             const std::string document = readBytes(target);
             EXPECT_TRUE(document.ends_with("</data>\r\n</kvx>"));

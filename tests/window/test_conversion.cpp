@@ -206,13 +206,13 @@ void TestConversion::readerFailureIsReportedBeforeDone() {
             const int items = int(document.count("<item "));
             QVERIFY(items < 3);
             const QString howFar =
-                QStringLiteral("Der Arbeitsspeicher reichte nicht: %1 von 3 Eintr\u00e4gen gelesen.")
+                QStringLiteral(
+                    "Der Arbeitsspeicher reichte nicht: %1 von 3 Eintr\u00e4gen gelesen.")
                     .arg(items);
             QCOMPARE(prompts.boxes,
-                     (std::vector<ShownBox>{{false, recovery},
-                                            written(target, items,
-                                                    QStringLiteral("Kalvor-XML-Dokument"),
-                                                    howFar)}));
+                     (std::vector<ShownBox>{
+                         {false, recovery},
+                         written(target, items, QStringLiteral("Kalvor-XML-Dokument"), howFar)}));
         }
     }
     QVERIFY(met);
@@ -277,8 +277,9 @@ void TestConversion::whatTheDocumentLacksStandsUnderDone() {
     const QString targetPath = path("cut.kvx");
     QVERIFY(writeBytes(sourcePath, source.toStdString()));
     convert(form, prompts, sourcePath, targetPath);
-    QCOMPARE(prompts.boxes, (std::vector<ShownBox>{written(
-                                targetPath, entries, QStringLiteral("Kalvor-XML-Dokument"), notices)}));
+    QCOMPARE(prompts.boxes,
+             (std::vector<ShownBox>{
+                 written(targetPath, entries, QStringLiteral("Kalvor-XML-Dokument"), notices)}));
     QCOMPARE(readBytes(targetPath), document);
 }
 
@@ -555,11 +556,11 @@ void TestConversion::writtenBoxSaysHowFarTheMemoryReached() {
     QVERIFY(rows < int(content.entries.size()));
     const QString recovery =
         QStringLiteral("Fehler beim \u00d6ffnen. Datei wurde bis zur fehlerhaften Stelle gelesen.");
-    const QString howFar = QStringLiteral("Der Arbeitsspeicher reichte nicht: %1 von %2 "
-                                          "Eintr\u00e4gen gelesen.")
-                               .arg(QString::fromStdString(kvconv::groupedCount(rows)),
-                                    QString::fromStdString(
-                                        kvconv::groupedCount(content.entries.size())));
+    const QString howFar =
+        QStringLiteral("Der Arbeitsspeicher reichte nicht: %1 von %2 "
+                       "Eintr\u00e4gen gelesen.")
+            .arg(QString::fromStdString(kvconv::groupedCount(rows)),
+                 QString::fromStdString(kvconv::groupedCount(content.entries.size())));
     QCOMPARE(prompts.boxes,
              (std::vector<ShownBox>{{false, recovery},
                                     written(target, rows, QStringLiteral("CSV-Tabelle"), howFar)}));
@@ -574,10 +575,9 @@ void TestConversion::writtenBoxTellsWhatTheFormatCouldNotHold() {
     ScriptedPrompts prompts;
     MainForm form(prompts);
     convert(form, prompts, source, path("q.xml"));
-    QCOMPARE(prompts.boxes,
-             (std::vector<ShownBox>{
-                 written(path("q.xml"), 1, QStringLiteral("XML-Dokument"),
-                         "3 Zeichen, die XML 1.0 nicht erlaubt, durch U+FFFD ersetzt")}));
+    QCOMPARE(prompts.boxes, (std::vector<ShownBox>{written(
+                                path("q.xml"), 1, QStringLiteral("XML-Dokument"),
+                                "3 Zeichen, die XML 1.0 nicht erlaubt, durch U+FFFD ersetzt")}));
 }
 
 KVCONV_WINDOW_TEST_MAIN(TestConversion)

@@ -650,9 +650,9 @@ void TestDialogs::writtenBoxOffersToOpenTheFolder_data() {
     QTest::addColumn<QString>("answer"); // the button clicked, or a key pressed
     QTest::addColumn<QString>("opened"); // "folder", "file" or nothing
     QTest::newRow("Ordner \u00f6ffnen") << "Ordner \u00f6ffnen"
-                                       << "folder";
+                                        << "folder";
     QTest::newRow("\u00d6ffnen") << "\u00d6ffnen"
-                                << "file";
+                                 << "file";
     QTest::newRow("OK") << "OK"
                         << "";
     QTest::newRow("Escape") << "Escape"

@@ -65,12 +65,11 @@ void TestFocus::cleanup() {
 bool TestFocus::answerBoxesWithReturn(int count, const std::function<void()>& showThem) {
     std::vector<ModalScript::Step> steps;
     for (int index = 0; index < count; ++index)
-        steps.push_back({[](QWidget& top) {
-                             return qobject_cast<QMessageBox*>(&top) != nullptr && hasKeyboard(top);
-                         },
-                         [](QWidget&) {
-                             QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
-                         }});
+        steps.push_back(
+            {[](QWidget& top) {
+                 return qobject_cast<QMessageBox*>(&top) != nullptr && hasKeyboard(top);
+             },
+             [](QWidget&) { QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return); }});
     ModalScript script(steps);
     showThem();
     return QTest::qWaitFor([&script] { return script.finished() || script.timedOut(); }, 15000) &&
@@ -124,9 +123,8 @@ void TestFocus::keyboardComesBackAfterAConversionsBoxes() {
     QVERIFY(QFile::remove(source));
     const FormControls controls(*m_form);
     controls.convertButton->setFocus();
-    QVERIFY(answerBoxesWithReturn(1, [&] {
-        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Space);
-    }));
+    QVERIFY(answerBoxesWithReturn(
+        1, [&] { QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Space); }));
     expectKeyboardInTheWindow();
 }
 

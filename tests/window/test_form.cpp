@@ -481,26 +481,23 @@ void TestForm::droppedFileBecomesSourceOrTarget_data() {
                                           << "file" << false << "source" << false << "";
     QTest::newRow("Konvertieren, disabled") << "convertButton"
                                             << "file" << false << "source" << false << "";
-    QTest::newRow("an address of localhost") << "window"
-                                             << "localhost file" << false << "source" << false
-                                             << "";
+    QTest::newRow("an address of localhost")
+        << "window"
+        << "localhost file" << false << "source" << false << "";
     QTest::newRow("target field, replacing confirmed") << "targetEdit"
-                                                       << "file" << true << "target" << true
-                                                       << "";
+                                                       << "file" << true << "target" << true << "";
     QTest::newRow("target field, replacing declined") << "targetEdit"
-                                                      << "file" << false << "nothing" << true
-                                                      << "";
-    QTest::newRow("a new name on the target field") << "targetEdit"
-                                                    << "new file" << false << "target" << false
-                                                    << "";
+                                                      << "file" << false << "nothing" << true << "";
+    QTest::newRow("a new name on the target field")
+        << "targetEdit"
+        << "new file" << false << "target" << false << "";
     // As the save dialog would give it: the first filter's, Kalvor XML File.
     QTest::newRow("a new bare name on the target field")
         << "targetEdit"
         << "bare new file" << false << "bare target" << false << "";
-    QTest::newRow("a new name as the source")
-        << "window"
-        << "new file" << true << "nothing" << false
-        << "Die Datei \"FOLDER/Neu.csv\" gibt es nicht.";
+    QTest::newRow("a new name as the source") << "window"
+                                              << "new file" << true << "nothing" << false
+                                              << "Die Datei \"FOLDER/Neu.csv\" gibt es nicht.";
     QTest::newRow("a folder") << "window"
                               << "folder" << true << "nothing" << false
                               << "\"FOLDER\" ist ein Ordner, keine Datei.";
@@ -636,8 +633,7 @@ void TestForm::pathOnTheCommandLineBecomesTheSource_data() {
     QTest::newRow("web address") << QStringList{"kvconv", "http://example.org/x.kvf"} << ""
                                  << "\"http://example.org/x.kvf\" ist keine Datei auf diesem "
                                     "Rechner.";
-    QTest::newRow("web address, secure") << QStringList{"kvconv", "https://example.org/x.kvf"}
-                                         << ""
+    QTest::newRow("web address, secure") << QStringList{"kvconv", "https://example.org/x.kvf"} << ""
                                          << "\"https://example.org/x.kvf\" ist keine Datei auf "
                                             "diesem Rechner.";
     // A name with a colon is a file where one of that name exists.
