@@ -14,7 +14,6 @@ FileError::Cause fileErrorCause(int systemError) {
 #if defined(_WIN32)
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_QUOTA_EXCEEDED:
         return Cause::NoSpace;
     case ERROR_ACCESS_DENIED:
         return Cause::NoPermission;
