@@ -62,16 +62,22 @@ bool isAddress(const QString& text) {
 }
 
 // The file an address names on this computer: a file: address without a host, with
-// "localhost" (RFC 8089) or with this computer's own name; empty for any other.
+// "localhost" (RFC 8089) or with this computer's own name; empty for any other. On Windows a
+// file of another computer is one of its shares, which the file system opens (\\server\share).
 QString localFileOf(QUrl address) {
     if (!address.isValid() || !address.isLocalFile())
         return QString();
     const QString host = address.host();
-    if (!host.isEmpty() && host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) != 0 &&
-        host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) != 0)
-        return QString();
-    address.setHost(QString());
+    if (host.isEmpty() || host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 ||
+        host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0) {
+        address.setHost(QString());
+        return address.toLocalFile();
+    }
+#if defined(Q_OS_WIN)
     return address.toLocalFile();
+#else
+    return QString();
+#endif
 }
 
 // The one local file a drag carries; empty for several, for none, or for other things.

@@ -515,10 +515,13 @@ void TestForm::droppedFileBecomesSourceOrTarget_data() {
         << "targetEdit"
         << "web" << true << "nothing" << false
         << "\"https://example.org/Stunden.kvf\" ist keine Datei auf diesem Rechner.";
+#if !defined(Q_OS_WIN)
+    // On Windows that is a share of the other computer, a file like any other.
     QTest::newRow("a file of another computer")
         << "window"
         << "remote file" << true << "nothing" << false
         << "\"file://server/share/Stunden.kvf\" ist keine Datei auf diesem Rechner.";
+#endif
 }
 
 void TestForm::droppedFileBecomesSourceOrTarget() {
@@ -616,9 +619,11 @@ void TestForm::pathOnTheCommandLineBecomesTheSource_data() {
     QTest::newRow("file address of a missing file")
         << QStringList{"kvconv", "file://FOLDER/gone.kvf"} << ""
         << "Die Datei \"FOLDER/gone.kvf\" gibt es nicht.";
+#if !defined(Q_OS_WIN)
     QTest::newRow("file address on another computer")
         << QStringList{"kvconv", "file://server/share/a.kvf"} << ""
         << "\"file://server/share/a.kvf\" ist keine Datei auf diesem Rechner.";
+#endif
     // RFC 8089: "localhost" is this computer, and so is its own name.
     QTest::newRow("file address of localhost")
         << QStringList{"kvconv", "file://localhost/FOLDER/a.kvf"} << "FOLDER/a.kvf"
