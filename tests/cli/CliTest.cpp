@@ -600,6 +600,21 @@ TEST_F(CliTest, OutputDirRefusesSameTargetsAndStandardInput) {
     EXPECT_FALSE(fs::exists(m_dir.path() / "aus"));
 }
 
+// A folder that cannot be made ends the call before any source is read, with
+// the German line of why below the platform's text.
+TEST_F(CliTest, OutputDirThatCannotBeMadeSaysWhy) {
+    if (std::getenv("KVCONV_CLI") != nullptr)
+        GTEST_SKIP() << "Windows answers a long name as a path not found";
+    write(path("zeit.kvf"), exampleSource());
+    const std::string folder = path(std::string(300, 'o'));
+    const ChildResult result = runChild(kCli, {"-o", folder, path("zeit.kvf")});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, "Cannot create file " + folder + ".\nDer Name \"" + folder +
+                              "\" ist zu lang f\xC3\xBCr das Dateisystem: einen k\xC3\xBCrzeren "
+                              "Namen oder Pfad w\xC3\xA4hlen.\n");
+    EXPECT_EQ(listing(), std::vector<std::string>{"zeit.kvf"});
+}
+
 // On a terminal the finished count stands below the lines while the batch runs.
 TEST_F(CliTest, OutputDirShowsProgressOnATerminal) {
     if (std::getenv("KVCONV_CLI") != nullptr || shell("command -v script > /dev/null") != 0)
