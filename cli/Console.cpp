@@ -1,6 +1,7 @@
 #include "Console.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #if defined(_WIN32)
@@ -44,6 +45,21 @@ bool printToConsole(std::FILE* stream, const std::string& text) {
 #else
 bool printToConsole(std::FILE*, const std::string&) { return false; }
 #endif
+
+// The UTF-8 form of a character that turns the direction of what follows
+// (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069) or breaks the
+// line (U+2028, U+2029): a name holding one would show as another name.
+bool turnsOrBreaksText(std::string_view character) {
+    if (character == "\xD8\x9C")
+        return true;
+    if (character.size() != 3 || character[0] != '\xE2')
+        return false;
+    const auto second = static_cast<unsigned char>(character[1]);
+    const auto third = static_cast<unsigned char>(character[2]);
+    if (second == 0x80)
+        return third == 0x8E || third == 0x8F || (third >= 0xA8 && third <= 0xAE);
+    return second == 0x81 && third >= 0xA6 && third <= 0xA9;
+}
 
 } // namespace
 
@@ -95,7 +111,7 @@ std::string escapedForTerminal(const std::string& text) {
         const auto byte = static_cast<unsigned char>(text[index]);
         // A Windows path may be in the ANSI code page, which a console shows as such.
         if (byte < 0x80 || kWindows) {
-            if ((byte < 0x20 && byte != '\n') || byte == 0x7F)
+            if (byte < 0x20 || byte == 0x7F)
                 escape(byte);
             else
                 shown += static_cast<char>(byte);
@@ -114,6 +130,12 @@ std::string escapedForTerminal(const std::string& text) {
         if (!whole) {
             escape(byte);
             ++index;
+            continue;
+        }
+        if (turnsOrBreaksText(std::string_view(text).substr(index, length))) {
+            for (std::size_t next = 0; next < length; ++next)
+                escape(static_cast<unsigned char>(text[index + next]));
+            index += length;
             continue;
         }
         shown.append(text, index, length);

@@ -24,12 +24,12 @@ std::string outcomeLine(const std::string& source, const std::string& target,
         line += " " + text;
     if (!outcome.errorText.empty())
         line += " " + outcome.errorText;
+    if (const std::string help = fileErrorHelpText(outcome.fileError); !help.empty())
+        line += " " + help;
     for (const std::string& notice : outcome.notices)
         line += "; " + notice;
-    // Messages may run over several lines; here each source keeps one.
-    for (char& character : line)
-        if (character == '\n' || character == '\r')
-            character = ' ';
+    // The program's own texts are single lines; a line end in a name stays
+    // the name's byte, which a terminal is shown escaped.
     return line;
 }
 
@@ -105,6 +105,8 @@ int reportConversion(const ConversionOutcome& outcome, const CommandLine& line,
         printLine(stderr, notice);
     if (!outcome.errorText.empty())
         printLine(stderr, outcome.errorText);
+    if (const std::string help = fileErrorHelpText(outcome.fileError); !help.empty())
+        printLine(stderr, help);
     return exitStatusOf(outcome.result, outcome.refusal);
 }
 
@@ -131,6 +133,8 @@ int convertIntoFolder(const CommandLine& line) {
         printLine(stderr, batch.refusal.text);
     if (!batch.errorText.empty())
         printLine(stderr, batch.errorText);
+    if (const std::string help = fileErrorHelpText(batch.fileError); !help.empty())
+        printLine(stderr, help);
     std::fflush(stderr);
     return exitStatusOf(batch.result, batch.refusal);
 }

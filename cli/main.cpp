@@ -51,6 +51,10 @@ int wrongCall(const std::string& error) {
 int convertOne(const CommandLine& line) {
     const bool fromStandardInput = line.paths[0] == "-";
     const bool toStandardOutput = line.paths[1] == "-";
+    // As compressors do: bytes that are no text would fill the screen with
+    // rubbish, or drive the terminal.
+    if (toStandardOutput && line.options.format->isBinary && isTerminal(stdout))
+        return wrongCall(kvconv::binaryOnTerminalText(line.options.format->name));
     const kvconv::FileLocation source = fromStandardInput ? kvconv::FileLocation::standardStream()
                                                           : kvconv::FileLocation(line.paths[0]);
     const kvconv::FileLocation target = toStandardOutput ? kvconv::FileLocation::standardStream()

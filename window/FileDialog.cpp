@@ -11,7 +11,10 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QLineEdit>
 #include <QLocale>
+#include <QMimeDatabase>
+#include <QRegularExpression>
 #include <QTreeView>
 
 #include <functional>
@@ -28,14 +31,23 @@ namespace {
 // below would not get it back either. So every list the dialog opened closes before it does.
 //
 // A bare name gets the extension of the filter entry chosen as it is confirmed, not of the one
-// the dialog opened with.
+// the dialog opened with; Qt adds it only to a name without any dot, so a name whose ending is
+// no known extension gets it here.
 class ListClosingFileDialog : public QFileDialog {
 public:
     ListClosingFileDialog(QWidget* owner, std::function<QString()> suffixNow)
         : QFileDialog(owner), m_suffixNow(std::move(suffixNow)) {}
 
     void accept() override {
-        setDefaultSuffix(m_suffixNow());
+        const QString suffix = m_suffixNow();
+        setDefaultSuffix(suffix);
+        auto* nameEdit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (acceptMode() == AcceptSave && nameEdit != nullptr && !nameEdit->text().isEmpty()) {
+            const QString typed = nameEdit->text();
+            // A file or folder of that name is meant as it is: to be replaced, or entered.
+            if (!QFileInfo::exists(directory().absoluteFilePath(typed)))
+                nameEdit->setText(withFilterExtension(typed, suffix));
+        }
         QFileDialog::accept();
     }
 
@@ -202,6 +214,31 @@ QString fromEngineText(std::string_view text) {
 }
 
 } // namespace
+
+QString withFilterExtension(const QString& path, const QString& suffix) {
+    if (suffix.isEmpty())
+        return path;
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (name.isEmpty() || dot == name.size() - 1)
+        return path;
+    // A dot only in front (".stunden") begins a hidden name, no extension.
+    if (dot <= 0)
+        return path + QLatin1Char('.') + suffix;
+    const QByteArray ending = name.mid(dot).toUtf8();
+    for (const kvconv::DocumentFormat& format : kvconv::documentFormats())
+        if (ending.compare(QByteArray(format.extension.data(),
+                                      static_cast<qsizetype>(format.extension.size())),
+                           Qt::CaseInsensitive) == 0)
+            return path;
+    // Digits after the dot are a date or a version ("v1.2"), though the system knows ".1" to
+    // ".9" as manual pages.
+    static const QRegularExpression digits(QStringLiteral("^\\.[0-9]+$"));
+    if (!digits.match(name.mid(dot)).hasMatch() &&
+        !QMimeDatabase().mimeTypesForFileName(name).isEmpty())
+        return path;
+    return path + QLatin1Char('.') + suffix;
+}
 
 std::unique_ptr<FileDialog> createSourceDialog(QWidget* owner) {
     return std::make_unique<FileDialog>(

@@ -55,6 +55,13 @@ private:
     int m_confirmedFilter = 0;
 };
 
+// The path with ".suffix" added unless its file name already ends in a known extension: one
+// of a document format, or one the system's file types know ("notes.txt") that is not digits
+// alone. A dot alone makes no extension ("Zeiten 2024.03", "Stunden v1.2", ".stunden" get
+// one); a name ending in a dot asks for none, as in Qt's own dialog. An empty suffix adds
+// nothing.
+QString withFilterExtension(const QString& path, const QString& suffix);
+
 // The source dialog: Kalvor files or any file, the file must exist.
 std::unique_ptr<FileDialog> createSourceDialog(QWidget* owner);
 // The target dialog: one entry per document format of the engine, the .kvx document first,

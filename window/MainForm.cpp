@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSysInfo>
 #include <QTimer>
 #include <QUrl>
 
@@ -30,14 +32,11 @@ namespace {
 constexpr int kDesignWidth = 405;
 constexpr int kDesignHeight = 109;
 
-// The one local file a drag carries; empty for several, for none, or for other things.
-QString droppedFile(const QMimeData* data) {
+// The addresses a drag carries; none for other things.
+QList<QUrl> droppedAddresses(const QMimeData* data) {
     if (data == nullptr || !data->hasUrls())
-        return QString();
-    const QList<QUrl> urls = data->urls();
-    if (urls.size() != 1 || !urls.first().isLocalFile())
-        return QString();
-    return urls.first().toLocalFile();
+        return {};
+    return data->urls();
 }
 
 // The engine takes paths as bytes: UTF-8 on Windows, where its file layer
@@ -55,6 +54,37 @@ QString fromEngineText(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// "http://...", "file:/...": a scheme of two letters or more (one is a Windows drive) before
+// the colon, and no file or folder of that name here.
+bool isAddress(const QString& text) {
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
+    return scheme.match(text).hasMatch() && !QFileInfo::exists(text);
+}
+
+// The file an address names on this computer: a file: address without a host, with
+// "localhost" (RFC 8089) or with this computer's own name; empty for any other. On Windows a
+// file of another computer is one of its shares, which the file system opens (\\server\share).
+QString localFileOf(QUrl address) {
+    if (!address.isValid() || !address.isLocalFile())
+        return QString();
+    const QString host = address.host();
+    if (host.isEmpty() || host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 ||
+        host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0) {
+        address.setHost(QString());
+        return address.toLocalFile();
+    }
+#if defined(Q_OS_WIN)
+    return address.toLocalFile();
+#else
+    return QString();
+#endif
+}
+
+// The one local file a drag carries; empty for several, for none, or for other things.
+QString droppedFile(const QList<QUrl>& addresses) {
+    return addresses.size() == 1 ? localFileOf(addresses.first()) : QString();
+}
+
 bool isExistingFile(const QString& path) {
     const QFileInfo file(path);
     return !path.isEmpty() && file.exists() && !file.isDir();
@@ -70,14 +100,48 @@ bool canBeTarget(const QString& path) {
     return !file.fileName().isEmpty() && file.absoluteDir().exists();
 }
 
-// "Konvertierung fertig", under it a line for each thing the document lacks (read together
-// with the success, closed with it), and then the document written.
+std::string shownPath(const QString& path) {
+    return QDir::toNativeSeparators(path).toUtf8().toStdString();
+}
+
+// Why a drag's addresses cannot become the source, or the target; empty when they can.
+std::string whyNotTaken(const QList<QUrl>& addresses, bool asTarget) {
+    if (addresses.size() > 1)
+        return kvconv::severalFilesDroppedText(static_cast<std::uint64_t>(addresses.size()));
+    const QString path = droppedFile(addresses);
+    if (path.isEmpty())
+        return kvconv::sourceNotLocalText(
+            addresses.value(0).toDisplayString().toUtf8().toStdString());
+    const QFileInfo file(path);
+    if (file.isDir())
+        return kvconv::sourceIsFolderText(shownPath(path));
+    if (asTarget && !file.exists() && !file.absoluteDir().exists())
+        return kvconv::targetFolderNotFoundText(shownPath(file.absolutePath()));
+    if (!asTarget && !file.exists())
+        return kvconv::sourceNotFoundText(shownPath(path));
+    return {};
+}
+
+// "Konvertierung fertig", what was written, under it a line for each thing the document
+// lacks (read together with the success, closed with it), and then the document's path.
 QString writtenText(const QString& doneText, const QString& target,
-                    const kvconv::ConversionOutcome& outcome) {
-    QString text = doneText;
+                    const kvconv::ConversionOutcome& outcome,
+                    const kvconv::DocumentFormat& format) {
+    QString text = doneText + QLatin1Char('\n') +
+                   fromEngineText(kvconv::writtenEntriesText(outcome.document.entriesWritten,
+                                                             format.shownName));
     for (const std::string& notice : outcome.notices)
         text += QLatin1Char('\n') + fromEngineText(notice);
     return text + QStringLiteral("\n\n") + QString::fromUtf8(kvconv::kTextWrittenFile) + target;
+}
+
+// The platform's text of an error, and below it the German line of what it means and what to
+// do, when the cause tells one.
+QString errorText(const kvconv::ConversionOutcome& outcome) {
+    QString text = fromEngineText(outcome.errorText);
+    if (const std::string help = kvconv::fileErrorHelpText(outcome.fileError); !help.empty())
+        text += QLatin1Char('\n') + fromEngineText(help);
+    return text;
 }
 
 } // namespace
@@ -222,7 +286,11 @@ bool MainForm::takeSource(const QString& path) {
     return take(*m_sourceEdit, *m_sourceDialog, path);
 }
 
-bool MainForm::takeTarget(const QString& path) {
+bool MainForm::takeTarget(const QString& handedOver) {
+    // A new name gets the extension the save dialog would give it.
+    const QString path = QFileInfo::exists(handedOver)
+                             ? handedOver
+                             : withFilterExtension(handedOver, m_targetDialog->defaultSuffix());
     if (!canBeTarget(path))
         return false;
     if (QFileInfo::exists(path) && !m_prompts.confirmReplace(path))
@@ -235,13 +303,13 @@ void MainForm::takeCommandLine(const QStringList& arguments) {
         return;
     QString path = arguments.at(1);
     // A file manager may hand over an address rather than a path.
-    if (path.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)) {
-        const QUrl address(path);
-        if (!address.isValid() || !address.isLocalFile() || !address.host().isEmpty()) {
+    if (isAddress(path)) {
+        const QString local = localFileOf(QUrl(path));
+        if (local.isEmpty()) {
             explainLater(kvconv::sourceNotLocalText(path.toStdString()));
             return;
         }
-        path = address.toLocalFile();
+        path = local;
     }
     const QFileInfo file(path);
     const std::string shown = QDir::toNativeSeparators(path).toStdString();
@@ -282,24 +350,30 @@ bool MainForm::onTarget(QPointF position) const {
 
 void MainForm::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
-// Only where the drop would be taken does the pointer say so.
+// Files and addresses may be dropped anywhere: what cannot be taken is explained once it has
+// been dropped, which a pointer that refused it could not do.
 void MainForm::dragMoveEvent(QDragMoveEvent* event) {
-    const QString path = droppedFile(event->mimeData());
-    if (onTarget(event->position()) ? canBeTarget(path) : isExistingFile(path))
+    if (!droppedAddresses(event->mimeData()).isEmpty())
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
 void MainForm::dropEvent(QDropEvent* event) {
-    const QString path = droppedFile(event->mimeData());
-    if (!onTarget(event->position())) {
+    const QList<QUrl> addresses = droppedAddresses(event->mimeData());
+    const bool asTarget = onTarget(event->position());
+    if (const std::string why = whyNotTaken(addresses, asTarget); !why.empty()) {
+        // The program the drop came from learns that nothing was taken.
+        event->ignore();
+        explainLater(why);
+        return;
+    }
+    const QString path = droppedFile(addresses);
+    if (!asTarget) {
         if (takeSource(path))
             event->acceptProposedAction();
         return;
     }
-    if (!canBeTarget(path))
-        return;
     event->acceptProposedAction();
     // The question waits until the drop has ended: a box inside it would keep the program the
     // file came from waiting for its answer.
@@ -329,6 +403,7 @@ void MainForm::convert() {
     const QString target = m_targetEdit->text();
     kvconv::DocumentOptions options;
     options.format = &targetFormat(*m_targetDialog);
+    const kvconv::DocumentFormat& format = *options.format;
     std::optional<BusyCursor> busy(std::in_place);
     const kvconv::ConversionOutcome outcome =
         kvconv::runConversion(enginePath(m_sourceEdit->text()), enginePath(target), options);
@@ -338,21 +413,34 @@ void MainForm::convert() {
         m_prompts.showMessage(fromEngineText(outcome.refusal.text));
     for (const auto& [kind, text] : outcome.messages) {
         if (kind == kvconv::MessageKind::Done && outcome.written())
-            showWritten(writtenText(fromEngineText(text), target, outcome), target);
+            showWritten(writtenText(fromEngineText(text), target, outcome, format), target,
+                        format.opensOnDesktop);
         else
             m_prompts.showMessage(fromEngineText(text));
     }
     if (!outcome.errorText.empty())
-        m_prompts.showError(fromEngineText(outcome.errorText));
+        m_prompts.showError(errorText(outcome));
 }
 
-void MainForm::showWritten(const QString& text, const QString& target) {
-    if (!m_prompts.showWritten(text))
+void MainForm::showWritten(const QString& text, const QString& target, bool offerOpenFile) {
+    switch (m_prompts.showWritten(text, offerOpenFile)) {
+    case Prompts::WrittenChoice::Close:
         return;
-    const QString folder = QFileInfo(target).absolutePath();
-    if (!m_prompts.openFolder(QUrl::fromLocalFile(folder)))
-        m_prompts.showError(fromEngineText(
-            kvconv::folderNotOpenedText(QDir::toNativeSeparators(folder).toStdString())));
+    case Prompts::WrittenChoice::OpenFolder: {
+        const QString folder = QFileInfo(target).absolutePath();
+        if (!m_prompts.openOnDesktop(QUrl::fromLocalFile(folder)))
+            m_prompts.showError(fromEngineText(
+                kvconv::folderNotOpenedText(QDir::toNativeSeparators(folder).toStdString())));
+        return;
+    }
+    case Prompts::WrittenChoice::OpenFile: {
+        const QString file = QFileInfo(target).absoluteFilePath();
+        if (!m_prompts.openOnDesktop(QUrl::fromLocalFile(file)))
+            m_prompts.showError(fromEngineText(
+                kvconv::fileNotOpenedText(QDir::toNativeSeparators(file).toStdString())));
+        return;
+    }
+    }
 }
 
 void MainForm::updateConvertEnabled() {

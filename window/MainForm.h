@@ -46,7 +46,7 @@ protected:
 private:
     bool take(QLineEdit& edit, FileDialog& dialog, const QString& path);
     bool onTarget(QPointF position) const;
-    void showWritten(const QString& doneText, const QString& target);
+    void showWritten(const QString& text, const QString& target, bool offerOpenFile);
     void explainLater(const std::string& text);
     void chooseSource();
     void chooseTarget();

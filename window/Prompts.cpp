@@ -77,22 +77,23 @@ QString breakableText(const QString& text, const QFont& font, int room) {
     return result;
 }
 
-// Shows the box until it is answered; the button that answered it.
-QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString& text,
+// Shows the box over `below` until it is answered; the button that answered it. Further
+// buttons come after the standard ones; `extraChosen`, when given, receives the index of the
+// one chosen, or -1.
+QMessageBox::StandardButton showBox(QWidget* below, QMessageBox::Icon icon, const QString& text,
                                     QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                     QMessageBox::StandardButton defaultButton = QMessageBox::Ok,
-                                    const QString& extraButton = QString(),
-                                    bool* extraChosen = nullptr) {
-    ScreenCentredBox box(icon, QApplication::applicationDisplayName(), QString(), buttons,
-                         QApplication::activeWindow());
+                                    const QStringList& extraButtons = {},
+                                    int* extraChosen = nullptr) {
+    ScreenCentredBox box(icon, QApplication::applicationDisplayName(), QString(), buttons, below);
     box.setText(breakableText(text, box.font(), roomOnScreen(box).width()));
     box.setDefaultButton(defaultButton);
     // Escape answers as OK does, also beside a further button.
     if (buttons == QMessageBox::Ok)
         box.setEscapeButton(QMessageBox::Ok);
-    QPushButton* extra = nullptr;
-    if (!extraButton.isEmpty())
-        extra = box.addButton(extraButton, QMessageBox::ActionRole);
+    QList<QPushButton*> extras;
+    for (const QString& extraButton : extraButtons)
+        extras << box.addButton(extraButton, QMessageBox::ActionRole);
     // Paths in the texts may hold anything, also what looks like markup.
     box.setTextFormat(Qt::PlainText);
     // The box sizes itself to its layout, so the room for the title goes in as a spacer.
@@ -100,12 +101,11 @@ QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString& text,
         grid->addItem(new QSpacerItem(titleBarWidth(box.windowTitle()), 0, QSizePolicy::Minimum,
                                       QSizePolicy::Minimum),
                       grid->rowCount(), 0, 1, grid->columnCount());
-    QWidget* below = box.parentWidget();
     box.exec();
     if (below != nullptr)
         reactivate(*below);
     if (extraChosen != nullptr)
-        *extraChosen = extra != nullptr && box.clickedButton() == extra;
+        *extraChosen = int(extras.indexOf(qobject_cast<QPushButton*>(box.clickedButton())));
     return box.standardButton(box.clickedButton());
 }
 
@@ -114,6 +114,15 @@ QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString& text,
 BoxPrompts::BoxPrompts(Opener opener) : m_opener(std::move(opener)) {
     if (!m_opener)
         m_opener = [](const QUrl& folder) { return QDesktopServices::openUrl(folder); };
+}
+
+QWidget* BoxPrompts::below() const {
+    // A dialog running over the window (none does while a box shows today) keeps its place.
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (m_window != nullptr && m_window->isVisible())
+        return m_window;
+    return QApplication::activeWindow();
 }
 
 bool BoxPrompts::execute(FileDialog& dialog, const QString& proposal) {
@@ -126,19 +135,23 @@ bool BoxPrompts::confirmReplace(const QString& path) {
     const QString question =
         QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
             .arg(QFileInfo(path).fileName());
-    return showBox(QMessageBox::Warning, question, QMessageBox::Yes | QMessageBox::No,
+    return showBox(below(), QMessageBox::Warning, question, QMessageBox::Yes | QMessageBox::No,
                    QMessageBox::No) == QMessageBox::Yes;
 }
 
-void BoxPrompts::showMessage(const QString& text) { showBox(QMessageBox::NoIcon, text); }
+void BoxPrompts::showMessage(const QString& text) { showBox(below(), QMessageBox::NoIcon, text); }
 
-bool BoxPrompts::showWritten(const QString& text) {
-    bool openFolder = false;
-    showBox(QMessageBox::NoIcon, text, QMessageBox::Ok, QMessageBox::Ok,
-            QString::fromUtf8(kvconv::kTextOpenFolder), &openFolder);
-    return openFolder;
+BoxPrompts::WrittenChoice BoxPrompts::showWritten(const QString& text, bool offerOpenFile) {
+    QStringList extras{QString::fromUtf8(kvconv::kTextOpenFolder)};
+    if (offerOpenFile)
+        extras << QString::fromUtf8(kvconv::kTextOpenFile);
+    int chosen = -1;
+    showBox(below(), QMessageBox::NoIcon, text, QMessageBox::Ok, QMessageBox::Ok, extras, &chosen);
+    if (chosen == 0)
+        return WrittenChoice::OpenFolder;
+    return chosen == 1 ? WrittenChoice::OpenFile : WrittenChoice::Close;
 }
 
-void BoxPrompts::showError(const QString& text) { showBox(QMessageBox::Critical, text); }
+void BoxPrompts::showError(const QString& text) { showBox(below(), QMessageBox::Critical, text); }
 
-bool BoxPrompts::openFolder(const QUrl& folder) { return m_opener(folder); }
+bool BoxPrompts::openOnDesktop(const QUrl& location) { return m_opener(location); }

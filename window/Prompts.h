@@ -8,9 +8,13 @@
 #include <functional>
 
 class FileDialog;
+class QWidget;
 
 class Prompts {
 public:
+    // What the user chose in the box of a written document.
+    enum class WrittenChoice { Close, OpenFolder, OpenFile };
+
     virtual ~Prompts() = default;
     // Runs the dialog, opening with the proposal until a name has been confirmed in it; true
     // when the user confirmed a name, which the dialog then holds.
@@ -20,29 +24,38 @@ public:
     virtual bool confirmReplace(const QString& path) = 0;
     // The message box: application title, no icon, one OK button.
     virtual void showMessage(const QString& text) = 0;
-    // The message box of a written document, which also offers "Ordner öffnen"; true when
-    // the user chose that.
-    virtual bool showWritten(const QString& text) = 0;
+    // The message box of a written document, which also offers "Ordner öffnen", and "Öffnen"
+    // when `offerOpenFile`.
+    virtual WrittenChoice showWritten(const QString& text, bool offerOpenFile) = 0;
     // The error box: application title, the stop icon, one OK button.
     virtual void showError(const QString& text) = 0;
-    // Shows the folder in the desktop's file manager; false when nothing could show it.
-    virtual bool openFolder(const QUrl& folder) = 0;
+    // Opens the folder in the desktop's file manager, or the file in the program the desktop
+    // opens it with; false when nothing could.
+    virtual bool openOnDesktop(const QUrl& location) = 0;
 };
 
 // The real dialogs and boxes.
 class BoxPrompts : public Prompts {
 public:
     using Opener = std::function<bool(const QUrl&)>;
-    // The opener shows a folder; the desktop's own unless told otherwise.
+    // The opener shows a folder or opens a file; the desktop's own unless told otherwise.
     explicit BoxPrompts(Opener opener = {});
+
+    // The window the boxes stand over and give the keyboard back to. Without it, the window
+    // active as a box opens; but without a window manager none may be active then (at
+    // start-up, or as the box before has just closed), and the keyboard would go nowhere.
+    void setWindow(QWidget* window) { m_window = window; }
 
     bool execute(FileDialog& dialog, const QString& proposal) override;
     bool confirmReplace(const QString& path) override;
     void showMessage(const QString& text) override;
-    bool showWritten(const QString& text) override;
+    WrittenChoice showWritten(const QString& text, bool offerOpenFile) override;
     void showError(const QString& text) override;
-    bool openFolder(const QUrl& folder) override;
+    bool openOnDesktop(const QUrl& location) override;
 
 private:
+    QWidget* below() const;
+
     Opener m_opener;
+    QWidget* m_window = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "kvconv/BatchConversion.h"
 
+#include "ConversionError.h"
 #include "Edge.h"
 #include "Parallel.h"
 
@@ -67,6 +68,9 @@ bool prepare(const std::string& folder, const std::vector<std::string>& sources,
     std::filesystem::create_directories(std::filesystem::u8path(folder), error);
     if (error) {
         batch.errorText = errorBoxText(cannotCreateFileText(folder));
+        batch.fileError.step = FileError::Step::CreateTarget;
+        batch.fileError.cause = fileErrorCause(error.value());
+        batch.fileError.path = folder;
         return false;
     }
     return true;

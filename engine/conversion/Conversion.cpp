@@ -29,6 +29,10 @@ private:
 
 // The line that tells how far a source cut short was read; empty for a whole one.
 std::string sourceEndsEarlyText(const SourceCounts& counts) {
+    if (counts.memoryRanOut)
+        return counts.entriesRead < counts.entriesAnnounced
+                   ? memoryRanOutInEntriesText(counts.entriesRead, counts.entriesAnnounced)
+                   : memoryRanOutInProjectsText(counts.projectsRead, counts.projectsAnnounced);
     switch (counts.endedIn) {
     case SourceCounts::EndedIn::None:
         break;
@@ -124,7 +128,7 @@ void convert(const FileLocation& source, const FileLocation& target, const Docum
     // bytes in part: that fails like a file that shrinks while it is read.
     const auto checkSource = [&lostReads] {
         if (lostReads.load() != 0)
-            throw ConversionError(kTextStreamReadError);
+            throw ConversionError(kTextStreamReadError, FileError::Step::ReadSource, 0);
     };
     checkSource();
     // Grouping checks every time first, so that a bad one leaves the target folder untouched.
@@ -179,11 +183,20 @@ ConversionOutcome runConversion(const FileLocation& source, const FileLocation& 
             return outcome;
         }
         convert(source, target, options, outcome);
-    } catch (const TargetReaderGone&) {
+    } catch (const TargetReaderGone& error) {
         outcome.targetReaderGone = true;
+        outcome.fileError = error.fileError();
+        fail(outcome, std::current_exception());
+    } catch (const ConversionError& error) {
+        outcome.fileError = error.fileError();
         fail(outcome, std::current_exception());
     } catch (...) {
         fail(outcome, std::current_exception());
+    }
+    if (outcome.fileError.step != FileError::Step::None) {
+        const FileLocation& file = outcome.fileError.isTargets() ? target : source;
+        outcome.fileError.path = file.path;
+        outcome.fileError.isStandardStream = file.isStandardStream;
     }
     return outcome;
 }

@@ -27,12 +27,17 @@ constexpr DocumentWriterFunction kXlsxWriter = nullptr;
 namespace {
 
 const std::array<DocumentFormat, 5> kFormats = {{
-    {"kvx", ".kvx", kTextFilterKvx, writeKvxDocument, false, ""},
-    {"xml", ".xml", kTextFilterXml, writeXmlDocument, true, kTextCharactersXmlForbids},
+    // name, extension, dialog filter, shown name, writer, standard, replaced characters,
+    // opens on desktop, binary
+    {"kvx", ".kvx", kTextFilterKvx, kTextNameKvx, writeKvxDocument, false, "", false, false},
+    {"xml", ".xml", kTextFilterXml, kTextNameXml, writeXmlDocument, true, kTextCharactersXmlForbids,
+     false, false},
     // The CSV replaces the same control characters that XML 1.0 forbids.
-    {"csv", ".csv", kTextFilterCsv, writeCsvDocument, true, kTextControlCharacters},
-    {"json", ".json", kTextFilterJson, writeJsonDocument, true, ""},
-    {"xlsx", ".xlsx", kTextFilterXlsx, kXlsxWriter, true, kTextCharactersXmlForbids},
+    {"csv", ".csv", kTextFilterCsv, kTextNameCsv, writeCsvDocument, true, kTextControlCharacters,
+     true, false},
+    {"json", ".json", kTextFilterJson, kTextNameJson, writeJsonDocument, true, "", false, false},
+    {"xlsx", ".xlsx", kTextFilterXlsx, kTextNameXlsx, kXlsxWriter, true, kTextCharactersXmlForbids,
+     true, true},
 }};
 
 bool equalIgnoringCase(std::string_view one, std::string_view other) {

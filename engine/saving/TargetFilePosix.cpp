@@ -56,18 +56,32 @@ private:
 void useUnnamedTemporaryFiles(bool use) { unnamedFilesSet = use; }
 #endif
 
+namespace {
+
+// Failing to make or to put the target in place; `error` is errno of the call
+// that failed, taken before anything else could change it (0: none).
+ConversionError cannotCreate(const std::string& userPath, int error) {
+    return ConversionError(cannotCreateFileText(userPath), FileError::Step::CreateTarget, error);
+}
+
+ConversionError writeError(int error) {
+    return ConversionError(kTextStreamWriteError, FileError::Step::WriteTarget, error);
+}
+
+} // namespace
+
 TargetFile::TargetFile(const FileLocation& location) : m_userPath(location.path) {
-    const auto refuse = [this] { return ConversionError(cannotCreateFileText(m_userPath)); };
+    const auto refuse = [this](int error) { return cannotCreate(m_userPath, error); };
     if (location.isStandardStream) {
         m_descriptor = copyOfStandardDescriptor(STDOUT_FILENO);
         if (m_descriptor < 0)
-            throw refuse();
+            throw refuse(errno);
         m_inPlace = true;
         return;
     }
     const std::string& path = location.path;
     if (nameOf(path).empty())
-        throw refuse();
+        throw refuse(0);
     // The system opens the target as it would for any writer: it follows the
     // links with its own protections, asks the target's own rights (not only
     // the folder's) and refuses a loop. Nothing is truncated or created yet,
@@ -81,8 +95,9 @@ TargetFile::TargetFile(const FileLocation& location) : m_userPath(location.path)
     if (probe >= 0) {
         struct stat opened {};
         if (fstat(probe, &opened) != 0) {
+            const int error = errno;
             close(probe);
-            throw refuse();
+            throw refuse(error);
         }
         // A device or a pipe holds no document that a failed write could
         // destroy, and a regular file put in its place (/dev/null!) would break
@@ -95,7 +110,7 @@ TargetFile::TargetFile(const FileLocation& location) : m_userPath(location.path)
         m_finalPath = pathOfOpenFile(probe, path);
         if (m_finalPath.empty()) {
             close(probe);
-            throw refuse();
+            throw refuse(0);
         }
         try {
             // Readable by the caller alone until it has the old file's owner:
@@ -118,7 +133,7 @@ TargetFile::TargetFile(const FileLocation& location) : m_userPath(location.path)
         return;
     }
     if (errno != ENOENT)
-        throw refuse();
+        throw refuse(errno);
 
     struct stat link {};
     if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
@@ -133,11 +148,11 @@ TargetFile::TargetFile(const FileLocation& location) : m_userPath(location.path)
             probe =
                 open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
             if (probe < 0)
-                throw refuse();
+                throw refuse(errno);
             m_finalPath = pathOfOpenFile(probe, path);
             close(probe);
             if (m_finalPath.empty())
-                throw refuse();
+                throw refuse(0);
             m_createdPath = m_finalPath;
             rememberTemporaryFile(m_createdPath);
         }
@@ -154,11 +169,13 @@ TargetFile::TargetFile(const FileLocation& location) : m_userPath(location.path)
 }
 
 void TargetFile::openNewFile(const std::string& finalPath, unsigned mode) {
-    const auto refuse = [this] { return ConversionError(cannotCreateFileText(m_userPath)); };
+    const auto refuse = [this](int error) { return cannotCreate(m_userPath, error); };
     m_finalName = nameOf(finalPath);
     m_folder = open(directoryOf(finalPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (m_folder < 0 || m_finalName.empty() || m_finalName == "." || m_finalName == "..")
-        throw refuse();
+    if (m_folder < 0)
+        throw refuse(errno);
+    if (m_finalName.empty() || m_finalName == "." || m_finalName == "..")
+        throw refuse(0);
 #if defined(O_TMPFILE)
     // A file without a name until it is complete: a run that ends in any way
     // before commit(), even killed, leaves nothing behind.
@@ -170,7 +187,7 @@ void TargetFile::openNewFile(const std::string& finalPath, unsigned mode) {
             return;
         }
         if (errno == EACCES || errno == EROFS || errno == ENOSPC || errno == EDQUOT)
-            throw refuse();
+            throw refuse(errno);
     }
 #endif
     // Elsewhere a hidden name beside the target keeps the final rename on one
@@ -184,10 +201,11 @@ void TargetFile::openNewFile(const std::string& finalPath, unsigned mode) {
         m_descriptor = openat(m_folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                               static_cast<mode_t>(mode));
         if (m_descriptor < 0) {
+            const int error = errno;
             forgetTemporaryFile(m_temporaryPath);
             m_temporaryPath.clear();
-            if (errno != EEXIST || attempt >= 1000)
-                throw refuse();
+            if (error != EEXIST || attempt >= 1000)
+                throw refuse(error);
         }
     }
 }
@@ -223,7 +241,7 @@ void TargetFile::write(const char* data, std::size_t count) {
         if (put < 0 && errno == EPIPE)
             throw TargetReaderGone();
         if (put <= 0)
-            throw ConversionError(kTextStreamWriteError);
+            throw writeError(put < 0 ? errno : 0);
         data += put;
         count -= static_cast<std::size_t>(put);
     }
@@ -231,7 +249,7 @@ void TargetFile::write(const char* data, std::size_t count) {
 
 // The unnamed file gets a hidden name only for the moment of the rename.
 void TargetFile::linkIntoPlace() {
-    const auto refuse = [this] { return ConversionError(cannotCreateFileText(m_userPath)); };
+    const auto refuse = [this](int error) { return cannotCreate(m_userPath, error); };
     const std::string self = "/proc/self/fd/" + std::to_string(m_descriptor);
     for (unsigned attempt = 0;; ++attempt) {
         const std::string name = hiddenName(m_finalName, attempt);
@@ -245,10 +263,11 @@ void TargetFile::linkIntoPlace() {
 #endif
         if (linked == 0)
             return;
+        const int error = errno;
         forgetTemporaryFile(m_temporaryPath);
         m_temporaryPath.clear();
-        if (errno != EEXIST || attempt >= 1000)
-            throw refuse();
+        if (error != EEXIST || attempt >= 1000)
+            throw refuse(error);
     }
 }
 
@@ -257,7 +276,7 @@ void TargetFile::commit() {
         const int closed = close(m_descriptor);
         m_descriptor = -1;
         if (closed != 0 && errno != EINTR)
-            throw ConversionError(kTextStreamWriteError);
+            throw writeError(errno);
         m_committed = true;
         return;
     }
@@ -267,10 +286,10 @@ void TargetFile::commit() {
     const int closed = close(m_descriptor);
     m_descriptor = -1;
     if (closed != 0)
-        throw ConversionError(kTextStreamWriteError);
+        throw writeError(errno);
     const std::string temporaryName = nameOf(m_temporaryPath);
     if (renameat(m_folder, temporaryName.c_str(), m_folder, m_finalName.c_str()) != 0)
-        throw ConversionError(cannotCreateFileText(m_userPath));
+        throw cannotCreate(m_userPath, errno);
     forgetTemporaryFile(m_temporaryPath);
     m_temporaryPath.clear();
     // The document stands where the run made the file; a signal from now on

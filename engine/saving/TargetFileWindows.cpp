@@ -63,6 +63,17 @@ bool replaceTarget(const std::wstring& final, const std::wstring& temporary,
     return replaced;
 }
 
+// Failing to make or to put the target in place, with the system's last error.
+ConversionError cannotCreate(const std::string& userPath) {
+    return ConversionError(cannotCreateFileText(userPath), FileError::Step::CreateTarget,
+                           static_cast<int>(GetLastError()));
+}
+
+ConversionError writeError() {
+    return ConversionError(kTextStreamWriteError, FileError::Step::WriteTarget,
+                           static_cast<int>(GetLastError()));
+}
+
 } // namespace
 
 TargetFile::TargetFile(const FileLocation& location)
@@ -70,7 +81,7 @@ TargetFile::TargetFile(const FileLocation& location)
     if (location.isStandardStream) {
         m_handle = copyOfStandardHandle(STD_OUTPUT_HANDLE);
         if (m_handle == nullptr)
-            throw ConversionError(cannotCreateFileText(m_userPath));
+            throw cannotCreate(m_userPath);
         m_inPlace = true;
         return;
     }
@@ -81,7 +92,7 @@ TargetFile::TargetFile(const FileLocation& location)
         final.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(final.c_str());
     if (final.empty() || start == path.size() ||
         (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY)))
-        throw ConversionError(cannotCreateFileText(m_userPath));
+        throw ConversionError(cannotCreateFileText(m_userPath), FileError::Step::CreateTarget, 0);
 
     // Beside the target, so that the final move stays on one volume.
     const std::string prefix = path.substr(0, start) + "." + path.substr(start) + ".kvconv-";
@@ -96,7 +107,8 @@ TargetFile::TargetFile(const FileLocation& location)
             const DWORD error = GetLastError();
             if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt >= 1000) {
                 m_temporaryPath.clear();
-                throw ConversionError(cannotCreateFileText(m_userPath));
+                throw ConversionError(cannotCreateFileText(m_userPath),
+                                      FileError::Step::CreateTarget, static_cast<int>(error));
             }
         }
     }
@@ -127,7 +139,7 @@ void TargetFile::write(const char* data, std::size_t count) {
             (GetLastError() == ERROR_NO_DATA || GetLastError() == ERROR_BROKEN_PIPE))
             throw TargetReaderGone();
         if (!written || put == 0)
-            throw ConversionError(kTextStreamWriteError);
+            throw writeError();
         data += put;
         count -= put;
     }
@@ -137,14 +149,14 @@ void TargetFile::commit() {
     const bool closed = CloseHandle(static_cast<HANDLE>(m_handle)) != 0;
     m_handle = nullptr;
     if (!closed)
-        throw ConversionError(kTextStreamWriteError);
+        throw writeError();
     if (m_inPlace) {
         m_committed = true;
         return;
     }
     const std::string backup = m_temporaryPath.substr(0, m_temporaryPath.size() - 4) + ".old";
     if (!replaceTarget(widePath(m_finalPath), widePath(m_temporaryPath), widePath(backup)))
-        throw ConversionError(cannotCreateFileText(m_userPath));
+        throw cannotCreate(m_userPath);
     m_committed = true;
 }
 

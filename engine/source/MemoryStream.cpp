@@ -57,7 +57,7 @@ void MemoryStream::loadFromFile(SourceFile& file, std::string_view head) {
         m_size += static_cast<std::int64_t>(got);
         // A file that shrinks while it is read cannot be read completely.
         if (got != expected)
-            throw ConversionError(kTextStreamReadError);
+            throw ConversionError(kTextStreamReadError, FileError::Step::ReadSource, 0);
     }
     // Whatever lies beyond the size seen at opening (a growing file, a pipe) is read too.
     char chunk[16384];

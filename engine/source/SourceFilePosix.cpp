@@ -14,6 +14,15 @@
 
 namespace kvconv {
 
+namespace {
+
+// `error` is errno of the call that failed (0: none).
+ConversionError cannotOpen(const std::string& path, int error) {
+    return ConversionError(cannotOpenFileText(path), FileError::Step::OpenSource, error);
+}
+
+} // namespace
+
 SourceFile::SourceFile(const FileLocation& location, std::atomic<std::uint64_t>* lostReads)
     : m_lostReads(lostReads) {
     const std::string& path = location.path;
@@ -21,9 +30,10 @@ SourceFile::SourceFile(const FileLocation& location, std::atomic<std::uint64_t>*
         m_descriptor = copyOfStandardDescriptor(STDIN_FILENO);
         struct stat info {};
         if (m_descriptor < 0 || fstat(m_descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
+            const int error = S_ISDIR(info.st_mode) ? 0 : errno;
             if (m_descriptor >= 0)
                 close(m_descriptor);
-            throw ConversionError(cannotOpenFileText(path));
+            throw cannotOpen(path, error);
         }
         // A file given as standard input may have been read in part already:
         // only one read from its beginning has a known size (and may be mapped).
@@ -34,13 +44,17 @@ SourceFile::SourceFile(const FileLocation& location, std::atomic<std::uint64_t>*
     // Without blocking: opening a named pipe would otherwise wait for a writer.
     m_descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (m_descriptor < 0)
-        throw ConversionError(cannotOpenFileText(path));
+        throw cannotOpen(path, errno);
     // A named pipe opens at once; its first bytes (or its end) must come from a writer in time.
     struct stat info {};
-    if (fstat(m_descriptor, &info) != 0 || S_ISDIR(info.st_mode) ||
-        (S_ISFIFO(info.st_mode) && !pipeHasWriter(m_descriptor))) {
+    if (fstat(m_descriptor, &info) != 0) {
+        const int error = errno;
         close(m_descriptor);
-        throw ConversionError(cannotOpenFileText(path));
+        throw cannotOpen(path, error);
+    }
+    if (S_ISDIR(info.st_mode) || (S_ISFIFO(info.st_mode) && !pipeHasWriter(m_descriptor))) {
+        close(m_descriptor);
+        throw cannotOpen(path, 0);
     }
     // Once the data flows it is read as from any file.
     const int flags = fcntl(m_descriptor, F_GETFL);
@@ -57,7 +71,7 @@ std::size_t SourceFile::read(char* buffer, std::size_t count) {
         // Standard input may be one that its owner left without blocking.
         const ssize_t got = readWaiting(m_descriptor, buffer + done, count - done);
         if (got < 0)
-            throw ConversionError(kTextStreamReadError);
+            throw ConversionError(kTextStreamReadError, FileError::Step::ReadSource, errno);
         if (got == 0)
             break;
         done += static_cast<std::size_t>(got);

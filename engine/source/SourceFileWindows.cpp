@@ -20,7 +20,8 @@ SourceFile::SourceFile(const FileLocation& location, std::atomic<std::uint64_t>*
     if (location.isStandardStream) {
         const HANDLE copy = copyOfStandardHandle(STD_INPUT_HANDLE);
         if (copy == nullptr)
-            throw ConversionError(cannotOpenFileText(path));
+            throw ConversionError(cannotOpenFileText(path), FileError::Step::OpenSource,
+                                  static_cast<int>(GetLastError()));
         m_handle = copy;
         // Only a file read from its beginning has a known size.
         LARGE_INTEGER size{};
@@ -38,7 +39,8 @@ SourceFile::SourceFile(const FileLocation& location, std::atomic<std::uint64_t>*
                             : CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        throw ConversionError(cannotOpenFileText(path));
+        throw ConversionError(cannotOpenFileText(path), FileError::Step::OpenSource,
+                              wide.empty() ? 0 : static_cast<int>(GetLastError()));
     m_handle = file;
     LARGE_INTEGER size{};
     if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size))
@@ -56,7 +58,8 @@ std::size_t SourceFile::read(char* buffer, std::size_t count) {
             // a pipe whose writer has finished reports that as an error.
             if (GetLastError() == ERROR_BROKEN_PIPE)
                 break;
-            throw ConversionError(kTextStreamReadError);
+            throw ConversionError(kTextStreamReadError, FileError::Step::ReadSource,
+                                  static_cast<int>(GetLastError()));
         }
         if (got == 0)
             break;

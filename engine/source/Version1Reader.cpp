@@ -157,6 +157,8 @@ SourceReading readVersion1Body(Store& store, MemoryStream& stream) {
     } catch (const std::exception&) {
         // Only memory can fail here; what was read up to that point is kept and used.
         reading.recovered = true;
+        counts.memoryRanOut = true;
+        counts.projectsRead = static_cast<std::uint64_t>(projectsRead);
     }
     generateCaptions(store, projectsRead, highestProject);
     return reading;

@@ -1,5 +1,6 @@
 // End-to-end: the built kvconv-cli on small source files made here.
 #include "ChildProcess.h"
+#include "kvconv/DocumentFormats.h"
 #include "SourceBuilder.h"
 #include "TestFiles.h"
 
@@ -131,7 +132,10 @@ TEST_F(CliTest, MissingSourceEndsWithTheOpenErrorAndWritesNothing) {
     const ChildResult result = runChild(kCli, {path("fehlt.kvf"), path("ziel.kvx")});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "Cannot open file " + path("fehlt.kvf") + ".\n");
+    EXPECT_EQ(result.err, "Cannot open file " + path("fehlt.kvf") + ".\nDie Datei \"" +
+                              path("fehlt.kvf") +
+                              "\" gibt es nicht (mehr): wurde sie verschoben, umbenannt oder "
+                              "gel\xC3\xB6scht?\n");
     EXPECT_TRUE(listing().empty());
 }
 
@@ -141,7 +145,9 @@ TEST_F(CliTest, TargetInAMissingFolderEndsWithTheCreateError) {
     const ChildResult result = runChild(kCli, {path("zeit.kvf"), target});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "Cannot create file " + target + ".\n");
+    EXPECT_EQ(result.err, "Cannot create file " + target + ".\nDen Ordner f\xC3\xBCr \"" + target +
+                              "\" gibt es nicht (mehr): ein Ziel in einem vorhandenen Ordner "
+                              "w\xC3\xA4hlen.\n");
     EXPECT_EQ(listing(), std::vector<std::string>{"zeit.kvf"});
 }
 
@@ -498,7 +504,9 @@ TEST_F(CliTest, AReaderThatClosesThePipeEndsQuietlyWith141) {
                               "; echo $? > " + quoted(path("status")) + "; wait";
     shell(named);
     EXPECT_EQ(read(path("status")), "2\n");
-    EXPECT_EQ(read(path("err.txt")), "Stream write error.\n");
+    EXPECT_EQ(read(path("err.txt")), "Stream write error.\nDas Programm, das \"" + path("rohr") +
+                                         "\" las, hat vor dem Ende des Dokuments "
+                                         "aufgeh\xC3\xB6rt zu lesen.\n");
 }
 
 // Every source into one folder, one line each; a refused, a missing and a
@@ -536,7 +544,9 @@ TEST_F(CliTest, OutputDirConvertsEverySourceAndGivesTheWorstStatus) {
         path("alt.kvf") + " -> " + folder + "/alt.kvx: Konvertierung fertig",
         path("neu.kvf") + ": Version des Dateiformates der Datei \"" + path("neu.kvf") +
             "\" wird nicht unterst\xC3\xBCtzt!",
-        path("fehlt.kvf") + ": Cannot open file " + path("fehlt.kvf") + ".",
+        path("fehlt.kvf") + ": Cannot open file " + path("fehlt.kvf") + ". Die Datei \"" +
+            path("fehlt.kvf") +
+            "\" gibt es nicht (mehr): wurde sie verschoben, umbenannt oder gel\xC3\xB6scht?",
         path("nan.kvf") + ": Invalid floating point operation.",
     };
     EXPECT_EQ(lines, expected);
@@ -620,6 +630,21 @@ TEST_F(CliTest, OutputDirRefusesSameTargetsAndStandardInput) {
     EXPECT_FALSE(fs::exists(m_dir.path() / "aus"));
 }
 
+// A folder that cannot be made ends the call before any source is read, with
+// the German line of why below the platform's text.
+TEST_F(CliTest, OutputDirThatCannotBeMadeSaysWhy) {
+    if (std::getenv("KVCONV_CLI") != nullptr)
+        GTEST_SKIP() << "Windows answers a long name as a path not found";
+    write(path("zeit.kvf"), exampleSource());
+    const std::string folder = path(std::string(300, 'o'));
+    const ChildResult result = runChild(kCli, {"-o", folder, path("zeit.kvf")});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, "Cannot create file " + folder + ".\nDer Name \"" + folder +
+                              "\" ist zu lang f\xC3\xBCr das Dateisystem: einen k\xC3\xBCrzeren "
+                              "Namen oder Pfad w\xC3\xA4hlen.\n");
+    EXPECT_EQ(listing(), std::vector<std::string>{"zeit.kvf"});
+}
+
 // On a terminal the finished count stands below the lines while the batch runs.
 TEST_F(CliTest, OutputDirShowsProgressOnATerminal) {
     if (std::getenv("KVCONV_CLI") != nullptr || shell("command -v script > /dev/null") != 0)
@@ -660,24 +685,88 @@ TEST_F(CliTest, ATerminalIsRefusedAsASourceWhateverItsName) {
     }
 }
 
-// A name can hold the bytes that make a terminal do things; a terminal is
-// shown them escaped, a pipe or a file gets them as they are.
+// A name can hold the bytes that make a terminal do things, start a line of
+// its own or turn the text around; a terminal is shown them escaped, a pipe
+// or a file gets them as they are, in a single conversion's lines and in a
+// batch's alike.
 TEST_F(CliTest, ControlCharactersInNamesReachATerminalEscaped) {
     if (std::getenv("KVCONV_CLI") != nullptr || shell("command -v script > /dev/null") != 0)
         GTEST_SKIP() << "needs script(1) and the native program";
-    const std::string name = path("a\x1B]0;pwned\a\x1B[2J.kvf");
-    const std::string shown = path("a\\033]0;pwned\\a\\033[2J.kvf");
-    // The name reaches script's shell through a variable, raw.
-    EXPECT_EQ(shell("export N=" + quoted(name) + "; timeout 20 script -qec \"" + quoted(kCli) +
-                    " \\\"\\$N\\\" " + quoted(path("x.kvx")) + "\" /dev/null > " +
-                    quoted(path("log")) + " < /dev/null"),
-              2);
-    const std::string log = read(path("log"));
-    EXPECT_NE(log.find("Cannot open file " + shown + "."), std::string::npos) << log;
-    EXPECT_EQ(log.find('\x1B'), std::string::npos);
-    EXPECT_EQ(log.find('\a'), std::string::npos);
-    const ChildResult piped = runChild(kCli, {name, path("x.kvx")});
-    EXPECT_EQ(piped.err, "Cannot open file " + name + ".\n");
+    struct NameCase {
+        std::string name; // without the extension
+        std::string shown;
+        std::string raw; // bytes that must not reach the terminal
+    };
+    const std::vector<NameCase> cases = {
+        {"a\x1B]0;pwned\a\x1B[2J", "a\\033]0;pwned\\a\\033[2J", "\x1B"},
+        {"x\nKonvertierung fertig", "x\\nKonvertierung fertig", "x\n"},
+        {"a\xE2\x80\xAEgpj", "a\\342\\200\\256gpj", "\xE2\x80\xAE"},
+    };
+    for (const NameCase& each : cases) {
+        SCOPED_TRACE(each.shown);
+        const std::string missing = path(each.name + ".kvf");
+        const std::string log = path("log");
+        // The name reaches script's shell through a variable, raw.
+        const auto onTerminal = [&](const std::string& arguments) {
+            shell("export N=" + quoted(missing) + " O=" + quoted(path("aus")) +
+                  "; timeout 20 script -qec \"" + quoted(kCli) + " " + arguments +
+                  "\" /dev/null > " + quoted(log) + " < /dev/null");
+            return read(log);
+        };
+        const std::string single = onTerminal("\\\"\\$N\\\" " + quoted(path("x.kvx")));
+        EXPECT_NE(single.find("Cannot open file " + path(each.shown + ".kvf") + "."),
+                  std::string::npos)
+            << single;
+        EXPECT_EQ(single.find(each.raw), std::string::npos) << single;
+        EXPECT_EQ(single.find('\a'), std::string::npos);
+        const ChildResult piped = runChild(kCli, {missing, path("x.kvx")});
+        EXPECT_EQ(piped.err.substr(0, piped.err.find(".\n") + 2),
+                  "Cannot open file " + missing + ".\n");
+
+        // A batch's line names the source and the target written.
+        write(missing, exampleSource());
+        const std::string batch = onTerminal("-o \\\"\\$O\\\" \\\"\\$N\\\"");
+        EXPECT_NE(batch.find(path(each.shown + ".kvf") + " -> " + path("aus/" + each.shown) +
+                             ".kvx: Konvertierung fertig"),
+                  std::string::npos)
+            << batch;
+        EXPECT_EQ(batch.find(each.raw), std::string::npos) << batch;
+        const ChildResult batchPiped = runChild(kCli, {"-o", path("aus"), missing});
+        EXPECT_EQ(batchPiped.err,
+                  missing + " -> " + path("aus/" + each.name) + ".kvx: Konvertierung fertig\n");
+        EXPECT_EQ(read(path("aus/" + each.name + ".kvx")), kExampleDocument);
+        fs::remove(missing);
+    }
+}
+
+// A binary document would fill a terminal with rubbish or drive it: refused
+// before anything is read, as compressors refuse; a pipe or a file takes it.
+TEST_F(CliTest, ABinaryDocumentIsNotWrittenToATerminal) {
+    if (std::getenv("KVCONV_CLI") != nullptr || shell("command -v script > /dev/null") != 0)
+        GTEST_SKIP() << "needs script(1) and the native program";
+    write(path("zeit.kvf"), exampleSource());
+    for (const kvconv::DocumentFormat& format : kvconv::documentFormats()) {
+        if (format.write == nullptr)
+            continue;
+        const std::string name(format.name);
+        SCOPED_TRACE(name);
+        shell("timeout 20 script -qec \"" + quoted(kCli) + " -f " + name + " " +
+              quoted(path("zeit.kvf")) + " -; echo status=\\$?\" /dev/null > " +
+              quoted(path("log")) + " < /dev/null");
+        const std::string log = read(path("log"));
+        if (format.isBinary) {
+            EXPECT_NE(log.find("Die Standardausgabe ist ein Terminal; das Format " + name +
+                               " ist bin\xC3\xA4r, ZIEL - braucht eine Umleitung (> DATEI) oder "
+                               "eine Pipe\r\nHilfe: kvconv-cli --help\r\nstatus=64"),
+                      std::string::npos)
+                << log;
+        } else {
+            EXPECT_NE(log.find("status=0"), std::string::npos) << log;
+        }
+        const ChildResult piped = runChild(kCli, {"-q", "-f", name, path("zeit.kvf"), "-"});
+        EXPECT_EQ(piped.exitCode, 0);
+        EXPECT_FALSE(piped.out.empty());
+    }
 }
 
 // A message nobody reads any more changes nothing: the run goes on, its
@@ -719,7 +808,9 @@ TEST_F(CliTest, AFileSizeLimitIsAWriteError) {
     const std::string line = "ulimit -f 64; " + quoted(kCli) + " " + quoted(path("gross.kvf")) +
                              " " + quoted(path("z.kvx")) + " 2> " + quoted(path("err.txt"));
     EXPECT_EQ(shell(line), 2);
-    EXPECT_EQ(read(path("err.txt")), "Stream write error.\n");
+    // The limit is no cause the help knows; the line names the file.
+    EXPECT_EQ(read(path("err.txt")), "Stream write error.\nBeim Schreiben in \"" + path("z.kvx") +
+                                         "\" meldete das System einen Fehler.\n");
     EXPECT_EQ(read(path("z.kvx")), "das vorige Ziel");
     EXPECT_EQ(listing(), (std::vector<std::string>{"err.txt", "gross.kvf", "z.kvx"}));
 }

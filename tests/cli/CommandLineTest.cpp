@@ -105,8 +105,6 @@ TEST(ParseCommandLine, TakesTheOptionsValues) {
     EXPECT_TRUE(parseCommandLine({"kvconv-cli", "--csv-raw", "a.kvf", "b.csv"}).options.csvRaw);
 }
 
-// What a terminal is shown of a name: every control character and every
-// byte that starts no character escaped, everything printable unchanged.
 // The help's list of formats comes from the table: a new row shows there in
 // both lists, and the lines still end before column 80.
 TEST(CliUsageText, NamesEveryFormatOfTheTable) {
@@ -145,6 +143,10 @@ TEST(CliUsageText, NamesEveryFormatOfTheTable) {
     }
 }
 
+// What a terminal is shown of a name: every control character (line ends
+// too), every byte that starts no character and every character that turns
+// the text's direction or breaks its line escaped, everything printable
+// unchanged.
 TEST(EscapedForTerminal, ShowsControlsEscapedAndTextUnchanged) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"a\x1B]0;pwned\a.kvf", "a\\033]0;pwned\\a.kvf"},
@@ -163,12 +165,23 @@ TEST(EscapedForTerminal, ShowsControlsEscapedAndTextUnchanged) {
         {"\xC0\xAF", "\\300\\257"},
         {"\xE2\x82", "\\342\\202"},
         {"\xF5\x80\x80\x80", "\\365\\200\\200\\200"},
-        // Printable UTF-8 and the program's own line ends stay.
+        // A line end in a name would start a line that looks like the program's own.
+        {"x\nKonvertierung fertig", "x\\nKonvertierung fertig"},
+        // Right-to-left override: "gpj.kvf" would read as "fvk.jpg".
+        {"a\xE2\x80\xAEgpj.kvf", "a\\342\\200\\256gpj.kvf"},
+        // The other direction marks, embeddings and isolates, and the line and paragraph
+        // separators; their neighbours U+2027, U+202F and U+206A stay.
+        {"\xD8\x9C\xE2\x80\x8E\xE2\x80\x8F\xE2\x80\xAA\xE2\x81\xA6\xE2\x81\xA9",
+         "\\330\\234\\342\\200\\216\\342\\200\\217\\342\\200\\252\\342\\201\\246"
+         "\\342\\201\\251"},
+        {"\xE2\x80\xA8\xE2\x80\xA9", "\\342\\200\\250\\342\\200\\251"},
+        {"\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xAA\xD8\x9B",
+         "\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xAA\xD8\x9B"},
+        // Printable UTF-8 stays.
         {"Gr\xC3\xB6\xC3\x9F"
          "e \xE2\x82\xAC \xF0\x9F\x98\x80",
          "Gr\xC3\xB6\xC3\x9F"
          "e \xE2\x82\xAC \xF0\x9F\x98\x80"},
-        {"Zeile\nZeile", "Zeile\nZeile"},
         {"C:\\Pfad", "C:\\Pfad"},
         {"\xC2\xA0nbsp", "\xC2\xA0nbsp"},
     };

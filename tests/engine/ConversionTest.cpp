@@ -375,8 +375,14 @@ TEST(RunConversion, AFailureInsideTheBodyIsReportedBeforeCompletion) {
                                  "Fehler beim \xC3\x96"
                                  "ffnen. Datei wurde bis zur fehlerhaften Stelle gelesen."},
                                 kDone[0]}));
-            // What was read before the failure, in file order.
+            // What was read before the failure, in file order, and a line of how far it got.
             EXPECT_EQ(outcome.entriesRead, store.entries.size());
+            EXPECT_TRUE(outcome.source.memoryRanOut);
+            const std::string howFar =
+                outcome.entriesRead < content.entries.size()
+                    ? memoryRanOutInEntriesText(outcome.entriesRead, content.entries.size())
+                    : memoryRanOutInProjectsText(store.projects.size(), content.captions.size());
+            EXPECT_EQ(outcome.notices, std::vector<std::string>{howFar});
             ASSERT_LE(store.entries.size(), content.entries.size());
             for (std::size_t index = 0; index < store.entries.size(); ++index)
                 EXPECT_EQ(store.entries[index].startTime, content.entries[index].startTime);
@@ -595,6 +601,8 @@ TEST(RunConversion, ALargeSourceWhoseEntriesCannotFitIsCutOrRefused) {
                                       {MessageKind::Done, kTextConversionDone}}));
     EXPECT_GT(cut.entriesRead, 0u);
     EXPECT_LT(cut.entriesRead, content.entries.size());
+    EXPECT_EQ(cut.notices, std::vector<std::string>{
+                               memoryRanOutInEntriesText(cut.entriesRead, content.entries.size())});
 
     expectFailure(runConversion(dir.file("alt.kvf"), dir.file("alt.kvx")), "Out of memory");
     EXPECT_TRUE(readBytes(dir.file("alt.kvx")) == kOldTarget);

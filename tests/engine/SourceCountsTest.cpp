@@ -220,7 +220,8 @@ TEST(ConversionNotices, OneLineForEachKindInOrder) {
     TempDir dir;
     testing::writeBytes(dir.file("alt.kvf"), legacyFile({{38000.25, 38000.5, "a", 0, 0}}) + "xy");
     const DocumentFormat counting{
-        "test", ".tst", "", writeCountingDocument, false, kTextCharactersXmlForbids};
+        "test", ".tst", "", "", writeCountingDocument, false, kTextCharactersXmlForbids, false,
+        false};
     DocumentOptions options;
     options.format = &counting;
     const ConversionOutcome outcome =
@@ -260,6 +261,28 @@ TEST(EntryFilterTest, SelectsEveryThirtyTwoBitNumber) {
     // Without a selection of projects every number passes.
     const EntryFilter dates(DocumentOptions{}, 3);
     EXPECT_FALSE(dates.active());
+}
+
+// Counts in the lines are read at a glance: groups of three digits from the
+// right, as "1 000 000 Eintr\xC3\xA4ge" and "262 144 von 1 000 000" are written.
+TEST(CountTexts, GroupThreeDigitsFromTheRight) {
+    const std::vector<std::pair<std::uint64_t, std::string>> cases = {
+        {0, "0"},
+        {999, "999"},
+        {1000, "1 000"},
+        {28000, "28 000"},
+        {262144, "262 144"},
+        {1000000, "1 000 000"},
+        {UINT64_MAX, "18 446 744 073 709 551 615"},
+    };
+    for (const auto& [count, text] : cases)
+        EXPECT_EQ(groupedCount(count), text) << count;
+    EXPECT_EQ(writtenEntriesText(1, "Excel-Arbeitsmappe"),
+              "1 Eintrag als Excel-Arbeitsmappe geschrieben.");
+    EXPECT_EQ(writtenEntriesText(1000000, "Excel-Arbeitsmappe"),
+              "1 000 000 Eintr\xC3\xA4ge als Excel-Arbeitsmappe geschrieben.");
+    EXPECT_EQ(memoryRanOutInEntriesText(262144, 1000000),
+              "Der Arbeitsspeicher reichte nicht: 262 144 von 1 000 000 Eintr\xC3\xA4gen gelesen.");
 }
 
 } // namespace

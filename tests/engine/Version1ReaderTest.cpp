@@ -300,7 +300,14 @@ TEST(ReadVersion1Body, FailedEntryMemoryKeepsWhatWasReadAndReportsOnce) {
         // the second time for the second entry's place.
         failAllocationAfter(1);
         reading = readVersion1Body(store, stream);
+        const SourceCounts& counts = reading.counts;
         EXPECT_GE(allocationPointsPassed(), 1);
+        // The memory, not the data, ended it, after one of three entries.
+        EXPECT_TRUE(counts.memoryRanOut);
+        EXPECT_FALSE(counts.complete());
+        EXPECT_EQ(counts.endedIn, SourceCounts::EndedIn::None);
+        EXPECT_EQ(counts.entriesRead, 1u);
+        EXPECT_EQ(counts.entriesAnnounced, 3u);
     }
     EXPECT_TRUE(reading.recovered);
     EXPECT_FALSE(reading.refusal);
@@ -323,6 +330,12 @@ TEST(ReadVersion1Body, FailedCaptionMemoryKeepsTheCaptionsBefore) {
         // Two places for the entries, then "Intern" is kept and "Kunde" fails.
         failAllocationAfter(3);
         reading = readVersion1Body(store, stream);
+        const SourceCounts& counts = reading.counts;
+        EXPECT_TRUE(counts.memoryRanOut);
+        EXPECT_EQ(counts.entriesRead, 2u);
+        EXPECT_EQ(counts.entriesAnnounced, 2u);
+        EXPECT_EQ(counts.projectsRead, 1u);
+        EXPECT_EQ(counts.projectsAnnounced, 3u);
     }
     EXPECT_TRUE(reading.recovered);
     expectEntries(store, {{1, 5, ""}, {2, 0, ""}});

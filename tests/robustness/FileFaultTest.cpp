@@ -1,12 +1,13 @@
 // Failing files: a target that cannot be made or written, a source that cannot
-// be read. Each ends with its error text, leaves an existing target byte for
-// byte as it was and leaves no temporary file behind.
+// be read. Each ends with its error text and the cause the system gave, with
+// the German line of help that names the file, leaves an existing target byte
+// for byte as it was and leaves no temporary file behind.
+#include "kvconv/Conversion.h"
 #include "ConversionError.h"
 #include "SmallDisk.h"
 #include "SourceBuilder.h"
 #include "SourceGenerator.h"
 #include "TestFiles.h"
-#include "kvconv/Conversion.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <optional>
 
 #include <sched.h>
+#include <sys/fsuid.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +37,7 @@ const std::string kOldTarget = "<kvx>das vorige Dokument</kvx>";
 struct Outcome {
     std::optional<std::string> error;
     Messages messages;
+    FileError fileError;
 };
 
 // The error as the error box shows it, when the conversion failed.
@@ -44,7 +47,36 @@ Outcome convert(const std::string& source, const std::string& target) {
     if (converted.result == ConversionOutcome::Result::Failed)
         outcome.error = converted.errorText;
     outcome.messages = converted.messages;
+    outcome.fileError = converted.fileError;
     return outcome;
+}
+
+// Root passes every check of rights. Files opened on this thread while one
+// lives are checked as for a user without rights, since a file-system user
+// other than root loses root's power over rights (only this thread's).
+class AsNobody {
+public:
+    AsNobody() {
+        setfsuid(kNobody);
+        m_active = setfsuid(kNobody) == static_cast<int>(kNobody);
+    }
+    ~AsNobody() { setfsuid(0); }
+    AsNobody(const AsNobody&) = delete;
+    AsNobody& operator=(const AsNobody&) = delete;
+
+    bool active() const { return m_active; }
+
+private:
+    static constexpr uid_t kNobody = 65534;
+    bool m_active = false;
+};
+
+// The line of help with PATH for the file's path; empty: none.
+std::string expectedHelp(const char* help, const std::string& path) {
+    std::string text = help;
+    if (const std::size_t at = text.find("PATH"); at != std::string::npos)
+        text.replace(at, 4, path);
+    return text;
 }
 
 // A target folder that refuses the document in some way.
@@ -57,6 +89,9 @@ struct TargetCase {
         prepare;
     std::string sourceBytes;
     const char* error; // nullptr: "Cannot create file" with the target path
+    FileError::Cause cause;
+    const char* help;      // the German line, PATH for the target's path
+    bool asNobody = false; // converted as a user without rights
 };
 
 void PrintTo(const TargetCase& testCase, std::ostream* out) { *out << testCase.name; }
@@ -87,10 +122,20 @@ TEST_P(TargetFault, EndsWithTheErrorAndLeavesTheFolderAsItWas) {
     };
     const auto namesBefore = namesOf();
 
+    std::optional<AsNobody> nobody;
+    if (testCase.asNobody && geteuid() == 0 && !nobody.emplace().active())
+        GTEST_SKIP() << "cannot take another file-system user";
     const Outcome outcome = convert(source, target);
+    nobody.reset();
     ASSERT_TRUE(outcome.error.has_value());
     EXPECT_EQ(*outcome.error, errorBoxText(testCase.error ? std::string(testCase.error)
                                                           : cannotCreateFileText(target)));
+    EXPECT_TRUE(outcome.fileError.isTargets());
+    EXPECT_EQ(outcome.fileError.step,
+              testCase.error ? FileError::Step::WriteTarget : FileError::Step::CreateTarget);
+    EXPECT_EQ(outcome.fileError.cause, testCase.cause);
+    EXPECT_EQ(outcome.fileError.path, target);
+    EXPECT_EQ(fileErrorHelpText(outcome.fileError), expectedHelp(testCase.help, target));
     EXPECT_TRUE(outcome.messages.empty()) << "no completion message";
     if (hadTarget) {
         EXPECT_EQ(readBytes(target), kOldTarget);
@@ -106,51 +151,71 @@ std::string withOldTarget(const std::string& folder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, TargetFault,
-    ::testing::Values(TargetCase{"MissingFolder",
-                                 [](const std::string& folder, std::optional<SmallDisk>&,
-                                    std::string&) { return folder + "/fehlt/out.kvx"; },
-                                 smallSource(), nullptr},
-                      TargetCase{
-                          "TargetIsAFolder",
-                          [](const std::string& folder, std::optional<SmallDisk>&, std::string&) {
-                              mkdir((folder + "/out.kvx").c_str(), 0755);
-                              return folder + "/out.kvx";
-                          },
-                          smallSource(), nullptr},
-                      TargetCase{"ReadOnlyFolder",
-                                 [](const std::string& folder, std::optional<SmallDisk>& disk,
-                                    std::string& why) -> std::string {
-                                     if (geteuid() != 0) {
-                                         const std::string target = withOldTarget(folder);
-                                         chmod(folder.c_str(), 0555);
-                                         return target;
-                                     }
-                                     // Root writes into any folder whatever its rights; a
-                                     // read-only file system stops it.
-                                     disk.emplace(folder, 1 << 20);
-                                     if (!disk->ready()) {
-                                         why = disk->why();
-                                         return {};
-                                     }
-                                     const std::string target = withOldTarget(folder);
-                                     if (!disk->makeReadOnly()) {
-                                         why = "cannot remount the tmpfs read-only";
-                                         return {};
-                                     }
-                                     return target;
-                                 },
-                                 smallSource(), nullptr},
-                      TargetCase{"DiskFull",
-                                 [](const std::string& folder, std::optional<SmallDisk>& disk,
-                                    std::string& why) -> std::string {
-                                     disk.emplace(folder, 64 * 1024);
-                                     if (!disk->ready()) {
-                                         why = disk->why();
-                                         return {};
-                                     }
-                                     return withOldTarget(folder);
-                                 },
-                                 largeSource(), kTextStreamWriteError}),
+    ::testing::Values(
+        TargetCase{"MissingFolder",
+                   [](const std::string& folder, std::optional<SmallDisk>&, std::string&) {
+                       return folder + "/fehlt/out.kvx";
+                   },
+                   smallSource(), nullptr, FileError::Cause::Vanished,
+                   "Den Ordner f\xC3\xBCr \"PATH\" gibt es nicht (mehr): ein Ziel in "
+                   "einem vorhandenen Ordner w\xC3\xA4hlen."},
+        TargetCase{"TargetIsAFolder",
+                   [](const std::string& folder, std::optional<SmallDisk>&, std::string&) {
+                       mkdir((folder + "/out.kvx").c_str(), 0755);
+                       return folder + "/out.kvx";
+                   },
+                   // "Cannot create file" names it, and the system says no more.
+                   smallSource(), nullptr, FileError::Cause::Unknown, ""},
+        TargetCase{"NameTooLong",
+                   [](const std::string& folder, std::optional<SmallDisk>&, std::string&) {
+                       return folder + "/" + std::string(300, 'n') + ".kvx";
+                   },
+                   smallSource(), nullptr, FileError::Cause::NameTooLong,
+                   "Der Name \"PATH\" ist zu lang f\xC3\xBCr das Dateisystem: "
+                   "einen k\xC3\xBCrzeren Namen oder Pfad w\xC3\xA4hlen."},
+        TargetCase{"NoRights",
+                   [](const std::string& folder, std::optional<SmallDisk>&, std::string&) {
+                       const std::string target = withOldTarget(folder);
+                       chmod(folder.c_str(), 0555);
+                       return target;
+                   },
+                   smallSource(), nullptr, FileError::Cause::NoPermission,
+                   "Keine Schreibrechte f\xC3\xBCr \"PATH\": ein Ziel in einem "
+                   "eigenen Ordner w\xC3\xA4hlen.",
+                   true},
+        TargetCase{"ReadOnlyFileSystem",
+                   [](const std::string& folder, std::optional<SmallDisk>& disk,
+                      std::string& why) -> std::string {
+                       disk.emplace(folder, 1 << 20);
+                       if (!disk->ready()) {
+                           why = disk->why();
+                           return {};
+                       }
+                       const std::string target = withOldTarget(folder);
+                       if (!disk->makeReadOnly()) {
+                           why = "cannot remount the tmpfs read-only";
+                           return {};
+                       }
+                       return target;
+                   },
+                   smallSource(), nullptr, FileError::Cause::ReadOnly,
+                   "Der Datentr\xC3\xA4ger f\xC3\xBCr \"PATH\" ist "
+                   "schreibgesch\xC3\xBCtzt: ein Ziel auf einem beschreibbaren "
+                   "Datentr\xC3\xA4ger w\xC3\xA4hlen."},
+        TargetCase{"DiskFull",
+                   [](const std::string& folder, std::optional<SmallDisk>& disk,
+                      std::string& why) -> std::string {
+                       disk.emplace(folder, 64 * 1024);
+                       if (!disk->ready()) {
+                           why = disk->why();
+                           return {};
+                       }
+                       return withOldTarget(folder);
+                   },
+                   largeSource(), kTextStreamWriteError, FileError::Cause::NoSpace,
+                   "Kein Platz mehr f\xC3\xBCr \"PATH\": der Datentr\xC3\xA4ger ist "
+                   "voll oder das Kontingent ersch\xC3\xB6pft. Platz schaffen oder "
+                   "ein Ziel auf einem anderen Datentr\xC3\xA4ger w\xC3\xA4hlen."}),
     [](const ::testing::TestParamInfo<TargetCase>& info) { return info.param.name; });
 
 // A source that cannot be read: nothing is written and the old target stays.
@@ -159,6 +224,9 @@ struct SourceCase {
     // Returns the source path; an empty path skips with why.
     std::function<std::string(const TempDir& scratch, std::string& why)> prepare;
     bool openFails; // otherwise reading fails
+    FileError::Cause cause;
+    const char* help; // the German line, PATH for the source's path
+    bool asNobody = false;
 };
 
 void PrintTo(const SourceCase& testCase, std::ostream* out) { *out << testCase.name; }
@@ -176,10 +244,19 @@ TEST_P(SourceFault, EndsWithTheErrorAndWritesNothing) {
     writeBytes(target, kOldTarget);
     const auto namesBefore = scratch.names();
 
+    std::optional<AsNobody> nobody;
+    if (testCase.asNobody && geteuid() == 0 && !nobody.emplace().active())
+        GTEST_SKIP() << "cannot take another file-system user";
     const Outcome outcome = convert(source, target);
+    nobody.reset();
     ASSERT_TRUE(outcome.error.has_value());
     EXPECT_EQ(*outcome.error,
               errorBoxText(testCase.openFails ? cannotOpenFileText(source) : kTextStreamReadError));
+    EXPECT_EQ(outcome.fileError.step,
+              testCase.openFails ? FileError::Step::OpenSource : FileError::Step::ReadSource);
+    EXPECT_EQ(outcome.fileError.cause, testCase.cause);
+    EXPECT_EQ(outcome.fileError.path, source);
+    EXPECT_EQ(fileErrorHelpText(outcome.fileError), expectedHelp(testCase.help, source));
     EXPECT_TRUE(outcome.messages.empty());
     EXPECT_EQ(readBytes(target), kOldTarget);
     EXPECT_EQ(scratch.names(), namesBefore);
@@ -194,25 +271,26 @@ INSTANTIATE_TEST_SUITE_P(
                                      std::remove(source.c_str());
                                      return source;
                                  },
-                                 true},
+                                 true, FileError::Cause::Vanished,
+                                 "Die Datei \"PATH\" gibt es nicht (mehr): wurde sie verschoben, "
+                                 "umbenannt oder gel\xC3\xB6scht?"},
                       SourceCase{"AFolder",
                                  [](const TempDir& scratch, std::string&) {
                                      const std::string source = scratch.file("ordner.kvf");
                                      mkdir(source.c_str(), 0755);
                                      return source;
                                  },
-                                 true},
+                                 true, FileError::Cause::Unknown, ""},
                       SourceCase{"Unreadable",
-                                 [](const TempDir& scratch, std::string& why) -> std::string {
-                                     if (geteuid() != 0) {
-                                         const std::string source = scratch.file("gesperrt.kvf");
-                                         writeBytes(source, smallSource());
-                                         chmod(source.c_str(), 0);
-                                         return source;
-                                     }
-                                     why = "root reads every file whatever its rights";
-                                     return {};
+                                 [](const TempDir& scratch, std::string&) {
+                                     const std::string source = scratch.file("gesperrt.kvf");
+                                     writeBytes(source, smallSource());
+                                     chmod(source.c_str(), 0);
+                                     return source;
                                  },
+                                 true, FileError::Cause::NoPermission,
+                                 "Keine Leserechte f\xC3\xBCr \"PATH\": den Besitzer der Datei um "
+                                 "Leserechte bitten oder eine lesbare Kopie w\xC3\xA4hlen.",
                                  true},
                       // Opens like a file, but reading its first page fails with an I/O error.
                       SourceCase{"ReadError",
@@ -222,7 +300,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      why = "no /proc/self/mem to read from";
                                      return {};
                                  },
-                                 false}),
+                                 false, FileError::Cause::Unknown,
+                                 "Beim Lesen aus \"PATH\" meldete das System einen Fehler."}),
     [](const ::testing::TestParamInfo<SourceCase>& info) { return info.param.name; });
 
 } // namespace

@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The count is taken as it stands, but the reading ends with the data,
         // which is said: what was read is a part of what was announced.
         HostileCase{"EntryCountMaxWithTwoEntries", entryCountMax(), 3, kDone,
-                    "Die Quelle endet vorzeitig: 2 von 4294967295 Eintr\xC3\xA4gen gelesen.\n",
+                    "Die Quelle endet vorzeitig: 2 von 4 294 967 295 Eintr\xC3\xA4gen gelesen.\n",
                     [](const std::string& document) {
                         EXPECT_EQ(document, kHead +
                                                 "<item starttime=\"20040114090000\" "

@@ -249,7 +249,8 @@ TEST(CgroupLimit, EndsAnEndlessSourceAndHugeProjectNumbersWithTheError) {
 }
 
 // Memory that runs out inside a signed body: the command line writes what
-// was read and says so with its own exit status, never with plain success.
+// was read and says so with its own exit status and a line of how far it
+// got, never with plain success.
 TEST(IncompleteDocument, ExitsWithThreeAfterTheRecoveryMessage) {
     if (KVCONV_CLI_SANITIZED)
         GTEST_SKIP() << "the sanitizers reserve address space of their own";
@@ -269,11 +270,26 @@ TEST(IncompleteDocument, ExitsWithThreeAfterTheRecoveryMessage) {
             << "ended by a signal at a cap of " << (cap >> 20) << " MiB";
         if (result.exitCode == 3) {
             ++recovered;
-            EXPECT_EQ(result.err, kRecovery);
+            const std::string counts = "Der Arbeitsspeicher reichte nicht: ";
+            const std::string announced = " von 300 000 Eintr\xC3\xA4gen gelesen.\n";
+            ASSERT_TRUE(result.err.starts_with(kRecovery + counts)) << result.err;
+            ASSERT_TRUE(result.err.ends_with(announced)) << result.err;
+            const std::string read = result.err.substr(kRecovery.size() + counts.size(),
+                                                       result.err.size() - kRecovery.size() -
+                                                           counts.size() - announced.size());
             EXPECT_EQ(result.out, "Konvertierung fertig\n");
             const std::string document = readBytes(target);
             EXPECT_TRUE(document.ends_with("</data>\r\n</kvx>"));
             EXPECT_NE(document, kOldTarget);
+            // The document holds exactly the entries the line counts.
+            std::size_t items = 0;
+            for (std::size_t at = document.find("<item "); at != std::string::npos;
+                 at = document.find("<item ", at + 1))
+                ++items;
+            std::string grouped = std::to_string(items);
+            for (std::size_t at = grouped.size(); at > 3; at -= 3)
+                grouped.insert(at - 3, " ");
+            EXPECT_EQ(read, grouped);
         } else if (result.exitCode == 0) {
             completed = true;
             EXPECT_EQ(result.err, "");

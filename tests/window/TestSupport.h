@@ -59,11 +59,13 @@ public:
     // Each question before replacing a file takes the next answer; "Nein" once none is left.
     std::deque<bool> replaceAnswers;
     std::vector<QString> replaceQuestions;
-    // Whether the user chooses "Ordner öffnen" in the box of a written document.
-    bool chooseOpenFolder = false;
-    // The folders the window asked the desktop to show, and whether the desktop could.
-    std::vector<QUrl> openedFolders;
-    bool folderOpens = true;
+    // What the user chooses in the box of a written document: OK, "Ordner öffnen" or "Öffnen".
+    Prompts::WrittenChoice writtenChoice = Prompts::WrittenChoice::Close;
+    // Whether each box of a written document offered "Öffnen".
+    std::vector<bool> openFileOffers;
+    // The folders and files the window asked the desktop to open, and whether it could.
+    std::vector<QUrl> openedOnDesktop;
+    bool desktopOpens = true;
 
     bool execute(FileDialog& dialog, const QString& proposal) override {
         ++dialogsRun;
@@ -90,14 +92,15 @@ public:
         return answer;
     }
     void showMessage(const QString& text) override { record({false, text}); }
-    bool showWritten(const QString& text) override {
+    WrittenChoice showWritten(const QString& text, bool offerOpenFile) override {
         record({false, text});
-        return chooseOpenFolder;
+        openFileOffers.push_back(offerOpenFile);
+        return writtenChoice;
     }
     void showError(const QString& text) override { record({true, text}); }
-    bool openFolder(const QUrl& folder) override {
-        openedFolders.push_back(folder);
-        return folderOpens;
+    bool openOnDesktop(const QUrl& location) override {
+        openedOnDesktop.push_back(location);
+        return desktopOpens;
     }
 
 private:

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "kvconv/Conversion.h"
 #include "kvconv/DocumentFormats.h"
+#include "kvconv/UserTexts.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -45,8 +46,9 @@ private slots:
     void everyFormatOfTheTableIsWrittenByItsExtension();
     void formatFollowsTheNameThenTheFilter_data();
     void formatFollowsTheNameThenTheFilter();
-    void writtenBoxOpensTheFolder_data();
-    void writtenBoxOpensTheFolder();
+    void writtenBoxOpensTheFolderOrTheFile_data();
+    void writtenBoxOpensTheFolderOrTheFile();
+    void writtenBoxSaysHowFarTheMemoryReached();
     void writtenBoxTellsWhatTheFormatCouldNotHold();
 
 private:
@@ -64,11 +66,20 @@ namespace {
 const char kEmptyDocument[] = "<kvx version=\"1.0\">\r\n<data>\r\n</data>\r\n</kvx>";
 const QString kDone = QStringLiteral("Konvertierung fertig");
 
-// The box of a written document: "Konvertierung fertig" and the file's path.
-// The box of a written document: "Konvertierung fertig", what the document lacks, and the
-// file's path.
-ShownBox written(const QString& target, const QString& notices = QString()) {
-    return {false, kDone + (notices.isEmpty() ? QString() : QLatin1Char('\n') + notices) +
+// The line of what was written: "3 Einträge als Kalvor-XML-Dokument geschrieben."
+QString writtenLine(int entries, const QString& formatName) {
+    const QString count = QString::fromStdString(kvconv::groupedCount(std::uint64_t(entries)));
+    return count + (entries == 1 ? QStringLiteral(" Eintrag") : QStringLiteral(" Eintr\u00e4ge")) +
+           QStringLiteral(" als ") + formatName + QStringLiteral(" geschrieben.");
+}
+
+// The box of a written document: "Konvertierung fertig", what was written, what the document
+// lacks, and the file's path.
+ShownBox written(const QString& target, int entries,
+                 const QString& formatName = QStringLiteral("Kalvor-XML-Dokument"),
+                 const QString& notices = QString()) {
+    return {false, kDone + QLatin1Char('\n') + writtenLine(entries, formatName) +
+                       (notices.isEmpty() ? QString() : QLatin1Char('\n') + notices) +
                        QStringLiteral("\n\nGeschrieben: ") + QDir::toNativeSeparators(target)};
 }
 
@@ -112,7 +123,7 @@ void TestConversion::emptyFileBecomesTheEmptyDocument() {
     prompts.onBox = [&](const ShownBox&) { targetWhenDone = readBytes(target); };
 
     convert(form, prompts, source, target);
-    QCOMPARE(prompts.boxes, (std::vector<ShownBox>{written(target)}));
+    QCOMPARE(prompts.boxes, (std::vector<ShownBox>{written(target, 0)}));
     QCOMPARE(targetWhenDone, QByteArray(kEmptyDocument));
     QCOMPARE(readBytes(target), QByteArray(kEmptyDocument));
     QCOMPARE(controls.sourceEdit->text(), source);
@@ -132,12 +143,14 @@ void TestConversion::sampleBecomesItsDocumentAndReplacesTheOldTarget() {
     const QByteArray expected = QByteArray::fromStdString(sampleDocument());
 
     convert(form, prompts, source, target);
-    QCOMPARE(prompts.boxes, (std::vector<ShownBox>{written(target)}));
+    QCOMPARE(prompts.boxes, (std::vector<ShownBox>{written(target, 3)}));
     QCOMPARE(readBytes(target), expected);
+    // The .kvx document is no file a desktop program opens: only the folder is offered.
+    QCOMPARE(prompts.openFileOffers, std::vector<bool>{false});
     // Again at once with the same paths: no question, the same document.
     QVERIFY(writeBytes(target, "stale"));
     QTest::mouseClick(controls.convertButton, Qt::LeftButton);
-    QCOMPARE(prompts.boxes, (std::vector<ShownBox>{written(target), written(target)}));
+    QCOMPARE(prompts.boxes, (std::vector<ShownBox>{written(target, 3), written(target, 3)}));
     QCOMPARE(readBytes(target), expected);
 }
 
@@ -188,8 +201,19 @@ void TestConversion::readerFailureIsReportedBeforeDone() {
         kvconv::failAllocationAfter(-1);
         if (!prompts.boxes.empty() && prompts.boxes.front().text == recovery) {
             met = true;
-            QCOMPARE(prompts.boxes, (std::vector<ShownBox>{{false, recovery}, written(target)}));
-            QVERIFY(readBytes(target).startsWith("<kvx"));
+            // The success box says what was written and how far the memory let it read.
+            const QByteArray document = readBytes(target);
+            QVERIFY(document.startsWith("<kvx"));
+            const int items = int(document.count("<item "));
+            QVERIFY(items < 3);
+            const QString howFar =
+                QStringLiteral(
+                    "Der Arbeitsspeicher reichte nicht: %1 von 3 Eintr\u00e4gen gelesen.")
+                    .arg(items);
+            QCOMPARE(prompts.boxes,
+                     (std::vector<ShownBox>{
+                         {false, recovery},
+                         written(target, items, QStringLiteral("Kalvor-XML-Dokument"), howFar)}));
         }
     }
     QVERIFY(met);
@@ -197,14 +221,15 @@ void TestConversion::readerFailureIsReportedBeforeDone() {
 
 void TestConversion::whatTheDocumentLacksStandsUnderDone_data() {
     QTest::addColumn<QByteArray>("source");
-    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("entries"); // written into the document
+    QTest::addColumn<QString>("notices");
     QTest::addColumn<QByteArray>("document");
     const std::string sample = version1File(sampleContent());
     const std::size_t thirdEntry = 6 + 4 + entryRecord(sampleContent().entries[0]).size() +
                                    entryRecord(sampleContent().entries[1]).size();
-    const QString early = QStringLiteral("Konvertierung fertig\nDie Quelle endet vorzeitig: ");
+    const QString early = QStringLiteral("Die Quelle endet vorzeitig: ");
     QTest::newRow("entries cut")
-        << QByteArray::fromStdString(sample.substr(0, thirdEntry + 20))
+        << QByteArray::fromStdString(sample.substr(0, thirdEntry + 20)) << 2
         << early + QStringLiteral("2 von 3 Eintr\u00e4gen gelesen.")
         << QByteArray("<kvx version=\"1.0\">\r\n<data>\r\n"
                       "<item starttime=\"20040114090000\" endtime=\"20040114120000\">\r\n"
@@ -214,12 +239,13 @@ void TestConversion::whatTheDocumentLacksStandsUnderDone_data() {
                       "<comment><![CDATA[Angebot geschrieben]]></comment>\r\n</item>\r\n"
                       "</project>\r\n</data>\r\n</kvx>");
     QTest::newRow("default project missing")
-        << QByteArray::fromStdString(sample.substr(0, sample.size() - 3))
+        << QByteArray::fromStdString(sample.substr(0, sample.size() - 3)) << 3
         << early + QStringLiteral("das Standardprojekt fehlt.")
         << QByteArray::fromStdString(sampleDocument()).replace(" default=\"1\"", "");
     QTest::newRow("legacy record cut")
         << QByteArray::fromStdString(legacyFile({{38000.375, 38000.5, "alt", 0, 0}}) +
                                      std::string(10, '\x01'))
+        << 1
         << early + QStringLiteral("1 Eintrag gelesen, der letzte Datensatz hat nur 10 von 280 "
                                   "Bytes.")
         << QByteArray("<kvx version=\"1.0\">\r\n<data>\r\n"
@@ -230,7 +256,7 @@ void TestConversion::whatTheDocumentLacksStandsUnderDone_data() {
     unlisted.entries.push_back({38003.25, 38003.5, -1, "negativ", {}, {}});
     const std::string unlistedFile = version1File(unlisted);
     QTest::newRow("entry of no project, default project missing")
-        << QByteArray::fromStdString(unlistedFile.substr(0, unlistedFile.size() - 4))
+        << QByteArray::fromStdString(unlistedFile.substr(0, unlistedFile.size() - 4)) << 3
         << early +
                QStringLiteral("das Standardprojekt fehlt.\n1 Eintrag nicht geschrieben: seine "
                               "Projektnummer nennt kein Projekt der Quelle, und .kvx hat f\u00fcr "
@@ -238,12 +264,13 @@ void TestConversion::whatTheDocumentLacksStandsUnderDone_data() {
         << QByteArray::fromStdString(sampleDocument()).replace(" default=\"1\"", "");
 }
 
-// "Konvertierung fertig" in its box, and below it a line for each thing the
-// document lacks; a source that holds what it announces shows the box alone
-// (the tests above).
+// "Konvertierung fertig" in its box, what was written, and below it a line for
+// each thing the document lacks; a source that holds what it announces shows
+// no such line (the tests above).
 void TestConversion::whatTheDocumentLacksStandsUnderDone() {
     QFETCH(QByteArray, source);
-    QFETCH(QString, box);
+    QFETCH(int, entries);
+    QFETCH(QString, notices);
     QFETCH(QByteArray, document);
     ScriptedPrompts prompts;
     MainForm form(prompts);
@@ -252,7 +279,8 @@ void TestConversion::whatTheDocumentLacksStandsUnderDone() {
     QVERIFY(writeBytes(sourcePath, source.toStdString()));
     convert(form, prompts, sourcePath, targetPath);
     QCOMPARE(prompts.boxes,
-             (std::vector<ShownBox>{{false, box + "\n\nGeschrieben: " + targetPath}}));
+             (std::vector<ShownBox>{
+                 written(targetPath, entries, QStringLiteral("Kalvor-XML-Dokument"), notices)}));
     QCOMPARE(readBytes(targetPath), document);
 }
 
@@ -261,17 +289,27 @@ void TestConversion::errorsEndInTheErrorBox_data() {
     QTest::addColumn<QString>("targetName");
     QTest::addColumn<int>("availableMemory"); // 0: as measured
     QTest::addColumn<QString>("expected");    // with SOURCE and TARGET for the paths
-    QTest::newRow("source gone, ends in a letter") << "gone.kvf"
-                                                   << "out.kvx" << 0 << "Cannot open file SOURCE.";
+    // Below the platform's text, kept as it is, the German line of what it means.
+    const QString gone = QStringLiteral("\nDie Datei \"SOURCE\" gibt es nicht (mehr): wurde sie "
+                                        "verschoben, umbenannt oder gel\u00f6scht?");
+    QTest::newRow("source gone, ends in a letter")
+        << "gone.kvf"
+        << "out.kvx" << 0 << "Cannot open file SOURCE." + gone;
     QTest::newRow("source gone, ends in a full stop")
         << "gone."
-        << "out.kvx" << 0 << "Cannot open file SOURCE";
+        << "out.kvx" << 0 << "Cannot open file SOURCE" + gone;
     QTest::newRow("source gone, ends in an exclamation mark")
         << "gone!"
-        << "out.kvx" << 0 << "Cannot open file SOURCE";
-    QTest::newRow("target m_folder missing")
+        << "out.kvx" << 0 << "Cannot open file SOURCE" + gone;
+    QTest::newRow("target folder missing")
         << "good.kvf"
-        << "no such m_folder/out.kvx" << 0 << "Cannot create file TARGET.";
+        << "no such folder/out.kvx" << 0
+        << "Cannot create file TARGET.\nDen Ordner f\u00fcr \"TARGET\" gibt es nicht (mehr): ein "
+           "Ziel in einem vorhandenen Ordner w\u00e4hlen.";
+    QTest::newRow("target name too long")
+        << "good.kvf" << QString(300, 'n') + ".kvx" << 0
+        << "Cannot create file TARGET.\nDer Name \"TARGET\" ist zu lang f\u00fcr das Dateisystem: "
+           "einen k\u00fcrzeren Namen oder Pfad w\u00e4hlen.";
     QTest::newRow("out of memory") << "huge-project.kvf"
                                    << "out.kvx" << 1 << "Out of memory.";
 }
@@ -380,7 +418,10 @@ void TestConversion::everyFormatOfTheTableIsWrittenByItsExtension() {
         MainForm form(prompts);
         const QString target = path("window" + extension);
         convert(form, prompts, source, target);
-        QCOMPARE(prompts.boxes, (std::vector<ShownBox>{written(target)}));
+        QCOMPARE(prompts.boxes,
+                 (std::vector<ShownBox>{written(target, 3, fromEngineText(format.shownName))}));
+        // The spreadsheets open in a desktop program, and the box offers that.
+        QCOMPARE(prompts.openFileOffers, std::vector<bool>{format.opensOnDesktop});
         const QByteArray document = readBytes(target);
         QCOMPARE(document, engineDocument(source, path("engine" + extension), format));
         documents.insert(document);
@@ -435,30 +476,38 @@ void TestConversion::formatFollowsTheNameThenTheFilter() {
     MainForm form(prompts);
     const QString target = path(name);
     convert(form, prompts, source, target);
-    QCOMPARE(prompts.boxes, (std::vector<ShownBox>{written(target)}));
     const kvconv::DocumentFormat* expected = kvconv::findDocumentFormat(format.toStdString());
     QVERIFY(expected != nullptr);
+    QCOMPARE(prompts.boxes,
+             (std::vector<ShownBox>{written(target, 3, fromEngineText(expected->shownName))}));
     QCOMPARE(readBytes(target), engineDocument(source, path("reference"), *expected));
 }
 
-void TestConversion::writtenBoxOpensTheFolder_data() {
-    QTest::addColumn<bool>("chosen");
-    QTest::addColumn<bool>("opens");
-    QTest::newRow("OK") << false << true;
-    QTest::newRow("Ordner \u00f6ffnen") << true << true;
-    QTest::newRow("Ordner \u00f6ffnen, no file manager") << true << false;
+void TestConversion::writtenBoxOpensTheFolderOrTheFile_data() {
+    QTest::addColumn<QString>("name"); // of the target
+    QTest::addColumn<int>("choice");   // Prompts::WrittenChoice
+    QTest::addColumn<bool>("opens");   // whether the desktop can
+    using Choice = Prompts::WrittenChoice;
+    QTest::newRow("OK") << "Stunden.kvx" << int(Choice::Close) << true;
+    QTest::newRow("Ordner \u00f6ffnen") << "Stunden.kvx" << int(Choice::OpenFolder) << true;
+    QTest::newRow("Ordner \u00f6ffnen, no file manager")
+        << "Stunden.kvx" << int(Choice::OpenFolder) << false;
+    QTest::newRow("\u00d6ffnen, a workbook") << "Stunden.xlsx" << int(Choice::OpenFile) << true;
+    QTest::newRow("\u00d6ffnen, a table, no program for it")
+        << "Stunden.csv" << int(Choice::OpenFile) << false;
 }
 
-void TestConversion::writtenBoxOpensTheFolder() {
-    QFETCH(bool, chosen);
+void TestConversion::writtenBoxOpensTheFolderOrTheFile() {
+    QFETCH(QString, name);
+    QFETCH(int, choice);
     QFETCH(bool, opens);
     ScriptedPrompts prompts;
-    prompts.chooseOpenFolder = chosen;
-    prompts.folderOpens = opens;
+    prompts.writtenChoice = Prompts::WrittenChoice(choice);
+    prompts.desktopOpens = opens;
     MainForm form(prompts);
     QVERIFY(QDir(m_folder->path()).mkpath("Ziel \u00e4"));
     const QString source = path("Stunden.kvf");
-    const QString target = path("Ziel \u00e4/Stunden.kvx");
+    const QString target = path("Ziel \u00e4/" + name);
     QVERIFY(writeBytes(source, signedHeader()));
     // The busy pointer is gone before any box shows.
     std::vector<bool> busyAtBox;
@@ -467,15 +516,55 @@ void TestConversion::writtenBoxOpensTheFolder() {
     };
     convert(form, prompts, source, target);
     const QString folder = path("Ziel \u00e4");
-    std::vector<ShownBox> boxes{written(target)};
-    if (chosen && !opens)
-        boxes.push_back({true, "Der Ordner \"" + QDir::toNativeSeparators(folder) +
-                                   "\" konnte nicht ge\u00f6ffnet werden."});
+    const kvconv::DocumentFormat& format =
+        *kvconv::findDocumentFormatOfPath(QFile::encodeName(target).toStdString());
+    std::vector<ShownBox> boxes{written(target, 0, fromEngineText(format.shownName))};
+    std::vector<QUrl> opened;
+    if (prompts.writtenChoice == Prompts::WrittenChoice::OpenFolder) {
+        opened = {QUrl::fromLocalFile(folder)};
+        if (!opens)
+            boxes.push_back({true, "Der Ordner \"" + QDir::toNativeSeparators(folder) +
+                                       "\" konnte nicht ge\u00f6ffnet werden."});
+    } else if (prompts.writtenChoice == Prompts::WrittenChoice::OpenFile) {
+        opened = {QUrl::fromLocalFile(target)};
+        if (!opens)
+            boxes.push_back({true, "Die Datei \"" + QDir::toNativeSeparators(target) +
+                                       "\" konnte nicht ge\u00f6ffnet werden."});
+    }
     QCOMPARE(prompts.boxes, boxes);
-    QCOMPARE(prompts.openedFolders,
-             chosen ? std::vector<QUrl>{QUrl::fromLocalFile(folder)} : std::vector<QUrl>{});
+    QCOMPARE(prompts.openFileOffers, std::vector<bool>{format.opensOnDesktop});
+    QCOMPARE(prompts.openedOnDesktop, opened);
     QCOMPARE(busyAtBox, std::vector<bool>(boxes.size(), false));
     QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+// With less memory than the source's entries need, the document holds those
+// that fitted, and the success box says how many of how many those are.
+void TestConversion::writtenBoxSaysHowFarTheMemoryReached() {
+    const kvconv::testsupport::Version1Content content =
+        kvconv::testsupport::contentTooLargeForTwoMebibytes();
+    const QString source = path("gross.kvf");
+    const QString target = path("gross.csv");
+    QVERIFY(writeBytes(source, version1File(content)));
+    kvconv::overrideAvailableMemoryBytes(std::uint64_t(2) << 20);
+    ScriptedPrompts prompts;
+    MainForm form(prompts);
+    convert(form, prompts, source, target);
+    kvconv::overrideAvailableMemoryBytes(0);
+    // One row per entry below the header, each ending in CR LF.
+    const int rows = int(readBytes(target).count("\r\n")) - 1;
+    QVERIFY(rows > 0);
+    QVERIFY(rows < int(content.entries.size()));
+    const QString recovery =
+        QStringLiteral("Fehler beim \u00d6ffnen. Datei wurde bis zur fehlerhaften Stelle gelesen.");
+    const QString howFar =
+        QStringLiteral("Der Arbeitsspeicher reichte nicht: %1 von %2 "
+                       "Eintr\u00e4gen gelesen.")
+            .arg(QString::fromStdString(kvconv::groupedCount(rows)),
+                 QString::fromStdString(kvconv::groupedCount(content.entries.size())));
+    QCOMPARE(prompts.boxes,
+             (std::vector<ShownBox>{{false, recovery},
+                                    written(target, rows, QStringLiteral("CSV-Tabelle"), howFar)}));
 }
 
 void TestConversion::writtenBoxTellsWhatTheFormatCouldNotHold() {
@@ -487,9 +576,9 @@ void TestConversion::writtenBoxTellsWhatTheFormatCouldNotHold() {
     ScriptedPrompts prompts;
     MainForm form(prompts);
     convert(form, prompts, source, path("q.xml"));
-    QCOMPARE(prompts.boxes,
-             (std::vector<ShownBox>{written(
-                 path("q.xml"), "3 Zeichen, die XML 1.0 nicht erlaubt, durch U+FFFD ersetzt")}));
+    QCOMPARE(prompts.boxes, (std::vector<ShownBox>{written(
+                                path("q.xml"), 1, QStringLiteral("XML-Dokument"),
+                                "3 Zeichen, die XML 1.0 nicht erlaubt, durch U+FFFD ersetzt")}));
 }
 
 KVCONV_WINDOW_TEST_MAIN(TestConversion)

@@ -38,6 +38,8 @@ private slots:
     void handedOverFilesOpenTheirDialogs();
     void targetDialogProposesTheSourcesNameUntilOneIsConfirmed();
     void chosenFilterGivesTheNameItsExtension();
+    void aDotIsNoExtension_data();
+    void aDotIsNoExtension();
     void fileListDetailsAreGermanAndUncut();
     void writtenBoxOffersToOpenTheFolder_data();
     void writtenBoxOffersToOpenTheFolder();
@@ -550,6 +552,61 @@ void TestDialogs::chosenFilterGivesTheNameItsExtension() {
     QCOMPARE(targetFormat(m_form->targetDialog()).name, std::string_view("xml"));
 }
 
+void TestDialogs::aDotIsNoExtension_data() {
+    QTest::addColumn<QString>("filter"); // a format's name, or "all" for "Alle Dateien"
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("confirmed");
+    QTest::newRow("a date in the name, CSV") << "csv"
+                                             << "Zeiten 2024.03"
+                                             << "Zeiten 2024.03.csv";
+    QTest::newRow("a version in the name, workbook") << "xlsx"
+                                                     << "Stunden v1.2"
+                                                     << "Stunden v1.2.xlsx";
+    QTest::newRow("a date in the name, all files") << "all"
+                                                   << "Zeiten 2024.03"
+                                                   << "Zeiten 2024.03.kvx";
+    QTest::newRow("another format's extension") << "csv"
+                                                << "Zeiten.json"
+                                                << "Zeiten.json";
+    QTest::newRow("an extension in capitals") << "csv"
+                                              << "Zeiten.CSV"
+                                              << "Zeiten.CSV";
+    QTest::newRow("an extension the system knows") << "csv"
+                                                   << "Zeiten.txt"
+                                                   << "Zeiten.txt";
+    QTest::newRow("a hidden name") << "json"
+                                   << ".stunden"
+                                   << ".stunden.json";
+    QTest::newRow("digits only are no extension either") << "csv"
+                                                         << "Stunden 2024.1"
+                                                         << "Stunden 2024.1.csv";
+    QTest::newRow("an existing file of no known extension") << "all"
+                                                            << "noext.2004"
+                                                            << "noext.2004";
+}
+
+// Qt adds the filter's extension only to a name without a dot; a name whose ending is no
+// extension gets it too, one with an extension keeps it.
+void TestDialogs::aDotIsNoExtension() {
+    QFETCH(QString, filter);
+    QFETCH(QString, typed);
+    QFETCH(QString, confirmed);
+    QVERIFY(writeBytes(path("noext.2004"), "x"));
+    const int index =
+        filter == "all" ? int(kvconv::documentFormats().size()) : filterIndexOf(qPrintable(filter));
+    std::vector<ModalScript::Step> steps{{dialogListing("existing.kvx"), [&](QWidget& top) {
+                                              chooseFilter(top, index);
+                                              typeAndConfirm(typed)(top);
+                                          }}};
+    // An existing file is replaced only after the question.
+    if (QFile::exists(path(confirmed)))
+        steps.push_back({isMessageBox, [](QWidget& top) {
+                             static_cast<QMessageBox&>(top).button(QMessageBox::Yes)->click();
+                         }});
+    QVERIFY(playWhileClicking(m_controls->browseTargetButton, steps));
+    QCOMPARE(m_controls->targetEdit->text(), QDir::toNativeSeparators(path(confirmed)));
+}
+
 void TestDialogs::fileListDetailsAreGermanAndUncut() {
     // 173 bytes, changed on 14 March 2004 at 09:05.
     QVERIFY(writeBytes(path("Stunden.kvf"), std::string(173, 'x')));
@@ -591,16 +648,22 @@ void TestDialogs::fileListDetailsAreGermanAndUncut() {
 
 void TestDialogs::writtenBoxOffersToOpenTheFolder_data() {
     QTest::addColumn<QString>("answer"); // the button clicked, or a key pressed
-    QTest::addColumn<bool>("opened");
-    QTest::newRow("Ordner \u00f6ffnen") << "Ordner \u00f6ffnen" << true;
-    QTest::newRow("OK") << "OK" << false;
-    QTest::newRow("Escape") << "Escape" << false;
-    QTest::newRow("Return") << "Return" << false;
+    QTest::addColumn<QString>("opened"); // "folder", "file" or nothing
+    QTest::newRow("Ordner \u00f6ffnen") << "Ordner \u00f6ffnen"
+                                        << "folder";
+    QTest::newRow("\u00d6ffnen") << "\u00d6ffnen"
+                                 << "file";
+    QTest::newRow("OK") << "OK"
+                        << "";
+    QTest::newRow("Escape") << "Escape"
+                            << "";
+    QTest::newRow("Return") << "Return"
+                            << "";
 }
 
 void TestDialogs::writtenBoxOffersToOpenTheFolder() {
     QFETCH(QString, answer);
-    QFETCH(bool, opened);
+    QFETCH(QString, opened);
     std::vector<QUrl> shown;
     BoxPrompts prompts([&shown](const QUrl& folder) {
         shown.push_back(folder);
@@ -631,12 +694,18 @@ void TestDialogs::writtenBoxOffersToOpenTheFolder() {
                          }}});
     QTest::mouseClick(controls.convertButton, Qt::LeftButton);
     QVERIFY(script.finished() && !script.timedOut());
-    QCOMPARE(text,
-             "Konvertierung fertig\n\nGeschrieben: " + QDir::toNativeSeparators(path("leer.csv")));
+    QCOMPARE(text, "Konvertierung fertig\n0 Eintr\u00e4ge als CSV-Tabelle geschrieben.\n\n"
+                   "Geschrieben: " +
+                       QDir::toNativeSeparators(path("leer.csv")));
+    // A table opens in a spreadsheet program: "Öffnen" besides the folder.
     buttons.sort();
-    QCOMPARE(buttons, (QStringList{"OK", "Ordner \u00f6ffnen"}));
-    QCOMPARE(shown, opened ? std::vector<QUrl>{QUrl::fromLocalFile(m_folder->path())}
-                           : std::vector<QUrl>{});
+    QCOMPARE(buttons, (QStringList{"OK", "Ordner \u00f6ffnen", "\u00d6ffnen"}));
+    std::vector<QUrl> expected;
+    if (opened == "folder")
+        expected = {QUrl::fromLocalFile(m_folder->path())};
+    else if (opened == "file")
+        expected = {QUrl::fromLocalFile(path("leer.csv"))};
+    QCOMPARE(shown, expected);
     // The name chose the format: a CSV table with its byte order mark.
     QVERIFY(readBytes(path("leer.csv")).startsWith("\xEF\xBB\xBFProjektnummer"));
 }

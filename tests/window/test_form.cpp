@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -465,39 +466,62 @@ void dropAt(QWidget& form, QPoint point, const QList<QUrl>& urls) {
 
 void TestForm::droppedFileBecomesSourceOrTarget_data() {
     QTest::addColumn<QString>("where");   // a control's name, or "window" for a bare spot
-    QTest::addColumn<QString>("what");    // "file", "new file", "folder", "two files", "web"
+    QTest::addColumn<QString>("what");    // "file", "new file", "folder", "two files", "web", ...
     QTest::addColumn<bool>("answer");     // to the question before replacing a file
-    QTest::addColumn<QString>("becomes"); // "source", "target" or "nothing"
+    QTest::addColumn<QString>("becomes"); // "source", "target", "bare target" or "nothing"
     QTest::addColumn<bool>("asked");      // whether the question came
+    QTest::addColumn<QString>("box");     // why it was not taken, FOLDER for the scratch folder
     QTest::newRow("bare spot of the window") << "window"
-                                             << "file" << false << "source" << false;
+                                             << "file" << false << "source" << false << "";
     QTest::newRow("source field") << "sourceEdit"
-                                  << "file" << false << "source" << false;
+                                  << "file" << false << "source" << false << "";
     QTest::newRow("source label") << "sourceLabel"
-                                  << "file" << false << "source" << false;
+                                  << "file" << false << "source" << false << "";
     QTest::newRow("target's Durchsuchen") << "browseTargetButton"
-                                          << "file" << false << "source" << false;
+                                          << "file" << false << "source" << false << "";
     QTest::newRow("Konvertieren, disabled") << "convertButton"
-                                            << "file" << false << "source" << false;
+                                            << "file" << false << "source" << false << "";
+    QTest::newRow("an address of localhost")
+        << "window"
+        << "localhost file" << false << "source" << false << "";
     QTest::newRow("target field, replacing confirmed") << "targetEdit"
-                                                       << "file" << true << "target" << true;
+                                                       << "file" << true << "target" << true << "";
     QTest::newRow("target field, replacing declined") << "targetEdit"
-                                                      << "file" << false << "nothing" << true;
-    QTest::newRow("a new name on the target field") << "targetEdit"
-                                                    << "new file" << false << "target" << false;
+                                                      << "file" << false << "nothing" << true << "";
+    QTest::newRow("a new name on the target field")
+        << "targetEdit"
+        << "new file" << false << "target" << false << "";
+    // As the save dialog would give it: the first filter's, Kalvor XML File.
+    QTest::newRow("a new bare name on the target field")
+        << "targetEdit"
+        << "bare new file" << false << "bare target" << false << "";
     QTest::newRow("a new name as the source") << "window"
-                                              << "new file" << true << "nothing" << false;
+                                              << "new file" << true << "nothing" << false
+                                              << "Die Datei \"FOLDER/Neu.csv\" gibt es nicht.";
     QTest::newRow("a folder") << "window"
-                              << "folder" << true << "nothing" << false;
-    QTest::newRow("a folder on the target field") << "targetEdit"
-                                                  << "folder" << true << "nothing" << false;
+                              << "folder" << true << "nothing" << false
+                              << "\"FOLDER\" ist ein Ordner, keine Datei.";
+    QTest::newRow("a folder on the target field")
+        << "targetEdit"
+        << "folder" << true << "nothing" << false << "\"FOLDER\" ist ein Ordner, keine Datei.";
     QTest::newRow("a new name in a missing folder")
         << "targetEdit"
-        << "new file in missing folder" << true << "nothing" << false;
+        << "new file in missing folder" << true << "nothing" << false
+        << "Den Ordner \"FOLDER/missing\" gibt es nicht.";
     QTest::newRow("two files") << "window"
-                               << "two files" << true << "nothing" << false;
-    QTest::newRow("a web address") << "targetEdit"
-                                   << "web" << true << "nothing" << false;
+                               << "two files" << true << "nothing" << false
+                               << "2 Dateien abgelegt; es wird eine Datei auf einmal konvertiert.";
+    QTest::newRow("a web address")
+        << "targetEdit"
+        << "web" << true << "nothing" << false
+        << "\"https://example.org/Stunden.kvf\" ist keine Datei auf diesem Rechner.";
+#if !defined(Q_OS_WIN)
+    // On Windows that is a share of the other computer, a file like any other.
+    QTest::newRow("a file of another computer")
+        << "window"
+        << "remote file" << true << "nothing" << false
+        << "\"file://server/share/Stunden.kvf\" ist keine Datei auf diesem Rechner.";
+#endif
 }
 
 void TestForm::droppedFileBecomesSourceOrTarget() {
@@ -506,14 +530,21 @@ void TestForm::droppedFileBecomesSourceOrTarget() {
     QFETCH(bool, answer);
     QFETCH(QString, becomes);
     QFETCH(bool, asked);
+    QFETCH(QString, box);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString file = QDir(folder.path()).filePath("Stunden.kvf");
     const QString newFile = QDir(folder.path()).filePath("Neu.csv");
+    const QString bareFile = QDir(folder.path()).filePath("Neu");
     QVERIFY(writeBytes(file, "x"));
+    QUrl localhost = QUrl::fromLocalFile(file);
+    localhost.setHost(QStringLiteral("localhost"));
     const QMap<QString, QList<QUrl>> dragged{
         {"file", {QUrl::fromLocalFile(file)}},
+        {"localhost file", {localhost}},
         {"new file", {QUrl::fromLocalFile(newFile)}},
+        {"bare new file", {QUrl::fromLocalFile(bareFile)}},
+        {"remote file", {QUrl("file://server/share/Stunden.kvf")}},
         {"new file in missing folder",
          {QUrl::fromLocalFile(QDir(folder.path()).filePath("missing/Neu.csv"))}},
         {"folder", {QUrl::fromLocalFile(folder.path())}},
@@ -537,7 +568,11 @@ void TestForm::droppedFileBecomesSourceOrTarget() {
     dropAt(form, point, dragged.value(what));
     // The question comes once the drop has ended.
     QCoreApplication::processEvents();
-    const QString dropped = QDir::toNativeSeparators(what == "new file" ? newFile : file);
+    QString dropped = QDir::toNativeSeparators(what == "new file" ? newFile : file);
+    if (becomes == "bare target") {
+        dropped = QDir::toNativeSeparators(bareFile + ".kvx");
+        becomes = "target";
+    }
     const QString expectedSource = becomes == "source" ? dropped : "";
     const QString expectedTarget = becomes == "target" ? dropped : "";
     QCOMPARE(controls.sourceEdit->text(), expectedSource);
@@ -548,9 +583,15 @@ void TestForm::droppedFileBecomesSourceOrTarget() {
     QCOMPARE(form.targetDialog().fileName(), expectedTarget);
     QVERIFY(!controls.convertButton->isEnabled());
     QCOMPARE(prompts.dialogsRun, 0);
+    // What was not taken is said, once the drop has ended.
+    const std::vector<ShownBox> boxes =
+        box.isEmpty() ? std::vector<ShownBox>{}
+                      : std::vector<ShownBox>{{true, box.replace("FOLDER", folder.path())}};
+    QCOMPARE(prompts.boxes, boxes);
     // Nothing was written or removed by the drop.
     QCOMPARE(readBytes(file), QByteArray("x"));
     QVERIFY(!QFile::exists(newFile));
+    QVERIFY(!QFile::exists(bareFile + ".kvx"));
 }
 
 void TestForm::pathOnTheCommandLineBecomesTheSource_data() {
@@ -578,9 +619,32 @@ void TestForm::pathOnTheCommandLineBecomesTheSource_data() {
     QTest::newRow("file address of a missing file")
         << QStringList{"kvconv", "file://FOLDER/gone.kvf"} << ""
         << "Die Datei \"FOLDER/gone.kvf\" gibt es nicht.";
+#if !defined(Q_OS_WIN)
     QTest::newRow("file address on another computer")
         << QStringList{"kvconv", "file://server/share/a.kvf"} << ""
         << "\"file://server/share/a.kvf\" ist keine Datei auf diesem Rechner.";
+#endif
+    // RFC 8089: "localhost" is this computer, and so is its own name.
+    QTest::newRow("file address of localhost")
+        << QStringList{"kvconv", "file://localhost/FOLDER/a.kvf"} << "FOLDER/a.kvf"
+        << "";
+    QTest::newRow("file address of LOCALHOST")
+        << QStringList{"kvconv", "file://LOCALHOST/FOLDER/a.kvf"} << "FOLDER/a.kvf"
+        << "";
+    QTest::newRow("file address of this computer's name")
+        << QStringList{"kvconv", "file://" + QSysInfo::machineHostName() + "/FOLDER/a.kvf"}
+        << "FOLDER/a.kvf"
+        << "";
+    QTest::newRow("web address") << QStringList{"kvconv", "http://example.org/x.kvf"} << ""
+                                 << "\"http://example.org/x.kvf\" ist keine Datei auf diesem "
+                                    "Rechner.";
+    QTest::newRow("web address, secure") << QStringList{"kvconv", "https://example.org/x.kvf"} << ""
+                                         << "\"https://example.org/x.kvf\" ist keine Datei auf "
+                                            "diesem Rechner.";
+    // A name with a colon is a file where one of that name exists.
+    QTest::newRow("a file whose name looks like an address")
+        << QStringList{"kvconv", "zeit:2004.kvf"} << "FOLDER/zeit:2004.kvf"
+        << "";
 }
 
 void TestForm::pathOnTheCommandLineBecomesTheSource() {
@@ -592,6 +656,7 @@ void TestForm::pathOnTheCommandLineBecomesTheSource() {
     QVERIFY(writeBytes(QDir(folder.path()).filePath("a.kvf"), "x"));
     QVERIFY(writeBytes(QDir(folder.path()).filePath("notes"), "x"));
     QVERIFY(writeBytes(QDir(folder.path()).filePath("Stunden M\u00e4rz.kvf"), "x"));
+    QVERIFY(writeBytes(QDir(folder.path()).filePath("zeit:2004.kvf"), "x"));
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(folder.path()));
     arguments.replaceInStrings("FOLDER", folder.path());

@@ -125,11 +125,17 @@ TEST_F(WindowsCli, WidePathsReachTheEngineAndComeBackAsUtf8) {
         std::string err;
     } cases[] = {
         {{source, target}, 0, "Konvertierung fertig\n", ""},
-        {{missing, target}, 2, "", "Cannot open file " + utf8(missing) + ".\n"},
+        {{missing, target},
+         2,
+         "",
+         "Cannot open file " + utf8(missing) + ".\nDie Datei \"" + utf8(missing) +
+             "\" gibt es nicht (mehr): wurde sie verschoben, umbenannt oder gel\xC3\xB6scht?\n"},
         {{L"--", source, m_dir.wstring() + L"\\kein\\\u00FC.kvx"},
          2,
          "",
-         "Cannot create file " + utf8(m_dir.wstring() + L"\\kein\\\u00FC.kvx") + ".\n"},
+         "Cannot create file " + utf8(m_dir.wstring() + L"\\kein\\\u00FC.kvx") +
+             ".\nDen Ordner f\xC3\xBCr \"" + utf8(m_dir.wstring() + L"\\kein\\\u00FC.kvx") +
+             "\" gibt es nicht (mehr): ein Ziel in einem vorhandenen Ordner w\xC3\xA4hlen.\n"},
         {{L"--\u00FC"}, 64, "", ""},
     };
     for (const auto& testCase : cases) {

@@ -74,7 +74,7 @@ std::uint16_t versionNeeded(ZipMethod method) {
 [[noreturn]] void deflateFailed(int status) {
     if (status == Z_MEM_ERROR)
         throw std::bad_alloc();
-    throw ConversionError(kTextStreamWriteError);
+    throw ConversionError(kTextStreamWriteError, FileError::Step::WriteTarget, 0);
 }
 
 } // namespace
@@ -204,7 +204,7 @@ void ZipArchive::endMember() {
     // fail rather than write an archive no program can open.
     if (!member.zip64 &&
         (member.uncompressedSize >= kZip64Mark32 || member.compressedSize >= kZip64Mark32))
-        throw ConversionError(kTextStreamWriteError);
+        throw ConversionError(kTextStreamWriteError, FileError::Step::WriteTarget, 0);
     // The data descriptor, with its signature; 8-byte sizes for a zip64 member.
     std::string descriptor;
     put32(descriptor, kDataDescriptorSignature);
@@ -231,7 +231,7 @@ void ZipArchive::addMember(std::string_view name, std::string_view text) {
 void ZipArchive::addStoredMember(std::string_view name, std::string_view text) {
     // Small: its sizes pass no 32-bit field.
     if (text.size() >= kZip64Mark32)
-        throw ConversionError(kTextStreamWriteError);
+        throw ConversionError(kTextStreamWriteError, FileError::Step::WriteTarget, 0);
     Member member;
     member.name = name;
     member.localHeaderOffset = m_written;

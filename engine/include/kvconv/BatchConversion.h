@@ -3,6 +3,7 @@
 
 #include "kvconv/Conversion.h"
 #include "kvconv/DocumentFormats.h"
+#include "kvconv/FileError.h"
 #include "kvconv/Refusal.h"
 
 #include <cstddef>
@@ -37,6 +38,8 @@ struct BatchOutcome {
     // The error that kept the batch from beginning (the folder could not be
     // made), as the error box shows it. Nothing was written.
     std::string errorText;
+    // Which file that error concerns and why, for the line of help below it.
+    FileError fileError;
     // Each source's target and outcome, in the sources' order; empty when
     // the batch did not begin.
     std::vector<std::string> targets;

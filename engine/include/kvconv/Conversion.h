@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kvconv/DocumentFormats.h"
+#include "kvconv/FileError.h"
 #include "kvconv/FileLocation.h"
 #include "kvconv/Refusal.h"
 #include "kvconv/SourceCounts.h"
@@ -40,6 +41,10 @@ struct ConversionOutcome {
     // The error's text as the error box shows it, when it failed: any
     // exception that reached the conversion's edge (exceptionText).
     std::string errorText;
+    // When a file's error ended it: which file, at which step, and why, with
+    // its path; fileErrorHelpText gives the German line that programs show
+    // below errorText.
+    FileError fileError;
     // Entries the source gave (0 when it was refused or failed before).
     std::uint64_t entriesRead = 0;
     // What the source announced of itself and how much of it was there; a

@@ -1,6 +1,7 @@
 // The kinds of document the engine writes, in one table: each row names a
-// format for the command line, gives its extension and the file dialog's
-// filter text, and writes it. A new format is one row and one writer file.
+// format for the command line, gives its extension, the file dialog's filter
+// text and the name people know it by, says how it is used, and writes it. A
+// new format is one row and one writer file.
 #pragma once
 
 #include <cstddef>
@@ -67,6 +68,7 @@ struct DocumentFormat {
     std::string_view name;         // as --format takes it, lower case
     std::string_view extension;    // ".kvx"
     std::string_view dialogFilter; // the save dialog's text, patterns included
+    std::string_view shownName;    // what people call such a file: "Excel-Arbeitsmappe"
     // Null where this build cannot write the format (it is named, but refused).
     DocumentWriterFunction write;
     // A format for everyday tools: it holds every entry, those of no listed
@@ -76,6 +78,12 @@ struct DocumentFormat {
     // What the count of characters written as U+FFFD calls them (a text of
     // UserTexts.h); empty for a format that replaces none.
     std::string_view replacedCharacters;
+    // A desktop program opens the file for a person to work with (a
+    // spreadsheet), so the window offers to open it once it is written.
+    bool opensOnDesktop;
+    // Bytes that are no text: a terminal would show them as rubbish, or be
+    // driven by them.
+    bool isBinary;
 };
 
 // Every format, the .kvx document first.

@@ -32,8 +32,11 @@ struct SourceCounts {
     std::uint64_t projectsRead = 0;
     // The bytes of a legacy file's short last record.
     std::uint64_t bytesOfLastRecord = 0;
+    // Reading stopped because the memory ran out, not the data: what was read
+    // up to then is kept, and the counts above say how far it got.
+    bool memoryRanOut = false;
 
-    bool complete() const { return endedIn == EndedIn::None; }
+    bool complete() const { return endedIn == EndedIn::None && !memoryRanOut; }
 };
 
 } // namespace kvconv

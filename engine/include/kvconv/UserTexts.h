@@ -16,8 +16,17 @@ enum class MessageKind {
     Done,     // the target document has been written
 };
 
+struct FileError;
+
+// A count as the texts write it: groups of three digits from the right, a
+// space between them ("262 144", "1 000 000").
+std::string groupedCount(std::uint64_t count);
+
 // --- Messages of a conversion ---
 inline const char* const kTextConversionDone = "Konvertierung fertig";
+// The line under "Konvertierung fertig" in the window: how many entries went
+// into the document, and the format's name ("Excel-Arbeitsmappe").
+std::string writtenEntriesText(std::uint64_t count, std::string_view formatName);
 inline const char* const kTextRecovery = "Fehler beim \xC3\x96"
                                          "ffnen. Datei wurde bis zur fehlerhaften Stelle gelesen.";
 std::string unsupportedFormatText(const std::string& path);
@@ -33,6 +42,10 @@ std::string projectListMissingText(std::uint64_t entriesRead);
 std::string projectsCutShortText(std::uint64_t read, std::uint64_t announced);
 inline const char* const kTextDefaultProjectMissing =
     "Die Quelle endet vorzeitig: das Standardprojekt fehlt.";
+// A source whose reading the memory cut short: entries read of those
+// announced, or, when all entries fitted, projects read of those announced.
+std::string memoryRanOutInEntriesText(std::uint64_t read, std::uint64_t announced);
+std::string memoryRanOutInProjectsText(std::uint64_t read, std::uint64_t announced);
 std::string legacyRecordCutShortText(std::uint64_t entriesRead, std::uint64_t bytesOfLastRecord,
                                      std::uint64_t recordSize);
 // Entries whose project number names no project of the source, in a format
@@ -68,6 +81,9 @@ std::string errorBoxText(const std::string& message);
 std::string exceptionText(std::exception_ptr error);
 std::string cannotOpenFileText(const std::string& path);
 std::string cannotCreateFileText(const std::string& path);
+// The German line below such an error: what it means and what to do, naming the
+// file; empty for an error that is no file's or whose cause says nothing more.
+std::string fileErrorHelpText(const FileError& error);
 
 // --- Refusals before a conversion begins ---
 std::string sameFileText(const std::string& source, const std::string& target);
@@ -79,6 +95,12 @@ inline const char* const kTextFilterXml = "XML-Dokument (*.xml)";
 inline const char* const kTextFilterCsv = "CSV-Tabelle (*.csv)";
 inline const char* const kTextFilterJson = "JSON-Dokument (*.json)";
 inline const char* const kTextFilterXlsx = "Excel-Arbeitsmappe (*.xlsx)";
+// --- The name of each document format in a sentence ---
+inline const char* const kTextNameKvx = "Kalvor-XML-Dokument";
+inline const char* const kTextNameXml = "XML-Dokument";
+inline const char* const kTextNameCsv = "CSV-Tabelle";
+inline const char* const kTextNameJson = "JSON-Dokument";
+inline const char* const kTextNameXlsx = "Excel-Arbeitsmappe";
 // A format this build cannot write, named but refused.
 std::string unavailableFormatText(std::string_view format);
 
@@ -106,6 +128,8 @@ inline const char* const kTextStandardInputIsTerminal =
     "Pipe";
 std::string sameTargetText(const std::string& firstSource, const std::string& secondSource,
                            const std::string& target);
+// A binary document (`format`: "xlsx") asked for on standard output that is a terminal.
+std::string binaryOnTerminalText(std::string_view format);
 
 // --- kvconv, the window ---
 inline const char* const kTextApplicationTitle = "Kalvor Converter";
@@ -129,11 +153,29 @@ inline const char* const kTextUnknownError = "Unknown error";
 inline const char* const kTextWrittenFile = "Geschrieben: ";
 inline const char* const kTextOpenFolder = "Ordner \xC3\xB6"
                                            "ffnen";
+// The button that opens the written document itself, for formats a desktop program opens.
+inline const char* const kTextOpenFile = "\xC3\x96"
+                                         "ffnen";
 std::string folderNotOpenedText(const std::string& folder);
+std::string fileNotOpenedText(const std::string& file);
 // Why the path the window was started with cannot be its source.
 std::string sourceNotFoundText(const std::string& path);
 std::string sourceIsFolderText(const std::string& path);
 std::string sourceNotLocalText(const std::string& address);
 std::string sourceNameNotUtf8Text(const std::string& shownName);
+// Why a drop was not taken (besides the reasons above).
+std::string severalFilesDroppedText(std::uint64_t count);
+std::string targetFolderNotFoundText(const std::string& folder);
+// kvconv --help.
+inline const char* const kTextWindowUsage =
+    "Aufruf: kvconv [DATEI]\n"
+    "\xC3\x96"
+    "ffnet das Fenster des Kalvor Converters; DATEI (ein Pfad oder eine\n"
+    "file://-Adresse dieses Rechners) wird die Quelle.\n"
+    "\n"
+    "  -h, --help              zeigt diese Hilfe\n"
+    "  -V, --version           zeigt die Version\n"
+    "\n"
+    "Ohne Fenster konvertiert kvconv-cli (siehe kvconv-cli --help).\n";
 
 } // namespace kvconv
