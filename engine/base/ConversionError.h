@@ -10,7 +10,6 @@
 
 namespace kvconv {
 
-
 // The cause of a system error number: errno, or on Windows GetLastError().
 FileError::Cause fileErrorCause(int systemError);
 

@@ -1,8 +1,8 @@
 // End-to-end: the built kvconv-cli on small source files made here.
 #include "ChildProcess.h"
-#include "kvconv/DocumentFormats.h"
 #include "SourceBuilder.h"
 #include "TestFiles.h"
+#include "kvconv/DocumentFormats.h"
 
 #include <gtest/gtest.h>
 

@@ -220,8 +220,8 @@ TEST(ConversionNotices, OneLineForEachKindInOrder) {
     TempDir dir;
     testing::writeBytes(dir.file("alt.kvf"), legacyFile({{38000.25, 38000.5, "a", 0, 0}}) + "xy");
     const DocumentFormat counting{
-        "test", ".tst", "", "", writeCountingDocument, false, kTextCharactersXmlForbids, false,
-        false};
+        "test", ".tst", "", "", writeCountingDocument, false, kTextCharactersXmlForbids,
+        false,  false};
     DocumentOptions options;
     options.format = &counting;
     const ConversionOutcome outcome =

@@ -2,12 +2,12 @@
 // be read. Each ends with its error text and the cause the system gave, with
 // the German line of help that names the file, leaves an existing target byte
 // for byte as it was and leaves no temporary file behind.
-#include "kvconv/Conversion.h"
 #include "ConversionError.h"
 #include "SmallDisk.h"
 #include "SourceBuilder.h"
 #include "SourceGenerator.h"
 #include "TestFiles.h"
+#include "kvconv/Conversion.h"
 
 #include <gtest/gtest.h>
 
