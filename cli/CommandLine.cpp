@@ -149,6 +149,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                 return wrongCall(kTextUnknownSeparator +
                                  (value != nullptr ? *value : std::string()));
             line.options.csvSeparator = value->front();
+        } else if (reader.isOption("--name", "", &value)) {
+            if (value == nullptr)
+                return wrongCall(kTextOptionWithoutValue + argument);
+            line.options.name = *value;
         } else if (argument == "--csv-raw") {
             line.options.csvRaw = true;
         } else {

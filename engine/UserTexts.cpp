@@ -34,8 +34,9 @@ std::string sourceIsTerminalText(const std::string& path) {
 }
 
 std::string replacedCharactersText(std::uint64_t count, std::string_view format) {
-    // The CSV replaces the same control characters that XML 1.0 forbids.
-    if (format == "csv")
+    // The CSV replaces the same control characters that XML 1.0 forbids; the
+    // timesheet those and the ones no font draws.
+    if (format == "csv" || format == "pdf")
         return std::to_string(count) + " Steuerzeichen durch U+FFFD ersetzt";
     return std::to_string(count) + " Zeichen, die XML 1.0 nicht erlaubt, durch U+FFFD ersetzt";
 }
@@ -46,8 +47,9 @@ std::string cutTextsText(std::uint64_t count) {
 }
 
 std::string unavailableFormatText(std::string_view format) {
-    return "Das Format " + std::string(format) +
-           " kann diese Ausgabe von kvconv nicht schreiben (ohne zlib gebaut)";
+    // The workbook needs zlib, the timesheet cairo and pango.
+    return "Das Format " + std::string(format) + " kann diese Ausgabe von kvconv nicht schreiben " +
+           (format == "pdf" ? "(ohne cairo und pango gebaut)" : "(ohne zlib gebaut)");
 }
 
 std::string sameTargetText(const std::string& firstSource, const std::string& secondSource,

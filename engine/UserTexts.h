@@ -58,6 +58,7 @@ inline const char* const kTextFilterXml = "XML-Dokument (*.xml)";
 inline const char* const kTextFilterCsv = "CSV-Tabelle (*.csv)";
 inline const char* const kTextFilterJson = "JSON-Dokument (*.json)";
 inline const char* const kTextFilterXlsx = "Excel-Arbeitsmappe (*.xlsx)";
+inline const char* const kTextFilterPdf = "Stundennachweis (*.pdf)";
 // A format this build cannot write, named but refused.
 std::string unavailableFormatText(std::string_view format);
 
@@ -72,16 +73,18 @@ inline const char* const kTextCliUsage =
     "Standardausgabe (eine Datei namens - ist ./-).\n"
     "\n"
     "  -o, --output-dir=ORDNER jede QUELLE nach ORDNER/NAME.kvx (.xml, .csv, .json,\n"
-    "                          .xlsx), alle Prozessoren, eine Zeile je QUELLE\n"
-    "  -f, --format=FORMAT     kvx (Vorgabe), xml, csv, json oder xlsx; ohne die\n"
-    "                          Option w\xC3\xA4hlt ein ZIEL auf .xml, .csv, .json oder\n"
-    "                          .xlsx das Format\n"
+    "                          .xlsx, .pdf), alle Prozessoren, eine Zeile je QUELLE\n"
+    "  -f, --format=FORMAT     kvx (Vorgabe), xml, csv, json, xlsx oder pdf; ohne die\n"
+    "                          Option w\xC3\xA4hlt ein ZIEL auf .xml, .csv, .json,\n"
+    "                          .xlsx oder .pdf das Format\n"
     "      --csv-separator=,   CSV mit Komma und Dezimalpunkt statt ; und Dezimalkomma\n"
     "      --csv-raw           CSV-Texte unver\xC3\xA4ndert, auch solche, die eine\n"
     "                          Tabellenkalkulation als Formel n\xC3\xA4hme\n"
     "      --from=JJJJ-MM-TT   nur Eintr\xC3\xA4ge, die an oder nach diesem Tag beginnen\n"
     "      --to=JJJJ-MM-TT     nur Eintr\xC3\xA4ge, die an oder vor diesem Tag beginnen\n"
     "      --project=N         nur Eintr\xC3\xA4ge des Projekts N (0: ohne Projekt), mehrfach\n"
+    "      --name=NAME         PDF: NAME im Kopf jedes Stundennachweises (ohne die\n"
+    "                          Option eine Linie, ihn von Hand einzutragen)\n"
     "  -q, --quiet             meldet \"Konvertierung fertig\" nicht\n"
     "  -h, --help              zeigt diese Hilfe\n"
     "  -V, --version           zeigt die Version\n"

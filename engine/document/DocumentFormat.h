@@ -41,6 +41,12 @@ struct DocumentOptions {
     std::string fromDate;
     std::string toDate;
     std::vector<std::int32_t> projects;
+    // PDF only: the name each timesheet's head gives after "Name:" (UTF-8;
+    // empty: a line to write it on by hand).
+    std::string name;
+    // PDF only: the source's file name, for the document's title; the
+    // conversion fills it in.
+    std::string sourceName;
 };
 
 // What writing a document counted, for the user to be told.

@@ -23,15 +23,24 @@ constexpr DocumentWriterFunction kXlsxWriter = writeXlsxDocument;
 // Built without zlib (a Windows build whose cross compiler has none): named, but refused.
 constexpr DocumentWriterFunction kXlsxWriter = nullptr;
 #endif
+#if defined(KVCONV_HAVE_PDF)
+DocumentCounts writeTimesheetDocument(const Store&, const EntryGroups&, const DocumentOptions&,
+                                      DocumentSink&);
+constexpr DocumentWriterFunction kTimesheetWriter = writeTimesheetDocument;
+#else
+// Built without cairo and pango (the Windows cross build): named, but refused.
+constexpr DocumentWriterFunction kTimesheetWriter = nullptr;
+#endif
 
 namespace {
 
-const std::array<DocumentFormat, 5> kFormats = {{
+const std::array<DocumentFormat, 6> kFormats = {{
     {"kvx", ".kvx", kTextFilterKvx, writeKvxDocument, false},
     {"xml", ".xml", kTextFilterXml, writeXmlDocument, true},
     {"csv", ".csv", kTextFilterCsv, writeCsvDocument, true},
     {"json", ".json", kTextFilterJson, writeJsonDocument, true},
     {"xlsx", ".xlsx", kTextFilterXlsx, kXlsxWriter, true},
+    {"pdf", ".pdf", kTextFilterPdf, kTimesheetWriter, true},
 }};
 
 bool equalIgnoringCase(std::string_view one, std::string_view other) {
