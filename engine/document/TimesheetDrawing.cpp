@@ -39,12 +39,19 @@ cairo_status_t PdfDocument::write(void* closure, const unsigned char* data, unsi
         return CAIRO_STATUS_WRITE_ERROR;
     // No exception may pass through cairo: it is kept and raised once cairo returns.
     try {
-        document->m_sink.deliver(reinterpret_cast<const char*>(data), length);
+        document->m_piece.append(reinterpret_cast<const char*>(data), length);
+        if (document->m_piece.size() >= kPieceBytes)
+            document->deliver();
         return CAIRO_STATUS_SUCCESS;
     } catch (...) {
         document->m_failure = std::current_exception();
         return CAIRO_STATUS_WRITE_ERROR;
     }
+}
+
+void PdfDocument::deliver() {
+    m_sink.deliver(m_piece.data(), m_piece.size());
+    m_piece.clear();
 }
 
 void PdfDocument::checkStatus() const {
@@ -79,6 +86,7 @@ void PdfDocument::finish() {
     m_context = nullptr;
     cairo_surface_finish(m_surface);
     checkStatus();
+    deliver();
 }
 
 void PdfDocument::drawLine(PangoLayoutLine* line, std::int64_t x, std::int64_t baseline) const {

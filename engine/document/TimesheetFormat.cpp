@@ -203,7 +203,27 @@ public:
           m_pdf(sink, options.sourceName.empty()
                           ? std::string("Stundennachweis")
                           : "Stundennachweis \xE2\x80\x93 " + pageUtf8(options.sourceName)),
-          m_layout(m_pdf.context()) {}
+          m_layout(m_pdf.context()) {
+        // What every page shows alike is laid out once.
+        m_title = m_layout.makeLayout(TextStyle::Title, "Stundennachweis", kTextWidth);
+        const char* const labels[3] = {"Projekt:", "Zeitraum:", "Name:"};
+        for (int field = 0; field < 3; ++field) {
+            m_labels[field] = m_layout.makeLayout(TextStyle::HeadLabel, labels[field], kHeadLabelWidth);
+            m_values[field] = m_layout.makeLayout(TextStyle::HeadValue, "", kTextWidth - kHeadLabelWidth,
+                                                  PANGO_ALIGN_LEFT, kHeadValueLines);
+        }
+        m_month = m_layout.makeLayout(TextStyle::Title, "", kTextWidth, PANGO_ALIGN_RIGHT);
+        const char* const titles[kColumnCount] = {"Datum", "Tag",   "Beginn",
+                                                  "Ende",  "Dauer", "T\xC3\xA4tigkeit"};
+        for (int column = 0; column < kColumnCount; ++column)
+            m_columnTitles[column] = m_layout.makeLayout(
+                TextStyle::TableHead, titles[column], cellTextWidth(static_cast<Column>(column)),
+                column == Duration ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
+        const char* const captions[2] = {"Ort, Datum, Unterschrift Auftragnehmer",
+                                         "Ort, Datum, Unterschrift Auftraggeber"};
+        for (int side = 0; side < 2; ++side)
+            m_signatures[side] = m_layout.makeLayout(TextStyle::Small, captions[side], signatureWidth());
+    }
 
     DocumentCounts write() {
         bool any = false;
@@ -372,50 +392,51 @@ private:
     std::int64_t footTop() const { return kPageHeight - kBottomMargin - m_layout.lineHeight(TextStyle::Small); }
     std::int64_t bodyBottom() const { return footTop() - points(10); }
 
-    // The head of each page of `sheet`, drawn when `draw`; returns where the body begins.
+    static std::int64_t signatureWidth() { return (kTextWidth - points(24)) / 2; }
+
+    // The head of each page of `sheet` (its texts laid out by setHead), drawn
+    // when `draw`; returns where the body begins.
     std::int64_t head(const Sheet* sheet, bool draw) {
         std::int64_t y = kTopMargin;
-        drawText(draw, TextStyle::Title, "Stundennachweis", kLeftMargin, y, kTextWidth);
+        drawLayout(draw, m_title.get(), TextStyle::Title, kLeftMargin, y);
         if (sheet != nullptr)
-            drawText(draw, TextStyle::Title, monthText(*sheet), kLeftMargin, y, kTextWidth,
-                     PANGO_ALIGN_RIGHT);
+            drawLayout(draw, m_month.get(), TextStyle::Title, kLeftMargin, y);
         y += m_layout.lineHeight(TextStyle::Title) + points(8);
         if (sheet == nullptr)
             return y;
-        const std::string values[3] = {projectText(*sheet), periodText(*sheet), m_name};
-        const char* const labels[3] = {"Projekt:", "Zeitraum:", "Name:"};
         for (int field = 0; field < 3; ++field) {
-            drawText(draw, TextStyle::HeadLabel, labels[field], kLeftMargin, y, kHeadLabelWidth);
+            drawLayout(draw, m_labels[field].get(), TextStyle::HeadLabel, kLeftMargin, y);
             const std::int64_t valueLeft = kLeftMargin + kHeadLabelWidth;
             std::int64_t lines = 1;
-            if (!values[field].empty())
-                lines = drawText(draw, TextStyle::HeadValue, values[field], valueLeft, y,
-                                 kTextWidth - kHeadLabelWidth, PANGO_ALIGN_LEFT, kHeadValueLines);
+            if (pango_layout_get_character_count(m_values[field].get()) > 0)
+                lines = drawLayout(draw, m_values[field].get(), TextStyle::HeadValue, valueLeft, y);
             else if (draw) // a line to write the name on by hand
                 m_pdf.drawRule(valueLeft, valueLeft + kNameLineWidth,
                                y + m_layout.lineHeight(TextStyle::HeadValue) + points(1), 0.5);
             y += lines * m_layout.lineHeight(TextStyle::HeadValue) + points(3);
         }
         y += points(8);
-        const char* const titles[kColumnCount] = {"Datum", "Tag",   "Beginn",
-                                                  "Ende",  "Dauer", "T\xC3\xA4tigkeit"};
         for (int column = 0; column < kColumnCount; ++column)
-            drawText(draw, TextStyle::TableHead, titles[column],
-                     columnLeft(static_cast<Column>(column)) + kCellPadding, y + kRowPadding / 2,
-                     cellTextWidth(static_cast<Column>(column)),
-                     column == Duration ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
+            drawLayout(draw, m_columnTitles[column].get(), TextStyle::TableHead,
+                       columnLeft(static_cast<Column>(column)) + kCellPadding, y + kRowPadding / 2);
         y += m_layout.lineHeight(TextStyle::TableHead) + kRowPadding;
         if (draw)
             m_pdf.drawRule(kLeftMargin, kLeftMargin + kTextWidth, y, 0.8);
         return y + points(2);
     }
 
-    // Lays out `text` in a box at (left, top) and draws it when `draw`; returns its lines.
-    std::int64_t drawText(bool draw, TextStyle style, std::string_view text, std::int64_t left,
-                          std::int64_t top, std::int64_t width,
-                          PangoAlignment alignment = PANGO_ALIGN_LEFT, int maxLines = 0) {
-        PangoLayout* const layout =
-            m_layout.layOut(TextLayout::kOtherSlot, style, text, width, alignment, maxLines);
+    void setHead(const Sheet& sheet) {
+        const std::string values[3] = {projectText(sheet), periodText(sheet), m_name};
+        for (int field = 0; field < 3; ++field)
+            m_layout.setLayout(m_values[field].get(), TextStyle::HeadValue, values[field],
+                               kTextWidth - kHeadLabelWidth, PANGO_ALIGN_LEFT, kHeadValueLines);
+        m_layout.setLayout(m_month.get(), TextStyle::Title, monthText(sheet), kTextWidth,
+                           PANGO_ALIGN_RIGHT);
+    }
+
+    // Draws the layout in a box at (left, top) when `draw`; returns its lines.
+    std::int64_t drawLayout(bool draw, PangoLayout* layout, TextStyle style, std::int64_t left,
+                            std::int64_t top) {
         if (!draw)
             return TextLayout::lineCount(layout);
         std::int64_t baseline = top + m_layout.ascent(style);
@@ -423,6 +444,14 @@ private:
             m_pdf.drawLine(line, left + x, baseline);
             baseline += m_layout.lineHeight(style);
         });
+    }
+
+    // Lays out `text` in a box at (left, top) and draws it when `draw`; returns its lines.
+    std::int64_t drawText(bool draw, TextStyle style, std::string_view text, std::int64_t left,
+                          std::int64_t top, std::int64_t width,
+                          PangoAlignment alignment = PANGO_ALIGN_LEFT) {
+        return drawLayout(draw, m_layout.layOut(TextLayout::kOtherSlot, style, text, width, alignment),
+                          style, left, top);
     }
 
     std::int64_t totalHeight() const {
@@ -447,11 +476,8 @@ private:
         }
         shape.splittable = true;
         for (int column = 0; column < Activity; ++column)
-            shape.lines = std::max(
-                shape.lines,
-                TextLayout::lineCount(m_layout.layOut(
-                    column, TextStyle::Cell, row.cells[column], cellTextWidth(static_cast<Column>(column)),
-                    column == Duration ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT)));
+            shape.lines = std::max(shape.lines, TextLayout::lineCount(m_layout.cellLayout(
+                                                    static_cast<Column>(column), row.cells[column])));
         std::uint64_t ignored = 0;
         shape.lines = std::max(shape.lines, m_layout.forEachTextLine(row.comment, pageText(),
                                                                      cellTextWidth(Activity), {},
@@ -508,9 +534,8 @@ private:
         // The fixed cells' lines, from their slots; the activity's as they are laid out.
         std::vector<std::pair<PangoLayoutLine*, std::int64_t>> cellLines[Activity];
         for (int column = 0; column < Activity; ++column) {
-            PangoLayout* const layout = m_layout.layOut(
-                column, TextStyle::Cell, row.cells[column], cellTextWidth(static_cast<Column>(column)),
-                column == Duration ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
+            PangoLayout* const layout =
+                m_layout.cellLayout(static_cast<Column>(column), row.cells[column]);
             TextLayout::forEachLine(layout, [&](PangoLayoutLine* line, std::int64_t x) {
                 cellLines[column].emplace_back(line, x);
             });
@@ -552,18 +577,17 @@ private:
         drawText(true, TextStyle::Total, row.cells[0], kLeftMargin + kCellPadding, top + kTotalGap,
                  kTextWidth - 2 * kCellPadding);
         const std::int64_t lineY = top + kTotalGap + m_layout.lineHeight(TextStyle::Total) + kSignatureRoom;
-        const std::int64_t half = (kTextWidth - points(24)) / 2;
-        const char* const captions[2] = {"Ort, Datum, Unterschrift Auftragnehmer",
-                                         "Ort, Datum, Unterschrift Auftraggeber"};
+        const std::int64_t half = signatureWidth();
         for (int side = 0; side < 2; ++side) {
             const std::int64_t left = kLeftMargin + side * (kTextWidth - half);
             m_pdf.drawRule(left, left + half, lineY, 0.6);
-            drawText(true, TextStyle::Small, captions[side], left, lineY + points(2), half);
+            drawLayout(true, m_signatures[side].get(), TextStyle::Small, left, lineY + points(2));
         }
     }
 
     void writeSheet(const Sheet& sheet) {
         m_sheet = &sheet;
+        setHead(sheet);
         m_bodyTop = head(&sheet, false);
         const std::int64_t bodyHeight = bodyBottom() - m_bodyTop;
         // First pass: the pages this timesheet takes.
@@ -603,6 +627,13 @@ private:
     std::string m_name;
     PdfDocument m_pdf;
     TextLayout m_layout;
+    LayoutPointer m_title;
+    LayoutPointer m_labels[3];
+    LayoutPointer m_columnTitles[kColumnCount];
+    LayoutPointer m_signatures[2];
+    // The current timesheet's head: project, period, name; its month.
+    LayoutPointer m_values[3];
+    LayoutPointer m_month;
     std::uint64_t m_replaced = 0;
     // The timesheet being drawn.
     const Sheet* m_sheet = nullptr;

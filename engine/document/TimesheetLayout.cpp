@@ -91,13 +91,41 @@ PangoLayout* TextLayout::layOut(int slot, TextStyle style, std::string_view utf8
     if (slot == Activity)
         m_laidWidth = -1;
     PangoLayout* const layout = m_layouts[slot].get();
+    setLayout(layout, style, utf8, width, alignment, maxLines);
+    return layout;
+}
+
+void TextLayout::setLayout(PangoLayout* layout, TextStyle style, std::string_view utf8,
+                           std::int64_t width, PangoAlignment alignment, int maxLines) const {
     pango_layout_set_font_description(layout, m_fonts[index(style)]);
     pango_layout_set_width(layout, static_cast<int>(width));
     pango_layout_set_alignment(layout, alignment);
     pango_layout_set_height(layout, maxLines > 0 ? -maxLines : -1);
     pango_layout_set_ellipsize(layout, maxLines > 0 ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
     pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+}
+
+LayoutPointer TextLayout::makeLayout(TextStyle style, std::string_view utf8, std::int64_t width,
+                                     PangoAlignment alignment, int maxLines) {
+    LayoutPointer layout(pango_layout_copy(m_layouts[kOtherSlot].get()));
+    setLayout(layout.get(), style, utf8, width, alignment, maxLines);
     return layout;
+}
+
+PangoLayout* TextLayout::cellLayout(Column column, std::string_view utf8) {
+    // Bounded: durations with seconds may all differ.
+    constexpr std::size_t kCellsKept = 4096;
+    auto& cells = m_cells[column];
+    const auto found = cells.find(std::string(utf8));
+    if (found != cells.end())
+        return found->second.get();
+    if (cells.size() >= kCellsKept)
+        cells.clear();
+    LayoutPointer layout = makeLayout(TextStyle::Cell, utf8, cellTextWidth(column),
+                                      column == Duration ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
+    PangoLayout* const laid = layout.get();
+    cells.emplace(std::string(utf8), std::move(layout));
+    return laid;
 }
 
 std::int64_t TextLayout::lineCount(PangoLayout* layout) { return pango_layout_get_line_count(layout); }
