@@ -38,7 +38,7 @@ inline constexpr std::int64_t kTextWidth = kPageWidth - kLeftMargin - kRightMarg
 // The table's columns, left to right; the activity takes what is left.
 enum Column { Date, Day, Begin, End, Duration, Activity, kColumnCount };
 inline constexpr std::int64_t kColumnWidths[kColumnCount - 1] = {
-    points(60), points(28), points(48), points(70), points(54)};
+    points(68), points(28), points(48), points(70), points(54)};
 inline constexpr std::int64_t kCellPadding = points(3); // left and right of a cell's text
 inline constexpr std::int64_t kRowPadding = points(4);  // above and below a row's lines together
 std::int64_t columnLeft(Column column);
@@ -93,7 +93,8 @@ public:
     // A fixed cell's text (not the activity) laid out in its column: dates,
     // times and durations repeat from row to row, and each is laid out once.
     // Valid until the next call for the column.
-    // Measured: laying out every cell anew makes a timesheet of 20 000 entries take 1.6 times as long.
+    // Measured: laying out every cell and each page's head anew made a timesheet of 20 000
+    // entries take 1.5 times as long.
     PangoLayout* cellLayout(Column column, std::string_view utf8);
 
     // The lines of a store text (Windows-1252 bytes, translated by
