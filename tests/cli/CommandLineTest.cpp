@@ -66,6 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                       converts({"a.kvf", "b.CSV"}, {"a.kvf", "b.CSV"}, "csv"),
                       converts({"a.kvf", "b.json"}, {"a.kvf", "b.json"}, "json"),
                       converts({"a.kvf", "b.Xlsx"}, {"a.kvf", "b.Xlsx"}, "xlsx"),
+                      converts({"a.kvf", "b.PDF"}, {"a.kvf", "b.PDF"}, "pdf"),
+                      intoFolder({"-o", "aus", "-f", "Pdf", "a.kvf"}, {"a.kvf"}, "pdf"),
                       intoFolder({"-o", "aus", "-f", "xlsx", "a.kvf"}, {"a.kvf"}, "xlsx"),
                       converts({"a.kvf", "x.xml/b"}, {"a.kvf", "x.xml/b"}),
                       converts({"-f", "xml", "a.kvf", "b.csv"}, {"a.kvf", "b.csv"}, "xml"),
@@ -82,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
                       isWrong({"a", "b", "c"}, kTextWrongPathCount),
                       isWrong({"--nonsense", "a", "b"}, "Unbekannte Option: --nonsense"),
                       isWrong({"a", "b", "-f"}, "Option ohne Wert: -f"),
-                      isWrong({"-f", "pdf", "a", "b"}, "Unbekanntes Format: pdf"),
+                      isWrong({"-f", "odt", "a", "b"}, "Unbekanntes Format: odt"),
+                      isWrong({"a", "b", "--name"}, "Option ohne Wert: --name"),
                       isWrong({"--csv-separator=|", "a", "b"}, "Unbekanntes Trennzeichen: |"),
                       isWrong({"-o", "aus"}, kTextFolderWithoutSource),
                       isWrong({"-o", "aus", "a.kvf", "-"}, kTextStandardInputInFolderCall)),
@@ -102,6 +105,11 @@ TEST(ParseCommandLine, TakesTheOptionsValues) {
     EXPECT_EQ(line.options.format->name, "csv");
     EXPECT_FALSE(line.formatGiven);
     EXPECT_TRUE(parseCommandLine({"kvconv-cli", "--csv-raw", "a.kvf", "b.csv"}).options.csvRaw);
+    // The timesheet's name, as given; "--name=" leaves the line to write on.
+    EXPECT_EQ(parseCommandLine({"kvconv-cli", "--name=Anna M\xC3\xBCller", "a", "b.pdf"}).options.name,
+              "Anna M\xC3\xBCller");
+    EXPECT_EQ(parseCommandLine({"kvconv-cli", "--name", "-q", "a", "b.pdf"}).options.name, "-q");
+    EXPECT_EQ(parseCommandLine({"kvconv-cli", "--name=", "a", "b.pdf"}).action, Action::Convert);
 }
 
 // What a terminal is shown of a name: every control character and every
