@@ -64,9 +64,9 @@ std::string pageUtf8(std::string_view text) {
 // is not laid out.
 constexpr std::size_t kCaptionBytesShown = 1024;
 
-const char* const kMonthNames[12] = {"Januar",    "Februar", "M\xC3\xA4rz",  "April",
-                                     "Mai",       "Juni",    "Juli",         "August",
-                                     "September", "Oktober", "November",     "Dezember"};
+const char* const kMonthNames[12] = {"Januar",    "Februar", "M\xC3\xA4rz", "April",
+                                     "Mai",       "Juni",    "Juli",        "August",
+                                     "September", "Oktober", "November",    "Dezember"};
 const char* const kWeekdayNames[7] = {"Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"};
 constexpr std::int64_t kSecondsPerDay = 86400;
 constexpr std::int64_t kNoDate = std::numeric_limits<std::int64_t>::max();
@@ -102,7 +102,9 @@ CalendarDay calendarDayOf(const ShownTime& time) {
 // The calendar week of ISO 8601, as German calendars number them.
 int calendarWeek(const CalendarDay& day) {
     const auto weeksIn = [](int year) {
-        const auto weekdayOfLastDay = [](int of) { return (of + of / 4 - of / 100 + of / 400) % 7; };
+        const auto weekdayOfLastDay = [](int of) {
+            return (of + of / 4 - of / 100 + of / 400) % 7;
+        };
         return 52 + (weekdayOfLastDay(year) == 4 || weekdayOfLastDay(year - 1) == 3 ? 1 : 0);
     };
     int dayOfYear = day.day;
@@ -208,21 +210,24 @@ public:
         m_title = m_layout.makeLayout(TextStyle::Title, "Stundennachweis", kTextWidth);
         const char* const labels[3] = {"Projekt:", "Zeitraum:", "Name:"};
         for (int field = 0; field < 3; ++field) {
-            m_labels[field] = m_layout.makeLayout(TextStyle::HeadLabel, labels[field], kHeadLabelWidth);
-            m_values[field] = m_layout.makeLayout(TextStyle::HeadValue, "", kTextWidth - kHeadLabelWidth,
-                                                  PANGO_ALIGN_LEFT, kHeadValueLines);
+            m_labels[field] =
+                m_layout.makeLayout(TextStyle::HeadLabel, labels[field], kHeadLabelWidth);
+            m_values[field] =
+                m_layout.makeLayout(TextStyle::HeadValue, "", kTextWidth - kHeadLabelWidth,
+                                    PANGO_ALIGN_LEFT, kHeadValueLines);
         }
         m_month = m_layout.makeLayout(TextStyle::Title, "", kTextWidth, PANGO_ALIGN_RIGHT);
-        const char* const titles[kColumnCount] = {"Datum", "Tag",   "Beginn",
-                                                  "Ende",  "Dauer", "T\xC3\xA4tigkeit"};
-        for (int column = 0; column < kColumnCount; ++column)
+        const char* const titles[ColumnCount] = {"Datum", "Tag",   "Beginn",
+                                                 "Ende",  "Dauer", "T\xC3\xA4tigkeit"};
+        for (int column = 0; column < ColumnCount; ++column)
             m_columnTitles[column] = m_layout.makeLayout(
                 TextStyle::TableHead, titles[column], cellTextWidth(static_cast<Column>(column)),
                 column == Duration ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
         const char* const captions[2] = {"Ort, Datum, Unterschrift Auftragnehmer",
                                          "Ort, Datum, Unterschrift Auftraggeber"};
         for (int side = 0; side < 2; ++side)
-            m_signatures[side] = m_layout.makeLayout(TextStyle::Small, captions[side], signatureWidth());
+            m_signatures[side] =
+                m_layout.makeLayout(TextStyle::Small, captions[side], signatureWidth());
     }
 
     DocumentCounts write() {
@@ -275,7 +280,8 @@ private:
             while (last != entries.end() && last->project == first->project &&
                    last->month == first->month)
                 ++last;
-            writeSheet(Sheet{first->project, listed, first->month, &*first, &*first + (last - first)});
+            writeSheet(
+                Sheet{first->project, listed, first->month, &*first, &*first + (last - first)});
             first = last;
         }
     }
@@ -288,7 +294,9 @@ private:
                                : std::string("ohne Datum");
     }
 
-    std::string projectText(const Sheet& sheet) {
+    // The project as the head and the outline name it; the characters
+    // replaced in its caption are added to `replaced` where given.
+    std::string projectText(const Sheet& sheet, std::uint64_t* replaced = nullptr) const {
         std::string text = std::to_string(sheet.project);
         if (!sheet.listed)
             return text + " (nicht in der Projektliste der Quelle)";
@@ -300,8 +308,10 @@ private:
         if (caption.empty())
             return text;
         text += " \xE2\x80\x93 ";
-        std::uint64_t ignored = 0;
-        ignored += pageText().append(text, caption.substr(0, kCaptionBytesShown));
+        const std::uint64_t replacedHere =
+            pageText().append(text, caption.substr(0, kCaptionBytesShown));
+        if (replaced != nullptr)
+            *replaced += replacedHere;
         if (caption.size() > kCaptionBytesShown)
             text += "\xE2\x80\xA6";
         return text;
@@ -389,7 +399,9 @@ private:
     static constexpr std::int64_t kTotalGap = points(10);
     static constexpr std::int64_t kSignatureRoom = points(48);
 
-    std::int64_t footTop() const { return kPageHeight - kBottomMargin - m_layout.lineHeight(TextStyle::Small); }
+    std::int64_t footTop() const {
+        return kPageHeight - kBottomMargin - m_layout.lineHeight(TextStyle::Small);
+    }
     std::int64_t bodyBottom() const { return footTop() - points(10); }
 
     static std::int64_t signatureWidth() { return (kTextWidth - points(24)) / 2; }
@@ -416,7 +428,7 @@ private:
             y += lines * m_layout.lineHeight(TextStyle::HeadValue) + points(3);
         }
         y += points(8);
-        for (int column = 0; column < kColumnCount; ++column)
+        for (int column = 0; column < ColumnCount; ++column)
             drawLayout(draw, m_columnTitles[column].get(), TextStyle::TableHead,
                        columnLeft(static_cast<Column>(column)) + kCellPadding, y + kRowPadding / 2);
         y += m_layout.lineHeight(TextStyle::TableHead) + kRowPadding;
@@ -426,7 +438,8 @@ private:
     }
 
     void setHead(const Sheet& sheet) {
-        const std::string values[3] = {projectText(sheet), periodText(sheet), m_name};
+        // Counted once a timesheet, as its head is one text drawn on each page.
+        const std::string values[3] = {projectText(sheet, &m_replaced), periodText(sheet), m_name};
         for (int field = 0; field < 3; ++field)
             m_layout.setLayout(m_values[field].get(), TextStyle::HeadValue, values[field],
                                kTextWidth - kHeadLabelWidth, PANGO_ALIGN_LEFT, kHeadValueLines);
@@ -450,7 +463,8 @@ private:
     std::int64_t drawText(bool draw, TextStyle style, std::string_view text, std::int64_t left,
                           std::int64_t top, std::int64_t width,
                           PangoAlignment alignment = PANGO_ALIGN_LEFT) {
-        return drawLayout(draw, m_layout.layOut(TextLayout::kOtherSlot, style, text, width, alignment),
+        return drawLayout(draw,
+                          m_layout.layOut(TextLayout::kOtherSlot, style, text, width, alignment),
                           style, left, top);
     }
 
@@ -476,12 +490,13 @@ private:
         }
         shape.splittable = true;
         for (int column = 0; column < Activity; ++column)
-            shape.lines = std::max(shape.lines, TextLayout::lineCount(m_layout.cellLayout(
-                                                    static_cast<Column>(column), row.cells[column])));
+            shape.lines =
+                std::max(shape.lines, TextLayout::lineCount(m_layout.cellLayout(
+                                          static_cast<Column>(column), row.cells[column])));
         std::uint64_t ignored = 0;
-        shape.lines = std::max(shape.lines, m_layout.forEachTextLine(row.comment, pageText(),
-                                                                     cellTextWidth(Activity), {},
-                                                                     ignored));
+        shape.lines =
+            std::max(shape.lines, m_layout.forEachTextLine(row.comment, pageText(),
+                                                           cellTextWidth(Activity), {}, ignored));
         return shape;
     }
 
@@ -509,7 +524,8 @@ private:
         const std::string text =
             "Seite " + std::to_string(m_page + 1) + " von " + std::to_string(m_sheetPages);
         m_pdf.drawRule(kLeftMargin, kLeftMargin + kTextWidth, footTop() - points(3), 0.3, 0.5);
-        drawText(true, TextStyle::Small, text, kLeftMargin, footTop(), kTextWidth, PANGO_ALIGN_RIGHT);
+        drawText(true, TextStyle::Small, text, kLeftMargin, footTop(), kTextWidth,
+                 PANGO_ALIGN_RIGHT);
         m_pdf.showPage();
     }
 
@@ -561,7 +577,8 @@ private:
             ++lineAt;
             if (lineAt == part.firstLine + part.lineCount)
                 m_pdf.drawRule(kLeftMargin, kLeftMargin + kTextWidth,
-                               m_bodyTop + part.top + part.lineCount * shape.lineHeight + shape.padding,
+                               m_bodyTop + part.top + part.lineCount * shape.lineHeight +
+                                   shape.padding,
                                0.25, 0.6);
         };
         m_layout.forEachTextLine(row.comment, pageText(), cellTextWidth(Activity), drawLine,
@@ -576,7 +593,8 @@ private:
         m_pdf.drawRule(kLeftMargin, kLeftMargin + kTextWidth, top + kTotalGap / 2, 1.0);
         drawText(true, TextStyle::Total, row.cells[0], kLeftMargin + kCellPadding, top + kTotalGap,
                  kTextWidth - 2 * kCellPadding);
-        const std::int64_t lineY = top + kTotalGap + m_layout.lineHeight(TextStyle::Total) + kSignatureRoom;
+        const std::int64_t lineY =
+            top + kTotalGap + m_layout.lineHeight(TextStyle::Total) + kSignatureRoom;
         const std::int64_t half = signatureWidth();
         for (int side = 0; side < 2; ++side) {
             const std::int64_t left = kLeftMargin + side * (kTextWidth - half);
@@ -592,7 +610,8 @@ private:
         const std::int64_t bodyHeight = bodyBottom() - m_bodyTop;
         // First pass: the pages this timesheet takes.
         PageFiller counting(bodyHeight);
-        forEachRow(sheet, [&](const Row& row) { counting.place(measureRow(row), [](const RowPart&) {}); });
+        forEachRow(sheet,
+                   [&](const Row& row) { counting.place(measureRow(row), [](const RowPart&) {}); });
         m_sheetPages = counting.pages();
         // Second pass: the same rows broken at the same places, drawn.
         PageFiller drawing(bodyHeight);
@@ -629,7 +648,7 @@ private:
     TextLayout m_layout;
     LayoutPointer m_title;
     LayoutPointer m_labels[3];
-    LayoutPointer m_columnTitles[kColumnCount];
+    LayoutPointer m_columnTitles[ColumnCount];
     LayoutPointer m_signatures[2];
     // The current timesheet's head: project, period, name; its month.
     LayoutPointer m_values[3];

@@ -17,7 +17,7 @@ struct StyleFont {
     double size;
     bool bold;
 };
-constexpr StyleFont kStyleFonts[static_cast<std::size_t>(TextStyle::kCount)] = {
+constexpr StyleFont kStyleFonts[static_cast<std::size_t>(TextStyle::Count)] = {
     {15, true}, {10, true}, {10, false}, {9, true}, {9, false}, {9, true}, {10, true}, {8, false}};
 
 // A store text is laid out in parts of this many bytes: pango's memory for a
@@ -59,10 +59,11 @@ TextLayout::TextLayout(cairo_t* target) {
         pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
     }
     pango_attr_list_unref(attributes);
-    for (std::size_t style = 0; style < static_cast<std::size_t>(TextStyle::kCount); ++style) {
+    for (std::size_t style = 0; style < static_cast<std::size_t>(TextStyle::Count); ++style) {
         PangoFontDescription* const font = pango_font_description_new();
         pango_font_description_set_family_static(font, kFontFamily);
-        pango_font_description_set_size(font, static_cast<int>(kStyleFonts[style].size * PANGO_SCALE));
+        pango_font_description_set_size(font,
+                                        static_cast<int>(kStyleFonts[style].size * PANGO_SCALE));
         pango_font_description_set_weight(font, kStyleFonts[style].bold ? PANGO_WEIGHT_BOLD
                                                                         : PANGO_WEIGHT_NORMAL);
         m_fonts[style] = font;
@@ -128,7 +129,9 @@ PangoLayout* TextLayout::cellLayout(Column column, std::string_view utf8) {
     return laid;
 }
 
-std::int64_t TextLayout::lineCount(PangoLayout* layout) { return pango_layout_get_line_count(layout); }
+std::int64_t TextLayout::lineCount(PangoLayout* layout) {
+    return pango_layout_get_line_count(layout);
+}
 
 std::int64_t
 TextLayout::forEachLine(PangoLayout* layout,
@@ -146,11 +149,9 @@ TextLayout::forEachLine(PangoLayout* layout,
     return count;
 }
 
-std::int64_t
-TextLayout::forEachTextLine(std::string_view bytes, const ByteTranslation& translation,
-                            std::int64_t width,
-                            const std::function<void(PangoLayoutLine*, std::int64_t)>& onLine,
-                            std::uint64_t& replaced) {
+std::int64_t TextLayout::forEachTextLine(
+    std::string_view bytes, const ByteTranslation& translation, std::int64_t width,
+    const std::function<void(PangoLayoutLine*, std::int64_t)>& onLine, std::uint64_t& replaced) {
     std::int64_t lines = 0;
     if (bytes.size() <= kTextPartBytes && bytes.data() == m_laidText.data() &&
         bytes.size() == m_laidText.size() && width == m_laidWidth) {

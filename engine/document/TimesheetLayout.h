@@ -36,9 +36,9 @@ inline constexpr std::int64_t kBottomMargin = points(42.52);
 inline constexpr std::int64_t kTextWidth = kPageWidth - kLeftMargin - kRightMargin;
 
 // The table's columns, left to right; the activity takes what is left.
-enum Column { Date, Day, Begin, End, Duration, Activity, kColumnCount };
-inline constexpr std::int64_t kColumnWidths[kColumnCount - 1] = {
-    points(68), points(28), points(48), points(70), points(54)};
+enum Column { Date, Day, Begin, End, Duration, Activity, ColumnCount };
+inline constexpr std::int64_t kColumnWidths[ColumnCount - 1] = {points(68), points(28), points(48),
+                                                                points(70), points(54)};
 inline constexpr std::int64_t kCellPadding = points(3); // left and right of a cell's text
 inline constexpr std::int64_t kRowPadding = points(4);  // above and below a row's lines together
 std::int64_t columnLeft(Column column);
@@ -55,7 +55,7 @@ enum class TextStyle {
     CellBold, // the sums
     Total,    // the month's sum
     Small,    // the signatures' captions, the page's foot
-    kCount
+    Count
 };
 
 struct PangoLayoutDeleter {
@@ -81,7 +81,7 @@ public:
     // copied text stays the text); at most `maxLines` lines when positive,
     // the last one then ellipsized. Each slot (a column of the table, or
     // kOtherSlot) has a layout of its own, valid until the slot's next call.
-    static constexpr int kOtherSlot = kColumnCount;
+    static constexpr int kOtherSlot = ColumnCount;
     PangoLayout* layOut(int slot, TextStyle style, std::string_view utf8, std::int64_t width,
                         PangoAlignment alignment = PANGO_ALIGN_LEFT, int maxLines = 0);
     // The same in a layout of its own, for a text drawn on many pages.
@@ -111,8 +111,9 @@ public:
                                  std::uint64_t& replaced);
 
     // The lines of the layout, in order: onLine(line, x) as above.
-    static std::int64_t forEachLine(PangoLayout* layout,
-                                    const std::function<void(PangoLayoutLine*, std::int64_t)>& onLine);
+    static std::int64_t
+    forEachLine(PangoLayout* layout,
+                const std::function<void(PangoLayoutLine*, std::int64_t)>& onLine);
     static std::int64_t lineCount(PangoLayout* layout);
 
 private:
@@ -123,9 +124,9 @@ private:
     // The store text the activity's slot holds laid out whole, and its width.
     std::string_view m_laidText;
     std::int64_t m_laidWidth = -1;
-    PangoFontDescription* m_fonts[static_cast<std::size_t>(TextStyle::kCount)] = {};
-    std::int64_t m_lineHeight[static_cast<std::size_t>(TextStyle::kCount)] = {};
-    std::int64_t m_ascent[static_cast<std::size_t>(TextStyle::kCount)] = {};
+    PangoFontDescription* m_fonts[static_cast<std::size_t>(TextStyle::Count)] = {};
+    std::int64_t m_lineHeight[static_cast<std::size_t>(TextStyle::Count)] = {};
+    std::int64_t m_ascent[static_cast<std::size_t>(TextStyle::Count)] = {};
     std::string m_text; // a store text's part, translated
     std::unordered_map<std::string, LayoutPointer> m_cells[Activity];
 };

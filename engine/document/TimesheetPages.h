@@ -56,8 +56,8 @@ public:
         }
         for (std::int64_t first = 0; first < row.lines;) {
             // At least one line a page, so that a page too short for any still moves on.
-            const std::int64_t count = std::min(std::max<std::int64_t>(linesFitting(row), 1),
-                                                row.lines - first);
+            const std::int64_t count =
+                std::min(std::max<std::int64_t>(linesFitting(row), 1), row.lines - first);
             onPart(RowPart{m_page, m_used, first, count});
             m_used += count * row.lineHeight + row.padding;
             first += count;

@@ -106,8 +106,9 @@ TEST(ParseCommandLine, TakesTheOptionsValues) {
     EXPECT_FALSE(line.formatGiven);
     EXPECT_TRUE(parseCommandLine({"kvconv-cli", "--csv-raw", "a.kvf", "b.csv"}).options.csvRaw);
     // The timesheet's name, as given; "--name=" leaves the line to write on.
-    EXPECT_EQ(parseCommandLine({"kvconv-cli", "--name=Anna M\xC3\xBCller", "a", "b.pdf"}).options.name,
-              "Anna M\xC3\xBCller");
+    EXPECT_EQ(
+        parseCommandLine({"kvconv-cli", "--name=Anna M\xC3\xBCller", "a", "b.pdf"}).options.name,
+        "Anna M\xC3\xBCller");
     EXPECT_EQ(parseCommandLine({"kvconv-cli", "--name", "-q", "a", "b.pdf"}).options.name, "-q");
     EXPECT_EQ(parseCommandLine({"kvconv-cli", "--name=", "a", "b.pdf"}).action, Action::Convert);
 }

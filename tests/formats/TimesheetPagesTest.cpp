@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct PagesCase {
     std::size_t pages;
 };
 
+void PrintTo(const PagesCase& pagesCase, std::ostream* out) { *out << pagesCase.name; }
+
 RowShape entry(std::int64_t lines) { return {lines, 10, 4, true}; }
 RowShape whole(std::int64_t height) { return {1, height, 0, false}; }
 
@@ -33,7 +36,8 @@ TEST_P(PageFillerTest, PlacesEachRowWhereItBelongs) {
     PageFiller filler(pagesCase.bodyHeight);
     for (std::size_t index = 0; index < pagesCase.rows.size(); ++index) {
         std::vector<RowPart> parts;
-        filler.place(pagesCase.rows[index].shape, [&](const RowPart& part) { parts.push_back(part); });
+        filler.place(pagesCase.rows[index].shape,
+                     [&](const RowPart& part) { parts.push_back(part); });
         EXPECT_EQ(parts, pagesCase.rows[index].parts) << "row " << index;
     }
     EXPECT_EQ(filler.pages(), pagesCase.pages);
@@ -42,14 +46,16 @@ TEST_P(PageFillerTest, PlacesEachRowWhereItBelongs) {
 INSTANTIATE_TEST_SUITE_P(
     Timesheet, PageFillerTest,
     testing::Values(
-        PagesCase{"RowsThatFitShareAPage",
-                  100,
-                  {{entry(1), {{0, 0, 0, 1}}}, {entry(2), {{0, 14, 0, 2}}}, {entry(1), {{0, 38, 0, 1}}}},
-                  1},
-        PagesCase{"ARowThatFillsThePageExactlyStays",
-                  28,
-                  {{entry(1), {{0, 0, 0, 1}}}, {entry(1), {{0, 14, 0, 1}}}, {entry(1), {{1, 0, 0, 1}}}},
-                  2},
+        PagesCase{
+            "RowsThatFitShareAPage",
+            100,
+            {{entry(1), {{0, 0, 0, 1}}}, {entry(2), {{0, 14, 0, 2}}}, {entry(1), {{0, 38, 0, 1}}}},
+            1},
+        PagesCase{
+            "ARowThatFillsThePageExactlyStays",
+            28,
+            {{entry(1), {{0, 0, 0, 1}}}, {entry(1), {{0, 14, 0, 1}}}, {entry(1), {{1, 0, 0, 1}}}},
+            2},
         PagesCase{"ARowThatDoesNotFitGoesWholeToTheNextPage",
                   100,
                   {{entry(5), {{0, 0, 0, 5}}}, {entry(5), {{1, 0, 0, 5}}}},

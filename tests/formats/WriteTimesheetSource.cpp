@@ -44,7 +44,10 @@ Version1Content hostileContent() {
         if (weekday >= 5)
             continue;
         add(content, date + 9.0 / 24, date + 12.5 / 24, 1,
-            "Stra\xDF" "enplanung, \x84" "Entwurf\x93 f\xFC" "r 120 \x80");
+            "Stra\xDF"
+            "enplanung, \x84"
+            "Entwurf\x93 f\xFC"
+            "r 120 \x80");
         add(content, date + 13.0 / 24, date + (17.0 + day % 3 * 0.25) / 24, 1,
             day % 4 == 0 ? "" : "Besprechung\r\nProtokoll geschrieben");
     }
@@ -64,9 +67,10 @@ Version1Content hostileContent() {
     // Over midnight, over two nights, backwards over midnight, with seconds.
     add(content, april + 4 + 22.0 / 24, april + 5 + 2.0 / 24, 2, "Nachtschicht");
     add(content, april + 6 + 20.0 / 24, april + 8 + 6.0 / 24, 2, "Messe");
-    add(content, april + 9 + 1.0 / 24, april + 8 + 23.0 / 24, 2, "r\xFC" "ckw\xE4rts");
-    add(content, april + 10 + (9 * 3600 + 30) / 86400.0, april + 10 + 9.75 / 24, 2,
-        "mit Sekunden");
+    add(content, april + 9 + 1.0 / 24, april + 8 + 23.0 / 24, 2,
+        "r\xFC"
+        "ckw\xE4rts");
+    add(content, april + 10 + (9 * 3600 + 30) / 86400.0, april + 10 + 9.75 / 24, 2, "mit Sekunden");
     // Times without a date: before year 1, after year 9999.
     add(content, -693594.5, april + 0.5, 2, "vor dem Jahr 1");
     add(content, april + 0.5, 2958466.5, 2, "nach dem Jahr 9999");
