@@ -7,6 +7,8 @@
 //                                               times without a date, project
 //                                               numbers the source does not list
 //   kvconv_test_timesheet_source month FILE N   N entries in March 2004
+//   kvconv_test_timesheet_source long FILE N    one entry whose comment has N
+//                                               bytes, words of 5 to 12 letters
 #include "SourceBuilder.h"
 
 #include <cstdio>
@@ -104,8 +106,17 @@ int main(int argc, char** argv) {
         content = hostileContent();
     } else if (kind == "month" && argc == 4) {
         content = monthContent(std::atol(argv[3]));
+    } else if (kind == "long" && argc == 4) {
+        std::string comment;
+        const auto size = static_cast<std::size_t>(std::atol(argv[3]));
+        for (std::size_t word = 0; comment.size() < size; ++word)
+            comment += std::string(5 + word % 8, static_cast<char>('a' + word % 26)) + ' ';
+        comment.resize(size);
+        add(content, kFirstOfMarch2004 + 0.375, kFirstOfMarch2004 + 0.5, 0, std::move(comment));
     } else {
-        std::fputs("usage: kvconv_test_timesheet_source hostile FILE | month FILE N\n", stderr);
+        std::fputs(
+            "usage: kvconv_test_timesheet_source hostile FILE | month FILE N | long FILE N\n",
+            stderr);
         return 64;
     }
     std::ofstream file(argv[2], std::ios::binary | std::ios::trunc);

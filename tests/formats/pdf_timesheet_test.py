@@ -251,6 +251,12 @@ def main():
         sheets, _, _ = check_document(folder, month, "month")
         check(len(sheets) == 1 and sheets[0]["pages"] > 60, [sheet["pages"] for sheet in sheets])
 
+        # A comment laid out in many parts, over many pages, whole.
+        long = os.path.join(folder, "long.kvf")
+        run(SOURCE_WRITER, "long", long, "100000")
+        sheets, _, _ = check_document(folder, long, "long")
+        check(len(sheets) == 1 and sheets[0]["pages"] > 30, [sheet["pages"] for sheet in sheets])
+
         # An empty selection still gives a document every tool accepts.
         empty = os.path.join(folder, "empty.pdf")
         result = run(CLI, "--from=2100-01-01", hostile, empty)
