@@ -251,6 +251,22 @@ def main():
         sheets, _, _ = check_document(folder, month, "month")
         check(len(sheets) == 1 and sheets[0]["pages"] > 60, [sheet["pages"] for sheet in sheets])
 
+        # A batch lays out its timesheets on all processors at once, each in
+        # its own pango context: every one as a conversion of its own gives it.
+        sources = []
+        for index in range(6):
+            copy = os.path.join(folder, f"kopie{index}.kvf")
+            with open(hostile, "rb") as original, open(copy, "wb") as target:
+                target.write(original.read())
+            sources.append(copy)
+        run(CLI, "-q", "-f", "pdf", "-o", os.path.join(folder, "stapel"), *sources)
+        for source in sources:
+            name = os.path.basename(source)[:-4]
+            alone = os.path.join(folder, name + "-allein.pdf")
+            run(CLI, "-q", source, alone)
+            with open(alone, "rb") as one, open(os.path.join(folder, "stapel", name + ".pdf"), "rb") as batch:
+                check(one.read() == batch.read(), f"{name}: the batch's timesheet differs")
+
         # A comment laid out in many parts, over many pages, whole.
         long = os.path.join(folder, "long.kvf")
         run(SOURCE_WRITER, "long", long, "100000")
