@@ -125,7 +125,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             if (format == nullptr)
                 return wrongCall(kTextUnknownFormat + *value);
             if (format->write == nullptr)
-                return wrongCall(unavailableFormatText(format->name));
+                return wrongCall(unavailableFormatText(format->name, format->libraries));
             line.options.format = format;
             line.formatGiven = true;
         } else if (reader.isOption("--output-dir", "-o", &value)) {
@@ -149,6 +149,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                 return wrongCall(kTextUnknownSeparator +
                                  (value != nullptr ? *value : std::string()));
             line.options.csvSeparator = value->front();
+        } else if (reader.isOption("--name", "", &value)) {
+            if (value == nullptr)
+                return wrongCall(kTextOptionWithoutValue + argument);
+            line.options.name = *value;
         } else if (argument == "--csv-raw") {
             line.options.csvRaw = true;
         } else {
@@ -173,7 +177,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     if (!line.formatGiven)
         if (const DocumentFormat* format = findDocumentFormatOfPath(line.paths[1])) {
             if (format->write == nullptr)
-                return wrongCall(unavailableFormatText(format->name));
+                return wrongCall(unavailableFormatText(format->name, format->libraries));
             line.options.format = format;
         }
     return line;

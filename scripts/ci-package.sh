@@ -82,6 +82,13 @@ depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends"
 check "dependencies computed from the programs" \
     grep -qE '(^|, )libc6 .*(^|, )libqt6widgets6 ' <<<"$depends"
+pdf_dependencies() {
+    local package
+    for package in libcairo2 libpango-1.0-0 libpangocairo-1.0-0 fonts-dejavu-core; do
+        grep -qE "(^|, )$package( |,|\$)" <<<"$depends" || return 1
+    done
+}
+check "the PDF timesheet's libraries and font among the dependencies" pdf_dependencies
 programs_stripped() {
     dpkg-deb -x "$deb" "$work/unpacked"
     local program
@@ -124,6 +131,11 @@ refuses_version_2() {
     [ "$code" -eq 1 ] && [ ! -e "$work/v2.kvx" ]
 }
 check "installed kvconv-cli refuses version 2 with exit status 1" refuses_version_2
+writes_the_timesheet() {
+    /usr/bin/kvconv-cli -q "$work/corpus/conversion/example.kvf" "$work/example.pdf" &&
+        pdffonts "$work/example.pdf" | grep -q 'DejaVuSans.* yes yes yes '
+}
+check "installed kvconv-cli writes the PDF timesheet in the embedded DejaVu Sans" writes_the_timesheet
 # The triggers of shared-mime-info and desktop-file-utils have taken in the new files.
 check "the system's MIME database knows *.kvf" \
     grep -qx '50:application/x-kalvor:\*\.kvf' /usr/share/mime/globs2

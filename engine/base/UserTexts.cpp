@@ -58,9 +58,9 @@ std::string cutTextsText(std::uint64_t count) {
            " auf 32767 Zeichen gek\xC3\xBCrzt, mehr fasst eine Zelle nicht.";
 }
 
-std::string unavailableFormatText(std::string_view format) {
-    return "Das Format " + std::string(format) +
-           " kann diese Ausgabe von kvconv nicht schreiben (ohne zlib gebaut)";
+std::string unavailableFormatText(std::string_view format, std::string_view libraries) {
+    return "Das Format " + std::string(format) + " kann diese Ausgabe von kvconv nicht schreiben " +
+           "(ohne " + std::string(libraries) + " gebaut)";
 }
 
 namespace {
@@ -148,6 +148,8 @@ std::string cliUsageText(const std::vector<FormatInHelp>& formats) {
            "      --to=JJJJ-MM-TT     nur Eintr\xC3\xA4ge, die an oder vor diesem Tag beginnen\n"
            "      --project=N         nur Eintr\xC3\xA4ge des Projekts N (0: ohne Projekt), "
            "mehrfach\n"
+           "      --name=NAME         PDF: NAME im Kopf jedes Stundennachweises (ohne die\n"
+           "                          Option eine Linie, ihn von Hand einzutragen)\n"
            "  -q, --quiet             meldet \"Konvertierung fertig\" nicht\n"
            "  -h, --help              zeigt diese Hilfe\n"
            "  -V, --version           zeigt die Version\n"

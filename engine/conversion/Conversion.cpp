@@ -105,8 +105,24 @@ void addNotices(const DocumentOptions& options, const std::vector<std::int32_t>&
         notices.push_back(kTextNothingMatched);
 }
 
-void convert(const FileLocation& source, const FileLocation& target, const DocumentOptions& options,
-             ConversionOutcome& outcome) {
+// The file name of the source, which a document's title may give.
+#if defined(_WIN32)
+constexpr const char* kPathSeparators = "/\\:";
+#else
+constexpr const char* kPathSeparators = "/";
+#endif
+std::string sourceNameOf(const FileLocation& source) {
+    if (source.isStandardStream)
+        return "Standardeingabe";
+    const std::size_t separator = source.path.find_last_of(kPathSeparators);
+    return separator == std::string::npos ? source.path : source.path.substr(separator + 1);
+}
+
+void convert(const FileLocation& source, const FileLocation& target,
+             const DocumentOptions& givenOptions, ConversionOutcome& outcome) {
+    DocumentOptions options = givenOptions;
+    if (options.sourceName.empty())
+        options.sourceName = sourceNameOf(source);
     checkFormatWritable(*options.format);
     // Declared before the store, which holds the mapping that counts into it.
     std::atomic<std::uint64_t> lostReads{0};

@@ -23,21 +23,33 @@ constexpr DocumentWriterFunction kXlsxWriter = writeXlsxDocument;
 // Built without zlib (a Windows build whose cross compiler has none): named, but refused.
 constexpr DocumentWriterFunction kXlsxWriter = nullptr;
 #endif
+#if defined(KVCONV_HAVE_PDF)
+DocumentCounts writeTimesheetDocument(const Store&, const EntryGroups&, const DocumentOptions&,
+                                      DocumentSink&);
+constexpr DocumentWriterFunction kTimesheetWriter = writeTimesheetDocument;
+#else
+// Built without cairo and pango (the Windows cross build): named, but refused.
+constexpr DocumentWriterFunction kTimesheetWriter = nullptr;
+#endif
 
 namespace {
 
-const std::array<DocumentFormat, 5> kFormats = {{
+const std::array<DocumentFormat, 6> kFormats = {{
     // name, extension, dialog filter, shown name, writer, standard, replaced characters,
-    // opens on desktop, binary
-    {"kvx", ".kvx", kTextFilterKvx, kTextNameKvx, writeKvxDocument, false, "", false, false},
+    // opens on desktop, binary, libraries the writer needs
+    {"kvx", ".kvx", kTextFilterKvx, kTextNameKvx, writeKvxDocument, false, "", false, false, ""},
     {"xml", ".xml", kTextFilterXml, kTextNameXml, writeXmlDocument, true, kTextCharactersXmlForbids,
-     false, false},
+     false, false, ""},
     // The CSV replaces the same control characters that XML 1.0 forbids.
     {"csv", ".csv", kTextFilterCsv, kTextNameCsv, writeCsvDocument, true, kTextControlCharacters,
-     true, false},
-    {"json", ".json", kTextFilterJson, kTextNameJson, writeJsonDocument, true, "", false, false},
+     true, false, ""},
+    {"json", ".json", kTextFilterJson, kTextNameJson, writeJsonDocument, true, "", false, false,
+     ""},
     {"xlsx", ".xlsx", kTextFilterXlsx, kTextNameXlsx, kXlsxWriter, true, kTextCharactersXmlForbids,
-     true, true},
+     true, true, "zlib"},
+    // The timesheet's font draws no control character, DEL and C1 included.
+    {"pdf", ".pdf", kTextFilterPdf, kTextNamePdf, kTimesheetWriter, true, kTextControlCharacters,
+     true, true, "cairo und pango"},
 }};
 
 bool equalIgnoringCase(std::string_view one, std::string_view other) {

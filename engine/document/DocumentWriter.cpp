@@ -8,7 +8,7 @@ namespace kvconv {
 
 void checkFormatWritable(const DocumentFormat& format) {
     if (format.write == nullptr)
-        throw ConversionError(unavailableFormatText(format.name));
+        throw ConversionError(unavailableFormatText(format.name, format.libraries));
 }
 
 DocumentCounts writeDocument(const Store& store, DocumentSink& sink,

@@ -377,7 +377,7 @@ TEST_F(CliTest, FiltersLetThroughTheMatchingEntriesOnly) {
 TEST_F(CliTest, WrongFormatOptionsExit64) {
     write(path("zeit.kvf"), exampleSource());
     for (const std::vector<std::string>& options :
-         std::vector<std::vector<std::string>>{{"--format=pdf"},
+         std::vector<std::vector<std::string>>{{"--format=odt"},
                                                {"--csv-separator=|"},
                                                {"--format="},
                                                {"--from=2004-1-15"},

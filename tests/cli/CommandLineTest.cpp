@@ -67,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                       converts({"a.kvf", "b.CSV"}, {"a.kvf", "b.CSV"}, "csv"),
                       converts({"a.kvf", "b.json"}, {"a.kvf", "b.json"}, "json"),
                       converts({"a.kvf", "b.Xlsx"}, {"a.kvf", "b.Xlsx"}, "xlsx"),
+                      converts({"a.kvf", "b.PDF"}, {"a.kvf", "b.PDF"}, "pdf"),
+                      intoFolder({"-o", "aus", "-f", "Pdf", "a.kvf"}, {"a.kvf"}, "pdf"),
                       intoFolder({"-o", "aus", "-f", "xlsx", "a.kvf"}, {"a.kvf"}, "xlsx"),
                       converts({"a.kvf", "x.xml/b"}, {"a.kvf", "x.xml/b"}),
                       converts({"-f", "xml", "a.kvf", "b.csv"}, {"a.kvf", "b.csv"}, "xml"),
@@ -83,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
                       isWrong({"a", "b", "c"}, kTextWrongPathCount),
                       isWrong({"--nonsense", "a", "b"}, "Unbekannte Option: --nonsense"),
                       isWrong({"a", "b", "-f"}, "Option ohne Wert: -f"),
-                      isWrong({"-f", "pdf", "a", "b"}, "Unbekanntes Format: pdf"),
+                      isWrong({"-f", "odt", "a", "b"}, "Unbekanntes Format: odt"),
+                      isWrong({"a", "b", "--name"}, "Option ohne Wert: --name"),
                       isWrong({"--csv-separator=|", "a", "b"}, "Unbekanntes Trennzeichen: |"),
                       isWrong({"-o", "aus"}, kTextFolderWithoutSource),
                       isWrong({"-o", "aus", "a.kvf", "-"}, kTextStandardInputInFolderCall)),
@@ -103,6 +106,12 @@ TEST(ParseCommandLine, TakesTheOptionsValues) {
     EXPECT_EQ(line.options.format->name, "csv");
     EXPECT_FALSE(line.formatGiven);
     EXPECT_TRUE(parseCommandLine({"kvconv-cli", "--csv-raw", "a.kvf", "b.csv"}).options.csvRaw);
+    // The timesheet's name, as given; "--name=" leaves the line to write on.
+    EXPECT_EQ(
+        parseCommandLine({"kvconv-cli", "--name=Anna M\xC3\xBCller", "a", "b.pdf"}).options.name,
+        "Anna M\xC3\xBCller");
+    EXPECT_EQ(parseCommandLine({"kvconv-cli", "--name", "-q", "a", "b.pdf"}).options.name, "-q");
+    EXPECT_EQ(parseCommandLine({"kvconv-cli", "--name=", "a", "b.pdf"}).action, Action::Convert);
 }
 
 // The help's list of formats comes from the table: a new row shows there in
@@ -116,7 +125,16 @@ TEST(CliUsageText, NamesEveryFormatOfTheTable) {
         EXPECT_NE(help.find(std::string(format.name)), std::string::npos) << format.name;
         EXPECT_NE(help.find(std::string(format.extension)), std::string::npos) << format.extension;
     }
-    formats.push_back({"ods", ".ods"});
+    // A row more, after the table's own: the lists name it last, after "oder".
+    std::string names = std::string(formats.front().name) + " (Vorgabe)";
+    std::string extensions;
+    std::string folderExtensions;
+    for (std::size_t index = 1; index < formats.size(); ++index) {
+        names += ", " + std::string(formats[index].name);
+        extensions += (index > 1 ? ", " : "") + std::string(formats[index].extension);
+        folderExtensions += ", " + std::string(formats[index].extension);
+    }
+    formats.push_back({"abc", ".abc"});
     const std::string longer = cliUsageText(formats);
     // The lists as one line each, whatever their wrapping.
     const std::string wrap = "\n" + std::string(26, ' ');
@@ -126,9 +144,10 @@ TEST(CliUsageText, NamesEveryFormatOfTheTable) {
         unwrapped += wrapped ? ' ' : longer[at];
         at += wrapped ? wrap.size() : 1;
     }
-    for (const char* listed : {"kvx (Vorgabe), xml, csv, json, xlsx oder ods; ohne",
-                               "ZIEL auf .xml, .csv, .json, .xlsx oder .ods das Format",
-                               "ORDNER/NAME.kvx (.xml, .csv, .json, .xlsx, .ods), alle"})
+    for (const std::string& listed :
+         {names + " oder abc; ohne", "ZIEL auf " + extensions + " oder .abc das Format",
+          "ORDNER/NAME" + std::string(formats.front().extension) + " (" +
+              folderExtensions.substr(2) + ", .abc), alle"})
         EXPECT_NE(unwrapped.find(listed), std::string::npos) << listed << "\n" << longer;
     // The lines up to the two lists' end, counted in characters.
     std::size_t lineStart = 0;

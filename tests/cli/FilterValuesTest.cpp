@@ -110,7 +110,7 @@ TEST(FilterValues, ProjectsTakeEvery32BitSignedNumber) {
 }
 
 TEST(FilterValues, FormatNamesInAnyCase) {
-    for (const std::string name : {"CSV", "csv", "Csv", "JSON", "Xml", "KVX"}) {
+    for (const std::string name : {"CSV", "csv", "Csv", "JSON", "Xml", "KVX", "Pdf"}) {
         const CommandLine line = parse({"-f", name});
         ASSERT_EQ(line.action, CommandLine::Action::Convert) << name;
         EXPECT_TRUE(line.formatGiven);
@@ -120,9 +120,9 @@ TEST(FilterValues, FormatNamesInAnyCase) {
                 static_cast<char>(letter >= 'A' && letter <= 'Z' ? letter - 'A' + 'a' : letter);
         EXPECT_EQ(line.options.format->name, lower);
     }
-    const CommandLine unknown = parse({"--format=PDF"});
+    const CommandLine unknown = parse({"--format=ODT"});
     EXPECT_EQ(unknown.action, CommandLine::Action::WrongCall);
-    EXPECT_EQ(unknown.error, "Unbekanntes Format: PDF");
+    EXPECT_EQ(unknown.error, "Unbekanntes Format: ODT");
 }
 
 // Each wrong call has its one line to say, the number of paths included.

@@ -221,7 +221,7 @@ TEST(ConversionNotices, OneLineForEachKindInOrder) {
     testing::writeBytes(dir.file("alt.kvf"), legacyFile({{38000.25, 38000.5, "a", 0, 0}}) + "xy");
     const DocumentFormat counting{
         "test", ".tst", "", "", writeCountingDocument, false, kTextCharactersXmlForbids,
-        false,  false};
+        false,  false,  ""};
     DocumentOptions options;
     options.format = &counting;
     const ConversionOutcome outcome =

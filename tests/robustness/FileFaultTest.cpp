@@ -218,6 +218,32 @@ INSTANTIATE_TEST_SUITE_P(
                    "ein Ziel auf einem anderen Datentr\xC3\xA4ger w\xC3\xA4hlen."}),
     [](const ::testing::TestParamInfo<TargetCase>& info) { return info.param.name; });
 
+// The timesheet reaches the target through cairo's write function: a full
+// disk ends it with the write error as it ends every format, cairo writes
+// nothing more, and the old target stays.
+TEST(TimesheetFault, ADiskFullEndsWithTheWriteErrorAndLeavesTheTarget) {
+    TempDir scratch;
+    const std::string source = scratch.file("in.kvf");
+    writeBytes(source, largeSource()); // a timesheet of about 440 KB
+    const std::string folder = scratch.file("target");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    SmallDisk disk(folder, 64 * 1024);
+    if (!disk.ready())
+        GTEST_SKIP() << disk.why();
+    const std::string target = withOldTarget(folder);
+    DocumentOptions options;
+    options.format = findDocumentFormat("pdf");
+    ASSERT_NE(options.format, nullptr);
+    const ConversionOutcome outcome = runConversion(source, target, options);
+    EXPECT_EQ(outcome.result, ConversionOutcome::Result::Failed);
+    EXPECT_EQ(outcome.errorText, errorBoxText(kTextStreamWriteError));
+    EXPECT_EQ(readBytes(target), kOldTarget);
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>{"out.kvx"});
+}
+
 // A source that cannot be read: nothing is written and the old target stays.
 struct SourceCase {
     const char* name;

@@ -295,8 +295,13 @@ TEST(IncompleteDocument, ExitsWithThreeAfterTheRecoveryMessage) {
             EXPECT_EQ(result.err, "");
         } else {
             // Failed: the recovery message would tell of a document that is not there.
+            // At the smallest caps the source itself finds no room (the
+            // program's libraries take their share of the address space), and
+            // the memory stream says so in the old program's words.
             EXPECT_EQ(result.exitCode, 2);
-            EXPECT_EQ(result.err, "Out of memory.\n") << "at a cap of " << (cap >> 20) << " MiB";
+            EXPECT_TRUE(result.err == "Out of memory.\n" ||
+                        result.err == "Out of memory while expanding memory stream.\n")
+                << result.err << "at a cap of " << (cap >> 20) << " MiB";
             EXPECT_EQ(readBytes(target), kOldTarget);
         }
     }

@@ -219,4 +219,25 @@ TEST_F(WindowsCli, TheWorkbookIsWrittenByExtensionAndByOption) {
     EXPECT_EQ(left, (std::vector<fs::path>{L"zeit \u00FC.XLSX", L"zeit.bin", L"zeit.kvf"}));
 }
 
+// Without cairo and pango the timesheet is named but refused, by extension
+// and by option alike, as a wrong call, before anything is read or written.
+TEST_F(WindowsCli, TheTimesheetIsRefusedAsAWrongCall) {
+    const std::wstring source = (m_dir / L"zeit.kvf").wstring();
+    std::ofstream(fs::path(source), std::ios::binary) << std::string("\x03kvf\x01\x00", 6);
+    for (const std::vector<std::wstring>& arguments :
+         {std::vector<std::wstring>{source, (m_dir / L"zeit.PDF").wstring()},
+          std::vector<std::wstring>{L"-f", L"pdf", source, (m_dir / L"zeit.bin").wstring()}}) {
+        SCOPED_TRACE(utf8(arguments.back()));
+        const RunResult result = run(arguments);
+        EXPECT_EQ(result.exitCode, 64u);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "Das Format pdf kann diese Ausgabe von kvconv nicht schreiben (ohne "
+                              "cairo und pango gebaut)\nHilfe: kvconv-cli --help\n");
+    }
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(m_dir))
+        left.push_back(entry.path().filename());
+    EXPECT_EQ(left, (std::vector<fs::path>{L"zeit.kvf"}));
+}
+
 } // namespace

@@ -42,6 +42,12 @@ struct DocumentOptions {
     std::string fromDate;
     std::string toDate;
     std::vector<std::int32_t> projects;
+    // PDF only: the name each timesheet's head gives after "Name:" (UTF-8;
+    // empty: a line to write it on by hand).
+    std::string name;
+    // PDF only: the source's file name, for the document's title; the
+    // conversion fills it in.
+    std::string sourceName;
 };
 
 // What writing a document counted, for the user to be told.
@@ -84,6 +90,9 @@ struct DocumentFormat {
     // Bytes that are no text: a terminal would show them as rubbish, or be
     // driven by them.
     bool isBinary;
+    // The libraries its writer needs, named where a build without them refuses
+    // it ("zlib"); empty for a format every build writes.
+    std::string_view libraries;
 };
 
 // Every format, the .kvx document first.

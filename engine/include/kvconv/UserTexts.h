@@ -95,14 +95,16 @@ inline const char* const kTextFilterXml = "XML-Dokument (*.xml)";
 inline const char* const kTextFilterCsv = "CSV-Tabelle (*.csv)";
 inline const char* const kTextFilterJson = "JSON-Dokument (*.json)";
 inline const char* const kTextFilterXlsx = "Excel-Arbeitsmappe (*.xlsx)";
+inline const char* const kTextFilterPdf = "Stundennachweis (*.pdf)";
 // --- The name of each document format in a sentence ---
 inline const char* const kTextNameKvx = "Kalvor-XML-Dokument";
 inline const char* const kTextNameXml = "XML-Dokument";
 inline const char* const kTextNameCsv = "CSV-Tabelle";
 inline const char* const kTextNameJson = "JSON-Dokument";
 inline const char* const kTextNameXlsx = "Excel-Arbeitsmappe";
+inline const char* const kTextNamePdf = "PDF-Stundennachweis";
 // A format this build cannot write, named but refused.
-std::string unavailableFormatText(std::string_view format);
+std::string unavailableFormatText(std::string_view format, std::string_view libraries);
 
 // --- kvconv-cli ---
 // A document format as the help names it: its name for --format, its extension.

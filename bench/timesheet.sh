@@ -1,0 +1,57 @@
+#!/bin/bash
+# Benchmark of the PDF timesheet, not part of the test run:
+#   bench/timesheet.sh
+# 1. A year of a freelancer's records (2 000 entries, 5 projects): median wall
+#    time of 10 runs, pages, bytes.
+# 2. The signed 1 000 000-entry source (50 projects): wall time, peak memory
+#    beside that of the .kvx document, pages, bytes.
+# 3. Where the time of a 20 000-entry timesheet goes, by library (perf, when
+#    it is installed).
+# KVCONV_BENCH_BUILD, KVCONV_BENCH_DATA and KVCONV_BENCH_JOBS as for bench/run.sh.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${KVCONV_BENCH_BUILD:-$root/build-bench}"
+data="${KVCONV_BENCH_DATA:-$build/data}"
+jobs="${KVCONV_BENCH_JOBS:-2}"
+
+"$root/scripts/install-deps.sh" "$root/bench/debian-packages.txt"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVCONV_BUILD_WINDOW=OFF \
+    -DKVCONV_BUILD_TESTS=OFF -DKVCONV_BUILD_BENCHMARKS=ON >/dev/null
+cmake --build "$build" -j "$jobs" --target kvconv-cli kvconv-bench-generate
+cli="$build/kvconv-cli"
+generate="$build/kvconv-bench-generate"
+mkdir -p "$data"
+echo "Machine: $(nproc) cores; load average before timing: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+pages() { pdfinfo "$1" | sed -n 's/^Pages: *//p'; }
+
+year="$data/timesheet-year.kvf"
+[ -s "$year" ] || "$generate" signed "$year" 2000 5
+times=()
+for _ in $(seq 10); do
+    times+=("$(/usr/bin/time -f '%e' "$cli" -q "$year" "$data/timesheet-year.pdf" 2>&1 >/dev/null | tail -n 1)")
+done
+median="$(printf '%s\n' "${times[@]}" | sort -n | sed -n 5p)"
+echo "year, 2 000 entries: median ${median} s of 10 runs, $(pages "$data/timesheet-year.pdf") pages," \
+    "$(stat -c %s "$data/timesheet-year.pdf") bytes"
+
+million="$data/signed-1m-p50.kvf"
+[ -s "$million" ] || "$generate" signed "$million" 1000000 50
+measure() { # format -> "seconds peak-KiB"
+    /usr/bin/time -f '%e %M' "$cli" -q -f "$1" "$million" "$data/timesheet-1m.$1" 2>&1 >/dev/null | tail -n 1
+}
+read -r kvx_seconds kvx_peak <<<"$(measure kvx)"
+read -r pdf_seconds pdf_peak <<<"$(measure pdf)"
+echo "1 000 000 entries, kvx: ${kvx_seconds} s, peak $((kvx_peak / 1024)) MiB"
+echo "1 000 000 entries, pdf: ${pdf_seconds} s, peak $((pdf_peak / 1024)) MiB" \
+    "($(((pdf_peak - kvx_peak) / 1024)) MiB above kvx), $(pages "$data/timesheet-1m.pdf") pages," \
+    "$(stat -c %s "$data/timesheet-1m.pdf") bytes"
+rm -f "$data/timesheet-1m.kvx" "$data/timesheet-1m.pdf"
+
+if command -v perf >/dev/null; then
+    part="$data/timesheet-20k.kvf"
+    [ -s "$part" ] || "$generate" signed "$part" 20000 50
+    perf record -q -o "$data/timesheet.perf" "$cli" -q "$part" "$data/timesheet-20k.pdf" 2>/dev/null
+    echo "Where the time of 20 000 entries goes (share of samples by library):"
+    perf report -q -i "$data/timesheet.perf" --sort dso 2>/dev/null | head -n 12
+fi

@@ -1,0 +1,291 @@
+#!/usr/bin/python3
+"""The PDF timesheet read with the tools its users have: pdftotext -layout
+(each row's date, weekday, times, duration and activity compared with the
+JSON document of the same source, the sums with the sums of its
+durationSeconds), pdffonts (every font embedded, with a Unicode map), qpdf
+--check, pdfinfo (the pages that the feet count); the same bytes twice.
+
+    pdf_timesheet_test.py KVCONV_CLI SOURCE_WRITER
+"""
+import datetime
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+from collections import defaultdict
+
+CLI, SOURCE_WRITER = sys.argv[1], sys.argv[2]
+FAILURES = []
+MONTHS = ["Januar", "Februar", "M\u00e4rz", "April", "Mai", "Juni", "Juli", "August",
+          "September", "Oktober", "November", "Dezember"]
+WEEKDAYS = ["Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"]
+CLOCK = r"\d\d:\d\d(?::\d\d)?"
+DURATION = r"-?\d+:\d\d(?::\d\d)?"
+DATED_ROW = re.compile(
+    rf"^(\d\d\.\d\d\.\d{{4}}) +({'|'.join(WEEKDAYS)}) +({CLOCK})"
+    rf"(?: +({CLOCK}(?: \([+-]\d+\))?))?(?: +({DURATION}))?(?: +(.*))?$")
+UNDATED_ROW = re.compile(rf"^ohne Datum(?: +({CLOCK}))?(?: +(.*))?$")
+WEEK_ROW = re.compile(rf"^Summe KW (\d+) +({DURATION})$")
+TOTAL_ROW = re.compile(rf"^Summe (.+): ({DURATION}) h \((-?\d+,\d\d) h\)$")
+FOOT = re.compile(r"^ *Seite (\d+) von (\d+)$")
+
+
+def check(condition, message):
+    if not condition:
+        FAILURES.append(message)
+
+
+def run(*arguments, check_status=True):
+    return subprocess.run(arguments, check=check_status, capture_output=True, timeout=300)
+
+
+def shown_text(text):
+    """A comment as the page shows it: control characters (DEL and the C1
+    ones Windows-1252 leaves undefined among them) as U+FFFD; without white
+    space, which wrapping moves."""
+    text = re.sub("[\x00-\x08\x0b\x0c\x0e-\x1f\x7f\x81\x8d\x8f\x90\x9d]", "\ufffd", text)
+    return re.sub(r"\s+", "", text)
+
+
+def duration(seconds):
+    sign = "-" if seconds < 0 else ""
+    magnitude = abs(seconds)
+    text = f"{sign}{magnitude // 3600}:{magnitude // 60 % 60:02d}"
+    return text if magnitude % 60 == 0 else f"{text}:{magnitude % 60:02d}"
+
+
+def decimal_hours(seconds):
+    hundredths = (abs(seconds) + 18) // 36
+    sign = "-" if seconds < 0 and hundredths else ""
+    return f"{sign}{hundredths // 100},{hundredths % 100:02d}"
+
+
+def clock(moment):
+    text = moment.strftime("%H:%M")
+    return text if moment.second == 0 else moment.strftime("%H:%M:%S")
+
+
+def expected_sheets(document):
+    """The timesheets of the JSON document: (project, month) in group order,
+    each with its rows as the page shows them."""
+    listed = {project["number"] for project in document["projects"]} | {0}
+    sheets = defaultdict(list)
+    for order, entry in enumerate(document["entries"]):
+        start = datetime.datetime.fromisoformat(entry["start"]) if entry["start"] else None
+        end = datetime.datetime.fromisoformat(entry["end"]) if entry["end"] else None
+        month = (start.year, start.month) if start else (10000, 0)
+        row = {"start": start, "order": order, "seconds": entry["durationSeconds"],
+               "activity": shown_text(entry["comment"])}
+        row["date"] = start.strftime("%d.%m.%Y") if start else "ohne Datum"
+        row["day"] = WEEKDAYS[start.weekday()] if start else None
+        row["begin"] = clock(start) if start else None
+        row["end"] = None
+        if end:
+            row["end"] = clock(end)
+            days = (end.date() - start.date()).days if start else 0
+            if days:
+                row["end"] += f" (+{days})" if days > 0 else f" ({days})"
+        row["duration"] = duration(entry["durationSeconds"]) \
+            if entry["durationSeconds"] is not None else None
+        sheets[(entry["project"] not in listed, entry["project"], month)].append(row)
+    ordered = []
+    for key in sorted(sheets):
+        rows = sorted(sheets[key], key=lambda row: (row["start"] is None, row["start"], row["order"]))
+        ordered.append((key[1], key[2], rows))
+    return ordered
+
+
+def read_pages(pdf):
+    """The timesheets as pdftotext -layout gives them: head, rows, sums, feet."""
+    text = run("pdftotext", "-layout", pdf, "-").stdout.decode("utf-8")
+    pages = text.split("\f")
+    if pages and pages[-1].strip() == "":
+        pages.pop()
+    sheets = []
+    for page in pages:
+        lines = [line.rstrip() for line in page.split("\n")]
+        lines = [line for line in lines if line.strip()]
+        head = re.match(r"^Stundennachweis +(.+)$", lines[0])
+        project = re.match(r"^Projekt: +(-?\d+)", lines[1])
+        foot = FOOT.match(lines[-1])
+        check(head and project and foot, f"page head or foot: {lines[:2]} {lines[-1:]}")
+        if not (head and project and foot):
+            continue
+        number, count = int(foot.group(1)), int(foot.group(2))
+        if number == 1:
+            sheets.append({"project": int(project.group(1)), "month": head.group(1),
+                           "pages": count, "numbers": [], "rows": [], "weeks": [], "total": None,
+                           "signatures": False})
+        sheet = sheets[-1]
+        sheet["numbers"].append(number)
+        body = lines[lines.index(next(line for line in lines if line.startswith("Datum"))) + 1:-1]
+        for line in body:
+            stripped = line.strip()
+            if match := DATED_ROW.match(stripped):
+                sheet["rows"].append({"date": match.group(1), "day": match.group(2),
+                                      "begin": match.group(3), "end": match.group(4),
+                                      "duration": match.group(5), "activity": match.group(6) or ""})
+            elif match := UNDATED_ROW.match(stripped):
+                sheet["rows"].append({"date": "ohne Datum", "day": None, "begin": None,
+                                      "end": match.group(1), "duration": None,
+                                      "activity": match.group(2) or ""})
+            elif match := WEEK_ROW.match(stripped):
+                sheet["weeks"].append((int(match.group(1)), match.group(2), len(sheet["rows"])))
+            elif match := TOTAL_ROW.match(stripped):
+                sheet["total"] = (match.group(1), match.group(2), match.group(3))
+            elif stripped.startswith("Ort, Datum, Unterschrift Auftragnehmer"):
+                sheet["signatures"] = stripped.endswith("Ort, Datum, Unterschrift Auftraggeber")
+            elif sheet["rows"] and line.startswith(" "):
+                sheet["rows"][-1]["activity"] += stripped  # the activity goes on
+            else:
+                check(False, f"line not understood: {line!r}")
+    for sheet in sheets:
+        for row in sheet["rows"]:
+            row["activity"] = re.sub(r"\s+", "", row["activity"])
+    return sheets, len(pages)
+
+
+def check_tools(pdf, name):
+    """pdffonts, qpdf and pdfinfo accept the document; its pages are those the feet count."""
+    fonts = run("pdffonts", pdf).stdout.decode().splitlines()[2:]
+    check(fonts, f"{name}: no fonts")
+    for font in fonts:
+        fields = font.split()
+        # name type [type] encoding emb sub uni object generation
+        check(fields[-5:-2] == ["yes", "yes", "yes"], f"{name}: font not embedded with Unicode map: {font}")
+        check("DejaVuSans" in fields[0], f"{name}: font {fields[0]}")
+    check(run("qpdf", "--check", pdf, check_status=False).returncode == 0, f"{name}: qpdf --check")
+    info = run("pdfinfo", pdf).stdout.decode()
+    check("CreationDate" not in info, f"{name}: has a date of creation")
+    return int(re.search(r"^Pages: +(\d+)$", info, re.M).group(1)), info
+
+
+def month_title(key):
+    return "ohne Datum" if key[0] == 10000 else f"{MONTHS[key[1] - 1]} {key[0]}"
+
+
+def check_document(folder, source, name, extra=()):
+    pdf = os.path.join(folder, name + ".pdf")
+    run(CLI, "-q", *extra, source, pdf)
+    again = os.path.join(folder, name + "-again.pdf")
+    run(CLI, "-q", *extra, source, again)
+    with open(pdf, "rb") as first, open(again, "rb") as second:
+        check(first.read() == second.read(), f"{name}: two conversions differ")
+    page_count, info = check_tools(pdf, name)
+    sheets, pages = read_pages(pdf)
+    check(pages == page_count, f"{name}: pdftotext {pages} pages, pdfinfo {page_count}")
+    check(sum(sheet["pages"] for sheet in sheets) == page_count, f"{name}: feet and pages")
+    for sheet in sheets:
+        check(sheet["numbers"] == list(range(1, sheet["pages"] + 1)),
+              f"{name}: page numbers {sheet['numbers']} of {sheet['month']}")
+    json_path = os.path.join(folder, name + ".json")
+    run(CLI, "-q", *extra, source, json_path)
+    with open(json_path, encoding="utf-8") as file:
+        document = json.load(file)
+    expected = expected_sheets(document)
+    check(len(sheets) == len(expected) or not expected,
+          f"{name}: {len(sheets)} timesheets, expected {len(expected)}")
+    for sheet, (project, month, rows) in zip(sheets, expected):
+        where = f"{name}: project {project}, {month_title(month)}"
+        check((sheet["project"], sheet["month"]) == (project, month_title(month)),
+              f"{where}: timesheet of {sheet['project']} {sheet['month']}")
+        check(len(sheet["rows"]) == len(rows), f"{where}: {len(sheet['rows'])} rows, expected {len(rows)}")
+        for got, want in zip(sheet["rows"], rows):
+            for key in ("date", "day", "begin", "end", "duration", "activity"):
+                check(got[key] == want[key],
+                      f"{where}, row {want['order']}: {key} {got[key]!r:.80} != {want[key]!r:.80}")
+        seconds = sum(row["seconds"] or 0 for row in rows)
+        check(sheet["total"] == (month_title(month), duration(seconds), decimal_hours(seconds)),
+              f"{where}: total {sheet['total']}, expected {duration(seconds)}")
+        check(sheet["signatures"], f"{where}: no signature lines")
+        # A week's sum follows its last row and adds up its rows' durations.
+        weeks = defaultdict(int)
+        for row in rows:
+            if row["start"] is not None:
+                weeks[row["start"].isocalendar()[1]] += row["seconds"] or 0
+        check([(week, text) for week, text, _ in sheet["weeks"]]
+              == [(week, duration(total)) for week, total in weeks.items()],
+              f"{where}: week sums {sheet['weeks']}")
+    return sheets, info, document
+
+
+def main():
+    with tempfile.TemporaryDirectory() as folder:
+        hostile = os.path.join(folder, "hostile.kvf")
+        run(SOURCE_WRITER, "hostile", hostile)
+        sheets, info, document = check_document(folder, hostile, "hostile", ("--name=Anna M\u00fcller",))
+        check(re.search(r"^Title: +Stundennachweis \u2013 hostile\.kvf$", info, re.M), info)
+        text = run("pdftotext", "-layout", os.path.join(folder, "hostile.pdf"), "-").stdout.decode()
+        check("Name:     Anna M\u00fcller" in text or re.search(r"Name: +Anna M\u00fcller", text),
+              "the name in the head")
+        check(re.search("Projekt: +1 \u2013 Beratung M\u00fcller & S\u00f6hne \u20ac", text),
+              "a listed project's caption")
+        check(re.search(r"Projekt: +-1 \(nicht in der Projektliste der Quelle\)", text),
+              "an unlisted number's timesheet")
+        # A number past the list names a project whose caption the reader makes.
+        check(re.search("Projekt: +99 \u2013 Project 99", text), "a generated caption")
+        check(re.search("\u201eEntwurf\u201c f\u00fcr 120 \u20ac", text), "typographic quotes and the euro")
+        long_rows = [sheet for sheet in sheets if sheet["pages"] > 1]
+        check(long_rows, "the 32 767-character comment takes more than a page")
+        # The outline: each project, and below it its months.
+        outline = json.loads(run("qpdf", "--json", "--json-key=outlines",
+                                 os.path.join(folder, "hostile.pdf")).stdout)["outlines"]
+        titles = [(item["title"], [kid["title"] for kid in item["kids"]]) for item in outline]
+        check(titles[0] == ("Projekt 0 \u2013 ohne Projekt", ["April 2004"]), titles[:1])
+        check(titles[3][0] == "Projekt 3 \u2013 Tab\tNull\ufffdEnde", titles[3:4])
+        check(titles[2][1] == ["April 2004", "ohne Datum"], titles[2:3])
+        check(titles[3][1] == ["April 2004", "Dezember 2004", "Januar 2005"], titles[3:4])
+        check(titles[4:] == [("Projekt 99 \u2013 Project 99", ["April 2004"]),
+                             ("Projekt -1 (nicht in der Projektliste der Quelle)", ["April 2004"])],
+              titles[4:])
+        # The stderr's notice counts the replaced control characters.
+        result = run(CLI, hostile, os.path.join(folder, "notice.pdf"))
+        check(b"Steuerzeichen durch U+FFFD ersetzt" in result.stderr, result.stderr)
+        check(b"2 Zeiten au\xc3\x9ferhalb der Jahre 1 bis 9999 leer geschrieben." in result.stderr,
+              result.stderr)
+
+        month = os.path.join(folder, "month.kvf")
+        run(SOURCE_WRITER, "month", month, "3000")
+        sheets, _, _ = check_document(folder, month, "month")
+        check(len(sheets) == 1 and sheets[0]["pages"] > 60, [sheet["pages"] for sheet in sheets])
+
+        # A batch lays out its timesheets on all processors at once, each in
+        # its own pango context: every one as a conversion of its own gives it.
+        sources = []
+        for index in range(6):
+            copy = os.path.join(folder, f"kopie{index}.kvf")
+            with open(hostile, "rb") as original, open(copy, "wb") as target:
+                target.write(original.read())
+            sources.append(copy)
+        run(CLI, "-q", "-f", "pdf", "-o", os.path.join(folder, "stapel"), *sources)
+        for source in sources:
+            name = os.path.basename(source)[:-4]
+            alone = os.path.join(folder, name + "-allein.pdf")
+            run(CLI, "-q", source, alone)
+            with open(alone, "rb") as one, open(os.path.join(folder, "stapel", name + ".pdf"), "rb") as batch:
+                check(one.read() == batch.read(), f"{name}: the batch's timesheet differs")
+
+        # A comment laid out in many parts, over many pages, whole.
+        long = os.path.join(folder, "long.kvf")
+        run(SOURCE_WRITER, "long", long, "100000")
+        sheets, _, _ = check_document(folder, long, "long")
+        check(len(sheets) == 1 and sheets[0]["pages"] > 30, [sheet["pages"] for sheet in sheets])
+
+        # An empty selection still gives a document every tool accepts.
+        empty = os.path.join(folder, "empty.pdf")
+        result = run(CLI, "--from=2100-01-01", hostile, empty)
+        check(b"Kein Eintrag entspricht der Auswahl." in result.stderr, result.stderr)
+        pages, _ = check_tools(empty, "empty")
+        check(pages == 1, f"empty selection: {pages} pages")
+        text = run("pdftotext", "-layout", empty, "-").stdout.decode()
+        check("Kein Eintrag entspricht der Auswahl." in text and "Seite 1 von 1" in text, text)
+    for failure in FAILURES[:40]:
+        print("FAIL:", failure)
+    print(f"{len(FAILURES)} failures")
+    return 1 if FAILURES else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
