@@ -36,6 +36,7 @@ constexpr std::uint16_t kVersionZip64 = 45;
 // General purpose bit flag, bit 3: the CRC-32 and sizes are zero in the local
 // file header and follow the data in a data descriptor.
 constexpr std::uint16_t kFlagDataDescriptor = 0x0008;
+constexpr std::uint16_t kCompressionStored = 0;
 constexpr std::uint16_t kCompressionDeflated = 8;
 // Every member's last modification is 1 January 1980, 00:00 (the earliest
 // there is), so that the same source always gives the same bytes.
@@ -206,6 +207,33 @@ void ZipArchive::addMember(std::string_view name, std::string_view text) {
     endMember();
 }
 
+void ZipArchive::addStoredMember(std::string_view name, std::string_view text) {
+    Member member;
+    member.name = name;
+    member.localHeaderOffset = m_written;
+    member.uncompressedSize = text.size();
+    member.compressedSize = text.size();
+    member.crc32 =
+        static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(text.data()), text.size()));
+    member.stored = true;
+    std::string header;
+    put32(header, kLocalFileHeaderSignature);
+    put16(header, kVersionDeflate); // version needed to extract
+    put16(header, 0);               // general purpose bit flag
+    put16(header, kCompressionStored);
+    put16(header, kLastModFileTime);
+    put16(header, kLastModFileDate);
+    put32(header, member.crc32);
+    put32(header, static_cast<std::uint32_t>(text.size())); // compressed size
+    put32(header, static_cast<std::uint32_t>(text.size())); // uncompressed size
+    put16(header, static_cast<std::uint16_t>(name.size()));
+    put16(header, 0); // extra field length
+    header += name;
+    header += text;
+    m_members.push_back(std::move(member));
+    put(header);
+}
+
 void ZipArchive::finish() {
     const std::uint64_t centralDirectoryOffset = m_written;
     std::string directory;
@@ -232,8 +260,8 @@ void ZipArchive::finish() {
         put32(directory, kCentralFileHeaderSignature);
         put16(directory, version); // version made by
         put16(directory, version); // version needed to extract
-        put16(directory, kFlagDataDescriptor);
-        put16(directory, kCompressionDeflated);
+        put16(directory, member.stored ? 0 : kFlagDataDescriptor);
+        put16(directory, member.stored ? kCompressionStored : kCompressionDeflated);
         put16(directory, kLastModFileTime);
         put16(directory, kLastModFileDate);
         put32(directory, member.crc32);

@@ -55,6 +55,12 @@ public:
     // A small member, deflated whole on the calling thread.
     void addMember(std::string_view name, std::string_view text);
 
+    // A small member stored as it is, its CRC-32 and sizes in its local file
+    // header, without data descriptor or extra field: an OpenDocument
+    // package's first member, its "mimetype", which readers find there by
+    // its offset.
+    void addStoredMember(std::string_view name, std::string_view text);
+
     // The central directory and its end; the archive is complete.
     void finish();
 
@@ -66,6 +72,7 @@ private:
         std::uint64_t compressedSize = 0;
         std::uint32_t crc32 = 0;
         bool zip64 = false;
+        bool stored = false;
     };
 
     void put(const std::string& bytes);
