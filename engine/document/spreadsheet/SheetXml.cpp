@@ -41,7 +41,7 @@ void writeDuration(RowWriter& row, char column, std::int64_t seconds) {
 }
 
 void appendSheetHead(std::string& out, std::size_t rows, char lastColumn, bool selected,
-                     std::initializer_list<std::string_view> header) {
+                     std::span<const std::string_view> header) {
     out += kXmlDeclaration;
     out += "<worksheet xmlns=\"";
     out += kMainSpace;

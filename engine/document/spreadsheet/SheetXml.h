@@ -9,7 +9,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -144,7 +144,7 @@ void writeDuration(RowWriter& row, char column, std::int64_t seconds);
 // The sheet's beginning up to its first data row: size, frozen header row,
 // column widths and the header; `rows` below the header.
 void appendSheetHead(std::string& out, std::size_t rows, char lastColumn, bool selected,
-                     std::initializer_list<std::string_view> header);
+                     std::span<const std::string_view> header);
 // The sheet's end after its last row, with the filter over all its rows.
 void appendSheetTail(std::string& out, std::size_t rows, char lastColumn);
 

@@ -3,8 +3,10 @@
 // holds, then the monthly sums on "Summen".
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace kvconv {
 
@@ -26,5 +28,11 @@ inline std::size_t rowsOfSheet(std::size_t rows, std::size_t sheet) {
 std::string entriesSheetName(std::size_t sheet);
 
 inline constexpr const char* kSumsSheetName = "Summen";
+
+// The columns of the entries' sheets and of the sums, as their header rows name them.
+inline constexpr std::array<std::string_view, 8> kEntryColumns = {
+    "Projektnummer", "Projekt", "Datum", "Beginn", "Ende", "Dauer", "Stunden", "Kommentar"};
+inline constexpr std::array<std::string_view, 6> kSumsColumns = {
+    "Projektnummer", "Projekt", "Monat", "Eintr\xC3\xA4ge", "Dauer", "Stunden"};
 
 } // namespace kvconv

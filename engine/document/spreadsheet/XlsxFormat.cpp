@@ -132,9 +132,7 @@ private:
         const std::size_t first = piece.sheet * kRowsPerSheet;
         const std::size_t rows = rowsOfSheet(m_groups.size(), piece.sheet);
         if (piece.first)
-            appendSheetHead(out, rows, kEntriesLastColumn, piece.sheet == 0,
-                            {"Projektnummer", "Projekt", "Datum", "Beginn", "Ende", "Dauer",
-                             "Stunden", "Kommentar"});
+            appendSheetHead(out, rows, kEntriesLastColumn, piece.sheet == 0, kEntryColumns);
         for (std::size_t at = piece.begin; at < piece.end; ++at) {
             const Entry& entry = m_groups.entry(first + at);
             const std::int64_t project = entry.project;
@@ -163,9 +161,7 @@ private:
     void formatSumsPiece(const SheetPiece& piece, const MonthRows& months, std::string& out,
                          TextCounts& texts) const {
         if (piece.first)
-            appendSheetHead(
-                out, months.size(), kSumsLastColumn, false,
-                {"Projektnummer", "Projekt", "Monat", "Eintr\xC3\xA4ge", "Dauer", "Stunden"});
+            appendSheetHead(out, months.size(), kSumsLastColumn, false, kSumsColumns);
         for (std::size_t at = piece.begin; at < piece.end; ++at) {
             const auto& [key, sum] = months[at];
             RowWriter row(out, at + 2);
