@@ -19,19 +19,24 @@ DocumentCounts writeJsonDocument(const Store&, const EntryGroups&, const Documen
 DocumentCounts writeXlsxDocument(const Store&, const EntryGroups&, const DocumentOptions&,
                                  DocumentSink&);
 constexpr DocumentWriterFunction kXlsxWriter = writeXlsxDocument;
+DocumentCounts writeOdsDocument(const Store&, const EntryGroups&, const DocumentOptions&,
+                                DocumentSink&);
+constexpr DocumentWriterFunction kOdsWriter = writeOdsDocument;
 #else
 // Built without zlib (a Windows build whose cross compiler has none): named, but refused.
 constexpr DocumentWriterFunction kXlsxWriter = nullptr;
+constexpr DocumentWriterFunction kOdsWriter = nullptr;
 #endif
 
 namespace {
 
-const std::array<DocumentFormat, 5> kFormats = {{
+const std::array<DocumentFormat, 6> kFormats = {{
     {"kvx", ".kvx", kTextFilterKvx, writeKvxDocument, false},
     {"xml", ".xml", kTextFilterXml, writeXmlDocument, true},
     {"csv", ".csv", kTextFilterCsv, writeCsvDocument, true},
     {"json", ".json", kTextFilterJson, writeJsonDocument, true},
     {"xlsx", ".xlsx", kTextFilterXlsx, kXlsxWriter, true},
+    {"ods", ".ods", kTextFilterOds, kOdsWriter, true},
 }};
 
 bool equalIgnoringCase(std::string_view one, std::string_view other) {

@@ -69,6 +69,7 @@ inline const char* const kTextFilterXml = "XML-Dokument (*.xml)";
 inline const char* const kTextFilterCsv = "CSV-Tabelle (*.csv)";
 inline const char* const kTextFilterJson = "JSON-Dokument (*.json)";
 inline const char* const kTextFilterXlsx = "Excel-Arbeitsmappe (*.xlsx)";
+inline const char* const kTextFilterOds = "OpenDocument-Tabelle (*.ods)";
 // A format this build cannot write, named but refused.
 std::string unavailableFormatText(std::string_view format);
 
@@ -83,10 +84,10 @@ inline const char* const kTextCliUsage =
     "Standardausgabe (eine Datei namens - ist ./-).\n"
     "\n"
     "  -o, --output-dir=ORDNER jede QUELLE nach ORDNER/NAME.kvx (.xml, .csv, .json,\n"
-    "                          .xlsx), alle Prozessoren, eine Zeile je QUELLE\n"
-    "  -f, --format=FORMAT     kvx (Vorgabe), xml, csv, json oder xlsx; ohne die\n"
-    "                          Option w\xC3\xA4hlt ein ZIEL auf .xml, .csv, .json oder\n"
-    "                          .xlsx das Format\n"
+    "                          .xlsx, .ods), alle Prozessoren, eine Zeile je QUELLE\n"
+    "  -f, --format=FORMAT     kvx (Vorgabe), xml, csv, json, xlsx oder ods; ohne die\n"
+    "                          Option w\xC3\xA4hlt ein ZIEL auf .xml, .csv, .json,\n"
+    "                          .xlsx oder .ods das Format\n"
     "      --csv-separator=,   CSV mit Komma und Dezimalpunkt statt ; und Dezimalkomma\n"
     "      --csv-raw           CSV-Texte unver\xC3\xA4ndert, auch solche, die eine\n"
     "                          Tabellenkalkulation als Formel n\xC3\xA4hme\n"
