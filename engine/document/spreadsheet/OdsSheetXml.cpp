@@ -10,11 +10,13 @@ namespace kvconv {
 
 namespace {
 
-// Dates of these years are date values. Calc shows a day before 15 October
-// 1582 in the Julian calendar (1 March 1500 as 20.02.1500), and pandas reads
-// date values only from 21 September 1677 to 11 April 2262 (it raises for the
-// whole sheet); a date outside is written as the text the other formats show.
-constexpr std::int64_t kFirstDateValueYear = 1678;
+// Dates from 1 March 1900 up to the year 2261 are date values; a date
+// outside is written as the text the other formats show, as the workbook
+// writes one before 1 March 1900. Gnumeric reads an earlier date value a day
+// off (4 May 1850 as 3 May) and an earlier date and time as #VALUE!, Calc
+// shows a day before 15 October 1582 in the Julian calendar (1 March 1500 as
+// 20.02.1500), and pandas reads date values only up to 11 April 2262 (it
+// raises for the whole sheet).
 constexpr std::int64_t kLastDateValueYear = 2261;
 
 // A store text as a cell's paragraph: a cell's characters, markup escaped, a
@@ -35,8 +37,7 @@ const ByteTranslation& paragraphXml() {
 }
 
 bool hasDateValue(const ShownTime& time) {
-    const std::int64_t year = fieldOf(time, 0, 4);
-    return year >= kFirstDateValueYear && year <= kLastDateValueYear;
+    return dayOf(time) >= kFirstTrueDateNumber && fieldOf(time, 0, 4) <= kLastDateValueYear;
 }
 
 // "DD.MM.YYYY", with " hh:mm:ss" for a date and time.
@@ -250,7 +251,7 @@ void OdsRowWriter::month(std::int64_t year, std::int64_t month) {
     appendDigits(shown, month, 2);
     shown += '.';
     appendDigits(shown, year, 4);
-    if (year < kFirstDateValueYear || year > kLastDateValueYear) {
+    if (year < 1900 || (year == 1900 && month < 3) || year > kLastDateValueYear) {
         ownText(shown);
         return;
     }
