@@ -87,7 +87,9 @@ public:
         pieces.clear();
         cutSheet(
             entrySheets, months.size(),
-            [&](std::size_t row) { return kSumsRowBytes + captionBound(months[row].first.project); },
+            [&](std::size_t row) {
+                return kSumsRowBytes + captionBound(months[row].first.project);
+            },
             pieces);
         const std::vector<TextCounts> sumLocals = writeSheetPieces<TextCounts>(
             archive, continuing(pieces), {},
@@ -102,8 +104,8 @@ public:
         std::vector<OdsTable> tables;
         std::vector<std::string> names;
         for (std::size_t sheet = 0; sheet < entrySheets; ++sheet)
-            tables.push_back({entriesSheetName(sheet), rowsOfSheet(entries, sheet),
-                              kEntryColumns.size()});
+            tables.push_back(
+                {entriesSheetName(sheet), rowsOfSheet(entries, sheet), kEntryColumns.size()});
         tables.push_back({kSumsSheetName, months.size(), kSumsColumns.size()});
         for (const OdsTable& table : tables)
             names.push_back(table.name);

@@ -149,11 +149,11 @@ void ZipArchive::beginMember(std::string_view name, bool mayPass4GiB) {
     put16(header, kCompressionDeflated);                           // compression method
     put16(header, kLastModFileTime);
     put16(header, kLastModFileDate);
-    put32(header, 0);                                         // crc-32
-    put32(header, member.zip64 ? 0xFFFFFFFF : 0);             // compressed size
-    put32(header, member.zip64 ? 0xFFFFFFFF : 0);             // uncompressed size
-    put16(header, static_cast<std::uint16_t>(name.size()));   // file name length
-    put16(header, member.zip64 ? 20 : 0);                     // extra field length
+    put32(header, 0);                                       // crc-32
+    put32(header, member.zip64 ? 0xFFFFFFFF : 0);           // compressed size
+    put32(header, member.zip64 ? 0xFFFFFFFF : 0);           // uncompressed size
+    put16(header, static_cast<std::uint16_t>(name.size())); // file name length
+    put16(header, member.zip64 ? 20 : 0);                   // extra field length
     header += name;
     if (member.zip64) {
         put16(header, kZip64ExtraFieldId);
@@ -169,8 +169,8 @@ void ZipArchive::append(const DeflatedPart& part) {
     Member& member = m_members.back();
     member.crc32 = member.uncompressedSize == 0
                        ? part.checksum
-                       : static_cast<std::uint32_t>(crc32_combine(
-                             member.crc32, part.checksum, static_cast<z_off_t>(part.size)));
+                       : static_cast<std::uint32_t>(crc32_combine(member.crc32, part.checksum,
+                                                                  static_cast<z_off_t>(part.size)));
     member.uncompressedSize += part.size;
     member.compressedSize += part.bytes.size();
     m_sink.deliver(part.bytes.data(), part.bytes.size());
@@ -213,8 +213,8 @@ void ZipArchive::addStoredMember(std::string_view name, std::string_view text) {
     member.localHeaderOffset = m_written;
     member.uncompressedSize = text.size();
     member.compressedSize = text.size();
-    member.crc32 =
-        static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(text.data()), text.size()));
+    member.crc32 = static_cast<std::uint32_t>(
+        crc32_z(0, reinterpret_cast<const Bytef*>(text.data()), text.size()));
     member.stored = true;
     std::string header;
     put32(header, kLocalFileHeaderSignature);
