@@ -107,7 +107,11 @@ void OdsRowWriter::integer(std::int64_t value) {
     open(OdsStyle::Plain, "float");
     m_out += " office:value=\"";
     m_out += text;
-    m_out += "\"/>";
+    // The one shown text of a number: pandas takes a row whose cells have
+    // no text for an empty one, and every row begins with a number.
+    m_out += "\"><text:p>";
+    m_out += text;
+    m_out += "</text:p></table:table-cell>";
 }
 
 void OdsRowWriter::storeText(std::string_view text, TextCounts& counts) {
@@ -199,8 +203,8 @@ void OdsRowWriter::dateTime(const ShownTime& time) {
     m_out += "\"/>";
 }
 
-// Number and date cells carry their value alone, no shown text: Calc,
-// Gnumeric and pandas read the value and show it by its style.
+// Date, duration and hours cells carry their value alone, no shown text:
+// Calc, Gnumeric and pandas read the value and show it by its style.
 // Measured: with the shown texts content.xml of a million entries is 1.21 GB
 // instead of 0.96 GB, and the conversion takes 7.1 s of CPU instead of 4.9 s.
 void OdsRowWriter::duration(std::int64_t seconds) {
