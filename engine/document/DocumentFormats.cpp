@@ -19,9 +19,13 @@ DocumentCounts writeJsonDocument(const Store&, const EntryGroups&, const Documen
 DocumentCounts writeXlsxDocument(const Store&, const EntryGroups&, const DocumentOptions&,
                                  DocumentSink&);
 constexpr DocumentWriterFunction kXlsxWriter = writeXlsxDocument;
+DocumentCounts writeOdsDocument(const Store&, const EntryGroups&, const DocumentOptions&,
+                                DocumentSink&);
+constexpr DocumentWriterFunction kOdsWriter = writeOdsDocument;
 #else
 // Built without zlib (a Windows build whose cross compiler has none): named, but refused.
 constexpr DocumentWriterFunction kXlsxWriter = nullptr;
+constexpr DocumentWriterFunction kOdsWriter = nullptr;
 #endif
 #if defined(KVCONV_HAVE_PDF)
 DocumentCounts writeTimesheetDocument(const Store&, const EntryGroups&, const DocumentOptions&,
@@ -34,7 +38,7 @@ constexpr DocumentWriterFunction kTimesheetWriter = nullptr;
 
 namespace {
 
-const std::array<DocumentFormat, 6> kFormats = {{
+const std::array<DocumentFormat, 7> kFormats = {{
     // name, extension, dialog filter, shown name, writer, standard, replaced characters,
     // opens on desktop, binary, libraries the writer needs
     {"kvx", ".kvx", kTextFilterKvx, kTextNameKvx, writeKvxDocument, false, "", false, false, ""},
@@ -50,6 +54,8 @@ const std::array<DocumentFormat, 6> kFormats = {{
     // The timesheet's font draws no control character, DEL and C1 included.
     {"pdf", ".pdf", kTextFilterPdf, kTextNamePdf, kTimesheetWriter, true, kTextControlCharacters,
      true, true, "cairo und pango"},
+    {"ods", ".ods", kTextFilterOds, kTextNameOds, kOdsWriter, true, kTextCharactersXmlForbids, true,
+     true, "zlib"},
 }};
 
 bool equalIgnoringCase(std::string_view one, std::string_view other) {

@@ -114,6 +114,41 @@ with zipfile.ZipFile(folder + "/archive.zip") as archive:
     EXPECT_EQ(result.out, expected);
 }
 
+// An OpenDocument package's "mimetype": first, stored, its name at byte 30
+// and its text at byte 38 of the archive, where readers look for it, and
+// no data descriptor between it and the next member.
+TEST(ZipArchive, StoredMemberSitsWhereOpenDocumentReadersLook) {
+    const std::string mimetype = "application/vnd.oasis.opendocument.spreadsheet";
+    StringSink sink;
+    ZipArchive archive(sink);
+    archive.addStoredMember("mimetype", mimetype);
+    archive.addMember("content.xml", varied(20000, 5));
+    archive.finish();
+    ASSERT_GT(sink.text.size(), 38 + mimetype.size() + 4);
+    EXPECT_EQ(sink.text.substr(30, 8), "mimetype");
+    EXPECT_EQ(sink.text.substr(38, mimetype.size()), mimetype);
+    EXPECT_EQ(sink.text.substr(38 + mimetype.size(), 4), std::string("PK\x03\x04", 4));
+
+    TempDir folder;
+    writeBytes(folder.file("archive.zip"), sink.text);
+    writeBytes(folder.file("content.xml"), varied(20000, 5));
+    const std::string script = R"(
+import sys, zipfile
+folder = sys.argv[1]
+with zipfile.ZipFile(folder + "/archive.zip") as archive:
+    if archive.testzip() is not None:
+        sys.exit("bad checksum")
+    first, second = archive.infolist()
+    print(first.filename, first.compress_type == zipfile.ZIP_STORED, first.extra == b"",
+          first.flag_bits, archive.read(first).decode())
+    print(second.filename, second.compress_type == zipfile.ZIP_DEFLATED,
+          archive.read(second) == open(folder + "/content.xml", "rb").read())
+)";
+    const ChildResult result = runChild(KVCONV_TEST_PYTHON, {"-c", script, folder.path().string()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "mimetype True True 0 " + mimetype + "\ncontent.xml True True\n");
+}
+
 TEST(ZipArchive, TheSameTextGivesTheSameBytes) {
     const auto archiveOf = [](const std::string& text) {
         StringSink sink;

@@ -107,6 +107,8 @@ void appendCellText(std::string& out, std::string_view bytes, TextCounts& counts
     counts.cut += cut ? 1 : 0;
 }
 
+const ByteTranslation& cellCharacters() { return cellUtf8(); }
+
 // Each byte at most five, "&amp;", and the escape of "_x" less than that.
 std::uint64_t cellTextBound(std::size_t bytes) {
     return 64 + 6 * std::uint64_t(std::min(bytes, kCellCharacters));

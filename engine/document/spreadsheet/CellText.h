@@ -9,6 +9,8 @@
 
 namespace kvconv {
 
+class ByteTranslation;
+
 // The most characters a cell holds.
 inline constexpr std::size_t kCellCharacters = 32767;
 
@@ -23,6 +25,11 @@ struct TextCounts {
 // "_" escaped (a workbook reads the pattern as an escaped character), and a
 // text is cut to what a cell holds.
 void appendCellText(std::string& out, std::string_view bytes, TextCounts& counts);
+
+// How each byte of the store's text becomes a cell's characters: UTF-8,
+// control characters replaced (counted), nothing escaped; for a format that
+// adds its own escapes.
+const ByteTranslation& cellCharacters();
 
 // The most bytes appendCellText writes for a text of `bytes` bytes.
 std::uint64_t cellTextBound(std::size_t bytes);

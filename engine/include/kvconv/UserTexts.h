@@ -96,6 +96,7 @@ inline const char* const kTextFilterCsv = "CSV-Tabelle (*.csv)";
 inline const char* const kTextFilterJson = "JSON-Dokument (*.json)";
 inline const char* const kTextFilterXlsx = "Excel-Arbeitsmappe (*.xlsx)";
 inline const char* const kTextFilterPdf = "Stundennachweis (*.pdf)";
+inline const char* const kTextFilterOds = "OpenDocument-Tabelle (*.ods)";
 // --- The name of each document format in a sentence ---
 inline const char* const kTextNameKvx = "Kalvor-XML-Dokument";
 inline const char* const kTextNameXml = "XML-Dokument";
@@ -103,6 +104,7 @@ inline const char* const kTextNameCsv = "CSV-Tabelle";
 inline const char* const kTextNameJson = "JSON-Dokument";
 inline const char* const kTextNameXlsx = "Excel-Arbeitsmappe";
 inline const char* const kTextNamePdf = "PDF-Stundennachweis";
+inline const char* const kTextNameOds = "OpenDocument-Tabelle";
 // A format this build cannot write, named but refused.
 std::string unavailableFormatText(std::string_view format, std::string_view libraries);
 

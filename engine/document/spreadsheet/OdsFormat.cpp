@@ -1,0 +1,230 @@
+// The OpenDocument spreadsheet: the sheets of Sheets.h with the workbook's
+// columns and sums, dates and times as date values, durations and hours as
+// numbers with their display styles, every text a string, never a formula.
+//
+// The package is a zip archive, its media type first and stored, written
+// straight to the sink. Every table is in one member, content.xml: its rows
+// are formatted and deflated in pieces on all processors and handed on in
+// order, as the workbook's sheets are.
+#include "EntryGroups.h"
+#include "MonthlySums.h"
+#include "OdsPackageParts.h"
+#include "OdsSheetXml.h"
+#include "SheetPieces.h"
+#include "SheetXml.h"
+#include "Sheets.h"
+#include "ZipArchive.h"
+#include "kvconv/DocumentFormats.h"
+
+#include <string>
+#include <vector>
+
+namespace kvconv {
+
+namespace {
+
+// A member that may grow past this is written with 64-bit sizes, as the
+// workbook's.
+constexpr std::uint64_t kWideMember = std::uint64_t(3) << 30;
+
+// What a row takes besides its texts, at most.
+constexpr std::uint64_t kEntryRowBytes = 1024;
+constexpr std::uint64_t kSumsRowBytes = 768;
+
+class OdsWriter {
+public:
+    OdsWriter(const Store& store, const EntryGroups& groups) : m_store(store), m_groups(groups) {
+        m_captionBounds.reserve(store.projects.size() + 1);
+        m_captionBounds.push_back(0);
+        for (const Project& project : store.projects)
+            m_captionBounds.push_back(odsTextBound(project.caption.size()));
+    }
+
+    DocumentCounts write(DocumentSink& sink) {
+        ZipArchive archive(sink);
+        writeOdsMimetype(archive);
+        const std::size_t entries = m_groups.size();
+        const std::size_t entrySheets = sheetsFor(entries);
+
+        // The entries' tables. Their sums are not known yet: content.xml's
+        // size is bounded as if every entry had a month of its own.
+        std::vector<SheetPiece> pieces;
+        std::uint64_t bound = 4096;
+        for (std::size_t sheet = 0; sheet < entrySheets; ++sheet) {
+            const std::size_t first = sheet * kRowsPerSheet;
+            bound += cutSheet(
+                sheet, rowsOfSheet(entries, sheet),
+                [&](std::size_t row) {
+                    const Entry& entry = m_groups.entry(first + row);
+                    const std::uint64_t caption = captionBound(entry.project);
+                    return kEntryRowBytes + kSumsRowBytes + 2 * caption +
+                           odsTextBound(entry.comment.size());
+                },
+                pieces);
+        }
+        archive.beginMember("content.xml", bound > kWideMember);
+        std::string text;
+        appendContentHead(text);
+        appendPart(archive, text, false);
+        struct EntryLocal {
+            MonthSums months;
+            TextCounts texts;
+        };
+        std::vector<EntryLocal> entryLocals = writeSheetPieces<EntryLocal>(
+            archive, continuing(pieces), {},
+            [&](const SheetPiece& piece, std::string& out, EntryLocal& local) {
+                formatEntryPiece(piece, out, local.months, local.texts);
+            });
+
+        // Their sums per project and month, in document order.
+        std::vector<MonthSums*> perThread;
+        for (EntryLocal& local : entryLocals) {
+            m_counts.replacedCharacters += local.texts.replaced;
+            m_counts.textsCut += local.texts.cut;
+            perThread.push_back(&local.months);
+        }
+        const MonthRows months = mergeMonthSums(std::move(perThread));
+        pieces.clear();
+        cutSheet(
+            entrySheets, months.size(),
+            [&](std::size_t row) {
+                return kSumsRowBytes + captionBound(months[row].first.project);
+            },
+            pieces);
+        const std::vector<TextCounts> sumLocals = writeSheetPieces<TextCounts>(
+            archive, continuing(pieces), {},
+            [&](const SheetPiece& piece, std::string& out, TextCounts& local) {
+                formatSumsPiece(piece, months, out, local);
+            });
+        for (const TextCounts& local : sumLocals) {
+            m_counts.replacedCharacters += local.replaced;
+            m_counts.textsCut += local.cut;
+        }
+
+        std::vector<OdsTable> tables;
+        std::vector<std::string> names;
+        for (std::size_t sheet = 0; sheet < entrySheets; ++sheet)
+            tables.push_back(
+                {entriesSheetName(sheet), rowsOfSheet(entries, sheet), kEntriesColumns.size()});
+        tables.push_back({kSumsSheetName, months.size(), kSumsColumns.size()});
+        for (const OdsTable& table : tables)
+            names.push_back(table.name);
+        text.clear();
+        appendContentTail(text, tables);
+        appendPart(archive, text, true);
+        archive.endMember();
+        writeOdsParts(archive, names);
+        archive.finish();
+
+        m_counts.entriesWritten = entries;
+        m_counts.entriesFilteredOut = m_groups.filteredOut();
+        m_counts.entriesOfNoListedProject = m_groups.ofNoListedProject();
+        m_counts.timesWithoutDate = m_groups.timesWithoutDate();
+        return m_counts;
+    }
+
+private:
+    // The pieces as parts of content.xml, which is begun before them and
+    // ended after them: none begins or ends the member. A piece still
+    // begins or ends its table where its rows do.
+    static std::vector<SheetPiece> continuing(std::vector<SheetPiece> pieces) {
+        for (SheetPiece& piece : pieces) {
+            piece.first = false;
+            piece.last = false;
+        }
+        return pieces;
+    }
+
+    static void appendPart(ZipArchive& archive, const std::string& text, bool endsMember) {
+        PartDeflater deflater;
+        MemberPart part;
+        deflater.deflate(text, endsMember, part);
+        archive.append(part);
+    }
+
+    std::uint64_t captionBound(std::int64_t project) const {
+        if (project < 1 || static_cast<std::size_t>(project) > m_store.projectCount())
+            return 0;
+        return static_cast<std::size_t>(project) < m_captionBounds.size()
+                   ? m_captionBounds[static_cast<std::size_t>(project)]
+                   : odsTextBound(sizeof(CaptionRoom));
+    }
+
+    void writeCaption(OdsRowWriter& row, std::int64_t project, TextCounts& counts) const {
+        if (project < 1 || static_cast<std::size_t>(project) > m_store.projectCount()) {
+            row.skip();
+            return;
+        }
+        CaptionRoom room;
+        row.storeText(m_store.projectCaption(static_cast<std::size_t>(project), room), counts);
+    }
+
+    void formatEntryPiece(const SheetPiece& piece, std::string& out, MonthSums& months,
+                          TextCounts& texts) const {
+        const std::size_t first = piece.sheet * kRowsPerSheet;
+        const std::size_t rows = rowsOfSheet(m_groups.size(), piece.sheet);
+        if (piece.begin == 0)
+            appendTableHead(out, entriesSheetName(piece.sheet), headsOf(kEntriesColumns));
+        for (std::size_t at = piece.begin; at < piece.end; ++at) {
+            const Entry& entry = m_groups.entry(first + at);
+            const std::int64_t project = entry.project;
+            OdsRowWriter row(out);
+            row.integer(project);
+            writeCaption(row, project, texts);
+            const ShownTime start = showTime(entry.startTime);
+            const ShownTime end = showTime(entry.endTime);
+            row.date(start);
+            row.dateTime(start);
+            row.dateTime(end);
+            std::int64_t seconds = 0;
+            const bool hasDuration = shownDuration(start, end, seconds);
+            if (hasDuration)
+                row.duration(seconds);
+            else
+                row.skip(2);
+            row.storeText(entry.comment, texts);
+            row.finish();
+            addToMonth(months,
+                       project < 0 || static_cast<std::size_t>(project) > m_groups.projects(),
+                       project, start, hasDuration ? seconds : 0);
+        }
+        if (piece.end == rows)
+            appendTableTail(out);
+    }
+
+    void formatSumsPiece(const SheetPiece& piece, const MonthRows& months, std::string& out,
+                         TextCounts& texts) const {
+        if (piece.begin == 0)
+            appendTableHead(out, kSumsSheetName, headsOf(kSumsColumns));
+        for (std::size_t at = piece.begin; at < piece.end; ++at) {
+            const auto& [key, sum] = months[at];
+            OdsRowWriter row(out);
+            row.integer(key.project);
+            writeCaption(row, key.project, texts);
+            if (key.month >= 0)
+                row.month(key.month / 12, key.month % 12 + 1);
+            else
+                row.skip();
+            row.integer(static_cast<std::int64_t>(sum.entries));
+            row.duration(sum.seconds);
+            row.finish();
+        }
+        if (piece.end == months.size())
+            appendTableTail(out);
+    }
+
+    const Store& m_store;
+    const EntryGroups& m_groups;
+    std::vector<std::uint64_t> m_captionBounds;
+    DocumentCounts m_counts;
+};
+
+} // namespace
+
+DocumentCounts writeOdsDocument(const Store& store, const EntryGroups& groups,
+                                const DocumentOptions&, DocumentSink& sink) {
+    OdsWriter writer(store, groups);
+    return writer.write(sink);
+}
+
+} // namespace kvconv

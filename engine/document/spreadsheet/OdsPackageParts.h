@@ -1,0 +1,19 @@
+// The parts of an OpenDocument spreadsheet's package around its content:
+// the media type first, the styles, the view settings that keep each
+// table's header row in view, and the manifest that lists them.
+#pragma once
+
+#include "ZipArchive.h"
+
+#include <span>
+#include <string>
+
+namespace kvconv {
+
+// The media type as the package's first member; before the content.
+void writeOdsMimetype(ZipArchive& archive);
+
+// The parts after the content: the tables named as the content names them.
+void writeOdsParts(ZipArchive& archive, std::span<const std::string> tables);
+
+} // namespace kvconv

@@ -1,0 +1,74 @@
+// An OpenDocument spreadsheet's content as XML: its beginning with the cell
+// styles, each table's head with its header row and its end, the rows of
+// number, date and text cells, and the filters after the last table.
+#pragma once
+
+#include "CellText.h"
+#include "SheetXml.h"
+#include "StandardText.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kvconv {
+
+// Cell styles, as the content's automatic styles name them.
+enum class OdsStyle { Plain, Header, Date, DateTime, Duration, Hours, Month };
+
+// A row's cells, left to right; an empty cell is skipped and costs nothing
+// until a cell after it is written.
+class OdsRowWriter {
+public:
+    explicit OdsRowWriter(std::string& out) : m_out(out) { m_out += "<table:table-row>"; }
+    // Closes the row; not left to a destructor, which must not throw.
+    void finish() { m_out += "</table:table-row>"; }
+    OdsRowWriter(const OdsRowWriter&) = delete;
+    OdsRowWriter& operator=(const OdsRowWriter&) = delete;
+
+    void skip(std::size_t cells = 1) { m_skipped += cells; }
+    void integer(std::int64_t value);
+    // `text` in the store's bytes; an empty one is skipped.
+    void storeText(std::string_view text, TextCounts& counts);
+    // One of the program's own texts, UTF-8 without markup.
+    void ownText(std::string_view text, OdsStyle style = OdsStyle::Plain);
+    // The time's day, and the time itself; skipped for a time without a date.
+    void date(const ShownTime& time);
+    void dateTime(const ShownTime& time);
+    // The duration, then its hours in the next cell.
+    void duration(std::int64_t seconds);
+    // The month, as the date of its first day.
+    void month(std::int64_t year, std::int64_t month);
+
+private:
+    // Writes the skipped cells and opens a cell up to its value's attributes.
+    void open(OdsStyle style, std::string_view valueType);
+
+    std::string& m_out;
+    std::size_t m_skipped = 0;
+};
+
+// The most bytes storeText writes for a text of `bytes` bytes.
+std::uint64_t odsTextBound(std::size_t bytes);
+
+// A table, as the content names it and its filter covers it.
+struct OdsTable {
+    std::string name;
+    std::size_t rows = 0; // below the header
+    std::size_t columns = 0;
+};
+
+// The content's beginning up to its first table.
+void appendContentHead(std::string& out);
+// A table's beginning up to its first row below the header; a wide column
+// (the comment's) gets its own width.
+void appendTableHead(std::string& out, std::string_view name,
+                     const std::vector<ColumnHead>& columns);
+void appendTableTail(std::string& out);
+// The content's end after its last table: every table's filter.
+void appendContentTail(std::string& out, std::span<const OdsTable> tables);
+
+} // namespace kvconv

@@ -1,0 +1,262 @@
+#!/usr/bin/python3
+"""The OpenDocument spreadsheet read back by pandas (read_excel with odf), by
+LibreOffice Calc headless and by Gnumeric's ssconvert (both saving it as a
+workbook that openpyxl reads), and compared with the JSON document of the
+same source; its package and XML checked as ODF readers need them.
+
+    ods_spreadsheet_test.py KVCONV_CLI SOURCE_WRITER SOFFICE SSCONVERT
+"""
+import datetime
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import warnings
+import xml.etree.ElementTree as ElementTree
+import xml.parsers.expat
+import zipfile
+
+import openpyxl
+import pandas
+
+from calc_headless import calc_convert
+
+CLI, SOURCE_WRITER, SOFFICE, SSCONVERT = sys.argv[1:5]
+TABLE = "{urn:oasis:names:tc:opendocument:xmlns:table:1.0}"
+OFFICE = "{urn:oasis:names:tc:opendocument:xmlns:office:1.0}"
+CONFIG = "{urn:oasis:names:tc:opendocument:xmlns:config:1.0}"
+MEDIA_TYPE = b"application/vnd.oasis.opendocument.spreadsheet"
+ENTRY_HEADER = ["Projektnummer", "Projekt", "Datum", "Beginn", "Ende", "Dauer", "Stunden",
+                "Kommentar"]
+SUMS_HEADER = ["Projektnummer", "Projekt", "Monat", "Eintr\u00e4ge", "Dauer", "Stunden"]
+FAILURES = []
+
+
+def check(condition, message):
+    if not condition:
+        FAILURES.append(message)
+
+
+def run(*arguments):
+    return subprocess.run(arguments, check=True, capture_output=True, timeout=300)
+
+
+def cell_text(text):
+    """A store text as a cell holds it: control characters other than tab,
+    LF and CR replaced, at most 32767 characters."""
+    text = re.sub("[\x00-\x08\x0b\x0c\x0e-\x1f]", "\ufffd", text)
+    return text[:32767]
+
+
+def line_ends(text):
+    """Calc and Gnumeric keep a CR as a line end."""
+    return (text or "").replace("\r\n", "\n").replace("\r", "\n")
+
+
+def expected_time(text):
+    """A JSON time as the spreadsheet holds it: a date value from 1 March 1900
+    up to the year 2261, the text the other formats show otherwise."""
+    if text is None:
+        return None
+    moment = datetime.datetime.fromisoformat(text)
+    if datetime.datetime(1900, 3, 1) <= moment < datetime.datetime(2262, 1, 1):
+        return moment
+    return moment.strftime("%d.%m.%Y %H:%M:%S").rjust(19, "0")
+
+
+def expected_rows(document):
+    captions = {project["number"]: project["caption"] for project in document["projects"]}
+    rows = []
+    sums = {}
+    for entry in document["entries"]:
+        start, end = expected_time(entry["start"]), expected_time(entry["end"])
+        if isinstance(start, datetime.datetime):
+            date = datetime.datetime.combine(start.date(), datetime.time())
+            month = datetime.datetime(start.year, start.month, 1)
+        else:
+            date = start[:10] if start else None
+            month = start[3:10] if start else None
+        seconds = entry["durationSeconds"]
+        rows.append([entry["project"], cell_text(captions.get(entry["project"], "")) or None,
+                     date, start, end, seconds, cell_text(entry["comment"]) or None])
+        key = (entry["project"], month)
+        count, total = sums.get(key, (0, 0))
+        sums[key] = (count + 1, total + (seconds or 0))
+    return rows, sums, captions
+
+
+def check_package(target, entries):
+    """The media type first and stored where readers look for it, a manifest
+    of every part, well-formed XML, no formula, every text a string, a filter
+    and a frozen header row for every table."""
+    with open(target, "rb") as file:
+        head = file.read(38 + len(MEDIA_TYPE))
+    check(head[30:38] == b"mimetype" and head[38:] == MEDIA_TYPE, head)
+    with zipfile.ZipFile(target) as archive:
+        check(archive.testzip() is None, "a member's checksum is wrong")
+        first = archive.infolist()[0]
+        check(first.compress_type == zipfile.ZIP_STORED and first.extra == b"", first)
+        names = archive.namelist()
+        for name in names:
+            if name.endswith(".xml"):
+                parser = xml.parsers.expat.ParserCreate(namespace_separator=" ")
+                try:
+                    parser.Parse(archive.read(name), True)
+                except xml.parsers.expat.ExpatError as error:
+                    check(False, (name, str(error)))
+        manifest = archive.read("META-INF/manifest.xml").decode()
+        for name in names:
+            if name not in ("mimetype", "META-INF/manifest.xml"):
+                check(f'manifest:full-path="{name}"' in manifest, ("not in the manifest", name))
+        content = ElementTree.fromstring(archive.read("content.xml"))
+        tables = [table.get(TABLE + "name") for table in content.iter(TABLE + "table")]
+        check(tables == ["Eintr\u00e4ge", "Summen"], tables)
+        for cell in content.iter(TABLE + "table-cell"):
+            check(cell.get(TABLE + "formula") is None, "a formula")
+            if cell.find("{urn:oasis:names:tc:opendocument:xmlns:text:1.0}p") is not None:
+                check(cell.get(OFFICE + "value-type") in ("string", "float", "date"),
+                      cell.attrib)
+        ranges = [element.get(TABLE + "target-range-address")
+                  for element in content.iter(TABLE + "database-range")]
+        check(ranges[0] == f"'Eintr\u00e4ge'.A1:'Eintr\u00e4ge'.H{entries + 1}", ranges)
+        settings = ElementTree.fromstring(archive.read("settings.xml"))
+        frozen = {}
+        for entry in settings.iter(CONFIG + "config-item-map-entry"):
+            items = {item.get(CONFIG + "name"): item.text
+                     for item in entry.findall(CONFIG + "config-item")}
+            if entry.get(CONFIG + "name"):
+                frozen[entry.get(CONFIG + "name")] = (items.get("VerticalSplitMode"),
+                                                      items.get("VerticalSplitPosition"))
+        check(frozen == {name: ("2", "1") for name in tables}, frozen)
+
+
+def check_pandas(target, rows, sums):
+    """pandas: dates as Timestamps, durations and hours as numbers (days and
+    hours), texts as strings; it drops a line feed at a text's either end."""
+    sheets = pandas.read_excel(target, engine="odf", sheet_name=None)
+    check(list(sheets) == ["Eintr\u00e4ge", "Summen"], list(sheets))
+    frame = sheets["Eintr\u00e4ge"]
+    check(list(frame.columns) == ENTRY_HEADER, list(frame.columns))
+    check(len(frame) == len(rows), (len(frame), len(rows)))
+    for index, (expected, got) in enumerate(zip(rows, frame.itertuples(index=False))):
+        where = f"pandas row {index + 2}"
+        number, caption, date, start, end, seconds, comment = expected
+        values = [None if pandas.isna(value) else value for value in got]
+        check(values[0] == number, (where, values[0]))
+        check(values[1] == (caption.strip("\n") if caption else None), (where, values[1]))
+        for value, wanted in ((values[2], date), (values[3], start), (values[4], end)):
+            if isinstance(wanted, datetime.datetime):
+                check(isinstance(value, pandas.Timestamp) and value.to_pydatetime() == wanted,
+                      (where, value, wanted))
+            else:
+                check(value == wanted, (where, value, wanted))
+        if seconds is None:
+            check(values[5] is None and values[6] is None, where)
+        else:
+            check(abs(values[5] * 86400 - seconds) < 1e-6, (where, values[5], seconds))
+            check(abs(values[6] - seconds / 3600) < 1e-9, (where, values[6]))
+        wanted_comment = comment.strip("\n") if comment else None
+        check(values[7] == (wanted_comment or None),
+              (where, str(values[7])[:60], str(wanted_comment)[:60]))
+    summen = sheets["Summen"]
+    check(list(summen.columns) == SUMS_HEADER, list(summen.columns))
+    check(len(summen) == len(sums), (len(summen), len(sums)))
+    for got in summen.itertuples(index=False):
+        month = got[2]
+        month = None if pandas.isna(month) else \
+            month.to_pydatetime() if isinstance(month, pandas.Timestamp) else month
+        key = (got[0], month)
+        check(key in sums, ("pandas: Summen row without entries", key))
+        count, seconds = sums.get(key, (None, 0))
+        check(got[3] == count, (key, got[3], count))
+        check(abs(got[4] * 86400 - seconds) < 1e-6 and abs(got[5] - seconds / 3600) < 1e-9, key)
+
+
+def check_workbook_of(reader, path, rows, sums, entry_formats):
+    """A reader's own workbook of the spreadsheet, read with openpyxl: every
+    value, the display formats it took over, the filters."""
+    book = openpyxl.load_workbook(path)
+    check(book.sheetnames == ["Eintr\u00e4ge", "Summen"], (reader, book.sheetnames))
+    sheet = book["Eintr\u00e4ge"]
+    got_rows = list(sheet.iter_rows())
+    check([cell.value for cell in got_rows[0]] == ENTRY_HEADER, (reader, "header"))
+    check(len(got_rows) == len(rows) + 1, (reader, len(got_rows), len(rows)))
+    check(sheet.auto_filter.ref == f"A1:H{len(rows) + 1}", (reader, sheet.auto_filter.ref))
+    for index, (expected, got) in enumerate(zip(rows, got_rows[1:])):
+        where = f"{reader} row {index + 2}"
+        number, caption, date, start, end, seconds, comment = expected
+        cells = list(got) + [None] * (8 - len(got))
+        value = [cell.value if cell is not None else None for cell in cells]
+        check(value[0] == number, (where, value[0]))
+        check(line_ends(value[1]) == line_ends(caption), (where, value[1], caption))
+        for column, wanted in ((2, date), (3, start), (4, end)):
+            if isinstance(wanted, datetime.datetime):
+                check(isinstance(value[column], datetime.datetime)
+                      and abs(value[column] - wanted) < datetime.timedelta(milliseconds=1),
+                      (where, column, value[column], wanted))
+                check(cells[column].number_format == entry_formats[column],
+                      (where, cells[column].number_format))
+            else:
+                check(value[column] == wanted, (where, column, value[column], wanted))
+        if seconds is None:
+            check(value[5] is None and value[6] is None, (where, value[5], value[6]))
+        else:
+            check(isinstance(value[5], datetime.timedelta)
+                  and round(value[5].total_seconds()) == seconds, (where, value[5], seconds))
+            check(cells[5].number_format == entry_formats[5], (where, cells[5].number_format))
+            check(abs(value[6] - seconds / 3600) < 1e-9 and cells[6].number_format == "0.00",
+                  (where, value[6]))
+        check(line_ends(value[7]) == line_ends(comment),
+              (where, str(value[7])[:60], str(comment)[:60]))
+    summen = book["Summen"]
+    sum_rows = list(summen.iter_rows(values_only=True))
+    check(list(sum_rows[0]) == SUMS_HEADER, (reader, sum_rows[0]))
+    check(len(sum_rows) - 1 == len(sums), (reader, len(sum_rows) - 1, len(sums)))
+    for row in sum_rows[1:]:
+        key = (row[0], row[2])
+        count, seconds = sums.get(key, (None, 0))
+        check(row[3] == count and round(row[4].total_seconds()) == seconds
+              and abs(row[5] - seconds / 3600) < 1e-9, (reader, key, row))
+
+
+def main():
+    with tempfile.TemporaryDirectory(prefix="kvconv-ods-") as folder:
+        scratch = os.path.join(folder, "tmp")
+        os.mkdir(scratch)
+        os.environ["TMPDIR"] = scratch
+        source = os.path.join(folder, "hostile.kvf")
+        run(SOURCE_WRITER, "hostile", source)
+        run(CLI, "-q", source, os.path.join(folder, "hostile.json"))
+        # The extension chooses the format, in any case.
+        target = os.path.join(folder, "hostile.ODS")
+        result = run(CLI, source, target)
+        check(b"Text auf 32767 Zeichen gek\xc3\xbcrzt" in result.stderr, result.stderr)
+        with open(os.path.join(folder, "hostile.json"), encoding="utf-8") as file:
+            document = json.load(file)
+        rows, sums, _ = expected_rows(document)
+        check(any(row[0] < 0 for row in rows), "no unlisted entry in the fixture")
+        check_package(target, len(rows))
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            check_pandas(target, rows, sums)
+            calc = calc_convert(SOFFICE, folder, "xlsx", [target])
+            check_workbook_of("Calc", os.path.join(calc, "hostile.xlsx"), rows, sums,
+                              {2: "dd\\.mm\\.yyyy", 3: "dd\\.mm\\.yyyy\\ hh:mm:ss",
+                               4: "dd\\.mm\\.yyyy\\ hh:mm:ss", 5: "[hh]:mm:ss"})
+            gnumeric = os.path.join(folder, "gnumeric.xlsx")
+            subprocess.run([SSCONVERT, target, gnumeric], check=True, capture_output=True,
+                           timeout=240, env=dict(os.environ, HOME=os.path.join(folder, "home")))
+            check_workbook_of("Gnumeric", gnumeric, rows, sums,
+                              {2: 'dd"."mm"."yyyy', 3: 'dd"."mm"."yyyy hh:mm:ss',
+                               4: 'dd"."mm"."yyyy hh:mm:ss', 5: "[hh]:mm:ss"})
+        check(os.listdir(scratch) == [], ("left in TMPDIR", os.listdir(scratch)))
+    for failure in FAILURES[:40]:
+        print("FAIL:", failure)
+    print(f"{len(FAILURES)} failures")
+    return 1 if FAILURES else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
