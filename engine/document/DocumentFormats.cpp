@@ -28,11 +28,10 @@ namespace {
 
 const std::array<DocumentFormat, 5> kFormats = {{
     {"kvx", ".kvx", kTextFilterKvx, writeKvxDocument, false, ""},
-    {"xml", ".xml", kTextFilterXml, writeXmlDocument, true, kTextCharactersXmlForbids},
-    // The CSV replaces the same control characters that XML 1.0 forbids.
+    {"xml", ".xml", kTextFilterXml, writeXmlDocument, true, kTextControlCharacters},
     {"csv", ".csv", kTextFilterCsv, writeCsvDocument, true, kTextControlCharacters},
-    {"json", ".json", kTextFilterJson, writeJsonDocument, true, ""},
-    {"xlsx", ".xlsx", kTextFilterXlsx, kXlsxWriter, true, kTextCharactersXmlForbids},
+    {"json", ".json", kTextFilterJson, writeJsonDocument, true, kTextControlCharacters},
+    {"xlsx", ".xlsx", kTextFilterXlsx, kXlsxWriter, true, kTextControlCharacters},
 }};
 
 bool equalIgnoringCase(std::string_view one, std::string_view other) {

@@ -47,6 +47,7 @@ Version1Content hostileContent() {
                                     "Zeile 1\r\nZeile 2",
                                     std::string("Null\0Byte\x01\x1F", 11),
                                     "M\xFCller & S\xF6hne <b> \x80",
+                                    "DEL\x7F C1\x81\x8D\x8F\x90\x9D \x9F",
                                     "_x0041_ und _x00e4_",
                                     "",
                                     std::string(40000, 'a'),
