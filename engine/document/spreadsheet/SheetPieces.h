@@ -31,7 +31,7 @@ inline constexpr std::uint64_t kSheetPieceBytes = std::uint64_t(1) << 20;
 // most bytes a row takes.
 template <typename RowBound>
 void cutSheet(std::size_t sheet, std::size_t rows, const RowBound& rowBound,
-                       std::vector<SheetPiece>& pieces) {
+              std::vector<SheetPiece>& pieces) {
     constexpr std::uint64_t kHeadBytes = 2048;
     std::uint64_t bytes = kHeadBytes;
     SheetPiece piece{sheet, 0, 0, true, false};

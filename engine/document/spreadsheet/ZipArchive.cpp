@@ -166,7 +166,7 @@ void ZipArchive::putLocalFileHeader(const Member& member) {
     put32(header, kLocalFileHeaderSignature);
     put16(header, versionNeeded(member.method));
     put16(header, member.hasDataDescriptor ? kFlagDataDescriptor : 0); // general purpose bit flag
-    put16(header, static_cast<std::uint16_t>(member.method));        // compression method
+    put16(header, static_cast<std::uint16_t>(member.method));          // compression method
     put16(header, kLastModFileTime);
     put16(header, kLastModFileDate);
     put32(header, known ? member.crc32 : 0);
@@ -195,8 +195,7 @@ void ZipArchive::endMember() {
     // The data descriptor, with its signature; with 8-byte sizes where a size
     // passes the 4-byte fields (the central directory then has them in its
     // zip64 field too).
-    member.zip64 =
-        member.uncompressedSize >= kZip64Mark32 || member.compressedSize >= kZip64Mark32;
+    member.zip64 = member.uncompressedSize >= kZip64Mark32 || member.compressedSize >= kZip64Mark32;
     std::string descriptor;
     put32(descriptor, kDataDescriptorSignature);
     put32(descriptor, member.crc32);
