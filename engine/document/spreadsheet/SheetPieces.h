@@ -66,7 +66,7 @@ std::vector<Local> writeSheetPieces(ZipArchive& archive, const std::vector<Sheet
         MemberPart part;
         Local local;
     };
-    std::vector<Thread> threads =
+    std::vector<ThreadLocal<Thread>> threads =
         runPiecesInTurns<Thread>(pieces.size(), [&](PieceTurn& turn, Thread& thread) {
             const SheetPiece& piece = pieces[turn.index()];
             thread.out.clear();
@@ -81,8 +81,8 @@ std::vector<Local> writeSheetPieces(ZipArchive& archive, const std::vector<Sheet
         });
     std::vector<Local> locals;
     locals.reserve(threads.size());
-    for (Thread& thread : threads)
-        locals.push_back(std::move(thread.local));
+    for (ThreadLocal<Thread>& thread : threads)
+        locals.push_back(std::move(thread.local.local));
     return locals;
 }
 
