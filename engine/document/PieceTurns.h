@@ -48,9 +48,7 @@ private:
 // each other at every entry.
 // Measured: side by side, CSV, XML and JSON of a million entries took 5 to 13 % more
 // processor time on two processors.
-template <typename Local> struct alignas(64) ThreadLocal {
-    Local local;
-};
+template <typename Local> struct alignas(64) ThreadLocal { Local local; };
 
 // Runs piece(turn, local) for the pieces 0 .. count - 1 on as many threads
 // as they keep busy: each call prepares piece turn.index(), takes its turn
