@@ -42,19 +42,18 @@ const std::array<DocumentFormat, 7> kFormats = {{
     // name, extension, dialog filter, shown name, writer, standard, replaced characters,
     // opens on desktop, binary, libraries the writer needs
     {"kvx", ".kvx", kTextFilterKvx, kTextNameKvx, writeKvxDocument, false, "", false, false, ""},
-    {"xml", ".xml", kTextFilterXml, kTextNameXml, writeXmlDocument, true, kTextCharactersXmlForbids,
+    {"xml", ".xml", kTextFilterXml, kTextNameXml, writeXmlDocument, true, kTextControlCharacters,
      false, false, ""},
-    // The CSV replaces the same control characters that XML 1.0 forbids.
     {"csv", ".csv", kTextFilterCsv, kTextNameCsv, writeCsvDocument, true, kTextControlCharacters,
      true, false, ""},
-    {"json", ".json", kTextFilterJson, kTextNameJson, writeJsonDocument, true, "", false, false,
-     ""},
-    {"xlsx", ".xlsx", kTextFilterXlsx, kTextNameXlsx, kXlsxWriter, true, kTextCharactersXmlForbids,
+    {"json", ".json", kTextFilterJson, kTextNameJson, writeJsonDocument, true, kTextControlCharacters,
+     false, false, ""},
+    {"xlsx", ".xlsx", kTextFilterXlsx, kTextNameXlsx, kXlsxWriter, true, kTextControlCharacters,
      true, true, "zlib"},
     // The timesheet's font draws no control character, DEL and C1 included.
     {"pdf", ".pdf", kTextFilterPdf, kTextNamePdf, kTimesheetWriter, true, kTextControlCharacters,
      true, true, "cairo und pango"},
-    {"ods", ".ods", kTextFilterOds, kTextNameOds, kOdsWriter, true, kTextCharactersXmlForbids, true,
+    {"ods", ".ods", kTextFilterOds, kTextNameOds, kOdsWriter, true, kTextControlCharacters, true,
      true, "zlib"},
 }};
 

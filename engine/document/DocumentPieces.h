@@ -144,7 +144,7 @@ DocumentCounts writePieces(const EntryGroups& groups, const Format& format, Docu
         std::string out;
         std::uint64_t replaced = 0;
     };
-    const std::vector<Thread> threads =
+    const std::vector<ThreadLocal<Thread>> threads =
         runPiecesInTurns<Thread>(pieces.size(), [&](PieceTurn& turn, Thread& thread) {
             const std::size_t index = turn.index();
             PieceDelivery delivery{&turn, &sink};
@@ -159,8 +159,8 @@ DocumentCounts writePieces(const EntryGroups& groups, const Format& format, Docu
             out.swap(thread.out);
         });
     std::uint64_t replacedTotal = 0;
-    for (const Thread& thread : threads)
-        replacedTotal += thread.replaced;
+    for (const ThreadLocal<Thread>& thread : threads)
+        replacedTotal += thread.local.replaced;
     DocumentCounts counts;
     counts.entriesWritten = groups.size();
     counts.entriesFilteredOut = groups.filteredOut();

@@ -1,5 +1,6 @@
 // JSON: one object with the default project, the projects and the entries;
-// entries of no listed project come last and carry their own number.
+// entries of no listed project come last and carry their own number. Control
+// characters below 0x20 are escaped; DEL and C1 become U+FFFD.
 #include "DocumentPieces.h"
 #include "StandardText.h"
 
@@ -20,6 +21,7 @@ const ByteTranslation& jsonStringText() {
         built.set('\n', "\\n");
         built.set('\r', "\\r");
         built.set('\t', "\\t");
+        replaceDeleteAndC1(built);
         return built;
     }();
     return translation;
@@ -30,7 +32,7 @@ public:
     JsonFormat(const Store& store, const EntryGroups& groups)
         : m_store(store), m_unlistedGroup(groups.unlistedGroup()) {}
 
-    void head(PieceText& out, std::uint64_t&) const {
+    void head(PieceText& out, std::uint64_t& replaced) const {
         out.append("{\"defaultProject\":");
         const std::size_t defaultProject = documentDefaultProject(m_store);
         if (defaultProject == 0)
@@ -43,7 +45,7 @@ public:
             out.append(project == 1 ? "\n{\"number\":" : ",\n{\"number\":");
             appendNumber(out, project);
             out.append(",\"caption\":\"");
-            jsonStringText().append(out, m_store.projectCaption(project, room));
+            replaced += jsonStringText().append(out, m_store.projectCaption(project, room));
             out.append("\"}");
         }
         out.append("\n],\"entries\":[\n");
@@ -52,7 +54,7 @@ public:
     void projectStart(std::string&, std::size_t, std::uint64_t&) const {}
 
     void item(PieceText& out, const Entry& entry, std::size_t group, std::size_t index,
-              std::uint64_t&) const {
+              std::uint64_t& replaced) const {
         // Everything up to the comment is put together on the stack and appended at once.
         char head[96 + 2 * kNumberLength + 2 * kDateTimeLength];
         char* cursor = putBytes(head, index > 0 ? ",\n{\"project\":" : "{\"project\":");
@@ -72,7 +74,7 @@ public:
             cursor = putBytes(cursor, "null");
         cursor = putBytes(cursor, ",\"comment\":\"");
         out.append(head, static_cast<std::size_t>(cursor - head));
-        jsonStringText().append(out, entry.comment);
+        replaced += jsonStringText().append(out, entry.comment);
         out.append("\"}");
     }
 

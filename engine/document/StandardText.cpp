@@ -100,6 +100,14 @@ void replaceControlCharacters(ByteTranslation& translation) {
     for (unsigned byte = 0; byte < 0x20; ++byte)
         if (byte != '\t' && byte != '\n' && byte != '\r')
             translation.set(static_cast<unsigned char>(byte), kReplacementCharacter, true);
+    replaceDeleteAndC1(translation);
+}
+
+void replaceDeleteAndC1(ByteTranslation& translation) {
+    translation.set(0x7F, kReplacementCharacter, true);
+    for (unsigned byte = 0x80; byte < 0xA0; ++byte)
+        if (codePointOf(static_cast<unsigned char>(byte)) == byte)
+            translation.set(static_cast<unsigned char>(byte), kReplacementCharacter, true);
 }
 
 ShownTime showTime(double value) {

@@ -1,7 +1,8 @@
 // What the documents for everyday tools share: UTF-8 text decoded from the
 // store's Windows-1252 bytes (the five bytes it leaves undefined standing for
-// the code points of the same number), dates as "YYYY-MM-DD hh:mm:ss" and
-// plain decimal numbers.
+// the code points of the same number, until a format replaces them as
+// control characters), dates as "YYYY-MM-DD hh:mm:ss" and plain decimal
+// numbers.
 #pragma once
 
 #include "Store.h"
@@ -57,10 +58,15 @@ void appendInParts(PieceText& out, std::string_view text);
 // U+FFFD, for the characters a format cannot hold.
 inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
-// Makes the control characters other than tab, LF and CR, which XML 1.0
-// forbids and spreadsheets and data-frame readers drop or stop at, U+FFFD,
-// counted as replaced.
+// Makes the control characters other than tab, LF and CR U+FFFD, counted as
+// replaced: those below 0x20, which XML 1.0 forbids and spreadsheets and
+// data-frame readers drop or stop at, and those replaceDeleteAndC1 replaces.
 void replaceControlCharacters(ByteTranslation& translation);
+// Makes DEL (0x7F) and the C1 control characters U+FFFD, counted as replaced:
+// the five bytes Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D)
+// would otherwise stand for the C1 code points of their number, which no
+// reader shows and XML 1.0 advises against.
+void replaceDeleteAndC1(ByteTranslation& translation);
 
 inline char* putBytes(char* out, std::string_view bytes) {
     std::memcpy(out, bytes.data(), bytes.size());

@@ -339,7 +339,7 @@ TEST_F(CliTest, XmlTellsHowManyForbiddenCharactersItReplaced) {
     write(path("q.kvf"), version1File(content));
     const ChildResult xml = runChild(kCli, {path("q.kvf"), path("z.xml")});
     EXPECT_EQ(xml.exitCode, 0);
-    EXPECT_EQ(xml.err, "4 Zeichen, die XML 1.0 nicht erlaubt, durch U+FFFD ersetzt\n");
+    EXPECT_EQ(xml.err, "4 Steuerzeichen durch U+FFFD ersetzt\n");
     const ChildResult json = runChild(kCli, {path("q.kvf"), path("z.json")});
     EXPECT_EQ(json.exitCode, 0);
     EXPECT_EQ(json.err, "");

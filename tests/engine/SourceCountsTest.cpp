@@ -220,7 +220,7 @@ TEST(ConversionNotices, OneLineForEachKindInOrder) {
     TempDir dir;
     testing::writeBytes(dir.file("alt.kvf"), legacyFile({{38000.25, 38000.5, "a", 0, 0}}) + "xy");
     const DocumentFormat counting{
-        "test", ".tst", "", "", writeCountingDocument, false, kTextCharactersXmlForbids,
+        "test", ".tst", "", "", writeCountingDocument, false, kTextControlCharacters,
         false,  false,  ""};
     DocumentOptions options;
     options.format = &counting;
@@ -235,7 +235,7 @@ TEST(ConversionNotices, OneLineForEachKindInOrder) {
                   "und .tst hat f\xC3\xBCr ihn keinen Platz.",
                   "2 Zeiten au\xC3\x9F"
                   "erhalb der Jahre 1 bis 9999 leer geschrieben.",
-                  "3 Zeichen, die XML 1.0 nicht erlaubt, durch U+FFFD ersetzt",
+                  "3 Steuerzeichen durch U+FFFD ersetzt",
                   "4 Texte auf 32767 Zeichen gek\xC3\xBCrzt, mehr fasst eine Zelle nicht."}));
     EXPECT_EQ(testing::readBytes(dir.file("alt.tst")), "x");
 }

@@ -406,14 +406,39 @@ TEST(StandardContent, CsvReplacesControlBytesAndCountsThemInEveryRow) {
         const auto rows = readCsv(csv.text);
         EXPECT_EQ(rows[1][1], "P\xEF\xBF\xBD");
         EXPECT_EQ(rows[1][8], "a\xEF\xBF\xBD"
-                              "b\xEF\xBF\xBD\x7F\t\n\rc");
-        // Two in the first comment, and the caption's one in each of the two rows.
-        EXPECT_EQ(csv.counts.replacedCharacters, 4u);
+                              "b\xEF\xBF\xBD\xEF\xBF\xBD\t\n\rc");
+        // Three in the first comment, and the caption's one in each of the two rows.
+        EXPECT_EQ(csv.counts.replacedCharacters, 5u);
     }
-    EXPECT_EQ(replacedCharactersText(4, findDocumentFormat("csv")->replacedCharacters),
-              "4 Steuerzeichen durch U+FFFD ersetzt");
-    EXPECT_EQ(replacedCharactersText(4, findDocumentFormat("xml")->replacedCharacters),
-              "4 Zeichen, die XML 1.0 nicht erlaubt, durch U+FFFD ersetzt");
+    for (const char* format : {"xml", "csv", "json", "xlsx"})
+        EXPECT_EQ(replacedCharactersText(4, findDocumentFormat(format)->replacedCharacters),
+                  "4 Steuerzeichen durch U+FFFD ersetzt")
+            << format;
+}
+
+// DEL and the C1 control characters (the five bytes Windows-1252 leaves
+// undefined) become U+FFFD in every standard format and are counted; the
+// other bytes of 0x80 to 0x9F are the characters Windows-1252 gives them.
+TEST(StandardContent, DeleteAndC1BecomeTheReplacementCharacterInEveryStandardFormat) {
+    Store store;
+    store.addProject({std::string_view("P\x81", 2)});
+    store.addEntry(entryOf(38000.5, 38000.6, 1, "a\x7F\x81\x8D\x8F\x90\x9D\x80\x9F"));
+    struct Case {
+        const char* format;
+        std::uint64_t replaced; // the caption once, or in each of its rows, and six in the comment
+    };
+    for (const Case& test : {Case{"xml", 7}, Case{"csv", 7}, Case{"json", 7}}) {
+        const Written written = write(store, test.format);
+        EXPECT_EQ(written.counts.replacedCharacters, test.replaced) << test.format;
+        for (const char* control :
+             {"\x7F", "\xC2\x81", "\xC2\x8D", "\xC2\x8F", "\xC2\x90", "\xC2\x9D"})
+            EXPECT_EQ(written.text.find(control), std::string::npos) << test.format;
+        EXPECT_NE(written.text.find("a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+                                    "\xEF\xBF\xBD\xE2\x82\xAC\xC5\xB8"),
+                  std::string::npos)
+            << test.format;
+        EXPECT_NE(written.text.find("P\xEF\xBF\xBD"), std::string::npos) << test.format;
+    }
 }
 
 TEST(StandardContent, CsvHeaderNamesTheColumns) {

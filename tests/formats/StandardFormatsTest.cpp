@@ -59,7 +59,10 @@ std::string decoded(std::string_view text, bool forXml) {
     std::string out;
     for (const char character : text) {
         const auto byte = static_cast<unsigned char>(character);
-        if (forXml && byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r')
+        // DEL and the C1 controls (the bytes Windows-1252 leaves undefined) in every format.
+        const bool deleteOrC1 = byte == 0x7F || byte == 0x81 || byte == 0x8D || byte == 0x8F ||
+                                byte == 0x90 || byte == 0x9D;
+        if ((forXml && byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || deleteOrC1)
             out += "\xEF\xBF\xBD";
         else
             out += decodeByte(byte);
@@ -386,24 +389,30 @@ TEST(StandardFormats, HostileTextsReadBackAsTheStoreHoldsThem) {
     expectJsonMatches(store, documentOf(store, formatOf(documentFormatNamed("json"))));
 }
 
-TEST(StandardFormats, XmlCountsTheForbiddenCharactersItReplaced) {
+TEST(StandardFormats, XmlAndJsonCountTheCharactersTheyReplaced) {
     const Store store = hostileStore();
     class NullSink final : public DocumentSink {
     public:
         void deliver(const char*, std::size_t) override {}
     } sink;
-    std::uint64_t expected = 0;
-    for (const auto& [project, entry] : documentOrder(store))
-        for (const char character : entry->comment)
-            expected += decoded({&character, 1}, true) == "\xEF\xBF\xBD" ? 1 : 0;
-    for (const Project& project : store.projects)
-        for (const char character : project.caption)
-            expected += decoded({&character, 1}, true) == "\xEF\xBF\xBD" ? 1 : 0;
-    ASSERT_GT(expected, 0u);
-    EXPECT_EQ(writeDocument(store, sink, formatOf(documentFormatNamed("xml"))).replacedCharacters,
-              expected);
-    EXPECT_EQ(writeDocument(store, sink, formatOf(documentFormatNamed("json"))).replacedCharacters,
-              0u);
+    // Each comment once, each caption once (both formats list the projects).
+    for (const bool forXml : {true, false}) {
+        std::uint64_t expected = 0;
+        const auto count = [&](std::string_view text) {
+            for (const char character : text)
+                expected += decoded({&character, 1}, forXml) == "\xEF\xBF\xBD" ? 1 : 0;
+        };
+        for (const auto& [project, entry] : documentOrder(store))
+            count(entry->comment);
+        for (const Project& project : store.projects)
+            count(project.caption);
+        ASSERT_GT(expected, 0u);
+        const char* format = forXml ? "xml" : "json";
+        EXPECT_EQ(
+            writeDocument(store, sink, formatOf(documentFormatNamed(format))).replacedCharacters,
+            expected)
+            << format;
+    }
 }
 
 // Large enough to be cut into many pieces formatted on several threads.

@@ -1,8 +1,8 @@
 // The workbook's zip archive read back by Python's zipfile module, which
 // checks every member's CRC as it reads: members deflated in parts on
-// different deflaters, empty parts and members, stored members, and a member
-// written with the 64-bit sizes a sheet past 4 GiB needs. An archive past
-// 4 GiB, written sparse, is read back by zipfile, unzip and 7z.
+// different deflaters, empty parts and members, stored members, none with a
+// zip64 field it does not need. An archive past 4 GiB, written sparse, is read
+// back by zipfile, unzip and 7z.
 #include "ZipArchive.h"
 #include "ChildProcess.h"
 #include "DocumentOf.h"
@@ -29,7 +29,6 @@ using testsupport::StringSink;
 struct MemberCase {
     std::string name;
     std::vector<std::string> parts;
-    bool wide = false;
     ZipMethod method = ZipMethod::Deflated;
 };
 
@@ -53,10 +52,9 @@ TEST(ZipArchive, MembersDeflatedInPartsReadBackWhole) {
         {"empty.xml", {""}},
         {"xl/worksheets/sheet1.xml", {varied(300000, 1), "", varied(70000, 2), "</worksheet>"}},
         {"leading-empty.xml", {"", "", "zwei"}},
-        {"wide.xml", {varied(5000, 3), varied(5000, 4)}, true},
-        {"wide-empty.xml", {""}, true},
-        {"stored.bin", {varied(9000, 5), std::string(3, '\0'), ""}, false, ZipMethod::Stored},
-        {"stored-empty.bin", {}, false, ZipMethod::Stored},
+        {"two.xml", {varied(5000, 3), varied(5000, 4)}},
+        {"stored.bin", {varied(9000, 5), std::string(3, '\0'), ""}, ZipMethod::Stored},
+        {"stored-empty.bin", {}, ZipMethod::Stored},
     };
     TempDir folder;
     StringSink sink;
@@ -64,7 +62,7 @@ TEST(ZipArchive, MembersDeflatedInPartsReadBackWhole) {
     archive.addStoredMember("mimetype", "application/vnd.oasis.opendocument.spreadsheet");
     // Every part on a deflater of its own, as the threads deflate them.
     for (const MemberCase& member : members) {
-        archive.beginMember(member.name, member.wide, member.method);
+        archive.beginMember(member.name, member.method);
         for (std::size_t index = 0; index < member.parts.size(); ++index) {
             MemberPart part;
             if (member.method == ZipMethod::Stored) {
@@ -105,6 +103,11 @@ with zipfile.ZipFile(folder + "/archive.zip") as archive:
         print(info.filename)
         if archive.read(info) != open(f"{folder}/{index}", "rb").read():
             sys.exit("different content: " + info.filename)
+        # No zip64 field where no value needs one: neither in the central
+        # directory nor in the local file header (its extra field's length).
+        archive.fp.seek(info.header_offset + 28)
+        if info.extra or archive.fp.read(2) != b"\0\0":
+            sys.exit("an extra field: " + info.filename)
         stored = info.filename.startswith(("stored", "mimetype"))
         if info.compress_type != (zipfile.ZIP_STORED if stored else zipfile.ZIP_DEFLATED):
             sys.exit("wrong method: " + info.filename)
@@ -195,10 +198,11 @@ private:
     bool m_good = true;
 };
 
-// Past 4 GiB every value has its zip64 field: a stored member of more than
-// 4 GiB (its sizes), the members after it (their local headers' offsets), and
-// the central directory (the zip64 end of central directory record and its
-// locator).
+// Past 4 GiB every value has its zip64 field, decided from the real sizes: a
+// stored member of more than 4 GiB (its sizes, in the central directory and
+// its data descriptor), the members after it (their local headers' offsets),
+// and the central directory (the zip64 end of central directory record and
+// its locator).
 TEST(ZipArchive, AnArchivePast4GiBReadsBackInEveryReader) {
     constexpr std::size_t kPart = std::size_t(1) << 20;
     constexpr std::size_t kParts = 4096 + 3;
@@ -207,7 +211,7 @@ TEST(ZipArchive, AnArchivePast4GiBReadsBackInEveryReader) {
     SparseFileSink sink(path);
     ZipArchive archive(sink);
     archive.addMember("first.xml", "<a>vorne</a>");
-    archive.beginMember("zeros.bin", true, ZipMethod::Stored);
+    archive.beginMember("zeros.bin", ZipMethod::Stored);
     MemberPart zeros;
     storePart(std::string(kPart, '\0'), zeros);
     for (std::size_t part = 0; part < kParts; ++part)
@@ -228,6 +232,12 @@ with zipfile.ZipFile(path) as archive:
     assert big.file_size == size and big.compress_size == size, (big.file_size, size)
     for name in ("after.xml", "after-stored.txt"):
         assert archive.getinfo(name).header_offset > 2**32, name
+    # zip64 fields only for the values that need them (the field's length:
+    # two sizes, or one offset), none in the local file headers.
+    assert [len(info.extra) for info in infos] == [0, 4 + 16, 4 + 8, 4 + 8], infos
+    for info in infos:
+        archive.fp.seek(info.header_offset + 28)
+        assert archive.fp.read(2) == b"\0\0", info.filename
     assert archive.read("first.xml") == b"<a>vorne</a>"
     assert archive.read("after.xml") == b"<a>hinten</a>"
     assert archive.read("after-stored.txt") == b"gespeichert"

@@ -96,14 +96,14 @@ def check_workbook(folder):
         for cell, text in ((start, entry["start"]), (end, entry["end"])):
             expected = shown(text)
             if isinstance(expected, datetime.datetime):
-                check(cell.is_date and cell.number_format == "dd.mm.yyyy hh:mm:ss", where)
+                check(cell.is_date and cell.number_format == r"dd\.mm\.yyyy hh:mm:ss", where)
                 check(abs(cell.value - expected) < datetime.timedelta(milliseconds=1),
                       (where, cell.value, expected))
             else:
                 check(cell.value == expected, (where, cell.value, expected))
         expected_date = shown(entry["start"])
         if isinstance(expected_date, datetime.datetime):
-            check(date.is_date and date.number_format == "dd.mm.yyyy", where)
+            check(date.is_date and date.number_format == r"dd\.mm\.yyyy", where)
             check(date.value == datetime.datetime.combine(expected_date.date(), datetime.time()),
                   (where, date.value))
         else:
@@ -138,7 +138,7 @@ def check_workbook(folder):
     for row in sum_rows[1:]:
         number, caption, month, count, duration, hours = (cell.value for cell in row)
         if isinstance(month, datetime.datetime):
-            check(month.day == 1 and row[2].number_format == "mm.yyyy", month)
+            check(month.day == 1 and row[2].number_format == r"mm\.yyyy", month)
             key = (number, (month.year, month.month))
         else:
             key = (number, (month[3:7], month[0:2]) if month else None)

@@ -576,9 +576,9 @@ void TestConversion::writtenBoxTellsWhatTheFormatCouldNotHold() {
     ScriptedPrompts prompts;
     MainForm form(prompts);
     convert(form, prompts, source, path("q.xml"));
-    QCOMPARE(prompts.boxes, (std::vector<ShownBox>{written(
-                                path("q.xml"), 1, QStringLiteral("XML-Dokument"),
-                                "3 Zeichen, die XML 1.0 nicht erlaubt, durch U+FFFD ersetzt")}));
+    QCOMPARE(prompts.boxes,
+             (std::vector<ShownBox>{written(path("q.xml"), 1, QStringLiteral("XML-Dokument"),
+                                            "3 Steuerzeichen durch U+FFFD ersetzt")}));
 }
 
 KVCONV_WINDOW_TEST_MAIN(TestConversion)

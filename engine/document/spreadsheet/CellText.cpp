@@ -75,9 +75,11 @@ void appendCellText(std::string& out, std::string_view bytes, TextCounts& counts
         out += "</t></is>";
         return;
     }
+    // Each byte of the store's text is one character, and the cut counts the
+    // characters a reader shows: before the escape, which readers undo.
     std::string text;
     counts.replaced += cellUtf8().append(text, bytes.substr(0, kCellCharacters));
-    bool cut = bytes.size() > kCellCharacters;
+    const bool cut = bytes.size() > kCellCharacters;
     if (text.find("_x") != std::string::npos) {
         std::string escaped;
         for (std::size_t at = 0; at < text.size(); ++at) {
@@ -88,17 +90,6 @@ void appendCellText(std::string& out, std::string_view bytes, TextCounts& counts
             escaped += text[at];
         }
         text = std::move(escaped);
-    }
-    // Characters are the UTF-8 bytes that do not continue one.
-    std::size_t characters = 0;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
-            continue;
-        if (++characters > kCellCharacters) {
-            text.resize(at);
-            cut = true;
-            break;
-        }
     }
     out += isSpace(text.front()) || isSpace(text.back()) ? "<is><t xml:space=\"preserve\">"
                                                          : "<is><t>";

@@ -23,7 +23,7 @@ struct TextCounts {
 // Appends the <is> element of an inline text cell holding `bytes`, the
 // store's Windows-1252 text. A text that "_xHHHH_" could be read in gets its
 // "_" escaped (a workbook reads the pattern as an escaped character), and a
-// text is cut to what a cell holds.
+// text longer than a cell holds is cut to its first kCellCharacters characters.
 void appendCellText(std::string& out, std::string_view bytes, TextCounts& counts);
 
 // How each byte of the store's text becomes a cell's characters: UTF-8,

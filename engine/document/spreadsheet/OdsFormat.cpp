@@ -23,10 +23,6 @@ namespace kvconv {
 
 namespace {
 
-// A member that may grow past this is written with 64-bit sizes, as the
-// workbook's.
-constexpr std::uint64_t kWideMember = std::uint64_t(3) << 30;
-
 // What a row takes besides its texts, at most.
 constexpr std::uint64_t kEntryRowBytes = 1024;
 constexpr std::uint64_t kSumsRowBytes = 768;
@@ -46,23 +42,20 @@ public:
         const std::size_t entries = m_groups.size();
         const std::size_t entrySheets = sheetsFor(entries);
 
-        // The entries' tables. Their sums are not known yet: content.xml's
-        // size is bounded as if every entry had a month of its own.
+        // The entries' tables; the pieces are cut by a bound of each row's XML.
         std::vector<SheetPiece> pieces;
-        std::uint64_t bound = 4096;
         for (std::size_t sheet = 0; sheet < entrySheets; ++sheet) {
             const std::size_t first = sheet * kRowsPerSheet;
-            bound += cutSheet(
+            cutSheet(
                 sheet, rowsOfSheet(entries, sheet),
                 [&](std::size_t row) {
                     const Entry& entry = m_groups.entry(first + row);
                     const std::uint64_t caption = captionBound(entry.project);
-                    return kEntryRowBytes + kSumsRowBytes + 2 * caption +
-                           odsTextBound(entry.comment.size());
+                    return kEntryRowBytes + caption + odsTextBound(entry.comment.size());
                 },
                 pieces);
         }
-        archive.beginMember("content.xml", bound > kWideMember);
+        archive.beginMember("content.xml");
         std::string text;
         appendContentHead(text);
         appendPart(archive, text, false);

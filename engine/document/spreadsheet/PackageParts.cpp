@@ -73,12 +73,14 @@ void writeWorkbookParts(ZipArchive& archive, const std::vector<WorkbookSheet>& s
     std::string styles(kXmlDeclaration);
     styles += "<styleSheet xmlns=\"";
     styles += kMainSpace;
+    // Literal characters of the formats escaped: a reader that takes "." for
+    // a decimal point otherwise shows the date as a plain number.
     styles += "\"><numFmts count=\"5\">"
-              "<numFmt numFmtId=\"164\" formatCode=\"dd.mm.yyyy\"/>"
-              "<numFmt numFmtId=\"165\" formatCode=\"dd.mm.yyyy hh:mm:ss\"/>"
+              "<numFmt numFmtId=\"164\" formatCode=\"dd\\.mm\\.yyyy\"/>"
+              "<numFmt numFmtId=\"165\" formatCode=\"dd\\.mm\\.yyyy hh:mm:ss\"/>"
               "<numFmt numFmtId=\"166\" formatCode=\"[h]:mm:ss\"/>"
               "<numFmt numFmtId=\"167\" formatCode=\"0.00\"/>"
-              "<numFmt numFmtId=\"168\" formatCode=\"mm.yyyy\"/></numFmts>"
+              "<numFmt numFmtId=\"168\" formatCode=\"mm\\.yyyy\"/></numFmts>"
               "<fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/>"
               "<family val=\"2\"/></font><font><b/><sz val=\"11\"/>"
               "<name val=\"Calibri\"/><family val=\"2\"/></font></fonts>"

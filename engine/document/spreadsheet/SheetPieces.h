@@ -28,17 +28,15 @@ struct SheetPiece {
 inline constexpr std::uint64_t kSheetPieceBytes = std::uint64_t(1) << 20;
 
 // Cuts rows 0 .. rows - 1 of sheet `sheet` into pieces by rowBound(row), the
-// most bytes a row takes; returns the most bytes the whole sheet takes.
+// most bytes a row takes.
 template <typename RowBound>
-std::uint64_t cutSheet(std::size_t sheet, std::size_t rows, const RowBound& rowBound,
-                       std::vector<SheetPiece>& pieces) {
+void cutSheet(std::size_t sheet, std::size_t rows, const RowBound& rowBound,
+              std::vector<SheetPiece>& pieces) {
     constexpr std::uint64_t kHeadBytes = 2048;
-    std::uint64_t total = kHeadBytes;
     std::uint64_t bytes = kHeadBytes;
     SheetPiece piece{sheet, 0, 0, true, false};
     for (std::size_t row = 0; row < rows; ++row) {
         const std::uint64_t bound = rowBound(row);
-        total += bound;
         if (bytes + bound > kSheetPieceBytes && row > piece.begin) {
             piece.end = row;
             allocationPoint();
@@ -52,14 +50,7 @@ std::uint64_t cutSheet(std::size_t sheet, std::size_t rows, const RowBound& rowB
     piece.last = true;
     allocationPoint();
     pieces.push_back(piece);
-    return total;
 }
-
-// The member of the archive a sheet is written to.
-struct SheetMember {
-    std::string name;
-    bool mayPass4GiB = false;
-};
 
 // Writes the pieces in order: each is formatted by format(piece, out, local)
 // and deflated on whichever thread takes it, and handed to the archive in
@@ -68,14 +59,14 @@ struct SheetMember {
 // returned.
 template <typename Local, typename Format>
 std::vector<Local> writeSheetPieces(ZipArchive& archive, const std::vector<SheetPiece>& pieces,
-                                    const std::vector<SheetMember>& members, const Format& format) {
+                                    const std::vector<std::string>& members, const Format& format) {
     struct Thread {
         PartDeflater deflater;
         std::string out;
         MemberPart part;
         Local local;
     };
-    std::vector<Thread> threads =
+    std::vector<ThreadLocal<Thread>> threads =
         runPiecesInTurns<Thread>(pieces.size(), [&](PieceTurn& turn, Thread& thread) {
             const SheetPiece& piece = pieces[turn.index()];
             thread.out.clear();
@@ -83,15 +74,15 @@ std::vector<Local> writeSheetPieces(ZipArchive& archive, const std::vector<Sheet
             thread.deflater.deflate(thread.out, piece.last, thread.part);
             turn.take();
             if (piece.first)
-                archive.beginMember(members[piece.sheet].name, members[piece.sheet].mayPass4GiB);
+                archive.beginMember(members[piece.sheet]);
             archive.append(thread.part);
             if (piece.last)
                 archive.endMember();
         });
     std::vector<Local> locals;
     locals.reserve(threads.size());
-    for (Thread& thread : threads)
-        locals.push_back(std::move(thread.local));
+    for (ThreadLocal<Thread>& thread : threads)
+        locals.push_back(std::move(thread.local.local));
     return locals;
 }
 

@@ -80,18 +80,12 @@ public:
 
 private:
     void open(char column, Style style) {
-        // A cell right after the one before it needs no reference: readers
-        // count it on. One after a gap names its place.
-        // Measured: a reference on every cell: 4.4 s of CPU for a million rows, not 3.6 s.
-        if (column == m_nextColumn) {
-            m_out += "<c";
-        } else {
-            m_out += "<c r=\"";
-            m_out += column;
-            m_out.append(m_row, m_rowLength);
-            m_out += '"';
-        }
-        m_nextColumn = static_cast<char>(column + 1);
+        // Every cell names its place: a reader may count on from the cell
+        // before (the format allows it), but exceljs and Gnumeric do not.
+        m_out += "<c r=\"";
+        m_out += column;
+        m_out.append(m_row, m_rowLength);
+        m_out += '"';
         if (style != Plain) {
             m_out += " s=\"";
             m_out += static_cast<char>('0' + style);
@@ -109,7 +103,6 @@ private:
     std::string& m_out;
     char m_row[24];
     std::size_t m_rowLength = 0;
-    char m_nextColumn = 'A';
 };
 
 // The date number of the time's day.

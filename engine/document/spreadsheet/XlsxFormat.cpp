@@ -23,10 +23,6 @@ namespace kvconv {
 
 namespace {
 
-// A member that may grow past this is written with 64-bit sizes (older
-// spreadsheet programs warn about those, so only where needed).
-constexpr std::uint64_t kWideMember = std::uint64_t(3) << 30;
-
 class WorkbookWriter {
 public:
     WorkbookWriter(const Store& store, const EntryGroups& groups)
@@ -45,17 +41,17 @@ public:
 
         // The entries' sheets.
         std::vector<SheetPiece> pieces;
-        std::vector<SheetMember> members;
+        std::vector<std::string> members;
         for (std::size_t sheet = 0; sheet < entrySheets; ++sheet) {
             const std::size_t first = sheet * kRowsPerSheet;
-            const std::uint64_t bound = cutSheet(
+            cutSheet(
                 sheet, rowsOfSheet(entries, sheet),
                 [&](std::size_t row) {
                     const Entry& entry = m_groups.entry(first + row);
                     return 512 + captionBound(entry.project) + cellTextBound(entry.comment.size());
                 },
                 pieces);
-            members.push_back({sheetPath(sheet), bound > kWideMember});
+            members.push_back(sheetPath(sheet));
         }
         struct EntryLocal {
             MonthSums months;
@@ -78,10 +74,10 @@ public:
 
         pieces.clear();
         const std::size_t sumsSheet = entrySheets;
-        const std::uint64_t bound = cutSheet(
+        cutSheet(
             sumsSheet, months.size(),
             [&](std::size_t row) { return 512 + captionBound(months[row].first.project); }, pieces);
-        members.push_back({sheetPath(sumsSheet), bound > kWideMember});
+        members.push_back(sheetPath(sumsSheet));
         const std::vector<TextCounts> sumLocals = writeSheetPieces<TextCounts>(
             archive, pieces, members,
             [&](const SheetPiece& piece, std::string& out, TextCounts& local) {

@@ -146,43 +146,35 @@ void ZipArchive::put(const std::string& bytes) {
     m_written += bytes.size();
 }
 
-void ZipArchive::beginMember(std::string_view name, bool mayPass4GiB, ZipMethod method) {
+void ZipArchive::beginMember(std::string_view name, ZipMethod method) {
     Member member;
     member.name = name;
     member.localHeaderOffset = m_written;
     member.method = method;
-    member.zip64 = mayPass4GiB;
     m_members.push_back(std::move(member));
     putLocalFileHeader(m_members.back());
 }
 
 void ZipArchive::putLocalFileHeader(const Member& member) {
     // Where a data descriptor follows the data (general purpose flag bit 3),
-    // the header's CRC-32 and sizes are zero.
+    // the header's CRC-32 and sizes are zero. The header never has zip64
+    // fields, as streaming writers do it: whether a member needs them is
+    // known only once its data are written, and readers refuse zip64 fields
+    // that a small member does not need.
     const bool known = !member.hasDataDescriptor;
     std::string header;
     put32(header, kLocalFileHeaderSignature);
-    put16(header, member.zip64 ? kVersionZip64 : versionNeeded(member.method));
+    put16(header, versionNeeded(member.method));
     put16(header, member.hasDataDescriptor ? kFlagDataDescriptor : 0); // general purpose bit flag
     put16(header, static_cast<std::uint16_t>(member.method));          // compression method
     put16(header, kLastModFileTime);
     put16(header, kLastModFileDate);
     put32(header, known ? member.crc32 : 0);
-    put32(header, member.zip64 ? 0xFFFFFFFF
-                  : known      ? static_cast<std::uint32_t>(member.compressedSize)
-                               : 0);
-    put32(header, member.zip64 ? 0xFFFFFFFF
-                  : known      ? static_cast<std::uint32_t>(member.uncompressedSize)
-                               : 0);
+    put32(header, known ? static_cast<std::uint32_t>(member.compressedSize) : 0);
+    put32(header, known ? static_cast<std::uint32_t>(member.uncompressedSize) : 0);
     put16(header, static_cast<std::uint16_t>(member.name.size())); // file name length
-    put16(header, member.zip64 ? 20 : 0);                          // extra field length
+    put16(header, 0);                                              // extra field length
     header += member.name;
-    if (member.zip64) {
-        put16(header, kZip64ExtraFieldId);
-        put16(header, 16); // original size, compressed size
-        put64(header, 0);
-        put64(header, 0);
-    }
     put(header);
 }
 
@@ -200,12 +192,10 @@ void ZipArchive::append(const MemberPart& part) {
 
 void ZipArchive::endMember() {
     Member& member = m_members.back();
-    // A member announced as small that grew past 4 GiB cannot be described:
-    // fail rather than write an archive no program can open.
-    if (!member.zip64 &&
-        (member.uncompressedSize >= kZip64Mark32 || member.compressedSize >= kZip64Mark32))
-        throw ConversionError(kTextStreamWriteError, FileError::Step::WriteTarget, 0);
-    // The data descriptor, with its signature; 8-byte sizes for a zip64 member.
+    // The data descriptor, with its signature; with 8-byte sizes where a size
+    // passes the 4-byte fields (the central directory then has them in its
+    // zip64 field too).
+    member.zip64 = member.uncompressedSize >= kZip64Mark32 || member.compressedSize >= kZip64Mark32;
     std::string descriptor;
     put32(descriptor, kDataDescriptorSignature);
     put32(descriptor, member.crc32);

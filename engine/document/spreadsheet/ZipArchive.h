@@ -53,11 +53,9 @@ class ZipArchive {
 public:
     explicit ZipArchive(DocumentSink& sink);
 
-    // A member whose data may pass 4 GiB needs the zip64 sizes from its
-    // local file header on; decided before its data is known.
-    // The parts appended are those of `method` (PartDeflater's, storePart's).
-    void beginMember(std::string_view name, bool mayPass4GiB = false,
-                     ZipMethod method = ZipMethod::Deflated);
+    // A member written in parts, of `method` (PartDeflater's, storePart's);
+    // it gets zip64 sizes only where its own sizes pass 4 GiB.
+    void beginMember(std::string_view name, ZipMethod method = ZipMethod::Deflated);
     void append(const MemberPart& part);
     void endMember();
 

@@ -53,9 +53,8 @@ std::string legacyRecordCutShortText(std::uint64_t entriesRead, std::uint64_t by
 std::string entriesOfNoListedProjectText(std::uint64_t count, std::string_view extension);
 std::string timesWithoutDateText(std::uint64_t count);
 // Characters the document's format cannot hold, written as U+FFFD; `replaced`
-// names them as the format's row of the table does (one of these two).
+// names them as the format's row of the table does.
 inline const char* const kTextControlCharacters = "Steuerzeichen";
-inline const char* const kTextCharactersXmlForbids = "Zeichen, die XML 1.0 nicht erlaubt,";
 std::string replacedCharactersText(std::uint64_t count, std::string_view replaced);
 // Texts longer than a workbook's cell holds.
 std::string cutTextsText(std::uint64_t count);
