@@ -46,8 +46,8 @@ const std::array<DocumentFormat, 7> kFormats = {{
      false, false, ""},
     {"csv", ".csv", kTextFilterCsv, kTextNameCsv, writeCsvDocument, true, kTextControlCharacters,
      true, false, ""},
-    {"json", ".json", kTextFilterJson, kTextNameJson, writeJsonDocument, true, kTextControlCharacters,
-     false, false, ""},
+    {"json", ".json", kTextFilterJson, kTextNameJson, writeJsonDocument, true,
+     kTextControlCharacters, false, false, ""},
     {"xlsx", ".xlsx", kTextFilterXlsx, kTextNameXlsx, kXlsxWriter, true, kTextControlCharacters,
      true, true, "zlib"},
     // The timesheet's font draws no control character, DEL and C1 included.
