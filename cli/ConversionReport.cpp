@@ -74,6 +74,8 @@ int exitStatusOf(ConversionOutcome::Result result) {
     case ConversionOutcome::Result::Refused:
         return kExitRefused;
     case ConversionOutcome::Result::Failed:
+    // kvconv-cli asks no conversion to stop: a signal ends the process.
+    case ConversionOutcome::Result::Cancelled:
         break;
     }
     return kExitFailed;

@@ -5,6 +5,7 @@
 #include "EntryGroups.h"
 #include "FileIdentity.h"
 #include "LegacyReader.h"
+#include "ProgressMeter.h"
 #include "SourceFile.h"
 #include "SourceLoader.h"
 #include "TargetFile.h"
@@ -106,13 +107,13 @@ void addNotices(const DocumentOptions& options, const std::vector<std::int32_t>&
 }
 
 void convert(const FileLocation& source, const FileLocation& target, const DocumentOptions& options,
-             ConversionOutcome& outcome) {
+             ProgressMeter& progress, ConversionOutcome& outcome) {
     checkFormatWritable(*options.format);
     RecordingNotifier notifier(outcome);
     // Declared before the store, which holds the mapping that counts into it.
     std::atomic<std::uint64_t> lostReads{0};
     Store store;
-    if (!loadSourceFile(store, notifier, source, &lostReads, &outcome.source)) {
+    if (!loadSourceFile(store, notifier, source, &lostReads, &outcome.source, &progress)) {
         outcome.result = ConversionOutcome::Result::Refused;
         return;
     }
@@ -129,10 +130,13 @@ void convert(const FileLocation& source, const FileLocation& target, const Docum
     checkSource();
     // Grouping checks every time first, so that a bad one leaves the target folder untouched.
     const EntryGroups groups(store, options);
+    progress.beginWriting(groups.size());
     TargetFile file(target);
-    TargetFileSink sink(file);
+    TargetFileSink sink(file, &progress);
     outcome.document = options.format->write(store, groups, options, sink);
     checkSource();
+    // The last moment at which a stop still leaves the old target in place.
+    progress.checkStop();
     file.commit();
     addNotices(options, unknownProjects(store, options), outcome);
     notifier.showMessage(MessageKind::Done, kTextConversionDone);
@@ -150,15 +154,21 @@ std::string refusalOfLocations(const FileLocation& source, const FileLocation& t
 }
 
 ConversionOutcome runConversion(const FileLocation& source, const FileLocation& target,
-                                const DocumentOptions& options) {
+                                const DocumentOptions& options, const ConversionControl& control) {
     ConversionOutcome outcome;
     if (std::string refusal = refusalOfLocations(source, target); !refusal.empty()) {
         outcome.result = ConversionOutcome::Result::Refused;
         outcome.errorText = std::move(refusal);
         return outcome;
     }
+    ProgressMeter progress(control);
     try {
-        convert(source, target, options, outcome);
+        convert(source, target, options, progress, outcome);
+    } catch (const ConversionCancelled&) {
+        outcome.result = ConversionOutcome::Result::Cancelled;
+        // As for a failure: with nothing written, a recovery would tell of a document.
+        std::erase_if(outcome.messages,
+                      [](const auto& message) { return message.first == MessageKind::Recovery; });
     } catch (const TargetReaderGone& error) {
         outcome.targetReaderGone = true;
         outcome.errorText = errorBoxText(error.what());

@@ -167,6 +167,7 @@ DocumentCounts writePieces(const EntryGroups& groups, const Format& format, Docu
                 if (!delivery.hasTurn && !turns.waitFor(index))
                     return;
                 sink.deliver(out.data(), out.size());
+                sink.entriesDelivered(pieces[index].endEntry);
                 turns.pass(index);
             }
         } catch (const PieceAbandoned&) {

@@ -2,6 +2,7 @@
 
 #include "ConversionError.h"
 #include "EntryGroups.h"
+#include "ProgressMeter.h"
 #include "TargetFile.h"
 #include "kvconv/UserTexts.h"
 
@@ -19,7 +20,16 @@ DocumentCounts writeDocument(const Store& store, DocumentSink& sink,
     return options.format->write(store, groups, options, sink);
 }
 
-void TargetFileSink::deliver(const char* data, std::size_t count) { m_file.write(data, count); }
+void TargetFileSink::deliver(const char* data, std::size_t count) {
+    if (m_progress != nullptr)
+        m_progress->checkStop();
+    m_file.write(data, count);
+}
+
+void TargetFileSink::entriesDelivered(std::uint64_t entries) {
+    if (m_progress != nullptr)
+        m_progress->entriesWritten(entries);
+}
 
 DocumentCounts writeTargetFile(const Store& store, const FileLocation& target,
                                const DocumentOptions& options) {

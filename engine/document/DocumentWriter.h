@@ -8,6 +8,7 @@
 
 namespace kvconv {
 
+class ProgressMeter;
 class TargetFile;
 
 // The document of the store in the options' format: for .kvx, the entries
@@ -20,14 +21,18 @@ DocumentCounts writeDocument(const Store& store, DocumentSink& sink,
 // Raises the refusal of a format this build cannot write.
 void checkFormatWritable(const DocumentFormat& format);
 
-// A sink that writes to a target file.
+// A sink that writes to a target file, and tells `progress` (when given) of
+// what it delivered; a stop requested there ends the writing at the next piece.
 class TargetFileSink final : public DocumentSink {
 public:
-    explicit TargetFileSink(TargetFile& file) : m_file(file) {}
+    explicit TargetFileSink(TargetFile& file, ProgressMeter* progress = nullptr)
+        : m_file(file), m_progress(progress) {}
     void deliver(const char* data, std::size_t count) override;
+    void entriesDelivered(std::uint64_t entries) override;
 
 private:
     TargetFile& m_file;
+    ProgressMeter* m_progress;
 };
 
 // Writes the document to `target`; an existing file there is replaced only

@@ -423,10 +423,13 @@ constexpr char kSumsLastColumn = 'F';
 
 // Writes the pieces in order: each is formatted by format(piece, out, local)
 // and deflated on whichever thread takes it, and handed to the archive in
-// its turn. Every thread keeps its own `Local`; they are returned.
-template <typename Local, typename Format>
-std::vector<Local> writeSheetPieces(ZipArchive& archive, const std::vector<SheetPiece>& pieces,
-                                    const std::vector<bool>& wideSheets, const Format& format) {
+// its turn; the sink is then told of the entries done(piece) says are
+// delivered. Every thread keeps its own `Local`; they are returned.
+template <typename Local, typename Format, typename EntriesDone>
+std::vector<Local> writeSheetPieces(ZipArchive& archive, DocumentSink& sink,
+                                    const std::vector<SheetPiece>& pieces,
+                                    const std::vector<bool>& wideSheets, const Format& format,
+                                    const EntriesDone& done) {
     // Measured: on one thread a workbook of a million entries takes 4.1 s instead of 3.3 s.
     constexpr std::size_t kPiecesPerThread = 4;
     const std::size_t threads = threadsFor(pieces.size(), kPiecesPerThread);
@@ -455,6 +458,7 @@ std::vector<Local> writeSheetPieces(ZipArchive& archive, const std::vector<Sheet
                 archive.append(part);
                 if (piece.last)
                     archive.endMember();
+                sink.entriesDelivered(done(piece));
                 turns.pass(index);
             }
         } catch (...) {
@@ -501,10 +505,11 @@ public:
             TextCounts texts;
         };
         std::vector<EntryLocal> entryLocals = writeSheetPieces<EntryLocal>(
-            archive, pieces, wideSheets,
+            archive, sink, pieces, wideSheets,
             [&](const SheetPiece& piece, std::string& out, EntryLocal& local) {
                 formatEntryPiece(piece, out, local.months, local.texts);
-            });
+            },
+            [](const SheetPiece& piece) { return piece.sheet * kRowsPerSheet + piece.end; });
 
         // Their sums per project and month, in document order: each thread's
         // sums are let go as soon as they are taken over.
@@ -536,10 +541,11 @@ public:
             [&](std::size_t row) { return 512 + captionBound(months[row].first.project); },
             pieces));
         const std::vector<TextCounts> sumLocals = writeSheetPieces<TextCounts>(
-            archive, pieces, wideSheets,
+            archive, sink, pieces, wideSheets,
             [&](const SheetPiece& piece, std::string& out, TextCounts& local) {
                 formatSumsPiece(piece, months, out, local);
-            });
+            },
+            [entries](const SheetPiece&) { return entries; });
         for (const TextCounts& local : sumLocals) {
             m_counts.replacedCharacters += local.replaced;
             m_counts.textsCut += local.cut;

@@ -26,7 +26,7 @@ bool hasSignedHeader(std::string_view head) {
 }
 
 bool loadSignedFile(Store& store, Notifier& notifier, const std::string& path, MemoryStream& stream,
-                    SourceCounts* counts) {
+                    SourceCounts* counts, ProgressMeter* progress) {
     store.clear();
     std::uint8_t version = 0;
     std::uint8_t flag = 0;
@@ -39,7 +39,7 @@ bool loadSignedFile(Store& store, Notifier& notifier, const std::string& path, M
         notifier.showMessage(MessageKind::Refusal, unsupportedVersionText(path));
         return false;
     }
-    const SourceCounts read = readVersion1Body(store, notifier, stream);
+    const SourceCounts read = readVersion1Body(store, notifier, stream, progress);
     if (counts != nullptr)
         *counts = read;
     return true;

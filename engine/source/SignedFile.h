@@ -13,6 +13,8 @@
 
 namespace kvconv {
 
+class ProgressMeter;
+
 // True when the stream begins with 03 6B 76 66 and the version and flag bytes
 // after it were both read; the stream then stands on byte 6.
 bool readFileHeader(MemoryStream& stream, std::uint8_t& version, std::uint8_t& flag);
@@ -22,8 +24,9 @@ bool hasSignedHeader(std::string_view head);
 // Empties the store and reads the loaded file when its header is supported.
 // False means the file was refused and the user has been told why; `path`
 // only names it in the messages. `counts`, when given, receives what the body
-// announced and how much of it was there.
+// announced and how much of it was there; `progress`, when given, is told how
+// far the reading has come.
 bool loadSignedFile(Store& store, Notifier& notifier, const std::string& path, MemoryStream& stream,
-                    SourceCounts* counts = nullptr);
+                    SourceCounts* counts = nullptr, ProgressMeter* progress = nullptr);
 
 } // namespace kvconv

@@ -8,14 +8,15 @@
 namespace kvconv {
 
 bool loadSourceFile(Store& store, Notifier& notifier, const FileLocation& source,
-                    std::atomic<std::uint64_t>* lostReads, SourceCounts* counts) {
+                    std::atomic<std::uint64_t>* lostReads, SourceCounts* counts,
+                    ProgressMeter* progress) {
     // The file is opened and read once: the probe's bytes are the first ones
     // the reader gets.
     SourceFile file(source, lostReads);
     char head[6];
     const std::string_view headBytes(head, file.read(head, sizeof head));
     if (!hasSignedHeader(headBytes)) {
-        const SourceCounts read = loadLegacyFile(store, file, headBytes);
+        const SourceCounts read = loadLegacyFile(store, file, headBytes, progress);
         if (counts != nullptr)
             *counts = read;
         return true;
@@ -23,7 +24,7 @@ bool loadSourceFile(Store& store, Notifier& notifier, const FileLocation& source
     store.clear();
     MemoryStream stream;
     stream.loadFromFile(file, headBytes);
-    return loadSignedFile(store, notifier, source.path, stream, counts);
+    return loadSignedFile(store, notifier, source.path, stream, counts, progress);
 }
 
 } // namespace kvconv

@@ -2,6 +2,7 @@
 // happened, as one value that every program reads the same way.
 #pragma once
 
+#include "kvconv/ConversionProgress.h"
 #include "kvconv/DocumentFormats.h"
 #include "kvconv/FileLocation.h"
 #include "kvconv/SourceCounts.h"
@@ -20,6 +21,7 @@ struct ConversionOutcome {
         Incomplete, // written, but holding only what could be read of the source
         Refused,    // the source was refused; nothing written
         Failed,     // an error ended it; an existing target is unchanged
+        Cancelled,  // stopped on request (ConversionControl); an existing target is unchanged
     };
     Result result = Result::Written;
     // What the user is to be told, in order: a refusal, the recovery message
@@ -57,8 +59,10 @@ std::string refusalOfLocations(const FileLocation& source, const FileLocation& t
 
 // Loads the source and, when that succeeds, writes the target in the options'
 // format. Nothing of it reaches beyond the call: no state, no messages shown.
+// `control` lets the caller follow its progress and stop it.
 ConversionOutcome runConversion(const FileLocation& source, const FileLocation& target,
-                                const DocumentOptions& options = {});
+                                const DocumentOptions& options = {},
+                                const ConversionControl& control = {});
 
 // Removes the hidden files that documents of this process are being written
 // into, for a program that ends on a signal: the engine installs no handler,
