@@ -1,5 +1,6 @@
 #include "MainForm.h"
 
+#include "ConversionRun.h"
 #include "ErrorBox.h"
 #include "FormScale.h"
 #include "Placement.h"
@@ -7,20 +8,23 @@
 #include "kvconv/UserTexts.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUrl>
 
 #include <exception>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -282,16 +286,18 @@ bool MainForm::onTarget(QPointF position) const {
 
 void MainForm::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
-// Only where the drop would be taken does the pointer say so.
+// Only where the drop would be taken does the pointer say so; during a conversion nowhere.
 void MainForm::dragMoveEvent(QDragMoveEvent* event) {
     const QString path = droppedFile(event->mimeData());
-    if (onTarget(event->position()) ? canBeTarget(path) : isExistingFile(path))
+    if (m_run == nullptr && (onTarget(event->position()) ? canBeTarget(path) : isExistingFile(path)))
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
 void MainForm::dropEvent(QDropEvent* event) {
+    if (m_run != nullptr)
+        return;
     const QString path = droppedFile(event->mimeData());
     if (!onTarget(event->position())) {
         if (takeSource(path))
@@ -314,10 +320,11 @@ void MainForm::dropEvent(QDropEvent* event) {
 
 namespace {
 
-// The pointer shows that the window is busy while it is, and no longer once a box shows.
+// The pointer shows that the window is busy while it is, and no longer once a box shows; the
+// progress box still takes the pointer, as the busy arrow says.
 class BusyCursor {
 public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    BusyCursor() { QApplication::setOverrideCursor(Qt::BusyCursor); }
     ~BusyCursor() { QApplication::restoreOverrideCursor(); }
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
@@ -329,10 +336,10 @@ void MainForm::convert() {
     const QString target = m_targetEdit->text();
     kvconv::DocumentOptions options;
     options.format = &targetFormat(*m_targetDialog);
-    std::optional<BusyCursor> busy(std::in_place);
     const kvconv::ConversionOutcome outcome =
-        kvconv::runConversion(enginePath(m_sourceEdit->text()), enginePath(target), options);
-    busy.reset();
+        runBesideWindow(m_sourceEdit->text(), target, options);
+    if (outcome.result == kvconv::ConversionOutcome::Result::Cancelled)
+        m_prompts.showMessage(QString::fromUtf8(kvconv::kTextConversionCancelled));
     for (const auto& [kind, text] : outcome.messages) {
         if (kind == kvconv::MessageKind::Done && outcome.written())
             showWritten(writtenText(fromEngineText(text), target, outcome), target);
@@ -341,6 +348,43 @@ void MainForm::convert() {
     }
     if (!outcome.errorText.empty())
         m_prompts.showError(fromEngineText(outcome.errorText));
+    if (std::exchange(m_closeWhenEnded, false))
+        close();
+}
+
+kvconv::ConversionOutcome MainForm::runBesideWindow(const QString& source, const QString& target,
+                                                    const kvconv::DocumentOptions& options) {
+    ConversionRun run(m_prompts, *this);
+    // A button that is disabled gives the keyboard away; it gets it back afterwards.
+    const QPointer<QWidget> focused = focusWidget();
+    m_run = &run;
+    updateConvertEnabled();
+    const auto ended = qScopeGuard([&] {
+        m_run = nullptr;
+        updateConvertEnabled();
+        if (focused != nullptr && focused->isEnabled())
+            focused->setFocus();
+    });
+    const BusyCursor busy;
+    return run.run(enginePath(source), enginePath(target), options);
+}
+
+void MainForm::keyPressEvent(QKeyEvent* event) {
+    if (m_run != nullptr && event->key() == Qt::Key_Escape) {
+        m_run->cancel();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void MainForm::closeEvent(QCloseEvent* event) {
+    if (m_run != nullptr) {
+        m_closeWhenEnded = true;
+        m_run->cancel();
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void MainForm::showWritten(const QString& text, const QString& target) {
@@ -353,5 +397,10 @@ void MainForm::showWritten(const QString& text, const QString& target) {
 }
 
 void MainForm::updateConvertEnabled() {
-    m_convertButton->setEnabled(!m_sourceEdit->text().isEmpty() && !m_targetEdit->text().isEmpty());
+    // While a conversion runs the window takes no input: every button waits for its end.
+    const bool idle = m_run == nullptr;
+    for (QPushButton* button : {m_browseSourceButton, m_browseTargetButton, m_quitButton})
+        button->setEnabled(idle);
+    m_convertButton->setEnabled(idle && !m_sourceEdit->text().isEmpty() &&
+                                !m_targetEdit->text().isEmpty());
 }

@@ -6,8 +6,19 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 class FileDialog;
+class QWidget;
+
+// The box that shows how far a running conversion has come, with "Abbrechen"; it closes
+// when it is destroyed.
+class ProgressBox {
+public:
+    virtual ~ProgressBox() = default;
+    // The share done, from 0 to 1.
+    virtual void showShare(double share) = 0;
+};
 
 class Prompts {
 public:
@@ -27,6 +38,11 @@ public:
     virtual void showError(const QString& text) = 0;
     // Shows the folder in the desktop's file manager; false when nothing could show it.
     virtual bool openFolder(const QUrl& folder) = 0;
+    // Shows the progress box over the window, whose layout stays as it is, until the box is
+    // destroyed. `cancel` is called when the user presses "Abbrechen" or Escape in it, or
+    // closes it.
+    virtual std::unique_ptr<ProgressBox> showProgress(QWidget& window,
+                                                      std::function<void()> cancel) = 0;
 };
 
 // The real dialogs and boxes.
@@ -42,6 +58,8 @@ public:
     bool showWritten(const QString& text) override;
     void showError(const QString& text) override;
     bool openFolder(const QUrl& folder) override;
+    std::unique_ptr<ProgressBox> showProgress(QWidget& window,
+                                              std::function<void()> cancel) override;
 
 private:
     Opener m_opener;

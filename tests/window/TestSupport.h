@@ -22,6 +22,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,26 @@ inline char* toString(const std::vector<ShownBox>& boxes) {
                      box.text;
     return QTest::toString(lines.join(QStringLiteral(" | ")));
 }
+
+// A progress box the window showed: the shares it showed, whether it is still open, and its
+// "Abbrechen" for the test to press.
+struct ShownProgress {
+    std::vector<double> shares;
+    bool open = true;
+    std::function<void()> cancel;
+};
+
+class ScriptedProgressBox final : public ProgressBox {
+public:
+    explicit ScriptedProgressBox(std::shared_ptr<ShownProgress> shown) : m_shown(std::move(shown)) {}
+    ~ScriptedProgressBox() override { m_shown->open = false; }
+    ScriptedProgressBox(const ScriptedProgressBox&) = delete;
+    ScriptedProgressBox& operator=(const ScriptedProgressBox&) = delete;
+    void showShare(double share) override { m_shown->shares.push_back(share); }
+
+private:
+    std::shared_ptr<ShownProgress> m_shown;
+};
 
 // Answers the file dialogs from a script and writes down every box.
 class ScriptedPrompts : public Prompts {
@@ -64,6 +85,8 @@ public:
     // The folders the window asked the desktop to show, and whether the desktop could.
     std::vector<QUrl> openedFolders;
     bool folderOpens = true;
+    // Every progress box shown, in turn.
+    std::vector<std::shared_ptr<ShownProgress>> progressBoxes;
 
     bool execute(FileDialog& dialog, const QString& proposal) override {
         ++dialogsRun;
@@ -98,6 +121,12 @@ public:
     bool openFolder(const QUrl& folder) override {
         openedFolders.push_back(folder);
         return folderOpens;
+    }
+    std::unique_ptr<ProgressBox> showProgress(QWidget&, std::function<void()> cancel) override {
+        auto shown = std::make_shared<ShownProgress>();
+        shown->cancel = std::move(cancel);
+        progressBoxes.push_back(shown);
+        return std::make_unique<ScriptedProgressBox>(shown);
     }
 
 private:
