@@ -1,6 +1,7 @@
 #include "ConversionReport.h"
 
 #include "Console.h"
+#include "ProgressLine.h"
 #include "kvconv/BatchConversion.h"
 #include "kvconv/UserTexts.h"
 
@@ -33,35 +34,6 @@ std::string outcomeLine(const std::string& source, const std::string& target,
             character = ' ';
     return line;
 }
-
-// The count of finished sources below the lines, redrawn in place.
-class ProgressLine {
-public:
-    ProgressLine(bool shown, std::size_t total) : m_shown(shown), m_total(total) {}
-
-    void draw(std::size_t done) {
-        if (!m_shown || done >= m_total)
-            return;
-        m_text = std::to_string(done) + "/" + std::to_string(m_total);
-        std::fputc('\r', stderr);
-        std::fputs(m_text.c_str(), stderr);
-        std::fflush(stderr);
-    }
-
-    void clear() {
-        if (m_text.empty())
-            return;
-        std::string blank(m_text.size() + 2, ' ');
-        blank.front() = blank.back() = '\r';
-        std::fputs(blank.c_str(), stderr);
-        m_text.clear();
-    }
-
-private:
-    bool m_shown;
-    std::size_t m_total;
-    std::string m_text;
-};
 
 } // namespace
 
