@@ -6,6 +6,7 @@
 #include "kvconv/UserTexts.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -35,7 +36,41 @@ std::string outcomeLine(const std::string& source, const std::string& target,
     return line;
 }
 
+// The share done of a conversion that has run a while, on the progress line.
+class ShareOnProgressLine final : public ProgressObserver {
+public:
+    explicit ShareOnProgressLine(ProgressLine& line)
+        : m_line(line), m_start(std::chrono::steady_clock::now()) {}
+
+    void progressed(const ConversionProgress& progress) override {
+        // A conversion over within a second needs no progress: no line flashes up.
+        if (std::chrono::steady_clock::now() - m_start < std::chrono::seconds(1))
+            return;
+        const int percent = static_cast<int>(progress.shareDone() * 100);
+        if (percent == m_percent)
+            return;
+        m_percent = percent;
+        m_line.draw(std::to_string(percent) + " %");
+    }
+
+private:
+    ProgressLine& m_line;
+    std::chrono::steady_clock::time_point m_start;
+    int m_percent = -1;
+};
+
 } // namespace
+
+ConversionOutcome convertShowingProgress(const FileLocation& source, const FileLocation& target,
+                                         const DocumentOptions& options, bool showProgress) {
+    ProgressLine line(showProgress);
+    ShareOnProgressLine observer(line);
+    ConversionControl control;
+    control.observer = &observer;
+    ConversionOutcome outcome = runConversion(source, target, options, control);
+    line.clear();
+    return outcome;
+}
 
 int exitStatusOf(ConversionOutcome::Result result) {
     switch (result) {
@@ -95,9 +130,13 @@ int convertIntoFolder(const CommandLine& line) {
         return kExitFailed;
     }
 
-    ProgressLine progress(sources.size() > 1 && isTerminal(stderr), sources.size());
-    progress.draw(0);
+    ProgressLine progress(sources.size() > 1 && isTerminal(stderr));
     std::size_t done = 0;
+    const auto drawDone = [&] {
+        if (done < sources.size())
+            progress.draw(std::to_string(done) + "/" + std::to_string(sources.size()));
+    };
+    drawDone();
     int status = kExitWritten;
     runConversions(sources, targets, line.options,
                    [&](std::size_t index, const ConversionOutcome& outcome) {
@@ -108,7 +147,7 @@ int convertIntoFolder(const CommandLine& line) {
                        if (!line.quiet || outcome.result != ConversionOutcome::Result::Written ||
                            !outcome.notices.empty())
                            printLine(stderr, outcomeLine(sources[index], targets[index], outcome));
-                       progress.draw(done);
+                       drawDone();
                    });
     progress.clear();
     std::fflush(stderr);

@@ -4,12 +4,15 @@
 
 namespace kvconv::cli {
 
-void ProgressLine::draw(std::size_t done) {
-    if (!m_shown || done >= m_total)
+void ProgressLine::draw(const std::string& text) {
+    if (!m_shown)
         return;
-    m_text = std::to_string(done) + "/" + std::to_string(m_total);
-    std::fputc('\r', stderr);
-    std::fputs(m_text.c_str(), stderr);
+    std::string shown = "\r" + text;
+    // A shorter text covers the end of the one before it.
+    if (text.size() < m_text.size())
+        shown += std::string(m_text.size() - text.size(), ' ') + '\r' + text;
+    m_text = text;
+    std::fputs(shown.c_str(), stderr);
     std::fflush(stderr);
 }
 

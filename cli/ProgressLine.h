@@ -1,23 +1,24 @@
 // A line below the program's other lines that shows how far it has come,
-// redrawn in place on a terminal.
+// redrawn in place on a terminal: the batch's count of finished sources
+// ("17/240"), one conversion's share done ("42 %").
 #pragma once
 
-#include <cstddef>
 #include <string>
 
 namespace kvconv::cli {
 
-// The count of finished sources below the lines, redrawn in place.
 class ProgressLine {
 public:
-    ProgressLine(bool shown, std::size_t total) : m_shown(shown), m_total(total) {}
+    // A line that is not shown draws nothing (standard error is no terminal).
+    explicit ProgressLine(bool shown) : m_shown(shown) {}
 
-    void draw(std::size_t done);
+    // Shows `text` in place of what the line showed.
+    void draw(const std::string& text);
+    // Leaves the line empty, for the next line printed to stand there.
     void clear();
 
 private:
     bool m_shown;
-    std::size_t m_total;
     std::string m_text;
 };
 

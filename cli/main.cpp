@@ -60,7 +60,11 @@ int convertOne(const CommandLine& line) {
         printLine(stderr, refusal);
         return kExitUsage;
     }
-    const kvconv::ConversionOutcome outcome = kvconv::runConversion(source, target, line.options);
+    // Progress only on a terminal, and never where the document itself goes to the screen or
+    // to a program that may draw on it (standard output into a pager).
+    const bool showProgress = !line.quiet && !toStandardOutput && isTerminal(stderr);
+    const kvconv::ConversionOutcome outcome =
+        convertShowingProgress(source, target, line.options, showProgress);
     return reportConversion(outcome, line, toStandardOutput);
 }
 
