@@ -67,7 +67,8 @@ kvconv::ConversionOutcome ConversionRun::run(const std::string& source, const st
     std::thread worker([&] {
         outcome = kvconv::runConversion(source, target, options, control);
         ended = true;
-        QMetaObject::invokeMethod(&context, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &context, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
     loop.exec();
     if (!ended)

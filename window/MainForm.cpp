@@ -289,7 +289,8 @@ void MainForm::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 // Only where the drop would be taken does the pointer say so; during a conversion nowhere.
 void MainForm::dragMoveEvent(QDragMoveEvent* event) {
     const QString path = droppedFile(event->mimeData());
-    if (m_run == nullptr && (onTarget(event->position()) ? canBeTarget(path) : isExistingFile(path)))
+    if (m_run == nullptr &&
+        (onTarget(event->position()) ? canBeTarget(path) : isExistingFile(path)))
         event->acceptProposedAction();
     else
         event->ignore();

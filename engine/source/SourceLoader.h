@@ -22,7 +22,7 @@ class ProgressMeter;
 // announced and how much of it was there. `progress`, when given, is told how
 // far the reading has come and may stop it (ConversionCancelled).
 bool loadSourceFile(Store& store, Notifier& notifier, const FileLocation& source,
-                    std::atomic<std::uint64_t>* lostReads = nullptr,
-                    SourceCounts* counts = nullptr, ProgressMeter* progress = nullptr);
+                    std::atomic<std::uint64_t>* lostReads = nullptr, SourceCounts* counts = nullptr,
+                    ProgressMeter* progress = nullptr);
 
 } // namespace kvconv

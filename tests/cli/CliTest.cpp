@@ -623,10 +623,10 @@ TEST_F(CliTest, ALongConversionShowsProgressOnATerminalOnly) {
         return "(sleep 1.3; cat " + quoted(path("zeit.kvf")) + ") | " + quoted(kCli) + " " +
                options + " - " + quoted(path(target));
     };
-    const std::string onTerminal = "script -qec \"" + late("", "a.kvx") + "\" /dev/null > " +
-                                   quoted(path("terminal.log"));
-    const std::string quiet = "script -qec \"" + late("-q", "b.kvx") + "\" /dev/null > " +
-                              quoted(path("quiet.log"));
+    const std::string onTerminal =
+        "script -qec \"" + late("", "a.kvx") + "\" /dev/null > " + quoted(path("terminal.log"));
+    const std::string quiet =
+        "script -qec \"" + late("-q", "b.kvx") + "\" /dev/null > " + quoted(path("quiet.log"));
     // Standard output stays the terminal in both.
     const std::string toFile = "script -qec \"" + late("", "c.kvx") + " 2> " +
                                quoted(path("file.log")) + "\" /dev/null > /dev/null";

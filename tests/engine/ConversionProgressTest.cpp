@@ -220,9 +220,9 @@ TEST_P(StopRequest, AtAnyMomentLeavesTheOldTargetAndNothingElse) {
     const std::string wholeDocument = readBytes(target);
     std::filesystem::remove(target);
 
-    for (const Moment moment : {Moment::BeforeItBegins, Moment::WhileReading,
-                                Moment::AsWritingBegins, Moment::WhileWriting,
-                                Moment::AtTheLastReport}) {
+    for (const Moment moment :
+         {Moment::BeforeItBegins, Moment::WhileReading, Moment::AsWritingBegins,
+          Moment::WhileWriting, Moment::AtTheLastReport}) {
         // With and without an old target, and with the new file named from
         // the start, as where the system has no files without a name.
         for (const bool oldTarget : {true, false}) {

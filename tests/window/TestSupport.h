@@ -53,7 +53,8 @@ struct ShownProgress {
 
 class ScriptedProgressBox final : public ProgressBox {
 public:
-    explicit ScriptedProgressBox(std::shared_ptr<ShownProgress> shown) : m_shown(std::move(shown)) {}
+    explicit ScriptedProgressBox(std::shared_ptr<ShownProgress> shown)
+        : m_shown(std::move(shown)) {}
     ~ScriptedProgressBox() override { m_shown->open = false; }
     ScriptedProgressBox(const ScriptedProgressBox&) = delete;
     ScriptedProgressBox& operator=(const ScriptedProgressBox&) = delete;

@@ -151,9 +151,8 @@ protected:
 };
 
 QStringList everythingIn(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                      QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 bool allButtonsDisabled(const FormControls& controls) {
@@ -314,13 +313,13 @@ void TestProgress::longConversionShowsItsProgressAndEndsWritten() {
     ConversionHold hold(Moment::HalfWritten);
     QElapsedTimer clock;
     qint64 boxAfterMs = -1;
-    WhileRunning script({{[&] { return !prompts.progressBoxes.empty(); },
-                          [&] { boxAfterMs = clock.elapsed(); }},
-                         {[&] {
-                              return hold.held() && !prompts.progressBoxes[0]->shares.empty() &&
-                                     prompts.progressBoxes[0]->shares.back() > 0.5;
-                          },
-                          [&] { hold.release(); }}});
+    WhileRunning script(
+        {{[&] { return !prompts.progressBoxes.empty(); }, [&] { boxAfterMs = clock.elapsed(); }},
+         {[&] {
+              return hold.held() && !prompts.progressBoxes[0]->shares.empty() &&
+                     prompts.progressBoxes[0]->shares.back() > 0.5;
+          },
+          [&] { hold.release(); }}});
     clock.start();
     QTest::mouseClick(controls.convertButton, Qt::LeftButton);
 
@@ -383,35 +382,31 @@ void TestProgress::progressBoxIsQtsDialogWithAbbrechen() {
     };
     // The box gets the keyboard, with or without a window manager (the system may take a
     // moment to hand it over).
-    WhileRunning script({{[&] {
-                              QProgressDialog* dialog = progressDialog();
-                              return hold.held() && dialog != nullptr && dialog->value() > 500 &&
-                                     QGuiApplication::focusWindow() == dialog->windowHandle();
-                          },
-                          [&] {
-                              QProgressDialog* dialog = progressDialog();
-                              shownValue = dialog->value();
-                              title = dialog->windowTitle();
-                              modal = dialog->isModal();
-                              if (auto* button = dialog->findChild<QPushButton*>())
-                                  buttonText = button->text();
-                              if (byEscape)
-                                  QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
-                              else
-                                  QTest::mouseClick(dialog->findChild<QPushButton*>(),
-                                                    Qt::LeftButton);
-                              hold.release();
-                          }},
-                         {[] {
-                              return qobject_cast<QMessageBox*>(
-                                         QApplication::activeModalWidget()) != nullptr;
-                          },
-                          [&] {
-                              auto* box = qobject_cast<QMessageBox*>(
-                                  QApplication::activeModalWidget());
-                              messageText = box->text().remove(QChar(0x200B));
-                              box->accept();
-                          }}});
+    WhileRunning script(
+        {{[&] {
+              QProgressDialog* dialog = progressDialog();
+              return hold.held() && dialog != nullptr && dialog->value() > 500 &&
+                     QGuiApplication::focusWindow() == dialog->windowHandle();
+          },
+          [&] {
+              QProgressDialog* dialog = progressDialog();
+              shownValue = dialog->value();
+              title = dialog->windowTitle();
+              modal = dialog->isModal();
+              if (auto* button = dialog->findChild<QPushButton*>())
+                  buttonText = button->text();
+              if (byEscape)
+                  QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+              else
+                  QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+              hold.release();
+          }},
+         {[] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; },
+          [&] {
+              auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+              messageText = box->text().remove(QChar(0x200B));
+              box->accept();
+          }}});
     QTest::mouseClick(controls.convertButton, Qt::LeftButton);
 
     QVERIFY(script.finished());
