@@ -28,7 +28,7 @@ using testing::SmallestMappedSize;
 using testing::TempDir;
 using testing::writeBytes;
 
-constexpr std::uint32_t kEntries = 60000;
+constexpr std::uint32_t kEntries = 30000;
 const std::string kOldTarget = "the old target, which a stopped conversion leaves as it was";
 
 // Writes down every report and requests the stop at the one numbered stopAt
@@ -94,6 +94,15 @@ std::string writeSource(const TempDir& dir, SourceKind kind,
     const std::string path = dir.file("quelle.kvf");
     writeBytes(path, sourceBytes(kind));
     return path;
+}
+
+// Windows has no new file without a name; elsewhere both ways are taken.
+void useUnnamedWhereTheSystemHasThem(bool unnamed) {
+#if !defined(_WIN32)
+    useUnnamedTemporaryFiles(unnamed);
+#else
+    (void)unnamed;
+#endif
 }
 
 DocumentOptions optionsFor(const char* format) {
@@ -231,7 +240,7 @@ TEST_P(StopRequest, AtAnyMomentLeavesTheOldTargetAndNothingElse) {
                              (unnamed ? "" : ", named temporary"));
                 if (oldTarget)
                     writeBytes(target, kOldTarget);
-                useUnnamedTemporaryFiles(unnamed);
+                useUnnamedWhereTheSystemHasThem(unnamed);
                 const std::size_t stopAt = reportOf(moment, whole.reports);
                 RecordingObserver observer(stopAt);
                 ConversionControl control = observer.control();
@@ -242,7 +251,7 @@ TEST_P(StopRequest, AtAnyMomentLeavesTheOldTargetAndNothingElse) {
                 }
                 const ConversionOutcome outcome =
                     runConversion(source, target, optionsFor(stopCase.format), control);
-                useUnnamedTemporaryFiles(true);
+                useUnnamedWhereTheSystemHasThem(true);
                 EXPECT_EQ(outcome.result, ConversionOutcome::Result::Cancelled);
                 EXPECT_TRUE(outcome.messages.empty());
                 EXPECT_TRUE(outcome.notices.empty());

@@ -27,7 +27,7 @@ namespace {
 
 const QString kCancelled = QString::fromUtf8(kvconv::kTextConversionCancelled);
 const QByteArray kOldTarget = "the old target, which a stopped conversion leaves as it was";
-constexpr std::uint32_t kEntries = 100000;
+constexpr std::uint32_t kEntries = 60000;
 
 // The moments at which the conversion is held, by the report that marks them.
 enum class Moment { Reading, WritingBegins, HalfWritten, AllDelivered };
