@@ -1,9 +1,11 @@
 #include "ConversionReport.h"
 
 #include "Console.h"
+#include "ProgressLine.h"
 #include "kvconv/BatchConversion.h"
 #include "kvconv/UserTexts.h"
 
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -33,36 +35,41 @@ std::string outcomeLine(const std::string& source, const std::string& target,
     return line;
 }
 
-// The count of finished sources below the lines, redrawn in place.
-class ProgressLine {
+// The share done of a conversion that has run a while, on the progress line.
+class ShareOnProgressLine final : public ProgressObserver {
 public:
-    ProgressLine(bool shown, std::size_t total) : m_shown(shown), m_total(total) {}
+    explicit ShareOnProgressLine(ProgressLine& line)
+        : m_line(line), m_start(std::chrono::steady_clock::now()) {}
 
-    void draw(std::size_t done) {
-        if (!m_shown || done >= m_total)
+    void progressed(const ConversionProgress& progress) override {
+        // A conversion over within a second needs no progress: no line flashes up.
+        if (std::chrono::steady_clock::now() - m_start < std::chrono::seconds(1))
             return;
-        m_text = std::to_string(done) + "/" + std::to_string(m_total);
-        std::fputc('\r', stderr);
-        std::fputs(m_text.c_str(), stderr);
-        std::fflush(stderr);
-    }
-
-    void clear() {
-        if (m_text.empty())
+        const int percent = static_cast<int>(progress.shareDone() * 100);
+        if (percent == m_percent)
             return;
-        std::string blank(m_text.size() + 2, ' ');
-        blank.front() = blank.back() = '\r';
-        std::fputs(blank.c_str(), stderr);
-        m_text.clear();
+        m_percent = percent;
+        m_line.draw(std::to_string(percent) + " %");
     }
 
 private:
-    bool m_shown;
-    std::size_t m_total;
-    std::string m_text;
+    ProgressLine& m_line;
+    std::chrono::steady_clock::time_point m_start;
+    int m_percent = -1;
 };
 
 } // namespace
+
+ConversionOutcome convertShowingProgress(const FileLocation& source, const FileLocation& target,
+                                         const DocumentOptions& options, bool showProgress) {
+    ProgressLine line(showProgress);
+    ShareOnProgressLine observer(line);
+    ConversionControl control;
+    control.observer = &observer;
+    ConversionOutcome outcome = runConversion(source, target, options, control);
+    line.clear();
+    return outcome;
+}
 
 int exitStatusOf(ConversionOutcome::Result result, const Refusal& refusal) {
     switch (refusal.reason) {
@@ -83,6 +90,8 @@ int exitStatusOf(ConversionOutcome::Result result, const Refusal& refusal) {
     case ConversionOutcome::Result::Refused:
         return kExitRefused;
     case ConversionOutcome::Result::Failed:
+    // kvconv-cli asks no conversion to stop: a signal ends the process.
+    case ConversionOutcome::Result::Cancelled:
         break;
     }
     return kExitFailed;
@@ -112,10 +121,14 @@ int reportConversion(const ConversionOutcome& outcome, const CommandLine& line,
 
 int convertIntoFolder(const CommandLine& line) {
     const std::vector<std::string>& sources = line.paths;
-    ProgressLine progressLine(sources.size() > 1 && isTerminal(stderr), sources.size());
+    ProgressLine progressLine(sources.size() > 1 && isTerminal(stderr));
     std::size_t done = 0;
+    const auto drawDone = [&] {
+        if (done < sources.size())
+            progressLine.draw(std::to_string(done) + "/" + std::to_string(sources.size()));
+    };
     BatchProgress progress;
-    progress.begun = [&] { progressLine.draw(0); };
+    progress.begun = drawDone;
     progress.finished = [&](std::size_t index, const std::string& target,
                             const ConversionOutcome& outcome) {
         ++done;
@@ -124,7 +137,7 @@ int convertIntoFolder(const CommandLine& line) {
         if (!line.quiet || outcome.result != ConversionOutcome::Result::Written ||
             !outcome.notices.empty())
             printLine(stderr, outcomeLine(sources[index], target, outcome));
-        progressLine.draw(done);
+        drawDone();
     };
     const BatchOutcome batch =
         runConversionsIntoFolder(line.outputFolder, sources, line.options, progress);

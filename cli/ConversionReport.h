@@ -24,6 +24,12 @@ inline constexpr int kExitReaderGone = 141;
 // call, whatever the result.
 int exitStatusOf(ConversionOutcome::Result result, const Refusal& refusal = {});
 
+// Runs the one conversion. With showProgress, one that runs longer than a
+// second shows its share done ("42 %") on a line of standard error meanwhile,
+// which is empty again when it returns.
+ConversionOutcome convertShowingProgress(const FileLocation& source, const FileLocation& target,
+                                         const DocumentOptions& options, bool showProgress);
+
 // The outcome of the one conversion, one line per message and notice:
 // "Konvertierung fertig" on standard output (standard error when that holds
 // the document), everything else on standard error. A document on standard

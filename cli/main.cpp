@@ -59,7 +59,11 @@ int convertOne(const CommandLine& line) {
                                                           : kvconv::FileLocation(line.paths[0]);
     const kvconv::FileLocation target = toStandardOutput ? kvconv::FileLocation::standardStream()
                                                          : kvconv::FileLocation(line.paths[1]);
-    const kvconv::ConversionOutcome outcome = kvconv::runConversion(source, target, line.options);
+    // Progress only on a terminal, and never where the document itself goes to the screen or
+    // to a program that may draw on it (standard output into a pager).
+    const bool showProgress = !line.quiet && !toStandardOutput && isTerminal(stderr);
+    const kvconv::ConversionOutcome outcome =
+        convertShowingProgress(source, target, line.options, showProgress);
     // "-" on a terminal is a wrong use of "-", and the help tells how it is meant.
     if (fromStandardInput && outcome.refusal.reason == kvconv::Refusal::Reason::SourceIsTerminal)
         return wrongCall(outcome.refusal.text);

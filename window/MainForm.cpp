@@ -1,5 +1,6 @@
 #include "MainForm.h"
 
+#include "ConversionRun.h"
 #include "ErrorBox.h"
 #include "FormScale.h"
 #include "Placement.h"
@@ -7,22 +8,25 @@
 #include "kvconv/UserTexts.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSysInfo>
 #include <QTimer>
 #include <QUrl>
 
 #include <exception>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -351,15 +355,20 @@ bool MainForm::onTarget(QPointF position) const {
 void MainForm::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
 // Files and addresses may be dropped anywhere: what cannot be taken is explained once it has
-// been dropped, which a pointer that refused it could not do.
+// been dropped, which a pointer that refused it could not do. During a conversion nothing is
+// taken anywhere.
 void MainForm::dragMoveEvent(QDragMoveEvent* event) {
-    if (!droppedAddresses(event->mimeData()).isEmpty())
+    if (m_run == nullptr && !droppedAddresses(event->mimeData()).isEmpty())
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
 void MainForm::dropEvent(QDropEvent* event) {
+    if (m_run != nullptr) {
+        event->ignore();
+        return;
+    }
     const QList<QUrl> addresses = droppedAddresses(event->mimeData());
     const bool asTarget = onTarget(event->position());
     if (const std::string why = whyNotTaken(addresses, asTarget); !why.empty()) {
@@ -388,10 +397,11 @@ void MainForm::dropEvent(QDropEvent* event) {
 
 namespace {
 
-// The pointer shows that the window is busy while it is, and no longer once a box shows.
+// The pointer shows that the window is busy while it is, and no longer once a box shows; the
+// progress box still takes the pointer, as the busy arrow says.
 class BusyCursor {
 public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    BusyCursor() { QApplication::setOverrideCursor(Qt::BusyCursor); }
     ~BusyCursor() { QApplication::restoreOverrideCursor(); }
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
@@ -404,13 +414,13 @@ void MainForm::convert() {
     kvconv::DocumentOptions options;
     options.format = &targetFormat(*m_targetDialog);
     const kvconv::DocumentFormat& format = *options.format;
-    std::optional<BusyCursor> busy(std::in_place);
     const kvconv::ConversionOutcome outcome =
-        kvconv::runConversion(enginePath(m_sourceEdit->text()), enginePath(target), options);
-    busy.reset();
+        runBesideWindow(m_sourceEdit->text(), target, options);
     // Every refusal in the box that the old program refused a source with.
     if (outcome.refusal)
         m_prompts.showMessage(fromEngineText(outcome.refusal.text));
+    if (outcome.result == kvconv::ConversionOutcome::Result::Cancelled)
+        m_prompts.showMessage(QString::fromUtf8(kvconv::kTextConversionCancelled));
     for (const auto& [kind, text] : outcome.messages) {
         if (kind == kvconv::MessageKind::Done && outcome.written())
             showWritten(writtenText(fromEngineText(text), target, outcome, format), target,
@@ -420,6 +430,43 @@ void MainForm::convert() {
     }
     if (!outcome.errorText.empty())
         m_prompts.showError(errorText(outcome));
+    if (std::exchange(m_closeWhenEnded, false))
+        close();
+}
+
+kvconv::ConversionOutcome MainForm::runBesideWindow(const QString& source, const QString& target,
+                                                    const kvconv::DocumentOptions& options) {
+    ConversionRun run(m_prompts, *this);
+    // A button that is disabled gives the keyboard away; it gets it back afterwards.
+    const QPointer<QWidget> focused = focusWidget();
+    m_run = &run;
+    updateConvertEnabled();
+    const auto ended = qScopeGuard([&] {
+        m_run = nullptr;
+        updateConvertEnabled();
+        if (focused != nullptr && focused->isEnabled())
+            focused->setFocus();
+    });
+    const BusyCursor busy;
+    return run.run(enginePath(source), enginePath(target), options);
+}
+
+void MainForm::keyPressEvent(QKeyEvent* event) {
+    if (m_run != nullptr && event->key() == Qt::Key_Escape) {
+        m_run->cancel();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void MainForm::closeEvent(QCloseEvent* event) {
+    if (m_run != nullptr) {
+        m_closeWhenEnded = true;
+        m_run->cancel();
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void MainForm::showWritten(const QString& text, const QString& target, bool offerOpenFile) {
@@ -444,5 +491,10 @@ void MainForm::showWritten(const QString& text, const QString& target, bool offe
 }
 
 void MainForm::updateConvertEnabled() {
-    m_convertButton->setEnabled(!m_sourceEdit->text().isEmpty() && !m_targetEdit->text().isEmpty());
+    // While a conversion runs the window takes no input: every button waits for its end.
+    const bool idle = m_run == nullptr;
+    for (QPushButton* button : {m_browseSourceButton, m_browseTargetButton, m_quitButton})
+        button->setEnabled(idle);
+    m_convertButton->setEnabled(idle && !m_sourceEdit->text().isEmpty() &&
+                                !m_targetEdit->text().isEmpty());
 }

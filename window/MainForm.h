@@ -4,12 +4,14 @@
 
 #include "FileDialog.h"
 #include "Prompts.h"
+#include "kvconv/Conversion.h"
 
 #include <QWidget>
 
 #include <memory>
 #include <string>
 
+class ConversionRun;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -42,6 +44,10 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // During a conversion, Escape and the window's close request stop it; the window closes
+    // once it has ended.
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     bool take(QLineEdit& edit, FileDialog& dialog, const QString& path);
@@ -51,6 +57,8 @@ private:
     void chooseSource();
     void chooseTarget();
     void convert();
+    kvconv::ConversionOutcome runBesideWindow(const QString& source, const QString& target,
+                                              const kvconv::DocumentOptions& options);
     void updateConvertEnabled();
 
     // Runs a handler; an error that ends it goes to the error box, never into Qt.
@@ -68,4 +76,7 @@ private:
     QPushButton* m_quitButton;
     std::unique_ptr<FileDialog> m_sourceDialog;
     std::unique_ptr<FileDialog> m_targetDialog;
+    // The conversion under way, if any.
+    ConversionRun* m_run = nullptr;
+    bool m_closeWhenEnded = false;
 };

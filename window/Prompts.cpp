@@ -13,6 +13,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 
@@ -155,3 +156,48 @@ BoxPrompts::WrittenChoice BoxPrompts::showWritten(const QString& text, bool offe
 void BoxPrompts::showError(const QString& text) { showBox(below(), QMessageBox::Critical, text); }
 
 bool BoxPrompts::openOnDesktop(const QUrl& location) { return m_opener(location); }
+
+namespace {
+
+// Qt's progress dialog, without a modal hold on the window: the window takes no input while
+// a conversion runs anyway (its buttons are disabled), and a window blocked by a modal one
+// never hears its close request, which is to stop the conversion too.
+class DialogProgressBox final : public ProgressBox {
+public:
+    DialogProgressBox(QWidget& window, std::function<void()> cancel)
+        : m_window(window), m_dialog(new QProgressDialog(&window)) {
+        m_dialog->setWindowTitle(QApplication::applicationDisplayName());
+        m_dialog->setCancelButtonText(QString::fromUtf8(kvconv::kTextCancel));
+        m_dialog->setWindowModality(Qt::NonModal);
+        m_dialog->setAutoReset(false);
+        m_dialog->setAutoClose(false);
+        m_dialog->setRange(0, kSteps);
+        // Escape rejects the dialog rather than pressing its button; both stop the conversion.
+        QObject::connect(m_dialog.get(), &QProgressDialog::canceled, m_dialog.get(), cancel);
+        QObject::connect(m_dialog.get(), &QDialog::rejected, m_dialog.get(), cancel);
+        m_dialog->show();
+        m_dialog->activateWindow();
+    }
+    ~DialogProgressBox() override {
+        m_dialog.reset();
+        reactivate(m_window);
+    }
+    DialogProgressBox(const DialogProgressBox&) = delete;
+    DialogProgressBox& operator=(const DialogProgressBox&) = delete;
+
+    void showShare(double share) override {
+        m_dialog->setValue(static_cast<int>(share * kSteps + 0.5));
+    }
+
+private:
+    static constexpr int kSteps = 1000;
+    QWidget& m_window;
+    std::unique_ptr<QProgressDialog> m_dialog;
+};
+
+} // namespace
+
+std::unique_ptr<ProgressBox> BoxPrompts::showProgress(QWidget& window,
+                                                      std::function<void()> cancel) {
+    return std::make_unique<DialogProgressBox>(window, std::move(cancel));
+}

@@ -6,9 +6,19 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 class FileDialog;
 class QWidget;
+
+// The box that shows how far a running conversion has come, with "Abbrechen"; it closes
+// when it is destroyed.
+class ProgressBox {
+public:
+    virtual ~ProgressBox() = default;
+    // The share done, from 0 to 1.
+    virtual void showShare(double share) = 0;
+};
 
 class Prompts {
 public:
@@ -32,6 +42,11 @@ public:
     // Opens the folder in the desktop's file manager, or the file in the program the desktop
     // opens it with; false when nothing could.
     virtual bool openOnDesktop(const QUrl& location) = 0;
+    // Shows the progress box over the window, whose layout stays as it is, until the box is
+    // destroyed. `cancel` is called when the user presses "Abbrechen" or Escape in it, or
+    // closes it.
+    virtual std::unique_ptr<ProgressBox> showProgress(QWidget& window,
+                                                      std::function<void()> cancel) = 0;
 };
 
 // The real dialogs and boxes.
@@ -52,6 +67,8 @@ public:
     WrittenChoice showWritten(const QString& text, bool offerOpenFile) override;
     void showError(const QString& text) override;
     bool openOnDesktop(const QUrl& location) override;
+    std::unique_ptr<ProgressBox> showProgress(QWidget& window,
+                                              std::function<void()> cancel) override;
 
 private:
     QWidget* below() const;

@@ -41,6 +41,8 @@ int rank(ConversionOutcome::Result result) {
     case ConversionOutcome::Result::Refused:
         return 2;
     case ConversionOutcome::Result::Failed:
+    // A batch asks no source to stop; one that stopped was not written either.
+    case ConversionOutcome::Result::Cancelled:
         break;
     }
     return 3;

@@ -6,6 +6,7 @@
 #include "EntryGroups.h"
 #include "FileIdentity.h"
 #include "LegacyReader.h"
+#include "ProgressMeter.h"
 #include "SourceLoader.h"
 #include "TargetFile.h"
 #include "TemporaryFiles.h"
@@ -17,14 +18,22 @@ namespace kvconv {
 
 namespace {
 
-// The document goes straight into the file that replaces the target.
+// The document goes straight into the file that replaces the target; the
+// meter hears of what was delivered, and a stop requested there ends the
+// writing at the next piece.
 class TargetFileSink final : public DocumentSink {
 public:
-    explicit TargetFileSink(TargetFile& file) : m_file(file) {}
-    void deliver(const char* data, std::size_t count) override { m_file.write(data, count); }
+    TargetFileSink(TargetFile& file, ProgressMeter& progress)
+        : m_file(file), m_progress(progress) {}
+    void deliver(const char* data, std::size_t count) override {
+        m_progress.checkStop();
+        m_file.write(data, count);
+    }
+    void entriesDelivered(std::uint64_t entries) override { m_progress.entriesWritten(entries); }
 
 private:
     TargetFile& m_file;
+    ProgressMeter& m_progress;
 };
 
 // The line that tells how far a source cut short was read; empty for a whole one.
@@ -119,7 +128,8 @@ std::string sourceNameOf(const FileLocation& source) {
 }
 
 void convert(const FileLocation& source, const FileLocation& target,
-             const DocumentOptions& givenOptions, ConversionOutcome& outcome) {
+             const DocumentOptions& givenOptions, ProgressMeter& progress,
+             ConversionOutcome& outcome) {
     DocumentOptions options = givenOptions;
     if (options.sourceName.empty())
         options.sourceName = sourceNameOf(source);
@@ -127,7 +137,7 @@ void convert(const FileLocation& source, const FileLocation& target,
     // Declared before the store, which holds the mapping that counts into it.
     std::atomic<std::uint64_t> lostReads{0};
     Store store;
-    SourceReading reading = loadSourceFile(store, source, &lostReads);
+    SourceReading reading = loadSourceFile(store, source, &lostReads, &progress);
     outcome.source = reading.counts;
     if (reading.refusal) {
         outcome.result = ConversionOutcome::Result::Refused;
@@ -149,10 +159,13 @@ void convert(const FileLocation& source, const FileLocation& target,
     checkSource();
     // Grouping checks every time first, so that a bad one leaves the target folder untouched.
     const EntryGroups groups(store, options);
+    progress.beginWriting(groups.size());
     TargetFile file(target);
-    TargetFileSink sink(file);
+    TargetFileSink sink(file, progress);
     outcome.document = options.format->write(store, groups, options, sink);
     checkSource();
+    // The last moment at which a stop still leaves the old target in place.
+    progress.checkStop();
     file.commit();
     addNotices(options, unknownProjects(store, options), outcome);
     outcome.messages.emplace_back(MessageKind::Done, kTextConversionDone);
@@ -190,7 +203,7 @@ Refusal refusalOfLocations(const FileLocation& source, const FileLocation& targe
 }
 
 ConversionOutcome runConversion(const FileLocation& source, const FileLocation& target,
-                                const DocumentOptions& options) {
+                                const DocumentOptions& options, const ConversionControl& control) {
     ConversionOutcome outcome;
     try {
         if (Refusal refusal = refusalOfLocations(source, target)) {
@@ -198,7 +211,13 @@ ConversionOutcome runConversion(const FileLocation& source, const FileLocation& 
             outcome.refusal = std::move(refusal);
             return outcome;
         }
-        convert(source, target, options, outcome);
+        ProgressMeter progress(control);
+        convert(source, target, options, progress, outcome);
+    } catch (const ConversionCancelled&) {
+        outcome.result = ConversionOutcome::Result::Cancelled;
+        // As for a failure: with nothing written, a recovery would tell of a document.
+        std::erase_if(outcome.messages,
+                      [](const auto& message) { return message.first == MessageKind::Recovery; });
     } catch (const TargetReaderGone& error) {
         outcome.targetReaderGone = true;
         outcome.fileError = error.fileError();

@@ -156,6 +156,7 @@ DocumentCounts writePieces(const EntryGroups& groups, const Format& format, Docu
                         thread.replaced);
             turn.take();
             sink.deliver(out.data(), out.size());
+            sink.entriesDelivered(pieces[index].endEntry);
             out.swap(thread.out);
         });
     std::uint64_t replacedTotal = 0;

@@ -201,7 +201,7 @@ class TimesheetWriter {
 public:
     TimesheetWriter(const Store& store, const EntryGroups& groups, const DocumentOptions& options,
                     DocumentSink& sink)
-        : m_store(store), m_groups(groups), m_name(pageUtf8(options.name)),
+        : m_store(store), m_groups(groups), m_sink(sink), m_name(pageUtf8(options.name)),
           m_pdf(sink, options.sourceName.empty()
                           ? std::string("Stundennachweis")
                           : "Stundennachweis \xE2\x80\x93 " + pageUtf8(options.sourceName)),
@@ -527,6 +527,9 @@ private:
         drawText(true, TextStyle::Small, text, kLeftMargin, footTop(), kTextWidth,
                  PANGO_ALIGN_RIGHT);
         m_pdf.showPage();
+        // A page shown is as good as delivered (its bytes follow within a piece), and a
+        // page is a few milliseconds of work: the progress hears of it, and a stop is met.
+        m_sink.entriesDelivered(m_entriesDrawn);
     }
 
     void drawRow(const Row& row, const RowShape& shape, const std::vector<RowPart>& parts) {
@@ -622,6 +625,8 @@ private:
             parts.clear();
             drawing.place(shape, [&](const RowPart& part) { parts.push_back(part); });
             drawRow(row, shape, parts);
+            if (row.kind == Row::Kind::Entry)
+                ++m_entriesDrawn;
         });
         endPage();
         m_sheet = nullptr;
@@ -643,6 +648,7 @@ private:
 
     const Store& m_store;
     const EntryGroups& m_groups;
+    DocumentSink& m_sink;
     std::string m_name;
     PdfDocument m_pdf;
     TextLayout m_layout;
@@ -654,6 +660,8 @@ private:
     LayoutPointer m_values[3];
     LayoutPointer m_month;
     std::uint64_t m_replaced = 0;
+    // The entries drawn so far, of all timesheets.
+    std::uint64_t m_entriesDrawn = 0;
     // The timesheet being drawn.
     const Sheet* m_sheet = nullptr;
     std::int64_t m_bodyTop = 0;

@@ -4,6 +4,7 @@
 #include "ByteOrder.h"
 #include "MemoryBudget.h"
 #include "Parallel.h"
+#include "ProgressMeter.h"
 #include "SourceFile.h"
 
 #include <algorithm>
@@ -28,7 +29,8 @@ Entry decodeRecord(const unsigned char* record) {
 
 } // namespace
 
-SourceReading loadLegacyFile(Store& store, SourceFile& file, std::string_view head) {
+SourceReading loadLegacyFile(Store& store, SourceFile& file, std::string_view head,
+                             ProgressMeter* progress) {
     store.clear();
     SourceReading reading;
     SourceCounts& counts = reading.counts;
@@ -55,11 +57,18 @@ SourceReading loadLegacyFile(Store& store, SourceFile& file, std::string_view he
         // list. Measured: with one thread a conversion of a million records takes 8 % longer.
         constexpr std::size_t kRecordsPerPart = 32768;
         const std::size_t parts = threadsFor(records, kRecordsPerPart);
+        // A stop is looked for in every part, on its own thread, every so many records.
+        constexpr std::size_t kRecordsPerCheck = 16384;
         parallelFor(parts, [&](std::size_t part) {
             const std::size_t end = records * (part + 1) / parts;
-            for (std::size_t index = records * part / parts; index < end; ++index)
+            for (std::size_t index = records * part / parts; index < end; ++index) {
+                if (progress != nullptr && index % kRecordsPerCheck == 0)
+                    progress->checkStop();
                 store.entries[index] = decodeRecord(bytes + index * kRecordSize);
+            }
         });
+        if (progress != nullptr)
+            progress->sourceRead(file.size(), file.size());
         noteLeftOver(file.size() % kRecordSize);
         return reading;
     }
@@ -70,8 +79,12 @@ SourceReading loadLegacyFile(Store& store, SourceFile& file, std::string_view he
     const std::unique_ptr<char[]> buffer(new char[kBufferRecords * kRecordSize]);
     std::memcpy(buffer.get(), head.data(), head.size());
     std::size_t filled = head.size();
+    std::uint64_t bytesRead = 0;
     for (;;) {
+        if (progress != nullptr)
+            progress->sourceRead(bytesRead, file.size());
         filled += file.read(buffer.get() + filled, kBufferRecords * kRecordSize - filled);
+        bytesRead += filled;
         const auto* const bytes = reinterpret_cast<const unsigned char*>(buffer.get());
         std::size_t offset = 0;
         for (; filled - offset >= kRecordSize; offset += kRecordSize) {

@@ -9,13 +9,16 @@
 
 namespace kvconv {
 
+class ProgressMeter;
 class SourceFile;
 
 inline constexpr std::int64_t kLegacyRecordSize = 280;
 
 // Empties the store and reads every complete record of an open file, of which
 // `head` (at most 6 bytes) has already been read; a cut-off last record is
-// ignored, and the result's counts tell of it. It refuses nothing.
-SourceReading loadLegacyFile(Store& store, SourceFile& file, std::string_view head);
+// ignored, and the result's counts tell of it. It refuses nothing. `progress`,
+// when given, is told how far the file has been read.
+SourceReading loadLegacyFile(Store& store, SourceFile& file, std::string_view head,
+                             ProgressMeter* progress = nullptr);
 
 } // namespace kvconv

@@ -26,7 +26,8 @@ bool hasSignedHeader(std::string_view head) {
     return head.size() >= 6 && std::memcmp(head.data(), kSignature, 4) == 0;
 }
 
-SourceReading loadSignedFile(Store& store, const std::string& path, MemoryStream& stream) {
+SourceReading loadSignedFile(Store& store, const std::string& path, MemoryStream& stream,
+                             ProgressMeter* progress) {
     store.clear();
     std::uint8_t version = 0;
     std::uint8_t flag = 0;
@@ -40,7 +41,7 @@ SourceReading loadSignedFile(Store& store, const std::string& path, MemoryStream
         refused.refusal = {Refusal::Reason::UnsupportedVersion, unsupportedVersionText(path)};
         return refused;
     }
-    return readVersion1Body(store, stream);
+    return readVersion1Body(store, stream, progress);
 }
 
 } // namespace kvconv

@@ -11,6 +11,8 @@
 
 namespace kvconv {
 
+class ProgressMeter;
+
 // True when the stream begins with 03 6B 76 66 and the version and flag bytes
 // after it were both read; the stream then stands on byte 6.
 bool readFileHeader(MemoryStream& stream, std::uint8_t& version, std::uint8_t& flag);
@@ -19,7 +21,9 @@ bool hasSignedHeader(std::string_view head);
 
 // Empties the store and reads the loaded file when its header is supported;
 // otherwise the result holds the refusal, whose text names the file by
-// `path`. The rest of the result is the version-1 reader's.
-SourceReading loadSignedFile(Store& store, const std::string& path, MemoryStream& stream);
+// `path`. The rest of the result is the version-1 reader's. `progress`, when
+// given, is told how far the reading has come.
+SourceReading loadSignedFile(Store& store, const std::string& path, MemoryStream& stream,
+                             ProgressMeter* progress = nullptr);
 
 } // namespace kvconv

@@ -8,18 +8,18 @@
 namespace kvconv {
 
 SourceReading loadSourceFile(Store& store, const FileLocation& source,
-                             std::atomic<std::uint64_t>* lostReads) {
+                             std::atomic<std::uint64_t>* lostReads, ProgressMeter* progress) {
     // The file is opened and read once: the probe's bytes are the first ones
     // the reader gets.
     SourceFile file(source, lostReads);
     char head[6];
     const std::string_view headBytes(head, file.read(head, sizeof head));
     if (!hasSignedHeader(headBytes))
-        return loadLegacyFile(store, file, headBytes);
+        return loadLegacyFile(store, file, headBytes, progress);
     store.clear();
     MemoryStream stream;
     stream.loadFromFile(file, headBytes);
-    return loadSignedFile(store, source.path, stream);
+    return loadSignedFile(store, source.path, stream, progress);
 }
 
 } // namespace kvconv

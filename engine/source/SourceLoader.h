@@ -11,12 +11,16 @@
 
 namespace kvconv {
 
+class ProgressMeter;
+
 // Loads the source into the store with the reader that fits it: a file that
 // begins with the signature is read as a signed file, any other as legacy
 // records. The result is that reader's: a refusal, a recovery, the counts.
 // Parts of a mapped source found lost while it is used are counted in
-// `lostReads`, which must outlive the store.
+// `lostReads`, which must outlive the store. `progress`, when given, is told
+// how far the reading has come and may stop it (ConversionCancelled).
 SourceReading loadSourceFile(Store& store, const FileLocation& source,
-                             std::atomic<std::uint64_t>* lostReads = nullptr);
+                             std::atomic<std::uint64_t>* lostReads = nullptr,
+                             ProgressMeter* progress = nullptr);
 
 } // namespace kvconv

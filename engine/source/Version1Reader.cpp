@@ -2,6 +2,7 @@
 
 #include "AllocationFailure.h"
 #include "ByteOrder.h"
+#include "ProgressMeter.h"
 
 #include <algorithm>
 #include <exception>
@@ -44,6 +45,16 @@ bool readText(MemoryStream& stream, std::int32_t length, std::string_view& text)
     return true;
 }
 
+// How often the readers tell how far they are: often enough to stop within a
+// moment, rarely enough to cost nothing (a few milliseconds of entries).
+constexpr std::uint64_t kRecordsPerReport = 16384;
+
+void reportRead(ProgressMeter* progress, const MemoryStream& stream, std::uint64_t index) {
+    if (progress != nullptr && index % kRecordsPerReport == 0)
+        progress->sourceRead(static_cast<std::uint64_t>(stream.position()),
+                             static_cast<std::uint64_t>(stream.size()));
+}
+
 // The counts are not trusted beyond what the remaining data can hold.
 std::uint64_t plausible(std::uint64_t count, std::int64_t remaining, std::int64_t smallestRecord) {
     return std::min<std::uint64_t>(count, static_cast<std::uint64_t>(remaining / smallestRecord));
@@ -51,7 +62,7 @@ std::uint64_t plausible(std::uint64_t count, std::int64_t remaining, std::int64_
 
 // False when the data ended before the announced entries were all there.
 bool readEntries(Store& store, MemoryStream& stream, std::int32_t& highestProject,
-                 SourceCounts& counts) {
+                 SourceCounts& counts, ProgressMeter* progress) {
     std::uint32_t entryCount = 0;
     if (!readUInt32(stream, entryCount)) {
         counts.endedIn = SourceCounts::EndedIn::EntryCount;
@@ -60,6 +71,7 @@ bool readEntries(Store& store, MemoryStream& stream, std::int32_t& highestProjec
     counts.entriesAnnounced = entryCount;
     store.reserveEntries(plausible(entryCount, stream.remaining(), kEntryFixedSize + 4));
     for (std::uint64_t index = 0; index < entryCount && stream.remaining() > 0; ++index) {
+        reportRead(progress, stream, index);
         unsigned char fixed[kEntryFixedSize];
         // A cut-off entry ends the data.
         if (stream.read(fixed, kEntryFixedSize) < kEntryFixedSize)
@@ -92,7 +104,7 @@ bool readEntries(Store& store, MemoryStream& stream, std::int32_t& highestProjec
 
 // False when the data ended before the announced projects were all there.
 bool readProjects(Store& store, MemoryStream& stream, std::int64_t& projectsRead,
-                  SourceCounts& counts) {
+                  SourceCounts& counts, ProgressMeter* progress) {
     std::uint32_t projectCount = 0;
     if (!readUInt32(stream, projectCount)) {
         counts.endedIn = SourceCounts::EndedIn::ProjectCount;
@@ -103,6 +115,7 @@ bool readProjects(Store& store, MemoryStream& stream, std::int64_t& projectsRead
     std::uint64_t index = 0;
     bool ended = false;
     for (; index < projectCount && stream.remaining() > 0; ++index) {
+        reportRead(progress, stream, index);
         std::int32_t captionLength = 0;
         if (!readInt32(stream, captionLength)) {
             ended = true;
@@ -136,7 +149,7 @@ void generateCaptions(Store& store, std::int64_t projectsRead, std::int32_t high
 
 } // namespace
 
-SourceReading readVersion1Body(Store& store, MemoryStream& stream) {
+SourceReading readVersion1Body(Store& store, MemoryStream& stream, ProgressMeter* progress) {
     store.keepBytes(stream.sharedBytes());
     SourceReading reading;
     SourceCounts& counts = reading.counts;
@@ -146,8 +159,8 @@ SourceReading readVersion1Body(Store& store, MemoryStream& stream) {
     std::int64_t projectsRead = 0;
     std::int32_t highestProject = 0;
     try {
-        if (readEntries(store, stream, highestProject, counts) &&
-            readProjects(store, stream, projectsRead, counts)) {
+        if (readEntries(store, stream, highestProject, counts, progress) &&
+            readProjects(store, stream, projectsRead, counts, progress)) {
             std::int32_t defaultProject = 0;
             if (readInt32(stream, defaultProject))
                 store.defaultProject = defaultProject;

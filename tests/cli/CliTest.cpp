@@ -665,6 +665,50 @@ TEST_F(CliTest, OutputDirShowsProgressOnATerminal) {
     EXPECT_EQ(plain.err, "");
 }
 
+// One conversion that runs longer than a second shows its share done on a
+// terminal and empties the line again; a file or a pipe gets no such line, and
+// neither does a terminal with -q or a conversion over at once.
+TEST_F(CliTest, ALongConversionShowsProgressOnATerminalOnly) {
+    if (std::getenv("KVCONV_CLI") != nullptr || shell("command -v script > /dev/null") != 0)
+        GTEST_SKIP() << "needs script(1) and the native program";
+    write(path("zeit.kvf"), exampleSource());
+    // The source comes through a pipe a second and a bit late, so that the
+    // conversion runs that long however fast the machine is.
+    const auto late = [&](const std::string& options, const std::string& target) {
+        return "(sleep 1.3; cat " + quoted(path("zeit.kvf")) + ") | " + quoted(kCli) + " " +
+               options + " - " + quoted(path(target));
+    };
+    const std::string onTerminal =
+        "script -qec \"" + late("", "a.kvx") + "\" /dev/null > " + quoted(path("terminal.log"));
+    const std::string quiet =
+        "script -qec \"" + late("-q", "b.kvx") + "\" /dev/null > " + quoted(path("quiet.log"));
+    // Standard output stays the terminal in both.
+    const std::string toFile = "script -qec \"" + late("", "c.kvx") + " 2> " +
+                               quoted(path("file.log")) + "\" /dev/null > /dev/null";
+    const std::string toPipe = "script -qec \"" + late("", "d.kvx") + " 2>&1 | cat > " +
+                               quoted(path("pipe.log")) + "\" /dev/null > /dev/null";
+    // One over at once shows none: no line flashes up.
+    const std::string quick = "script -qec \"" + quoted(kCli) + " " + quoted(path("zeit.kvf")) +
+                              " " + quoted(path("e.kvx")) + "\" /dev/null > " +
+                              quoted(path("quick.log"));
+    ASSERT_EQ(shell(onTerminal + " & " + quiet + " & " + toFile + " & " + toPipe + " & " + quick +
+                    " & wait"),
+              0);
+
+    const std::string terminal = read(path("terminal.log"));
+    const std::size_t last = terminal.rfind("100 %");
+    ASSERT_NE(last, std::string::npos) << terminal;
+    EXPECT_EQ(terminal.find('\r'), 0U) << terminal;
+    // Emptied before "Konvertierung fertig" stands there.
+    EXPECT_EQ(terminal.substr(last + 5), "\r     \rKonvertierung fertig\r\n");
+    EXPECT_EQ(read(path("quiet.log")), "");
+    EXPECT_EQ(read(path("file.log")), "");
+    EXPECT_EQ(read(path("pipe.log")), "Konvertierung fertig\n");
+    EXPECT_EQ(read(path("quick.log")), "Konvertierung fertig\r\n");
+    for (const char* target : {"a.kvx", "b.kvx", "c.kvx", "d.kvx", "e.kvx"})
+        EXPECT_EQ(read(path(target)), kExampleDocument) << target;
+}
+
 #if !defined(_WIN32)
 // A terminal is no source, whatever it is called: refused at once instead
 // of waiting for typing.

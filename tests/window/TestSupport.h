@@ -22,6 +22,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,27 @@ inline char* toString(const std::vector<ShownBox>& boxes) {
                      box.text;
     return QTest::toString(lines.join(QStringLiteral(" | ")));
 }
+
+// A progress box the window showed: the shares it showed, whether it is still open, and its
+// "Abbrechen" for the test to press.
+struct ShownProgress {
+    std::vector<double> shares;
+    bool open = true;
+    std::function<void()> cancel;
+};
+
+class ScriptedProgressBox final : public ProgressBox {
+public:
+    explicit ScriptedProgressBox(std::shared_ptr<ShownProgress> shown)
+        : m_shown(std::move(shown)) {}
+    ~ScriptedProgressBox() override { m_shown->open = false; }
+    ScriptedProgressBox(const ScriptedProgressBox&) = delete;
+    ScriptedProgressBox& operator=(const ScriptedProgressBox&) = delete;
+    void showShare(double share) override { m_shown->shares.push_back(share); }
+
+private:
+    std::shared_ptr<ShownProgress> m_shown;
+};
 
 // Answers the file dialogs from a script and writes down every box.
 class ScriptedPrompts : public Prompts {
@@ -66,6 +88,8 @@ public:
     // The folders and files the window asked the desktop to open, and whether it could.
     std::vector<QUrl> openedOnDesktop;
     bool desktopOpens = true;
+    // Every progress box shown, in turn.
+    std::vector<std::shared_ptr<ShownProgress>> progressBoxes;
 
     bool execute(FileDialog& dialog, const QString& proposal) override {
         ++dialogsRun;
@@ -101,6 +125,12 @@ public:
     bool openOnDesktop(const QUrl& location) override {
         openedOnDesktop.push_back(location);
         return desktopOpens;
+    }
+    std::unique_ptr<ProgressBox> showProgress(QWidget&, std::function<void()> cancel) override {
+        auto shown = std::make_shared<ShownProgress>();
+        shown->cancel = std::move(cancel);
+        progressBoxes.push_back(shown);
+        return std::make_unique<ScriptedProgressBox>(shown);
     }
 
 private:

@@ -64,10 +64,11 @@ public:
             TextCounts texts;
         };
         std::vector<EntryLocal> entryLocals = writeSheetPieces<EntryLocal>(
-            archive, continuing(pieces), {},
+            archive, sink, continuing(pieces), {},
             [&](const SheetPiece& piece, std::string& out, EntryLocal& local) {
                 formatEntryPiece(piece, out, local.months, local.texts);
-            });
+            },
+            [](const SheetPiece& piece) { return piece.sheet * kRowsPerSheet + piece.end; });
 
         // Their sums per project and month, in document order.
         std::vector<MonthSums*> perThread;
@@ -85,10 +86,11 @@ public:
             },
             pieces);
         const std::vector<TextCounts> sumLocals = writeSheetPieces<TextCounts>(
-            archive, continuing(pieces), {},
+            archive, sink, continuing(pieces), {},
             [&](const SheetPiece& piece, std::string& out, TextCounts& local) {
                 formatSumsPiece(piece, months, out, local);
-            });
+            },
+            [entries](const SheetPiece&) { return entries; });
         for (const TextCounts& local : sumLocals) {
             m_counts.replacedCharacters += local.replaced;
             m_counts.textsCut += local.cut;

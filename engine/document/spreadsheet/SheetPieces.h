@@ -5,6 +5,7 @@
 #include "AllocationFailure.h"
 #include "PieceTurns.h"
 #include "ZipArchive.h"
+#include "kvconv/DocumentFormats.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -55,11 +56,14 @@ void cutSheet(std::size_t sheet, std::size_t rows, const RowBound& rowBound,
 // Writes the pieces in order: each is formatted by format(piece, out, local)
 // and deflated on whichever thread takes it, and handed to the archive in
 // its turn, the first piece of a sheet beginning its member (members[sheet])
-// and the last one ending it. Every thread keeps its own `Local`; they are
-// returned.
-template <typename Local, typename Format>
-std::vector<Local> writeSheetPieces(ZipArchive& archive, const std::vector<SheetPiece>& pieces,
-                                    const std::vector<std::string>& members, const Format& format) {
+// and the last one ending it; the sink is then told of the entries
+// done(piece) says are delivered. Every thread keeps its own `Local`; they
+// are returned.
+template <typename Local, typename Format, typename EntriesDone>
+std::vector<Local> writeSheetPieces(ZipArchive& archive, DocumentSink& sink,
+                                    const std::vector<SheetPiece>& pieces,
+                                    const std::vector<std::string>& members, const Format& format,
+                                    const EntriesDone& done) {
     struct Thread {
         PartDeflater deflater;
         std::string out;
@@ -78,6 +82,7 @@ std::vector<Local> writeSheetPieces(ZipArchive& archive, const std::vector<Sheet
             archive.append(thread.part);
             if (piece.last)
                 archive.endMember();
+            sink.entriesDelivered(done(piece));
         });
     std::vector<Local> locals;
     locals.reserve(threads.size());

@@ -58,10 +58,11 @@ public:
             TextCounts texts;
         };
         std::vector<EntryLocal> entryLocals = writeSheetPieces<EntryLocal>(
-            archive, pieces, members,
+            archive, sink, pieces, members,
             [&](const SheetPiece& piece, std::string& out, EntryLocal& local) {
                 formatEntryPiece(piece, out, local.months, local.texts);
-            });
+            },
+            [](const SheetPiece& piece) { return piece.sheet * kRowsPerSheet + piece.end; });
 
         // Their sums per project and month, in document order.
         std::vector<MonthSums*> perThread;
@@ -79,10 +80,11 @@ public:
             [&](std::size_t row) { return 512 + captionBound(months[row].first.project); }, pieces);
         members.push_back(sheetPath(sumsSheet));
         const std::vector<TextCounts> sumLocals = writeSheetPieces<TextCounts>(
-            archive, pieces, members,
+            archive, sink, pieces, members,
             [&](const SheetPiece& piece, std::string& out, TextCounts& local) {
                 formatSumsPiece(piece, months, out, local);
-            });
+            },
+            [entries](const SheetPiece&) { return entries; });
         for (const TextCounts& local : sumLocals) {
             m_counts.replacedCharacters += local.replaced;
             m_counts.textsCut += local.cut;

@@ -2,6 +2,7 @@
 // happened, as one value that every program reads the same way.
 #pragma once
 
+#include "kvconv/ConversionProgress.h"
 #include "kvconv/DocumentFormats.h"
 #include "kvconv/FileError.h"
 #include "kvconv/FileLocation.h"
@@ -22,6 +23,7 @@ struct ConversionOutcome {
         Incomplete, // written, but holding only what could be read of the source
         Refused,    // the source was refused; nothing written
         Failed,     // an error ended it; an existing target is unchanged
+        Cancelled,  // stopped on request (ConversionControl); an existing target is unchanged
     };
     Result result = Result::Written;
     // Why it was refused, when it was: the source (a version this program
@@ -62,9 +64,11 @@ struct ConversionOutcome {
 // Loads the source and, when that succeeds, writes the target in the options'
 // format. A source that is a terminal, or a target that is the source's own
 // file, is refused before anything is read. Nothing of it reaches beyond the
-// call: no messages shown, and no exception leaves it.
+// call: no messages shown, and no exception leaves it. `control` lets the
+// caller follow its progress and stop it.
 ConversionOutcome runConversion(const FileLocation& source, const FileLocation& target,
-                                const DocumentOptions& options = {});
+                                const DocumentOptions& options = {},
+                                const ConversionControl& control = {});
 
 // Removes the hidden files that documents of this process are being written
 // into, for a program that ends on a signal: the engine installs no handler,

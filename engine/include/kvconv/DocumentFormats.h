@@ -22,6 +22,9 @@ class DocumentSink {
 public:
     virtual ~DocumentSink() = default;
     virtual void deliver(const char* data, std::size_t count) = 0;
+    // Every entry before the `entries`th, in document order, has been
+    // delivered: told after each piece, for a sink that follows the progress.
+    virtual void entriesDelivered(std::uint64_t entries) { (void)entries; }
 };
 
 // The .kvx document, the default of every program.

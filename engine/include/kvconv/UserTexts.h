@@ -161,6 +161,10 @@ inline const char* const kTextOpenFile = "\xC3\x96"
                                          "ffnen";
 std::string folderNotOpenedText(const std::string& folder);
 std::string fileNotOpenedText(const std::string& file);
+// The progress box of a conversion that takes a while, and what it says once stopped.
+inline const char* const kTextCancel = "Abbrechen";
+inline const char* const kTextConversionCancelled =
+    "Konvertierung abgebrochen; das Ziel ist unver\xC3\xA4ndert.";
 // Why the path the window was started with cannot be its source.
 std::string sourceNotFoundText(const std::string& path);
 std::string sourceIsFolderText(const std::string& path);
