@@ -30,6 +30,9 @@ function readSheetJs(path) {
     const book = XLSX.readFile(path, {cellNF: true});
     return book.SheetNames.map((name) => {
         const sheet = book.Sheets[name];
+        // Past what a JavaScript string holds, the reader leaves a sheet out.
+        if (!sheet)
+            throw new Error(`sheet "${name}" not read`);
         const rows = [];
         if (sheet["!ref"]) {
             const range = XLSX.utils.decode_range(sheet["!ref"]);
