@@ -8,6 +8,13 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 list="${1:-$here/debian-packages.txt}"
 
 mapfile -t wanted < <(grep -v -e '^#' -e '^[[:space:]]*$' "$list")
+# The tests' npm readers need node and npm. A node installed from elsewhere
+# comes with its own npm and conflicts with Debian's: it is used as it is, and
+# Debian's nodejs and npm come only where they are missing.
+if [ $# -eq 0 ]; then
+    command -v node >/dev/null || wanted+=(nodejs)
+    command -v npm >/dev/null || wanted+=(npm)
+fi
 missing=()
 for package in "${wanted[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

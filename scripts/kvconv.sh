@@ -16,6 +16,15 @@ build() {
     cmake --build "$root/build" -j "$jobs"
 }
 
+# The npm spreadsheet readers of the tests, at the versions of
+# tests/package-lock.json, installed again when the lock file has changed.
+npm_readers() {
+    local installed="$root/tests/node_modules/.package-lock.json"
+    if [ ! -f "$installed" ] || [ "$root/tests/package-lock.json" -nt "$installed" ]; then
+        (cd "$root/tests" && npm ci --no-audit --no-fund --loglevel=error)
+    fi
+}
+
 case "$mode" in
 run)
     build
@@ -23,6 +32,7 @@ run)
     ;;
 test)
     build
+    npm_readers
     "$root/scripts/ci-style.sh" "$root/build"
     (cd "$root/build" && ctest --output-on-failure -j "$jobs")
     "$root/scripts/ci-package.sh"

@@ -4,6 +4,10 @@
 //                                                 past what readers take, 2 000
 //                                                 one-minute entries
 //   kvconv_test_spreadsheet_source many FILE N    N plain entries
+//   kvconv_test_spreadsheet_source texts FILE N CAPTION COMMENT
+//                                                 N entries of one project whose
+//                                                 caption has CAPTION characters,
+//                                                 each with a comment of COMMENT
 #include "SourceBuilder.h"
 
 #include <cstdio>
@@ -108,6 +112,30 @@ Version1Content manyContent(long count) {
     return content;
 }
 
+// Text-heavy rows: a sheet many times the size of its source.
+Version1Content textsContent(long count, std::size_t captionLength, std::size_t commentLength) {
+    Version1Content content;
+    std::string caption;
+    while (caption.size() < captionLength)
+        caption += "Projekt mit langem Namen, ";
+    caption.resize(captionLength);
+    content.captions = {caption};
+    content.entries.reserve(static_cast<std::size_t>(count));
+    for (long index = 0; index < count; ++index) {
+        SourceEntry entry;
+        entry.startTime = 38000.25 + static_cast<double>(index) / 96;
+        entry.endTime = entry.startTime + 1.0 / 96;
+        entry.project = 1; // the first listed project, of the long caption
+        std::string comment = "Eintrag " + std::to_string(index) + ": ";
+        while (comment.size() < commentLength)
+            comment += "Besprechung mit dem Kunden, ";
+        comment.resize(commentLength);
+        entry.comment = std::move(comment);
+        content.entries.push_back(std::move(entry));
+    }
+    return content;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -117,8 +145,13 @@ int main(int argc, char** argv) {
         content = hostileContent();
     } else if (kind == "many" && argc == 4) {
         content = manyContent(std::atol(argv[3]));
+    } else if (kind == "texts" && argc == 6) {
+        content = textsContent(std::atol(argv[3]), std::strtoul(argv[4], nullptr, 10),
+                               std::strtoul(argv[5], nullptr, 10));
     } else {
-        std::fputs("usage: kvconv_test_spreadsheet_source hostile FILE | many FILE N\n", stderr);
+        std::fputs("usage: kvconv_test_spreadsheet_source hostile FILE | many FILE N | texts FILE "
+                   "N CAPTION COMMENT\n",
+                   stderr);
         return 64;
     }
     std::ofstream file(argv[2], std::ios::binary | std::ios::trunc);
