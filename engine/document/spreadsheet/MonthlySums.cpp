@@ -6,20 +6,37 @@
 #include "SheetXml.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 
 namespace kvconv {
 
 namespace {
 
-// Before a list grows (to twice its size), whether the memory left holds it.
-void requireRoomToGrow(const std::vector<MonthRow>& rows) {
-    if (rows.size() != rows.capacity())
-        return;
-    allocationPoint();
-    if (!fitsInAvailableMemory(2 * (rows.capacity() + 1) * sizeof(MonthRow)))
-        throw std::bad_alloc();
-}
+// The memory the lists of all threads may take together: each thread
+// looking at the memory left on its own would see the same room as the
+// others and take it too.
+class SharedRoom {
+public:
+    explicit SharedRoom(std::uint64_t room) : m_room(room) {}
+
+    // Throws std::bad_alloc where `bytes` more would pass the room.
+    void take(std::uint64_t bytes) {
+        allocationPoint();
+        if (m_taken.fetch_add(bytes, std::memory_order_relaxed) + bytes > m_room)
+            throw std::bad_alloc();
+    }
+
+    // Before a list grows to twice its size.
+    void takeToGrow(const std::vector<MonthRow>& rows) {
+        if (rows.size() == rows.capacity())
+            take(std::max<std::size_t>(rows.capacity(), 1) * 2 * sizeof(MonthRow));
+    }
+
+private:
+    const std::uint64_t m_room;
+    std::atomic<std::uint64_t> m_taken{0};
+};
 
 // Sorts the rows into document order and adds up those of the same month.
 void mergeSameMonths(std::vector<MonthRow>& rows) {
@@ -44,6 +61,7 @@ std::vector<MonthRow> sumMonths(const EntryGroups& groups) {
     const std::size_t entries = groups.size();
     const std::size_t parts = std::max<std::size_t>(1, threadsFor(entries, kEntriesPerPart));
     std::vector<std::vector<MonthRow>> partRows(parts);
+    SharedRoom room(availableMemoryBytes());
     parallelFor(parts, [&](std::size_t part) {
         std::vector<MonthRow>& rows = partRows[part];
         for (std::size_t index = entries * part / parts; index < entries * (part + 1) / parts;
@@ -70,7 +88,7 @@ std::vector<MonthRow> sumMonths(const EntryGroups& groups) {
                 row.firstDay = static_cast<std::int32_t>(firstDayOfMonth(start));
             row.entries = 1;
             row.seconds = seconds;
-            requireRoomToGrow(rows);
+            room.takeToGrow(rows);
             rows.push_back(row);
         }
         mergeSameMonths(rows);
@@ -79,9 +97,7 @@ std::vector<MonthRow> sumMonths(const EntryGroups& groups) {
     std::size_t total = 0;
     for (const std::vector<MonthRow>& rows : partRows)
         total += rows.size();
-    allocationPoint();
-    if (!fitsInAvailableMemory(total * sizeof(MonthRow)))
-        throw std::bad_alloc();
+    room.take(total * sizeof(MonthRow));
     std::vector<MonthRow> months = std::move(partRows[0]);
     months.reserve(total);
     for (std::size_t part = 1; part < parts; ++part) {
