@@ -28,10 +28,10 @@ Store nineEntries() {
     const struct {
         std::int32_t project;
         double day;
-    } entries[] = {{2, 0},  {1, 0},   {1, 31}, {1, 62}, {1, 92},
-                   {2, 31}, {2, 33},  {2, 62}, {9, 0}};
+    } entries[] = {{2, 0}, {1, 0}, {1, 31}, {1, 62}, {1, 92}, {2, 31}, {2, 33}, {2, 62}, {9, 0}};
     for (const auto& entry : entries)
-        store.addEntry({january + entry.day, january + entry.day + 1.0 / 24, entry.project, {}, {}});
+        store.addEntry(
+            {january + entry.day, january + entry.day + 1.0 / 24, entry.project, {}, {}});
     return store;
 }
 

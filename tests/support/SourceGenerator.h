@@ -168,7 +168,8 @@ inline std::string generatedProjectsFile(std::uint32_t entries, std::uint32_t pr
         const double start = 38000.375 + index;
         appendDouble(bytes, start);
         appendDouble(bytes, start + 1.0 / 24);
-        appendInt32(bytes, static_cast<std::int32_t>(1 + std::uint64_t(index) * projects / entries));
+        appendInt32(bytes,
+                    static_cast<std::int32_t>(1 + std::uint64_t(index) * projects / entries));
         appendUInt32(bytes, 0);
         appendInt32(bytes, 0);
     }
