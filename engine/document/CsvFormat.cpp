@@ -10,6 +10,7 @@
 #include "StandardText.h"
 
 #include <array>
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -78,19 +79,26 @@ bool isGuarded(std::string_view text) {
     }
 }
 
+// The project fields of the group a thread writes, made when its first
+// entry of that group comes: made for every listed project ahead, they
+// would take more memory than the document's entries where a source lists
+// millions of projects.
+struct ProjectFieldsCache {
+    std::uint64_t format = 0; // the CsvFormat they were made for (its number)
+    std::size_t group = 0;
+    std::string fields;
+    std::uint64_t replaced = 0;
+};
+
+std::atomic<std::uint64_t> csvFormatsMade{0};
+
 class CsvFormat {
 public:
     CsvFormat(const Store& store, const EntryGroups& groups, const DocumentOptions& options)
         : m_store(store), m_separator(options.csvSeparator),
           m_decimalPoint(m_separator == ';' ? ',' : '.'), m_raw(options.csvRaw),
-          m_unlistedGroup(groups.unlistedGroup()), m_defaultProject(documentDefaultProject(store)) {
-        // Only the listed projects' fields are made ahead: generated ones may
-        // number in the billions while few of them have an entry.
-        m_projectFields.resize(store.projects.size() + 1);
-        m_projectReplaced.resize(store.projects.size() + 1);
-        for (std::size_t project = 0; project <= store.projects.size(); ++project)
-            m_projectReplaced[project] = appendProjectFields(m_projectFields[project], project);
-    }
+          m_unlistedGroup(groups.unlistedGroup()), m_defaultProject(documentDefaultProject(store)),
+          m_number(++csvFormatsMade) {}
 
     // Empty groups add nothing to the document, so they need not be visited.
     static constexpr bool kSkipsEmptyGroups = true;
@@ -111,11 +119,18 @@ public:
               std::uint64_t& replaced) const {
         if (group == m_unlistedGroup) {
             appendUnlistedProjectFields(out, entry.project);
-        } else if (group < m_projectFields.size()) {
-            out.append(m_projectFields[group]);
-            replaced += m_projectReplaced[group];
         } else {
-            replaced += appendProjectFields(out, group);
+            // A group's entries follow each other within a piece.
+            thread_local ProjectFieldsCache cache;
+            if (cache.format != m_number || cache.group != group) {
+                cache.format = 0;
+                cache.fields.clear();
+                cache.replaced = appendProjectFields(cache.fields, group);
+                cache.format = m_number;
+                cache.group = group;
+            }
+            out.append(cache.fields);
+            replaced += cache.replaced;
         }
         const ShownTime start = showTime(entry.startTime);
         const ShownTime end = showTime(entry.endTime);
@@ -230,10 +245,8 @@ private:
     bool m_raw;
     std::size_t m_unlistedGroup;
     std::size_t m_defaultProject;
-    // Per listed project number (0 = none): the row's project fields and
-    // their separators, and the characters replaced in them.
-    std::vector<std::string> m_projectFields;
-    std::vector<std::uint64_t> m_projectReplaced;
+    // Tells this conversion's cached project fields from an earlier one's.
+    std::uint64_t m_number;
 };
 
 } // namespace

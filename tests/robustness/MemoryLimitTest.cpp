@@ -13,12 +13,14 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -237,6 +239,54 @@ TEST(CgroupLimit, ACommentLongerThanTheLimitNeverGetsTheProcessKilled) {
                 EXPECT_EQ(readBytes(target), kOldTarget);
             }
             EXPECT_EQ(scratch.names(), (std::set<std::string>{"lang.kvf", "out"}));
+        }
+    }
+}
+
+// What a format holds besides the entries, in a cgroup of 64 MiB: a workbook's
+// sums of a million months, and the CSV's fields of a million and a half
+// listed projects. Each format writes its document or ends with the
+// out-of-memory error and the old target; never does the system end it.
+TEST(CgroupLimit, ManyMonthsAndManyProjectsNeverGetTheProcessKilled) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread checker needs more memory than the cgroup allows";
+#endif
+    LimitedCgroup cgroup(std::uint64_t(64) << 20);
+    if (const std::string reason = usableCgroup(cgroup); !reason.empty())
+        GTEST_SKIP() << reason;
+    TempDir scratch;
+    const std::string months = scratch.file("monate.kvf");
+    const std::string projects = scratch.file("projekte.kvf");
+    writeBytes(months, generatedMonthsFile(1000000, 1000));
+    writeBytes(projects, generatedProjectsFile(2000, 1500000));
+    const std::string target = scratch.file("out");
+    const struct {
+        const std::string& source;
+        std::vector<std::string> formats;
+    } cases[] = {
+        {months, {"kvx", "xml", "csv", "json", "xlsx", "ods"}},
+        // A timesheet of a million entries takes minutes: it has the small case only.
+        {projects, {"kvx", "xml", "csv", "json", "xlsx", "ods", "pdf"}},
+    };
+    for (const auto& testCase : cases) {
+        for (const std::string& format : testCase.formats) {
+            SCOPED_TRACE(testCase.source + " as " + format);
+            writeBytes(target, kOldTarget);
+            const ChildResult result = runChild(
+                KVCONV_CLI_PATH, {"-q", "-f", format, testCase.source, target}, 0, cgroup.procs());
+            ASSERT_LT(result.exitCode, 128) << "ended by a signal";
+            if (result.exitCode == 0) {
+                EXPECT_EQ(result.err, "");
+                EXPECT_NE(readBytes(target), kOldTarget);
+            } else {
+                EXPECT_EQ(result.exitCode, 2);
+                EXPECT_EQ(result.err, "Out of memory.\n");
+                EXPECT_EQ(readBytes(target), kOldTarget);
+            }
+            std::printf("%s as %s: exit %d\n", fs::path(testCase.source).filename().c_str(),
+                        format.c_str(), result.exitCode);
+            EXPECT_EQ(scratch.names(),
+                      (std::set<std::string>{"monate.kvf", "projekte.kvf", "out"}));
         }
     }
 }

@@ -125,6 +125,61 @@ inline std::string generatedCaptionsFile(std::uint32_t entries, std::int32_t hig
     return bytes;
 }
 
+// A signed file of `entries` one-hour entries in as many different months
+// of `projects` listed projects: entry i is project 1 + i % projects's in the
+// (i / projects)-th month from January 1900. A workbook's sums have a row
+// for each.
+inline std::string generatedMonthsFile(std::uint32_t entries, std::uint32_t projects) {
+    std::string bytes;
+    bytes.reserve(std::size_t(entries) * 28 + std::size_t(projects) * 16 + 64);
+    bytes += signedHeader();
+    appendUInt32(bytes, entries);
+    std::uint32_t month = 0;
+    double firstDay = 2; // 1 January 1900
+    for (std::uint32_t index = 0; index < entries; ++index) {
+        const std::uint32_t wanted = index / projects;
+        for (; month < wanted; ++month) {
+            static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+            const std::uint32_t year = 1900 + month / 12;
+            const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+            firstDay += kDays[month % 12] + (month % 12 == 1 && leap ? 1 : 0);
+        }
+        appendDouble(bytes, firstDay + 0.375);
+        appendDouble(bytes, firstDay + 0.375 + 1.0 / 24);
+        appendInt32(bytes, static_cast<std::int32_t>(1 + index % projects));
+        appendUInt32(bytes, 0);
+        appendInt32(bytes, 0);
+    }
+    appendUInt32(bytes, projects);
+    for (std::uint32_t number = 1; number <= projects; ++number)
+        bytes += projectRecord("P" + std::to_string(number));
+    appendInt32(bytes, 1);
+    return bytes;
+}
+
+// A signed file of `projects` listed projects without captions, `entries`
+// of them with one entry each, spread evenly over the list.
+inline std::string generatedProjectsFile(std::uint32_t entries, std::uint32_t projects) {
+    std::string bytes;
+    bytes.reserve(std::size_t(entries) * 28 + std::size_t(projects) * 4 + 64);
+    bytes += signedHeader();
+    appendUInt32(bytes, entries);
+    for (std::uint32_t index = 0; index < entries; ++index) {
+        const double start = 38000.375 + index;
+        appendDouble(bytes, start);
+        appendDouble(bytes, start + 1.0 / 24);
+        appendInt32(bytes,
+                    static_cast<std::int32_t>(1 + std::uint64_t(index) * projects / entries));
+        appendUInt32(bytes, 0);
+        appendInt32(bytes, 0);
+    }
+    appendUInt32(bytes, projects);
+    for (std::uint32_t number = 1; number <= projects; ++number)
+        bytes += projectRecord("");
+    appendInt32(bytes, 0);
+    return bytes;
+}
+
 // A legacy file of `records` records; the bytes after each comment are noise.
 inline std::string generatedLegacyFile(std::uint32_t records) {
     std::string bytes;

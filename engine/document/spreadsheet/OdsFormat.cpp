@@ -42,10 +42,13 @@ public:
         const std::size_t entries = m_groups.size();
         const std::size_t entrySheets = sheetsFor(entries);
 
+        const std::vector<MonthRow> months = sumMonths(m_groups);
+        const std::size_t sumsSheets = sheetsFor(months.size());
+
         // The entries' tables; the pieces are cut by a bound of each row's XML.
         std::vector<SheetPiece> pieces;
         for (std::size_t sheet = 0; sheet < entrySheets; ++sheet) {
-            const std::size_t first = sheet * kRowsPerSheet;
+            const std::size_t first = sheet * rowsPerSheet();
             cutSheet(
                 sheet, rowsOfSheet(entries, sheet),
                 [&](std::size_t row) {
@@ -59,32 +62,28 @@ public:
         std::string text;
         appendContentHead(text);
         appendPart(archive, text, false);
-        struct EntryLocal {
-            MonthSums months;
-            TextCounts texts;
-        };
-        std::vector<EntryLocal> entryLocals = writeSheetPieces<EntryLocal>(
+        const std::vector<TextCounts> entryLocals = writeSheetPieces<TextCounts>(
             archive, sink, continuing(pieces), {},
-            [&](const SheetPiece& piece, std::string& out, EntryLocal& local) {
-                formatEntryPiece(piece, out, local.months, local.texts);
+            [&](const SheetPiece& piece, std::string& out, TextCounts& local) {
+                formatEntryPiece(piece, out, local);
             },
-            [](const SheetPiece& piece) { return piece.sheet * kRowsPerSheet + piece.end; });
+            [](const SheetPiece& piece) { return piece.sheet * rowsPerSheet() + piece.end; });
+        for (const TextCounts& local : entryLocals) {
+            m_counts.replacedCharacters += local.replaced;
+            m_counts.textsCut += local.cut;
+        }
 
         // Their sums per project and month, in document order.
-        std::vector<MonthSums*> perThread;
-        for (EntryLocal& local : entryLocals) {
-            m_counts.replacedCharacters += local.texts.replaced;
-            m_counts.textsCut += local.texts.cut;
-            perThread.push_back(&local.months);
-        }
-        const MonthRows months = mergeMonthSums(std::move(perThread));
         pieces.clear();
-        cutSheet(
-            entrySheets, months.size(),
-            [&](std::size_t row) {
-                return kSumsRowBytes + captionBound(months[row].first.project);
-            },
-            pieces);
+        for (std::size_t sheet = 0; sheet < sumsSheets; ++sheet) {
+            const std::size_t first = sheet * rowsPerSheet();
+            cutSheet(
+                sheet, rowsOfSheet(months.size(), sheet),
+                [&](std::size_t row) {
+                    return kSumsRowBytes + captionBound(months[first + row].project);
+                },
+                pieces);
+        }
         const std::vector<TextCounts> sumLocals = writeSheetPieces<TextCounts>(
             archive, sink, continuing(pieces), {},
             [&](const SheetPiece& piece, std::string& out, TextCounts& local) {
@@ -101,7 +100,9 @@ public:
         for (std::size_t sheet = 0; sheet < entrySheets; ++sheet)
             tables.push_back(
                 {entriesSheetName(sheet), rowsOfSheet(entries, sheet), kEntriesColumns.size()});
-        tables.push_back({kSumsSheetName, months.size(), kSumsColumns.size()});
+        for (std::size_t sheet = 0; sheet < sumsSheets; ++sheet)
+            tables.push_back(
+                {sumsSheetName(sheet), rowsOfSheet(months.size(), sheet), kSumsColumns.size()});
         for (const OdsTable& table : tables)
             names.push_back(table.name);
         text.clear();
@@ -154,9 +155,8 @@ private:
         row.storeText(m_store.projectCaption(static_cast<std::size_t>(project), room), counts);
     }
 
-    void formatEntryPiece(const SheetPiece& piece, std::string& out, MonthSums& months,
-                          TextCounts& texts) const {
-        const std::size_t first = piece.sheet * kRowsPerSheet;
+    void formatEntryPiece(const SheetPiece& piece, std::string& out, TextCounts& texts) const {
+        const std::size_t first = piece.sheet * rowsPerSheet();
         const std::size_t rows = rowsOfSheet(m_groups.size(), piece.sheet);
         if (piece.begin == 0)
             appendTableHead(out, entriesSheetName(piece.sheet), headsOf(kEntriesColumns));
@@ -179,32 +179,32 @@ private:
                 row.skip(2);
             row.storeText(entry.comment, texts);
             row.finish();
-            addToMonth(months,
-                       project < 0 || static_cast<std::size_t>(project) > m_groups.projects(),
-                       project, start, hasDuration ? seconds : 0);
         }
         if (piece.end == rows)
             appendTableTail(out);
     }
 
-    void formatSumsPiece(const SheetPiece& piece, const MonthRows& months, std::string& out,
-                         TextCounts& texts) const {
+    // Piece `piece` of the sums' table piece.sheet (counted from 0 among them).
+    void formatSumsPiece(const SheetPiece& piece, const std::vector<MonthRow>& months,
+                         std::string& out, TextCounts& texts) const {
+        const std::size_t first = piece.sheet * rowsPerSheet();
+        const std::size_t rows = rowsOfSheet(months.size(), piece.sheet);
         if (piece.begin == 0)
-            appendTableHead(out, kSumsSheetName, headsOf(kSumsColumns));
+            appendTableHead(out, sumsSheetName(piece.sheet), headsOf(kSumsColumns));
         for (std::size_t at = piece.begin; at < piece.end; ++at) {
-            const auto& [key, sum] = months[at];
+            const MonthRow& sum = months[first + at];
             OdsRowWriter row(out);
-            row.integer(key.project);
-            writeCaption(row, key.project, texts);
-            if (key.month >= 0)
-                row.month(key.month / 12, key.month % 12 + 1);
+            row.integer(sum.project);
+            writeCaption(row, sum.project, texts);
+            if (sum.month >= 0)
+                row.month(sum.month / 12, sum.month % 12 + 1);
             else
                 row.skip();
             row.integer(static_cast<std::int64_t>(sum.entries));
             row.duration(sum.seconds);
             row.finish();
         }
-        if (piece.end == months.size())
+        if (piece.end == rows)
             appendTableTail(out);
     }
 

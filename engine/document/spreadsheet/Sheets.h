@@ -1,6 +1,6 @@
 // The sheets of a workbook, whatever its file format: the entries' rows on
 // "Einträge", continued on "Einträge 2" and so on past the rows one sheet
-// holds, then the monthly sums on "Summen".
+// holds, then the monthly sums on "Summen", continued on "Summen 2" and so on.
 #pragma once
 
 #include "Columns.h"
@@ -12,24 +12,34 @@
 
 namespace kvconv {
 
-// Rows of a sheet below its header row.
+// Rows of a sheet below its header row, as spreadsheets hold them.
 inline constexpr std::size_t kRowsPerSheet = 1048575;
+
+// The rows of a sheet below its header: kRowsPerSheet, or fewer in a test,
+// since lists past a million rows would make every test of the sheets slow.
+std::size_t rowsPerSheet();
+#if defined(KVCONV_TESTING)
+// 0 restores kRowsPerSheet.
+void overrideRowsPerSheet(std::size_t rows);
+#endif
 
 // The sheets a list of `rows` rows takes: at least one, for its header.
 inline std::size_t sheetsFor(std::size_t rows) {
-    return rows == 0 ? 1 : (rows + kRowsPerSheet - 1) / kRowsPerSheet;
+    const std::size_t perSheet = rowsPerSheet();
+    return rows == 0 ? 1 : (rows + perSheet - 1) / perSheet;
 }
 
 // The rows of the list's sheet `sheet` (counted from 0) below its header.
 inline std::size_t rowsOfSheet(std::size_t rows, std::size_t sheet) {
-    const std::size_t first = sheet * kRowsPerSheet;
-    return rows - first < kRowsPerSheet ? rows - first : kRowsPerSheet;
+    const std::size_t perSheet = rowsPerSheet();
+    const std::size_t first = sheet * perSheet;
+    return rows - first < perSheet ? rows - first : perSheet;
 }
 
 // "Einträge", "Einträge 2", ... for sheet 0, 1, ...
 std::string entriesSheetName(std::size_t sheet);
-
-inline constexpr const char* kSumsSheetName = "Summen";
+// "Summen", "Summen 2", ... for sheet 0, 1, ... of the sums.
+std::string sumsSheetName(std::size_t sheet);
 
 // The columns of the entries' sheets and of the sums' sheet.
 inline constexpr std::array<Column<EntryField>, 8> kEntriesColumns = {{

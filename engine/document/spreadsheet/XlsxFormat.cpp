@@ -37,13 +37,16 @@ public:
         ZipArchive archive(sink);
         const std::size_t entries = m_groups.size();
         const std::size_t entrySheets = sheetsFor(entries);
-        writePackageParts(archive, entrySheets + 1);
+        // Summed first: the package names every sheet before the first one.
+        const std::vector<MonthRow> months = sumMonths(m_groups);
+        const std::size_t sumsSheets = sheetsFor(months.size());
+        writePackageParts(archive, entrySheets + sumsSheets);
 
         // The entries' sheets.
         std::vector<SheetPiece> pieces;
         std::vector<std::string> members;
         for (std::size_t sheet = 0; sheet < entrySheets; ++sheet) {
-            const std::size_t first = sheet * kRowsPerSheet;
+            const std::size_t first = sheet * rowsPerSheet();
             cutSheet(
                 sheet, rowsOfSheet(entries, sheet),
                 [&](std::size_t row) {
@@ -53,36 +56,31 @@ public:
                 pieces);
             members.push_back(sheetPath(sheet));
         }
-        struct EntryLocal {
-            MonthSums months;
-            TextCounts texts;
-        };
-        std::vector<EntryLocal> entryLocals = writeSheetPieces<EntryLocal>(
+        const std::vector<TextCounts> entryLocals = writeSheetPieces<TextCounts>(
             archive, sink, pieces, members,
-            [&](const SheetPiece& piece, std::string& out, EntryLocal& local) {
-                formatEntryPiece(piece, out, local.months, local.texts);
+            [&](const SheetPiece& piece, std::string& out, TextCounts& local) {
+                formatEntryPiece(piece, out, local);
             },
-            [](const SheetPiece& piece) { return piece.sheet * kRowsPerSheet + piece.end; });
+            [](const SheetPiece& piece) { return piece.sheet * rowsPerSheet() + piece.end; });
+        for (const TextCounts& local : entryLocals) {
+            m_counts.replacedCharacters += local.replaced;
+            m_counts.textsCut += local.cut;
+        }
 
         // Their sums per project and month, in document order.
-        std::vector<MonthSums*> perThread;
-        for (EntryLocal& local : entryLocals) {
-            m_counts.replacedCharacters += local.texts.replaced;
-            m_counts.textsCut += local.texts.cut;
-            perThread.push_back(&local.months);
-        }
-        const MonthRows months = mergeMonthSums(std::move(perThread));
-
         pieces.clear();
-        const std::size_t sumsSheet = entrySheets;
-        cutSheet(
-            sumsSheet, months.size(),
-            [&](std::size_t row) { return 512 + captionBound(months[row].first.project); }, pieces);
-        members.push_back(sheetPath(sumsSheet));
+        for (std::size_t sheet = 0; sheet < sumsSheets; ++sheet) {
+            const std::size_t first = sheet * rowsPerSheet();
+            cutSheet(
+                entrySheets + sheet, rowsOfSheet(months.size(), sheet),
+                [&](std::size_t row) { return 512 + captionBound(months[first + row].project); },
+                pieces);
+            members.push_back(sheetPath(entrySheets + sheet));
+        }
         const std::vector<TextCounts> sumLocals = writeSheetPieces<TextCounts>(
             archive, sink, pieces, members,
             [&](const SheetPiece& piece, std::string& out, TextCounts& local) {
-                formatSumsPiece(piece, months, out, local);
+                formatSumsPiece(piece, piece.sheet - entrySheets, months, out, local);
             },
             [entries](const SheetPiece&) { return entries; });
         for (const TextCounts& local : sumLocals) {
@@ -94,7 +92,9 @@ public:
         for (std::size_t sheet = 0; sheet < entrySheets; ++sheet)
             sheets.push_back({entriesSheetName(sheet), rowsOfSheet(entries, sheet),
                               columnLetter(kEntriesColumns.size() - 1)});
-        sheets.push_back({kSumsSheetName, months.size(), columnLetter(kSumsColumns.size() - 1)});
+        for (std::size_t sheet = 0; sheet < sumsSheets; ++sheet)
+            sheets.push_back({sumsSheetName(sheet), rowsOfSheet(months.size(), sheet),
+                              columnLetter(kSumsColumns.size() - 1)});
         writeWorkbookParts(archive, sheets);
         archive.finish();
 
@@ -122,9 +122,8 @@ private:
                       counts);
     }
 
-    void formatEntryPiece(const SheetPiece& piece, std::string& out, MonthSums& months,
-                          TextCounts& texts) const {
-        const std::size_t first = piece.sheet * kRowsPerSheet;
+    void formatEntryPiece(const SheetPiece& piece, std::string& out, TextCounts& texts) const {
+        const std::size_t first = piece.sheet * rowsPerSheet();
         const std::size_t rows = rowsOfSheet(m_groups.size(), piece.sheet);
         if (piece.first)
             appendSheetHead(out, rows, headsOf(kEntriesColumns), piece.sheet == 0);
@@ -172,32 +171,33 @@ private:
                 }
             }
             row.finish();
-            addToMonth(months,
-                       project < 0 || static_cast<std::size_t>(project) > m_groups.projects(),
-                       project, start, hasDuration ? seconds : 0);
         }
         if (piece.last)
             appendSheetTail(out, rows, kEntriesColumns.size());
     }
 
-    void formatSumsPiece(const SheetPiece& piece, const MonthRows& months, std::string& out,
+    // Piece `piece` of the sums' sheet `sheet` (counted from 0 among them).
+    void formatSumsPiece(const SheetPiece& piece, std::size_t sheet,
+                         const std::vector<MonthRow>& months, std::string& out,
                          TextCounts& texts) const {
+        const std::size_t first = sheet * rowsPerSheet();
+        const std::size_t rows = rowsOfSheet(months.size(), sheet);
         if (piece.first)
-            appendSheetHead(out, months.size(), headsOf(kSumsColumns), false);
+            appendSheetHead(out, rows, headsOf(kSumsColumns), false);
         for (std::size_t at = piece.begin; at < piece.end; ++at) {
-            const auto& [key, sum] = months[at];
+            const MonthRow& sum = months[first + at];
             RowWriter row(out, at + 2);
             for (std::size_t column = 0; column < kSumsColumns.size(); ++column) {
                 const char letter = columnLetter(column);
                 switch (kSumsColumns[column].field) {
                 case MonthField::ProjectNumber:
-                    row.integer(letter, key.project);
+                    row.integer(letter, sum.project);
                     break;
                 case MonthField::Caption:
-                    writeCaption(row, letter, key.project, texts);
+                    writeCaption(row, letter, sum.project, texts);
                     break;
                 case MonthField::Month:
-                    writeMonth(row, letter, key, sum);
+                    writeMonth(row, letter, sum);
                     break;
                 case MonthField::Entries:
                     row.integer(letter, static_cast<std::int64_t>(sum.entries));
@@ -213,20 +213,20 @@ private:
             row.finish();
         }
         if (piece.last)
-            appendSheetTail(out, months.size(), kSumsColumns.size());
+            appendSheetTail(out, rows, kSumsColumns.size());
     }
 
     // A month before 1 March 1900 has no date number of its own: its text is written.
-    static void writeMonth(RowWriter& row, char column, const MonthKey& key, const MonthSum& sum) {
-        if (key.month < 0)
+    static void writeMonth(RowWriter& row, char column, const MonthRow& sum) {
+        if (sum.month < 0)
             return;
         if (sum.firstDay >= kFirstTrueDateNumber) {
             row.integer(column, sum.firstDay, Month);
             return;
         }
         char text[16];
-        std::snprintf(text, sizeof text, "%02d.%04d", static_cast<int>(key.month % 12 + 1),
-                      static_cast<int>(key.month / 12));
+        std::snprintf(text, sizeof text, "%02d.%04d", static_cast<int>(sum.month % 12 + 1),
+                      static_cast<int>(sum.month / 12));
         row.ownText(column, text);
     }
 
