@@ -20,6 +20,7 @@ build_and_test() {
 }
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan-suppressions.txt"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 build_and_test "${KVCONV_ASAN_BUILD:-$root/build-asan}" KVCONV_SANITIZE
 

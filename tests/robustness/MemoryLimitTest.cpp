@@ -248,9 +248,10 @@ TEST(CgroupLimit, ACommentLongerThanTheLimitNeverGetsTheProcessKilled) {
 // listed projects. Each format writes its document or ends with the
 // out-of-memory error and the old target; never does the system end it.
 TEST(CgroupLimit, ManyMonthsAndManyProjectsNeverGetTheProcessKilled) {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the thread checker needs more memory than the cgroup allows";
-#endif
+    // The sanitizers' shadow memory and quarantine are charged to the cgroup
+    // too, and take more than the program's own budget leaves of 64 MiB.
+    if (KVCONV_CLI_SANITIZED)
+        GTEST_SKIP() << "the sanitizers need more memory than the cgroup allows";
     LimitedCgroup cgroup(std::uint64_t(64) << 20);
     if (const std::string reason = usableCgroup(cgroup); !reason.empty())
         GTEST_SKIP() << reason;
