@@ -24,5 +24,5 @@ export LSAN_OPTIONS="suppressions=$root/scripts/lsan-suppressions.txt"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 build_and_test "${KVCONV_ASAN_BUILD:-$root/build-asan}" KVCONV_SANITIZE
 
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan-suppressions.txt"
 build_and_test "${KVCONV_TSAN_BUILD:-$root/build-tsan}" KVCONV_THREAD_SANITIZE
