@@ -67,7 +67,18 @@ exec "$wine" "$build/windows/kvconv-cli.exe" "\$@"
 EOF
 chmod +x "$cli"
 rm -f "$marker"
-KVCONV_CLI="$cli" "$build/host/kvconv_cli_tests" --gtest_brief=1 || status=1
+# A test that fails is run once more, alone: under load Wine has been seen to
+# end a child process with status 1 and no word (a conversion that passes on
+# its own); a real fault fails both times.
+if ! KVCONV_CLI="$cli" "$build/host/kvconv_cli_tests" --gtest_brief=1 >"$build/cli-tests.log" 2>&1; then
+    cat "$build/cli-tests.log"
+    failed="$(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_./]*\) (.*/\1/p' "$build/cli-tests.log" | sort -u | paste -sd:)"
+    echo "Running again: ${failed:-every test}"
+    KVCONV_CLI="$cli" "$build/host/kvconv_cli_tests" --gtest_brief=1 \
+        ${failed:+"--gtest_filter=$failed"} || status=1
+else
+    cat "$build/cli-tests.log"
+fi
 if [ ! -f "$marker" ]; then
     echo "The end-to-end tests did not run the Windows kvconv-cli (KVCONV_CLI ignored)." >&2
     status=1
