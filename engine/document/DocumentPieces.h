@@ -162,12 +162,8 @@ DocumentCounts writePieces(const EntryGroups& groups, const Format& format, Docu
     std::uint64_t replacedTotal = 0;
     for (const ThreadLocal<Thread>& thread : threads)
         replacedTotal += thread.local.replaced;
-    DocumentCounts counts;
-    counts.entriesWritten = groups.size();
-    counts.entriesFilteredOut = groups.filteredOut();
-    counts.entriesOfNoListedProject = groups.ofNoListedProject();
+    DocumentCounts counts = groupCounts(groups);
     counts.replacedCharacters = replacedTotal;
-    counts.timesWithoutDate = groups.timesWithoutDate();
     return counts;
 }
 

@@ -101,4 +101,15 @@ private:
     std::uint64_t m_timesWithoutDate = 0;
 };
 
+// What every document of the groups counts before its own texts: the entries
+// written, and those the selection, the project list or their times left out.
+inline DocumentCounts groupCounts(const EntryGroups& groups) {
+    DocumentCounts counts;
+    counts.entriesWritten = groups.size();
+    counts.entriesFilteredOut = groups.filteredOut();
+    counts.entriesOfNoListedProject = groups.ofNoListedProject();
+    counts.timesWithoutDate = groups.timesWithoutDate();
+    return counts;
+}
+
 } // namespace kvconv

@@ -242,12 +242,8 @@ public:
         if (!any)
             writeEmptyDocument();
         m_pdf.finish();
-        DocumentCounts counts;
-        counts.entriesWritten = m_groups.size();
-        counts.entriesFilteredOut = m_groups.filteredOut();
-        counts.entriesOfNoListedProject = m_groups.ofNoListedProject();
+        DocumentCounts counts = groupCounts(m_groups);
         counts.replacedCharacters = m_replaced;
-        counts.timesWithoutDate = m_groups.timesWithoutDate();
         return counts;
     }
 

@@ -2,10 +2,13 @@
 // characters replaced, markup escaped, at most the characters a cell holds.
 #pragma once
 
+#include "kvconv/DocumentFormats.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kvconv {
 
@@ -19,6 +22,14 @@ struct TextCounts {
     std::uint64_t replaced = 0;
     std::uint64_t cut = 0;
 };
+
+// Adds what the threads' texts cost to the document's counts.
+inline void addTextCounts(DocumentCounts& counts, const std::vector<TextCounts>& texts) {
+    for (const TextCounts& each : texts) {
+        counts.replacedCharacters += each.replaced;
+        counts.textsCut += each.cut;
+    }
+}
 
 // Appends the <is> element of an inline text cell holding `bytes`, the
 // store's Windows-1252 text. A text that "_xHHHH_" could be read in gets its

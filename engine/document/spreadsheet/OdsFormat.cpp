@@ -10,6 +10,7 @@
 #include "MonthlySums.h"
 #include "OdsPackageParts.h"
 #include "OdsSheetXml.h"
+#include "SheetCaptions.h"
 #include "SheetPieces.h"
 #include "SheetXml.h"
 #include "Sheets.h"
@@ -29,12 +30,8 @@ constexpr std::uint64_t kSumsRowBytes = 768;
 
 class OdsWriter {
 public:
-    OdsWriter(const Store& store, const EntryGroups& groups) : m_store(store), m_groups(groups) {
-        m_captionBounds.reserve(store.projects.size() + 1);
-        m_captionBounds.push_back(0);
-        for (const Project& project : store.projects)
-            m_captionBounds.push_back(odsTextBound(project.caption.size()));
-    }
+    OdsWriter(const Store& store, const EntryGroups& groups)
+        : m_store(store), m_groups(groups), m_captions(store, odsTextBound) {}
 
     DocumentCounts write(DocumentSink& sink) {
         ZipArchive archive(sink);
@@ -53,8 +50,8 @@ public:
                 sheet, rowsOfSheet(entries, sheet),
                 [&](std::size_t row) {
                     const Entry& entry = m_groups.entry(first + row);
-                    const std::uint64_t caption = captionBound(entry.project);
-                    return kEntryRowBytes + caption + odsTextBound(entry.comment.size());
+                    return kEntryRowBytes + m_captions.bound(entry.project) +
+                           odsTextBound(entry.comment.size());
                 },
                 pieces);
         }
@@ -68,10 +65,7 @@ public:
                 formatEntryPiece(piece, out, local);
             },
             [](const SheetPiece& piece) { return piece.sheet * rowsPerSheet() + piece.end; });
-        for (const TextCounts& local : entryLocals) {
-            m_counts.replacedCharacters += local.replaced;
-            m_counts.textsCut += local.cut;
-        }
+        addTextCounts(m_counts, entryLocals);
 
         // Their sums per project and month, in document order.
         pieces.clear();
@@ -80,7 +74,7 @@ public:
             cutSheet(
                 sheet, rowsOfSheet(months.size(), sheet),
                 [&](std::size_t row) {
-                    return kSumsRowBytes + captionBound(months[first + row].project);
+                    return kSumsRowBytes + m_captions.bound(months[first + row].project);
                 },
                 pieces);
         }
@@ -90,10 +84,7 @@ public:
                 formatSumsPiece(piece, months, out, local);
             },
             [entries](const SheetPiece&) { return entries; });
-        for (const TextCounts& local : sumLocals) {
-            m_counts.replacedCharacters += local.replaced;
-            m_counts.textsCut += local.cut;
-        }
+        addTextCounts(m_counts, sumLocals);
 
         std::vector<OdsTable> tables;
         std::vector<std::string> names;
@@ -112,10 +103,6 @@ public:
         writeOdsParts(archive, names);
         archive.finish();
 
-        m_counts.entriesWritten = entries;
-        m_counts.entriesFilteredOut = m_groups.filteredOut();
-        m_counts.entriesOfNoListedProject = m_groups.ofNoListedProject();
-        m_counts.timesWithoutDate = m_groups.timesWithoutDate();
         return m_counts;
     }
 
@@ -138,21 +125,13 @@ private:
         archive.append(part);
     }
 
-    std::uint64_t captionBound(std::int64_t project) const {
-        if (project < 1 || static_cast<std::size_t>(project) > m_store.projectCount())
-            return 0;
-        return static_cast<std::size_t>(project) < m_captionBounds.size()
-                   ? m_captionBounds[static_cast<std::size_t>(project)]
-                   : odsTextBound(sizeof(CaptionRoom));
-    }
-
     void writeCaption(OdsRowWriter& row, std::int64_t project, TextCounts& counts) const {
-        if (project < 1 || static_cast<std::size_t>(project) > m_store.projectCount()) {
+        if (!m_captions.hasCaption(project)) {
             row.skip();
             return;
         }
         CaptionRoom room;
-        row.storeText(m_store.projectCaption(static_cast<std::size_t>(project), room), counts);
+        row.storeText(m_captions.caption(project, room), counts);
     }
 
     void formatEntryPiece(const SheetPiece& piece, std::string& out, TextCounts& texts) const {
@@ -163,21 +142,49 @@ private:
         for (std::size_t at = piece.begin; at < piece.end; ++at) {
             const Entry& entry = m_groups.entry(first + at);
             const std::int64_t project = entry.project;
-            OdsRowWriter row(out);
-            row.integer(project);
-            writeCaption(row, project, texts);
             const ShownTime start = showTime(entry.startTime);
             const ShownTime end = showTime(entry.endTime);
-            row.date(start);
-            row.dateTime(start);
-            row.dateTime(end);
             std::int64_t seconds = 0;
             const bool hasDuration = shownDuration(start, end, seconds);
-            if (hasDuration)
-                row.duration(seconds);
-            else
-                row.skip(2);
-            row.storeText(entry.comment, texts);
+            OdsRowWriter row(out);
+            for (const Column<EntryField>& column : kEntriesColumns) {
+                switch (column.field) {
+                case EntryField::ProjectNumber:
+                    row.integer(project);
+                    break;
+                case EntryField::Caption:
+                    writeCaption(row, project, texts);
+                    break;
+                case EntryField::Date:
+                    row.date(start);
+                    break;
+                case EntryField::Start:
+                    row.dateTime(start);
+                    break;
+                case EntryField::End:
+                    row.dateTime(end);
+                    break;
+                case EntryField::Duration:
+                    if (hasDuration)
+                        row.duration(seconds);
+                    else
+                        row.skip();
+                    break;
+                case EntryField::Hours:
+                    if (hasDuration)
+                        row.hours(seconds);
+                    else
+                        row.skip();
+                    break;
+                case EntryField::Comment:
+                    row.storeText(entry.comment, texts);
+                    break;
+                case EntryField::IsDefaultProject:
+                    row.integer(project > 0 && static_cast<std::size_t>(project) ==
+                                                   documentDefaultProject(m_store));
+                    break;
+                }
+            }
             row.finish();
         }
         if (piece.end == rows)
@@ -194,14 +201,31 @@ private:
         for (std::size_t at = piece.begin; at < piece.end; ++at) {
             const MonthRow& sum = months[first + at];
             OdsRowWriter row(out);
-            row.integer(sum.project);
-            writeCaption(row, sum.project, texts);
-            if (sum.month >= 0)
-                row.month(sum.month / 12, sum.month % 12 + 1);
-            else
-                row.skip();
-            row.integer(static_cast<std::int64_t>(sum.entries));
-            row.duration(sum.seconds);
+            for (const Column<MonthField>& column : kSumsColumns) {
+                switch (column.field) {
+                case MonthField::ProjectNumber:
+                    row.integer(sum.project);
+                    break;
+                case MonthField::Caption:
+                    writeCaption(row, sum.project, texts);
+                    break;
+                case MonthField::Month:
+                    if (sum.month >= 0)
+                        row.month(sum.month / 12, sum.month % 12 + 1);
+                    else
+                        row.skip();
+                    break;
+                case MonthField::Entries:
+                    row.integer(static_cast<std::int64_t>(sum.entries));
+                    break;
+                case MonthField::Duration:
+                    row.duration(sum.seconds);
+                    break;
+                case MonthField::Hours:
+                    row.hours(sum.seconds);
+                    break;
+                }
+            }
             row.finish();
         }
         if (piece.end == rows)
@@ -210,8 +234,8 @@ private:
 
     const Store& m_store;
     const EntryGroups& m_groups;
-    std::vector<std::uint64_t> m_captionBounds;
-    DocumentCounts m_counts;
+    SheetCaptions m_captions;
+    DocumentCounts m_counts = groupCounts(m_groups);
 };
 
 } // namespace

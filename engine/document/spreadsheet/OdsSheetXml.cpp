@@ -221,8 +221,12 @@ void OdsRowWriter::duration(std::int64_t seconds) {
     m_out += " office:value=\"";
     m_out.append(digits, end);
     m_out += "\"/>";
+}
 
-    end = std::to_chars(digits, digits + sizeof digits, static_cast<double>(seconds) / 3600.0).ptr;
+void OdsRowWriter::hours(std::int64_t seconds) {
+    char digits[32];
+    const auto end =
+        std::to_chars(digits, digits + sizeof digits, static_cast<double>(seconds) / 3600.0).ptr;
     open(OdsStyle::Hours, "float");
     m_out += " office:value=\"";
     m_out.append(digits, end);

@@ -38,8 +38,9 @@ public:
     // The time's day, and the time itself; skipped for a time without a date.
     void date(const ShownTime& time);
     void dateTime(const ShownTime& time);
-    // The duration, then its hours in the next cell.
+    // A duration, and the same in decimal hours.
     void duration(std::int64_t seconds);
+    void hours(std::int64_t seconds);
     // The month, as the date of its first day.
     void month(std::int64_t year, std::int64_t month);
 

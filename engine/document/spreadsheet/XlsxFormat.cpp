@@ -8,6 +8,7 @@
 #include "EntryGroups.h"
 #include "MonthlySums.h"
 #include "PackageParts.h"
+#include "SheetCaptions.h"
 #include "SheetPieces.h"
 #include "SheetXml.h"
 #include "Sheets.h"
@@ -26,12 +27,7 @@ namespace {
 class WorkbookWriter {
 public:
     WorkbookWriter(const Store& store, const EntryGroups& groups)
-        : m_store(store), m_groups(groups) {
-        m_captionBounds.reserve(store.projects.size() + 1);
-        m_captionBounds.push_back(0);
-        for (const Project& project : store.projects)
-            m_captionBounds.push_back(cellTextBound(project.caption.size()));
-    }
+        : m_store(store), m_groups(groups), m_captions(store, cellTextBound) {}
 
     DocumentCounts write(DocumentSink& sink) {
         ZipArchive archive(sink);
@@ -51,7 +47,8 @@ public:
                 sheet, rowsOfSheet(entries, sheet),
                 [&](std::size_t row) {
                     const Entry& entry = m_groups.entry(first + row);
-                    return 512 + captionBound(entry.project) + cellTextBound(entry.comment.size());
+                    return 512 + m_captions.bound(entry.project) +
+                           cellTextBound(entry.comment.size());
                 },
                 pieces);
             members.push_back(sheetPath(sheet));
@@ -62,10 +59,7 @@ public:
                 formatEntryPiece(piece, out, local);
             },
             [](const SheetPiece& piece) { return piece.sheet * rowsPerSheet() + piece.end; });
-        for (const TextCounts& local : entryLocals) {
-            m_counts.replacedCharacters += local.replaced;
-            m_counts.textsCut += local.cut;
-        }
+        addTextCounts(m_counts, entryLocals);
 
         // Their sums per project and month, in document order.
         pieces.clear();
@@ -73,7 +67,9 @@ public:
             const std::size_t first = sheet * rowsPerSheet();
             cutSheet(
                 entrySheets + sheet, rowsOfSheet(months.size(), sheet),
-                [&](std::size_t row) { return 512 + captionBound(months[first + row].project); },
+                [&](std::size_t row) {
+                    return 512 + m_captions.bound(months[first + row].project);
+                },
                 pieces);
             members.push_back(sheetPath(entrySheets + sheet));
         }
@@ -83,10 +79,7 @@ public:
                 formatSumsPiece(piece, piece.sheet - entrySheets, months, out, local);
             },
             [entries](const SheetPiece&) { return entries; });
-        for (const TextCounts& local : sumLocals) {
-            m_counts.replacedCharacters += local.replaced;
-            m_counts.textsCut += local.cut;
-        }
+        addTextCounts(m_counts, sumLocals);
 
         std::vector<WorkbookSheet> sheets;
         for (std::size_t sheet = 0; sheet < entrySheets; ++sheet)
@@ -98,28 +91,15 @@ public:
         writeWorkbookParts(archive, sheets);
         archive.finish();
 
-        m_counts.entriesWritten = entries;
-        m_counts.entriesFilteredOut = m_groups.filteredOut();
-        m_counts.entriesOfNoListedProject = m_groups.ofNoListedProject();
-        m_counts.timesWithoutDate = m_groups.timesWithoutDate();
         return m_counts;
     }
 
 private:
-    std::uint64_t captionBound(std::int64_t project) const {
-        if (project < 1 || static_cast<std::size_t>(project) > m_store.projectCount())
-            return 0;
-        return static_cast<std::size_t>(project) < m_captionBounds.size()
-                   ? m_captionBounds[static_cast<std::size_t>(project)]
-                   : cellTextBound(sizeof(CaptionRoom));
-    }
-
     void writeCaption(RowWriter& row, char column, std::int64_t project, TextCounts& counts) const {
-        if (project < 1 || static_cast<std::size_t>(project) > m_store.projectCount())
+        if (!m_captions.hasCaption(project))
             return;
         CaptionRoom room;
-        row.storeText(column, m_store.projectCaption(static_cast<std::size_t>(project), room),
-                      counts);
+        row.storeText(column, m_captions.caption(project, room), counts);
     }
 
     void formatEntryPiece(const SheetPiece& piece, std::string& out, TextCounts& texts) const {
@@ -232,8 +212,8 @@ private:
 
     const Store& m_store;
     const EntryGroups& m_groups;
-    std::vector<std::uint64_t> m_captionBounds;
-    DocumentCounts m_counts;
+    SheetCaptions m_captions;
+    DocumentCounts m_counts = groupCounts(m_groups);
 };
 
 } // namespace
