@@ -19,6 +19,7 @@ from collections import defaultdict
 import openpyxl
 
 from calc_headless import calc_convert
+from checks import FAILURES, check, report, run as checks_run
 
 CLI, SOURCE_WRITER, SOFFICE = sys.argv[1], sys.argv[2], sys.argv[3]
 # Separator ';', text delimiter '"', UTF-8 (76), from line 1, standard
@@ -26,16 +27,10 @@ CLI, SOURCE_WRITER, SOFFICE = sys.argv[1], sys.argv[2], sys.argv[3]
 # (dates, times) detected: what the import dialog offers a German user.
 CSV_FILTER = "CSV:59,34,76,1,,1031,false,true"
 GUARDED_STARTS = ("=", "+", "-", "@", "\t", "\r", "'")
-FAILURES = []
-
-
-def check(condition, message):
-    if not condition:
-        FAILURES.append(message)
 
 
 def run(*arguments, **options):
-    return subprocess.run(arguments, check=True, capture_output=True, timeout=240, **options)
+    return checks_run(*arguments, timeout=240, **options)
 
 
 def calc_workbook(folder, csv_names):
@@ -128,10 +123,7 @@ def main():
         expected = sum(entry["durationSeconds"] or 0 for entry in entries
                        if entry["project"] == project)
         check(sums[project] == expected, ("Dauer sum", project, sums[project], expected))
-    for failure in FAILURES[:40]:
-        print("FAIL:", failure)
-    print(f"{len(FAILURES)} failures")
-    return 1 if FAILURES else 0
+    return report()
 
 
 if __name__ == "__main__":

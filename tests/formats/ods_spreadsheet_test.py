@@ -22,6 +22,7 @@ import openpyxl
 import pandas
 
 from calc_headless import calc_convert
+from checks import FAILURES, check, report, run, cell_text
 
 CLI, SOURCE_WRITER, SOFFICE, SSCONVERT = sys.argv[1:5]
 TABLE = "{urn:oasis:names:tc:opendocument:xmlns:table:1.0}"
@@ -31,23 +32,6 @@ MEDIA_TYPE = b"application/vnd.oasis.opendocument.spreadsheet"
 ENTRY_HEADER = ["Projektnummer", "Projekt", "Datum", "Beginn", "Ende", "Dauer", "Stunden",
                 "Kommentar"]
 SUMS_HEADER = ["Projektnummer", "Projekt", "Monat", "Eintr\u00e4ge", "Dauer", "Stunden"]
-FAILURES = []
-
-
-def check(condition, message):
-    if not condition:
-        FAILURES.append(message)
-
-
-def run(*arguments):
-    return subprocess.run(arguments, check=True, capture_output=True, timeout=300)
-
-
-def cell_text(text):
-    """A store text as a cell holds it: control characters other than tab,
-    LF and CR replaced, at most 32767 characters."""
-    text = re.sub("[\x00-\x08\x0b\x0c\x0e-\x1f]", "\ufffd", text)
-    return text[:32767]
 
 
 def line_ends(text):
@@ -252,10 +236,7 @@ def main():
                               {2: 'dd"."mm"."yyyy', 3: 'dd"."mm"."yyyy hh:mm:ss',
                                4: 'dd"."mm"."yyyy hh:mm:ss', 5: "[hh]:mm:ss"})
         check(os.listdir(scratch) == [], ("left in TMPDIR", os.listdir(scratch)))
-    for failure in FAILURES[:40]:
-        print("FAIL:", failure)
-    print(f"{len(FAILURES)} failures")
-    return 1 if FAILURES else 0
+    return report()
 
 
 if __name__ == "__main__":

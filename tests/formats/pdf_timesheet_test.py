@@ -15,9 +15,9 @@ import subprocess
 import sys
 import tempfile
 from collections import defaultdict
+from checks import FAILURES, check, report, run
 
 CLI, SOURCE_WRITER = sys.argv[1], sys.argv[2]
-FAILURES = []
 MONTHS = ["Januar", "Februar", "M\u00e4rz", "April", "Mai", "Juni", "Juli", "August",
           "September", "Oktober", "November", "Dezember"]
 WEEKDAYS = ["Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"]
@@ -30,15 +30,6 @@ UNDATED_ROW = re.compile(rf"^ohne Datum(?: +({CLOCK}))?(?: +(.*))?$")
 WEEK_ROW = re.compile(rf"^Summe KW (\d+) +({DURATION})$")
 TOTAL_ROW = re.compile(rf"^Summe (.+): ({DURATION}) h \((-?\d+,\d\d) h\)$")
 FOOT = re.compile(r"^ *Seite (\d+) von (\d+)$")
-
-
-def check(condition, message):
-    if not condition:
-        FAILURES.append(message)
-
-
-def run(*arguments, check_status=True):
-    return subprocess.run(arguments, check=check_status, capture_output=True, timeout=300)
 
 
 def shown_text(text):
@@ -281,10 +272,7 @@ def main():
         check(pages == 1, f"empty selection: {pages} pages")
         text = run("pdftotext", "-layout", empty, "-").stdout.decode()
         check("Kein Eintrag entspricht der Auswahl." in text and "Seite 1 von 1" in text, text)
-    for failure in FAILURES[:40]:
-        print("FAIL:", failure)
-    print(f"{len(FAILURES)} failures")
-    return 1 if FAILURES else 0
+    return report()
 
 
 if __name__ == "__main__":

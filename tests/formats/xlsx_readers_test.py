@@ -20,6 +20,7 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ElementTree
 import zipfile
+from checks import FAILURES, check, report, run, cell_text
 
 CLI, SOURCE_WRITER, NODE, SSCONVERT = sys.argv[1:5]
 NPM_READERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "npm_readers.js")
@@ -30,23 +31,11 @@ GNUMERIC = "{http://www.gnumeric.org/v10.dtd}"
 EPOCH = datetime.datetime(1899, 12, 30)
 # A millisecond in days: the workbook writes times to the millisecond.
 DAY_TOLERANCE = 1.2e-8
-FAILURES = []
 
 
-def check(condition, message):
-    if not condition:
-        FAILURES.append(message)
-
-
-def run(*arguments, **options):
-    return subprocess.run(arguments, check=True, capture_output=True, timeout=300, **options)
-
-
-def cell_text(text):
-    """A store text as a cell holds it: control characters other than tab,
-    LF and CR replaced, at most 32767 characters."""
-    text = re.sub("[\x00-\x08\x0b\x0c\x0e-\x1f]", "\ufffd", text)
-    return text[:32767] or None
+def reader_text(text):
+    """A store text as the readers give it: an empty cell is none."""
+    return cell_text(text) or None
 
 
 def day_number(moment):
@@ -92,8 +81,8 @@ def expected_sheets(document):
             date = (start[:10], start[:10]) if start else (None, None)
             month = (start[3:10], start[3:10]) if start else (None, None)
         seconds = entry["durationSeconds"]
-        caption = cell_text(captions.get(entry["project"], ""))
-        comment = cell_text(entry["comment"])
+        caption = reader_text(captions.get(entry["project"], ""))
+        comment = reader_text(entry["comment"])
         values = [(entry["project"], str(entry["project"])), (caption, caption), date,
                   (start, shown_moment(moment) if moment else None),
                   (end, shown_moment(end_moment) if end_moment else None),
@@ -311,10 +300,7 @@ def main():
         check_readers(folder, document, workbook)
         check_text_heavy(folder)
         check(os.listdir(scratch) == [], ("left in TMPDIR", os.listdir(scratch)))
-    for failure in FAILURES[:40]:
-        print("FAIL:", failure)
-    print(f"{len(FAILURES)} failures")
-    return 1 if FAILURES else 0
+    return report()
 
 
 if __name__ == "__main__":

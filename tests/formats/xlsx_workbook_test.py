@@ -20,26 +20,10 @@ from collections import defaultdict
 import openpyxl
 
 from calc_headless import calc_convert
+from checks import FAILURES, check, report, run, cell_text
 
 CLI, SOURCE_WRITER, SOFFICE = sys.argv[1], sys.argv[2], sys.argv[3]
 MAIN = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
-FAILURES = []
-
-
-def check(condition, message):
-    if not condition:
-        FAILURES.append(message)
-
-
-def run(*arguments, check_status=True):
-    return subprocess.run(arguments, check=check_status, capture_output=True, timeout=300)
-
-
-def cell_text(text):
-    """A store text as a cell holds it: control characters other than tab,
-    LF and CR replaced, at most 32767 characters."""
-    text = re.sub("[\x00-\x08\x0b\x0c\x0e-\x1f]", "\ufffd", text)
-    return text[:32767]
 
 
 def decode_escapes(text):
@@ -284,10 +268,7 @@ def main():
               sorted(["hostile.kvf", "hostile.json", "hostile.XLSX", "many.kvf", "many.xlsx",
                       "tmp", "home", "calc"]), os.listdir(folder))
         check(os.listdir(scratch) == [], ("left in TMPDIR", os.listdir(scratch)))
-    for failure in FAILURES[:40]:
-        print("FAIL:", failure)
-    print(f"{len(FAILURES)} failures")
-    return 1 if FAILURES else 0
+    return report()
 
 
 if __name__ == "__main__":
