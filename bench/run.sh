@@ -9,10 +9,6 @@
 # KVCONV_BENCH_JOBS   parallel compile jobs (default: 2)
 # KVCONV_BENCH_RUNS   hyperfine runs per command (default: 10)
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${KVCONV_BENCH_BUILD:-$root/build-bench}"
-data="${KVCONV_BENCH_DATA:-$build/data}"
-jobs="${KVCONV_BENCH_JOBS:-2}"
 runs="${KVCONV_BENCH_RUNS:-10}"
 quick=0
 if [ "${1:-}" = "--quick" ]; then
@@ -20,15 +16,10 @@ if [ "${1:-}" = "--quick" ]; then
     runs="${KVCONV_BENCH_RUNS:-3}"
 fi
 
-# The benchmark's own tools; installed only when missing.
-"$root/scripts/install-deps.sh" "$root/bench/debian-packages.txt"
-
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVCONV_BUILD_WINDOW=OFF \
-    -DKVCONV_BUILD_TESTS=OFF -DKVCONV_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build "$build" -j "$jobs" --target kvconv-cli kvconv-bench-generate kvconv-microbench
-cli="$build/kvconv-cli"
-generate="$build/kvconv-bench-generate"
-mkdir -p "$data"
+# The benchmark's own tools (installed only when missing) and a Release build.
+extra_targets=kvconv-microbench
+# shellcheck source=bench/build-tools.sh
+source "$(dirname "${BASH_SOURCE[0]}")/build-tools.sh"
 
 # name  kind  arguments   (kept when already there: the generator is deterministic)
 cases=(

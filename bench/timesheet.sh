@@ -9,18 +9,8 @@
 #    it is installed).
 # KVCONV_BENCH_BUILD, KVCONV_BENCH_DATA and KVCONV_BENCH_JOBS as for bench/run.sh.
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${KVCONV_BENCH_BUILD:-$root/build-bench}"
-data="${KVCONV_BENCH_DATA:-$build/data}"
-jobs="${KVCONV_BENCH_JOBS:-2}"
-
-"$root/scripts/install-deps.sh" "$root/bench/debian-packages.txt"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVCONV_BUILD_WINDOW=OFF \
-    -DKVCONV_BUILD_TESTS=OFF -DKVCONV_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build "$build" -j "$jobs" --target kvconv-cli kvconv-bench-generate
-cli="$build/kvconv-cli"
-generate="$build/kvconv-bench-generate"
-mkdir -p "$data"
+# shellcheck source=bench/build-tools.sh
+source "$(dirname "${BASH_SOURCE[0]}")/build-tools.sh"
 echo "Machine: $(nproc) cores; load average before timing: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 pages() { pdfinfo "$1" | sed -n 's/^Pages: *//p'; }
