@@ -126,8 +126,7 @@ int main(int argc, char** argv) {
         return run(argc, argv);
     } catch (...) {
         try {
-            printLine(stderr,
-                      kvconv::errorBoxText(kvconv::exceptionText(std::current_exception())));
+            printLine(stderr, kvconv::failureText(std::current_exception()));
         } catch (...) {
             std::fputs(kvconv::kTextOutOfMemoryBox, stderr);
             std::fputc('\n', stderr);

@@ -8,7 +8,7 @@
 
 QString errorBoxMessage(std::exception_ptr error) {
     try {
-        const std::string text = kvconv::errorBoxText(kvconv::exceptionText(error));
+        const std::string text = kvconv::failureText(error);
         return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     } catch (const std::bad_alloc&) {
         // Too little memory even for the text: the fixed one needs none.

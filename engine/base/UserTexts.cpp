@@ -351,4 +351,13 @@ std::string exceptionText(std::exception_ptr error) {
     }
 }
 
+std::string failureText(std::exception_ptr error) noexcept {
+    try {
+        return errorBoxText(exceptionText(error));
+    } catch (...) {
+        // The fixed text fits the string's own room and needs no memory.
+        return kTextOutOfMemoryBox;
+    }
+}
+
 } // namespace kvconv

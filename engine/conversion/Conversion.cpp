@@ -183,15 +183,6 @@ void fail(ConversionOutcome& outcome, std::exception_ptr error) noexcept {
 
 } // namespace
 
-std::string failureText(std::exception_ptr error) noexcept {
-    try {
-        return errorBoxText(exceptionText(error));
-    } catch (...) {
-        // The fixed text fits the string's own room and needs no memory.
-        return kTextOutOfMemoryBox;
-    }
-}
-
 Refusal refusalOfLocations(const FileLocation& source, const FileLocation& target) {
     if (isTerminalSource(source))
         return {Refusal::Reason::SourceIsTerminal, source.isStandardStream

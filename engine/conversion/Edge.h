@@ -1,13 +1,9 @@
 // What the one conversion and the batch share at their edge: the checks of
-// where source and target are, before anything is read or written, and the
-// text of an error that ends them.
+// where source and target are, before anything is read or written.
 #pragma once
 
 #include "kvconv/FileLocation.h"
 #include "kvconv/Refusal.h"
-
-#include <exception>
-#include <string>
 
 namespace kvconv {
 
@@ -15,9 +11,5 @@ namespace kvconv {
 // the source's own file would destroy the only copy of the data; no reason
 // when nothing stands against it.
 Refusal refusalOfLocations(const FileLocation& source, const FileLocation& target);
-
-// The error box's text of any exception (exceptionText); with too little
-// memory even for that, the fixed "Out of memory.".
-std::string failureText(std::exception_ptr error) noexcept;
 
 } // namespace kvconv

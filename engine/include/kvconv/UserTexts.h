@@ -78,6 +78,9 @@ std::string errorBoxText(const std::string& message);
 // "Out of memory", any other std::exception its what(), anything else
 // "Unknown error". It may itself raise std::bad_alloc.
 std::string exceptionText(std::exception_ptr error);
+// The error box's text of any exception (exceptionText, errorBoxText); with
+// too little memory even for that, the fixed "Out of memory.".
+std::string failureText(std::exception_ptr error) noexcept;
 std::string cannotOpenFileText(const std::string& path);
 std::string cannotCreateFileText(const std::string& path);
 // The German line below such an error: what it means and what to do, naming the
