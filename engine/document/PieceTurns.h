@@ -5,8 +5,10 @@
 #pragma once
 
 #include "AllocationFailure.h"
+#include "MemoryBudget.h"
 #include "Parallel.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <vector>
@@ -59,7 +61,15 @@ std::vector<ThreadLocal<Local>> runPiecesInTurns(std::size_t count, const Piece&
     // Measured: with one thread a conversion of a million entries takes 16 to 31 % longer,
     // a workbook of a million entries 4.1 s instead of 3.3 s.
     constexpr std::size_t kPiecesPerThread = 4;
-    const std::size_t threads = threadsFor(count, kPiecesPerThread);
+    // Each thread holds a piece's text (and a workbook's deflater and deflated
+    // part) while it works, a MiB or two that no budget sees: in a container
+    // with little memory left, as many threads as that room holds, at least
+    // one. Measured: a JSON document of a million entries took 47 MiB on one
+    // thread and 62 MiB on fifteen, which a 64 MiB cgroup killed now and then.
+    constexpr std::uint64_t kBytesPerThread = std::uint64_t(2) << 20;
+    const std::size_t threads = std::min(threadsFor(count, kPiecesPerThread),
+                                         static_cast<std::size_t>(std::max<std::uint64_t>(
+                                             1, availableMemoryBytes() / kBytesPerThread)));
     std::vector<ThreadLocal<Local>> locals(threads);
     std::atomic<std::size_t> nextPiece{0};
     OrderedTurns turns;

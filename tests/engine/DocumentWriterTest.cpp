@@ -2,6 +2,7 @@
 
 #include "ConversionError.h"
 #include "DocumentOf.h"
+#include "PieceTurns.h"
 #include "ReferenceWriter.h"
 #include "SourceBuilder.h"
 #include "StreamOf.h"
@@ -341,6 +342,29 @@ INSTANTIATE_TEST_SUITE_P(
                   [](int index) { return index % 4 == 0 ? -1 : (index % 4 == 1 ? 6 : index % 6); },
                   40000}),
     [](const ::testing::TestParamInfo<ShapeCase>& info) { return info.param.name; });
+
+// A piece's thread holds its text while it works, memory that no budget
+// sees: with little memory left the pieces take fewer threads, and with none
+// to spare still one, and every piece is written in its turn.
+TEST(PieceThreads, AsManyAsTheMemoryLeftHasRoomFor) {
+    const auto threadsAndOrder = [](std::uint64_t available) {
+        const testing::InjectionGuard guard;
+        overrideAvailableMemoryBytes(available);
+        std::vector<std::size_t> order;
+        const auto locals = runPiecesInTurns<int>(64, [&](PieceTurn& turn, int&) {
+            turn.take();
+            order.push_back(turn.index());
+        });
+        std::vector<std::size_t> expected(64);
+        for (std::size_t index = 0; index < expected.size(); ++index)
+            expected[index] = index;
+        EXPECT_EQ(order, expected) << available;
+        return locals.size();
+    };
+    EXPECT_EQ(threadsAndOrder(std::uint64_t(1) << 20), 1u);
+    EXPECT_EQ(threadsAndOrder(std::uint64_t(5) << 20), std::min<std::size_t>(2, processorCount()));
+    EXPECT_EQ(threadsAndOrder(std::uint64_t(1) << 40), std::min<std::size_t>(16, processorCount()));
+}
 
 } // namespace
 } // namespace kvconv
