@@ -12,6 +12,8 @@ struct CommandLine {
     enum class Action {
         Convert,           // paths: the source and the target
         ConvertIntoFolder, // paths: the sources; outputFolder
+        ConvertSplit,      // paths: the one source; outputFolder: one file per project and month
+        ListProjects,      // paths: the source
         ShowHelp,
         ShowVersion,
         WrongCall, // error: what is wrong, one line

@@ -30,6 +30,10 @@ public:
 // The .kvx document, the default of every program.
 const DocumentFormat& kvxDocumentFormat();
 
+// How times are billed: rounded per entry to a number of minutes, and priced
+// at a rate per hour.
+struct BillingRules { int roundingMinutes = 0; enum class Rounding { None, BeginDownEndUp, Nearest, Down, Up } rounding = Rounding::None; std::int64_t rateCents = -1; /* -1: no rate */ };
+
 struct DocumentOptions {
     const DocumentFormat* format = &kvxDocumentFormat();
     // CSV only: ';' with a decimal comma, ',' with a decimal point.
@@ -45,12 +49,18 @@ struct DocumentOptions {
     std::string fromDate;
     std::string toDate;
     std::vector<std::int32_t> projects;
+    // Projects selected by caption (UTF-8, as the project listing shows
+    // them), beside those by number. A selection must name projects of the
+    // source: a caption none or several have, or a number neither a project
+    // nor an entry has, refuses the conversion (ProjectNotInSource).
+    std::vector<std::string> projectCaptions;
     // PDF only: the name each timesheet's head gives after "Name:" (UTF-8;
     // empty: a line to write it on by hand).
     std::string name;
     // PDF only: the source's file name, for the document's title; the
     // conversion fills it in.
     std::string sourceName;
+    BillingRules billing;
 };
 
 // What writing a document counted, for the user to be told.
