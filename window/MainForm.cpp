@@ -4,7 +4,10 @@
 #include "ErrorBox.h"
 #include "FormScale.h"
 #include "Placement.h"
+#include "TimesheetDialog.h"
 #include "kvconv/Conversion.h"
+#include "kvconv/SourceOverview.h"
+#include "kvconv/SplitConversion.h"
 #include "kvconv/UserTexts.h"
 
 #include <QApplication>
@@ -137,6 +140,18 @@ QString writtenText(const QString& doneText, const QString& target,
     for (const std::string& notice : outcome.notices)
         text += QLatin1Char('\n') + fromEngineText(notice);
     return text + QStringLiteral("\n\n") + QString::fromUtf8(kvconv::kTextWrittenFile) + target;
+}
+
+// The same for a document per project and month: how many files, and the folder they are in.
+QString splitWrittenText(const QString& doneText, const QString& target,
+                         const kvconv::ConversionOutcome& outcome,
+                         const kvconv::DocumentFormat& format, std::size_t files) {
+    QString text = doneText + QLatin1Char('\n') +
+                   fromEngineText(kvconv::splitFilesWrittenText(files, format.shownName));
+    for (const std::string& notice : outcome.notices)
+        text += QLatin1Char('\n') + fromEngineText(notice);
+    return text + QStringLiteral("\n\n") + QString::fromUtf8(kvconv::kTextWrittenFile) +
+           QDir::toNativeSeparators(QFileInfo(target).absolutePath());
 }
 
 // The platform's text of an error, and below it the German line of what it means and what to
@@ -410,12 +425,71 @@ public:
 } // namespace
 
 void MainForm::convert() {
+    const QString source = m_sourceEdit->text();
     const QString target = m_targetEdit->text();
     kvconv::DocumentOptions options;
     options.format = &targetFormat(*m_targetDialog);
     const kvconv::DocumentFormat& format = *options.format;
+    // A timesheet is made for someone: first the questions of whose, which and how.
+    bool split = false;
+    if (format.name == "pdf" && format.write != nullptr &&
+        !askForTimesheet(source, target, options, split)) {
+        if (std::exchange(m_closeWhenEnded, false))
+            close();
+        return;
+    }
+    if (!split) {
+        showOutcome(runBesideWindow(source, target, options), target, format, 0, false);
+        return;
+    }
+    std::size_t files = 0;
+    const std::string folder = enginePath(QFileInfo(target).absolutePath());
+    const std::string sourcePath = enginePath(source);
     const kvconv::ConversionOutcome outcome =
-        runBesideWindow(m_sourceEdit->text(), target, options);
+        runBesideWindow([&](const kvconv::ConversionControl& control) {
+            const kvconv::SplitOutcome written =
+                kvconv::runSplitConversion(sourcePath, folder, options, control);
+            files = written.files.size();
+            return written.outcome;
+        });
+    showOutcome(outcome, target, format, files, true);
+}
+
+bool MainForm::askForTimesheet(const QString& source, const QString& target,
+                               kvconv::DocumentOptions& options, bool& filePerProjectAndMonth) {
+    kvconv::SourceOverview overview;
+    const std::string sourcePath = enginePath(source);
+    const kvconv::ConversionOutcome reading =
+        runBesideWindow([&](const kvconv::ConversionControl& control) {
+            overview = kvconv::readSourceOverview(sourcePath, control);
+            kvconv::ConversionOutcome outcome;
+            outcome.refusal = overview.refusal;
+            if (overview.refusal)
+                outcome.result = kvconv::ConversionOutcome::Result::Refused;
+            else if (!overview.read())
+                outcome.result = control.stop.stop_requested()
+                                     ? kvconv::ConversionOutcome::Result::Cancelled
+                                     : kvconv::ConversionOutcome::Result::Failed;
+            outcome.errorText = overview.errorText;
+            outcome.fileError = overview.fileError;
+            return outcome;
+        });
+    if (reading.result != kvconv::ConversionOutcome::Result::Written) {
+        // A source refused or failing says so as its conversion would, and nothing is asked.
+        showOutcome(reading, target, *options.format, 0, false);
+        return false;
+    }
+    TimesheetChoice choice;
+    if (!m_prompts.chooseTimesheet(overview, target, choice))
+        return false;
+    choice.applyTo(options);
+    filePerProjectAndMonth = choice.filePerProjectAndMonth;
+    return true;
+}
+
+void MainForm::showOutcome(const kvconv::ConversionOutcome& outcome, const QString& target,
+                           const kvconv::DocumentFormat& format, std::size_t splitFiles,
+                           bool split) {
     // Every refusal in the box that the old program refused a source with.
     if (outcome.refusal)
         m_prompts.showMessage(fromEngineText(outcome.refusal.text));
@@ -423,8 +497,10 @@ void MainForm::convert() {
         m_prompts.showMessage(QString::fromUtf8(kvconv::kTextConversionCancelled));
     for (const auto& [kind, text] : outcome.messages) {
         if (kind == kvconv::MessageKind::Done && outcome.written())
-            showWritten(writtenText(fromEngineText(text), target, outcome, format), target,
-                        format.opensOnDesktop);
+            showWritten(split ? splitWrittenText(fromEngineText(text), target, outcome, format,
+                                                 splitFiles)
+                              : writtenText(fromEngineText(text), target, outcome, format),
+                        target, format.opensOnDesktop && !split);
         else
             m_prompts.showMessage(fromEngineText(text));
     }
@@ -436,6 +512,15 @@ void MainForm::convert() {
 
 kvconv::ConversionOutcome MainForm::runBesideWindow(const QString& source, const QString& target,
                                                     const kvconv::DocumentOptions& options) {
+    const std::string sourcePath = enginePath(source);
+    const std::string targetPath = enginePath(target);
+    return runBesideWindow([&](const kvconv::ConversionControl& control) {
+        return kvconv::runConversion(sourcePath, targetPath, options, control);
+    });
+}
+
+kvconv::ConversionOutcome MainForm::runBesideWindow(
+    const std::function<kvconv::ConversionOutcome(const kvconv::ConversionControl&)>& job) {
     ConversionRun run(m_prompts, *this);
     // A button that is disabled gives the keyboard away; it gets it back afterwards.
     const QPointer<QWidget> focused = focusWidget();
@@ -448,7 +533,7 @@ kvconv::ConversionOutcome MainForm::runBesideWindow(const QString& source, const
             focused->setFocus();
     });
     const BusyCursor busy;
-    return run.run(enginePath(source), enginePath(target), options);
+    return run.run(job);
 }
 
 void MainForm::keyPressEvent(QKeyEvent* event) {

@@ -3,6 +3,7 @@
 #include "FileDialog.h"
 #include "FormScale.h"
 #include "Placement.h"
+#include "TimesheetDialog.h"
 #include "kvconv/UserTexts.h"
 
 #include <QApplication>
@@ -156,6 +157,18 @@ BoxPrompts::WrittenChoice BoxPrompts::showWritten(const QString& text, bool offe
 void BoxPrompts::showError(const QString& text) { showBox(below(), QMessageBox::Critical, text); }
 
 bool BoxPrompts::openOnDesktop(const QUrl& location) { return m_opener(location); }
+
+bool BoxPrompts::chooseTimesheet(const kvconv::SourceOverview& overview, const QString& target,
+                                 TimesheetChoice& choice) {
+    QWidget* const window = below();
+    TimesheetDialog dialog(overview, target, window);
+    const bool chosen = dialog.exec() == QDialog::Accepted;
+    if (window != nullptr)
+        reactivate(*window);
+    if (chosen)
+        choice = dialog.choice();
+    return chosen;
+}
 
 namespace {
 
