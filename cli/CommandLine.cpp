@@ -4,8 +4,8 @@
 #include "kvconv/UserTexts.h"
 
 #include <charconv>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -79,11 +79,10 @@ bool monthRange(const std::string& text, std::string& from, std::string& to, std
     const std::size_t dots = text.find("..");
     CalendarMonth first;
     CalendarMonth last;
-    const bool formed =
-        dots == std::string::npos
-            ? monthOf(text, first) && monthOf(text, last)
-            : monthOf(std::string_view(text).substr(0, dots), first) &&
-                  monthOf(std::string_view(text).substr(dots + 2), last);
+    const bool formed = dots == std::string::npos
+                            ? monthOf(text, first) && monthOf(text, last)
+                            : monthOf(std::string_view(text).substr(0, dots), first) &&
+                                  monthOf(std::string_view(text).substr(dots + 2), last);
     if (!formed) {
         error = invalidMonthText(text);
         return false;
@@ -109,8 +108,9 @@ bool roundingRule(std::string_view text, BillingRules& rules) {
         const std::string_view mode = text.substr(colon + 1);
         if (mode == "beginn-ab-ende-auf" || mode == "begin-down-end-up")
             rounding = Rounding::BeginDownEndUp;
-        else if (mode == "naechste" || mode == "n\xC3\xA4"
-                                               "chste" ||
+        else if (mode == "naechste" ||
+                 mode == "n\xC3\xA4"
+                         "chste" ||
                  mode == "nearest")
             rounding = Rounding::Nearest;
         else if (mode == "ab" || mode == "down")
@@ -257,8 +257,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             // text its caption.
             const std::string_view digits =
                 std::string_view(*value).substr(value->front() == '-' ? 1 : 0);
-            const bool isNumber = !digits.empty() && digits.find_first_not_of("0123456789") ==
-                                                         std::string_view::npos;
+            const bool isNumber =
+                !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
             std::int32_t number = 0;
             if (isNumber && !projectNumber(*value, number))
                 return wrongCall(kTextInvalidProject + *value);

@@ -164,7 +164,8 @@ void printProjectTable(std::FILE* stream, const SourceOverview& overview) {
         std::string cells[6];
     };
     std::vector<Line> lines;
-    lines.push_back({{"Nr.", "Eintr\xC3\xA4ge", "Erster Tag", "Letzter Tag", "Stunden", "Projekt"}});
+    lines.push_back(
+        {{"Nr.", "Eintr\xC3\xA4ge", "Erster Tag", "Letzter Tag", "Stunden", "Projekt"}});
     for (const ProjectOverview& project : overview.projects) {
         const bool any = !project.firstDay.empty();
         lines.push_back({{std::to_string(project.number), groupedCount(project.entries),
@@ -189,8 +190,8 @@ void printProjectTable(std::FILE* stream, const SourceOverview& overview) {
 
 int listProjects(const CommandLine& line) {
     const bool fromStandardInput = line.paths[0] == "-";
-    const FileLocation source = fromStandardInput ? FileLocation::standardStream()
-                                                  : FileLocation(line.paths[0]);
+    const FileLocation source =
+        fromStandardInput ? FileLocation::standardStream() : FileLocation(line.paths[0]);
     const SourceOverview overview = readSourceOverview(source);
     if (overview.refusal) {
         printLine(stderr, overview.refusal.text);

@@ -497,10 +497,10 @@ void MainForm::showOutcome(const kvconv::ConversionOutcome& outcome, const QStri
         m_prompts.showMessage(QString::fromUtf8(kvconv::kTextConversionCancelled));
     for (const auto& [kind, text] : outcome.messages) {
         if (kind == kvconv::MessageKind::Done && outcome.written())
-            showWritten(split ? splitWrittenText(fromEngineText(text), target, outcome, format,
-                                                 splitFiles)
-                              : writtenText(fromEngineText(text), target, outcome, format),
-                        target, format.opensOnDesktop && !split);
+            showWritten(
+                split ? splitWrittenText(fromEngineText(text), target, outcome, format, splitFiles)
+                      : writtenText(fromEngineText(text), target, outcome, format),
+                target, format.opensOnDesktop && !split);
         else
             m_prompts.showMessage(fromEngineText(text));
     }

@@ -61,8 +61,8 @@ private:
     void convert();
     kvconv::ConversionOutcome runBesideWindow(const QString& source, const QString& target,
                                               const kvconv::DocumentOptions& options);
-    kvconv::ConversionOutcome runBesideWindow(const std::function<kvconv::ConversionOutcome(
-                                                  const kvconv::ConversionControl&)>& job);
+    kvconv::ConversionOutcome runBesideWindow(
+        const std::function<kvconv::ConversionOutcome(const kvconv::ConversionControl&)>& job);
     // For a timesheet: the source's projects and months are read and the dialog asks what to
     // make; false when nothing is to be made (the dialog cancelled, the source refused or
     // failing, which a box has said).

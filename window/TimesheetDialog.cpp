@@ -41,10 +41,9 @@ QString projectRowText(const kvconv::ProjectOverview& project) {
         caption = QStringLiteral("%1 (Nr. %2)")
                       .arg(fromUtf8(project.caption).simplified())
                       .arg(project.number);
-    const QString entries = project.entries == 1
-                                ? QStringLiteral("1 Eintrag")
-                                : fromUtf8(kvconv::groupedCount(project.entries)) +
-                                      QString::fromUtf8(" Eintr\xC3\xA4ge");
+    const QString entries = project.entries == 1 ? QStringLiteral("1 Eintrag")
+                                                 : fromUtf8(kvconv::groupedCount(project.entries)) +
+                                                       QString::fromUtf8(" Eintr\xC3\xA4ge");
     return QStringLiteral("%1: %2, %3 Stunden")
         .arg(caption, entries, fromUtf8(kvconv::decimalHoursText(project.seconds)));
 }
@@ -172,17 +171,17 @@ TimesheetDialog::TimesheetDialog(const kvconv::SourceOverview& overview, const Q
 
     m_rateEdit = new QLineEdit(this);
     m_rateEdit->setObjectName(QStringLiteral("rateEdit"));
-    m_rateEdit->setPlaceholderText(QStringLiteral("Euro je Stunde, z. B. 85,50; leer: ohne Betrag"));
+    m_rateEdit->setPlaceholderText(
+        QStringLiteral("Euro je Stunde, z. B. 85,50; leer: ohne Betrag"));
     form->addRow(QStringLiteral("S&tundensatz:"), m_rateEdit);
 
     const QFileInfo targetFile(target);
-    m_oneFileButton = new QRadioButton(
-        QStringLiteral("&Eine Datei: %1").arg(targetFile.fileName()), this);
+    m_oneFileButton =
+        new QRadioButton(QStringLiteral("&Eine Datei: %1").arg(targetFile.fileName()), this);
     m_oneFileButton->setObjectName(QStringLiteral("oneFileButton"));
-    m_splitButton = new QRadioButton(
-        QStringLiteral("Eine Datei &je Projekt und Monat im Ordner %1")
-            .arg(QDir::toNativeSeparators(targetFile.absolutePath())),
-        this);
+    m_splitButton = new QRadioButton(QStringLiteral("Eine Datei &je Projekt und Monat im Ordner %1")
+                                         .arg(QDir::toNativeSeparators(targetFile.absolutePath())),
+                                     this);
     m_splitButton->setObjectName(QStringLiteral("splitButton"));
     m_oneFileButton->setChecked(true);
     auto* files = new QButtonGroup(this);
@@ -206,9 +205,8 @@ TimesheetDialog::TimesheetDialog(const kvconv::SourceOverview& overview, const Q
     connect(m_projectList, &QListWidget::itemChanged, this, [this] { updateAcceptable(); });
     for (QComboBox* box : {m_firstMonthBox, m_lastMonthBox})
         connect(box, &QComboBox::currentIndexChanged, this, [this] { updateAcceptable(); });
-    connect(m_roundingMinutesBox, &QSpinBox::valueChanged, this, [this](int minutes) {
-        m_roundingModeBox->setEnabled(minutes > 0);
-    });
+    connect(m_roundingMinutesBox, &QSpinBox::valueChanged, this,
+            [this](int minutes) { m_roundingModeBox->setEnabled(minutes > 0); });
     connect(m_rateEdit, &QLineEdit::textChanged, this, [this] { updateAcceptable(); });
     updateAcceptable();
     m_nameEdit->setFocus();
@@ -224,8 +222,8 @@ void TimesheetDialog::updateAcceptable() {
     else if (!m_months.empty() && m_firstMonthBox->currentIndex() > m_lastMonthBox->currentIndex())
         problem = QStringLiteral("Der erste Monat liegt nach dem letzten.");
     else if (rateCentsOf(m_rateEdit->text()) == -1)
-        problem = QStringLiteral(
-            "Der Stundensatz ist ein Betrag in Euro wie 85, 85,50 oder 85.50.");
+        problem =
+            QStringLiteral("Der Stundensatz ist ein Betrag in Euro wie 85, 85,50 oder 85.50.");
     m_problem->setText(problem);
     m_problem->setVisible(!problem.isEmpty());
     m_buttons->button(QDialogButtonBox::Ok)->setEnabled(problem.isEmpty());

@@ -49,8 +49,7 @@ std::int64_t rateCentsOf(const QString& text);
 class TimesheetDialog : public QDialog {
 public:
     // `target`: the path chosen as the target, whose folder takes the files of a split.
-    TimesheetDialog(const kvconv::SourceOverview& overview, const QString& target,
-                    QWidget* parent);
+    TimesheetDialog(const kvconv::SourceOverview& overview, const QString& target, QWidget* parent);
 
     TimesheetChoice choice() const;
 

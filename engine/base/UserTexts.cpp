@@ -382,7 +382,9 @@ std::string ambiguousProjectCaptionText(const std::string& caption,
                                         const std::vector<std::int32_t>& numbers) {
     std::string listedNumbers;
     for (std::size_t at = 0; at < numbers.size(); ++at)
-        listedNumbers += (at == 0 ? "" : at + 1 == numbers.size() ? " und " : ", ") +
+        listedNumbers += (at == 0                    ? ""
+                          : at + 1 == numbers.size() ? " und "
+                                                     : ", ") +
                          std::to_string(numbers[at]);
     return "Mehrere Projekte der Quelle hei\xC3\x9F"
            "en \xE2\x80\x9E" +

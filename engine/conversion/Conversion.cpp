@@ -7,10 +7,10 @@
 #include "EntryGroups.h"
 #include "FileIdentity.h"
 #include "LegacyReader.h"
-#include "StandardText.h"
 #include "ProgressMeter.h"
 #include "ProjectOverviews.h"
 #include "SourceLoader.h"
+#include "StandardText.h"
 #include "TargetFile.h"
 #include "TemporaryFiles.h"
 
@@ -310,9 +310,9 @@ std::vector<SplitPart> splitParts(const Store& store, const EntryGroups& groups,
     std::set<std::string> taken;
     for (SplitPart& part : parts) {
         if (used[comparedName(part.path)] > 1)
-            part.path = splitFileName(*options.format, part.month,
-                                      names[part.project] + " (" +
-                                          projectNumberText(part.project) + ")");
+            part.path =
+                splitFileName(*options.format, part.month,
+                              names[part.project] + " (" + projectNumberText(part.project) + ")");
         std::string name = part.path;
         for (int another = 2; taken.contains(comparedName(name)); ++another)
             name = splitFileName(*options.format, part.month,

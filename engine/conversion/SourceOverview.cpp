@@ -130,16 +130,16 @@ SourceOverview overviewOfStore(const Store& store) {
     if (listed[0].entries > 0)
         overview.projects.push_back(listed[0].overview(0, true, std::string()));
     for (std::size_t number = 1; number < listed.size(); ++number)
-        overview.projects.push_back(listed[number].overview(
-            static_cast<std::int32_t>(number), true, shownCaption(store, number)));
+        overview.projects.push_back(listed[number].overview(static_cast<std::int32_t>(number), true,
+                                                            shownCaption(store, number)));
     // Generated projects (numbers past the list up to the count) before the unlisted ones.
     const auto isGenerated = [&overview](std::int32_t number) {
         return number > 0 && static_cast<std::uint64_t>(number) <= overview.projectCount;
     };
     for (const auto& [number, sums] : others)
         if (isGenerated(number))
-            overview.projects.push_back(sums.overview(
-                number, true, shownCaption(store, static_cast<std::size_t>(number))));
+            overview.projects.push_back(
+                sums.overview(number, true, shownCaption(store, static_cast<std::size_t>(number))));
     for (const auto& [number, sums] : others)
         if (!isGenerated(number))
             overview.projects.push_back(sums.overview(number, false, std::string()));
@@ -232,11 +232,10 @@ ProjectChoice chooseProjects(const SourceOverview& overview,
         // 0 and every number up to the count are the source's, with entries or not.
         const bool isProject =
             number >= 0 && static_cast<std::uint64_t>(number) <= overview.projectCount;
-        const bool isUsed =
-            std::any_of(overview.projects.begin(), overview.projects.end(),
-                        [number](const ProjectOverview& project) {
-                            return project.number == number && project.entries > 0;
-                        });
+        const bool isUsed = std::any_of(overview.projects.begin(), overview.projects.end(),
+                                        [number](const ProjectOverview& project) {
+                                            return project.number == number && project.entries > 0;
+                                        });
         if (!isProject && !isUsed)
             return refuse(unknownProjectText(number));
         choice.numbers.push_back(number);

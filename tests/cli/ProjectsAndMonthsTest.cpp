@@ -73,9 +73,7 @@ std::set<std::string> commentsOf(const std::string& csv) {
 
 class ProjectsAndMonths : public ::testing::Test {
 protected:
-    void SetUp() override {
-        kvconv::testing::writeBytes(path("q.kvf"), version1File(quarter()));
-    }
+    void SetUp() override { kvconv::testing::writeBytes(path("q.kvf"), version1File(quarter())); }
     std::string path(const std::string& name) const { return m_dir.file(name); }
     std::string read(const std::string& name) const {
         return kvconv::testing::readBytes(path(name));
@@ -94,15 +92,14 @@ protected:
     kvconv::testing::TempDir m_dir;
 };
 
-const std::string kTable =
-    "Nr.  Eintr\xC3\xA4ge  Erster Tag  Letzter Tag  Stunden  Projekt\n"
-    "  0         1  15.02.2023  15.02.2023      0,50  (ohne Projekt)\n"
-    "  1         2  10.01.2023  02.03.2023      5,50  B\xC3\xA4"
-    "ckerei M\xC3\xBCller GmbH\n"
-    "  2         1  05.03.2023  05.03.2023      1,00  Kunde\n"
-    "  3         1  06.03.2023  06.03.2023      1,25  Kunde\n"
-    "  4         1  01.02.2023  01.02.2023      1,00  A/B: C*?\n"
-    "  5         0  -           -               0,00  Leer\n";
+const std::string kTable = "Nr.  Eintr\xC3\xA4ge  Erster Tag  Letzter Tag  Stunden  Projekt\n"
+                           "  0         1  15.02.2023  15.02.2023      0,50  (ohne Projekt)\n"
+                           "  1         2  10.01.2023  02.03.2023      5,50  B\xC3\xA4"
+                           "ckerei M\xC3\xBCller GmbH\n"
+                           "  2         1  05.03.2023  05.03.2023      1,00  Kunde\n"
+                           "  3         1  06.03.2023  06.03.2023      1,25  Kunde\n"
+                           "  4         1  01.02.2023  01.02.2023      1,00  A/B: C*?\n"
+                           "  5         0  -           -               0,00  Leer\n";
 
 TEST_F(ProjectsAndMonths, ListsTheProjectsOfASource) {
     const ChildResult listed = runChild(kCli, {"--list-projects", path("q.kvf")});
@@ -112,8 +109,7 @@ TEST_F(ProjectsAndMonths, ListsTheProjectsOfASource) {
     // Projects are listed from standard input too; a call with a target is a wrong one.
     const ChildResult wrong = runChild(kCli, {"--list-projects", path("q.kvf"), path("z.csv")});
     EXPECT_EQ(wrong.exitCode, 64);
-    EXPECT_EQ(wrong.err,
-              "Erwartet: kvconv-cli --list-projects QUELLE\nHilfe: kvconv-cli --help\n");
+    EXPECT_EQ(wrong.err, "Erwartet: kvconv-cli --list-projects QUELLE\nHilfe: kvconv-cli --help\n");
     kvconv::testing::writeBytes(path("kaputt.kvf"), std::string("\x03kvf\x09\x00", 6));
     const ChildResult refused = runChild(kCli, {"--list-projects", path("kaputt.kvf")});
     EXPECT_EQ(refused.exitCode, 1);
@@ -156,12 +152,10 @@ TEST_F(ProjectsAndMonths, UnknownOrAmbiguousProjectsAreWrongCallsThatListTheProj
         std::string line;
     };
     const std::vector<Case> cases = {
-        {"--project=Kunde",
-         "Mehrere Projekte der Quelle hei\xC3\x9F"
-         "en \xE2\x80\x9EKunde\xE2\x80\x9C (Nummern 2 und 3)."},
-        {"--project=kunde",
-         "Mehrere Projekte der Quelle hei\xC3\x9F"
-         "en \xE2\x80\x9Ekunde\xE2\x80\x9C (Nummern 2 und 3)."},
+        {"--project=Kunde", "Mehrere Projekte der Quelle hei\xC3\x9F"
+                            "en \xE2\x80\x9EKunde\xE2\x80\x9C (Nummern 2 und 3)."},
+        {"--project=kunde", "Mehrere Projekte der Quelle hei\xC3\x9F"
+                            "en \xE2\x80\x9Ekunde\xE2\x80\x9C (Nummern 2 und 3)."},
         {"--project=Nix", "Die Quelle hat kein Projekt \xE2\x80\x9ENix\xE2\x80\x9C."},
         // Not even the caption's first part is taken for it.
         {"--project=B\xC3\xA4"
@@ -183,8 +177,8 @@ TEST_F(ProjectsAndMonths, UnknownOrAmbiguousProjectsAreWrongCallsThatListTheProj
         EXPECT_TRUE(read("z.csv").empty()) << "nothing is written for " << each.option;
     }
     // From standard input the source cannot be read a second time for the table.
-    const ChildResult piped = runChild(
-        "/bin/sh", {"-c", "'" + kCli + "' --project=Nix - - < '" + path("q.kvf") + "'"});
+    const ChildResult piped =
+        runChild("/bin/sh", {"-c", "'" + kCli + "' --project=Nix - - < '" + path("q.kvf") + "'"});
     EXPECT_EQ(piped.exitCode, 64);
     EXPECT_EQ(piped.out, "");
     EXPECT_EQ(piped.err, "Die Quelle hat kein Projekt \xE2\x80\x9ENix\xE2\x80\x9C.\n"
@@ -285,23 +279,24 @@ TEST_F(ProjectsAndMonths, SplitWritesOneFilePerProjectAndMonthNamedForSending) {
     EXPECT_EQ(files, expected.size());
 
     // The timesheet's names, with a selection of a month and a project by caption.
-    const ChildResult pdf = runChild(kCli, {"--split", "--month=2023-03", "--project=Kunde (Projekt 2)",
-                                            "-o", path("pdf"), path("q.kvf")});
+    const ChildResult pdf =
+        runChild(kCli, {"--split", "--month=2023-03", "--project=Kunde (Projekt 2)", "-o",
+                        path("pdf"), path("q.kvf")});
     EXPECT_EQ(pdf.exitCode, 64);
     const ChildResult march = runChild(
         kCli, {"--split", "--month=2023-03", "-f", "pdf", "-q", "-o", path("pdf"), path("q.kvf")});
     EXPECT_EQ(march.exitCode, 0) << march.err;
-    EXPECT_EQ(march.out, path("pdf") + "/Stundennachweis 2023-03 B\xC3\xA4"
-                                       "ckerei M\xC3\xBCller GmbH.pdf\n" +
+    EXPECT_EQ(march.out, path("pdf") +
+                             "/Stundennachweis 2023-03 B\xC3\xA4"
+                             "ckerei M\xC3\xBCller GmbH.pdf\n" +
                              path("pdf") + "/Stundennachweis 2023-03 Kunde (Projekt 2).pdf\n" +
                              path("pdf") + "/Stundennachweis 2023-03 Kunde (Projekt 3).pdf\n");
     EXPECT_EQ(read("pdf/Stundennachweis 2023-03 Kunde (Projekt 2).pdf").substr(0, 5), "%PDF-");
 
     // Wrong calls of --split.
-    for (const std::vector<std::string>& wrong :
-         std::vector<std::vector<std::string>>{{"--split", path("q.kvf"), path("z.pdf")},
-                                               {"--split", "-o", path("x"), path("q.kvf"),
-                                                path("q.kvf")}}) {
+    for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
+             {"--split", path("q.kvf"), path("z.pdf")},
+             {"--split", "-o", path("x"), path("q.kvf"), path("q.kvf")}}) {
         const ChildResult call = runChild(kCli, wrong);
         EXPECT_EQ(call.exitCode, 64);
     }
@@ -349,10 +344,10 @@ TEST(SplitFileNames, HostileCaptionsBecomeSafeNames) {
     EXPECT_TRUE(cut.starts_with(head));
     // Device names of Windows, in any case and with any extension, and names ending in a dot.
     const std::vector<Case> names = {
-        {"CON", "CON_"},         {"con.txt", "con_.txt"}, {"Com1.pdf", "Com1_.pdf"},
-        {"LPT9", "LPT9_"},       {"AUX .x", "AUX _.x"},   {"CONSOLE.pdf", "CONSOLE.pdf"},
-        {"COM10", "COM10"},      {"name.", "name"},       {" name ", "name"},
-        {".hidden", "hidden"},   {"\x01", "_"},           {"", "_"},
+        {"CON", "CON_"},       {"con.txt", "con_.txt"}, {"Com1.pdf", "Com1_.pdf"},
+        {"LPT9", "LPT9_"},     {"AUX .x", "AUX _.x"},   {"CONSOLE.pdf", "CONSOLE.pdf"},
+        {"COM10", "COM10"},    {"name.", "name"},       {" name ", "name"},
+        {".hidden", "hidden"}, {"\x01", "_"},           {"", "_"},
     };
     for (const Case& each : names)
         EXPECT_EQ(kvconv::safeFileName(each.caption), each.name) << each.caption;

@@ -200,8 +200,10 @@ TEST(ConversionOfASelection, RefusesProjectsTheSourceDoesNotHave) {
         {{5}, {}, "Die Quelle hat kein Projekt 5."},
         {{}, {"Intern", "Urlaub"}, ""},
         {{}, {"intern"}, ""},
-        {{}, {"Kunde"}, "Mehrere Projekte der Quelle hei\xC3\x9F"
-                        "en \xE2\x80\x9EKunde\xE2\x80\x9C (Nummern 2 und 4)."},
+        {{},
+         {"Kunde"},
+         "Mehrere Projekte der Quelle hei\xC3\x9F"
+         "en \xE2\x80\x9EKunde\xE2\x80\x9C (Nummern 2 und 4)."},
         {{1}, {"Nix"}, "Die Quelle hat kein Projekt \xE2\x80\x9ENix\xE2\x80\x9C."},
     };
     for (const Case& each : cases) {

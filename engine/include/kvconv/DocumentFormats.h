@@ -32,7 +32,11 @@ const DocumentFormat& kvxDocumentFormat();
 
 // How times are billed: rounded per entry to a number of minutes, and priced
 // at a rate per hour.
-struct BillingRules { int roundingMinutes = 0; enum class Rounding { None, BeginDownEndUp, Nearest, Down, Up } rounding = Rounding::None; std::int64_t rateCents = -1; /* -1: no rate */ };
+struct BillingRules {
+    int roundingMinutes = 0;
+    enum class Rounding { None, BeginDownEndUp, Nearest, Down, Up } rounding = Rounding::None;
+    std::int64_t rateCents = -1; /* -1: no rate */
+};
 
 struct DocumentOptions {
     const DocumentFormat* format = &kvxDocumentFormat();

@@ -213,9 +213,8 @@ std::string invalidDateText(const std::string& value);
 std::string dayNotInCalendarText(const std::string& value, int year, int month);
 std::string invalidMonthText(const std::string& value);
 std::string monthRangeBackwardsText(const std::string& value);
-inline const char* const kTextMonthWithDates =
-    "--month und --from/--to schlie\xC3\x9F"
-    "en einander aus";
+inline const char* const kTextMonthWithDates = "--month und --from/--to schlie\xC3\x9F"
+                                               "en einander aus";
 std::string invalidRoundingText(const std::string& value);
 std::string invalidRateText(const std::string& value);
 inline const char* const kTextSplitWithoutFolder = "--split schreibt in einen Ordner: -o ORDNER";
@@ -224,6 +223,7 @@ inline const char* const kTextListProjectsCall = "Erwartet: kvconv-cli --list-pr
 inline const char* const kTextOverviewIncomplete =
     "Die Quelle ist unvollstÃ¤ndig; die Liste zeigt, was gelesen werden konnte.";
 inline const char* const kTextProjectsOfSource = "Die Projekte der Quelle:";
-inline const char* const kTextNoProjects = "Die Quelle hat keine Projekte und keine Eintr\xC3\xA4ge.";
+inline const char* const kTextNoProjects =
+    "Die Quelle hat keine Projekte und keine Eintr\xC3\xA4ge.";
 
 } // namespace kvconv
