@@ -4,7 +4,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "ConversionError.h"
+#include "base/ConversionError.h"
 
 namespace kvconv {
 

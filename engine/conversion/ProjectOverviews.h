@@ -2,8 +2,8 @@
 // of a selection.
 #pragma once
 
-#include "Store.h"
 #include "kvconv/SourceOverview.h"
+#include "model/Store.h"
 
 #include <cstdint>
 #include <string>

@@ -1,11 +1,11 @@
 #include "kvconv/SourceOverview.h"
 
-#include "ConversionError.h"
-#include "FileIdentity.h"
-#include "ProgressMeter.h"
-#include "ProjectOverviews.h"
-#include "SourceLoader.h"
-#include "StandardText.h"
+#include "base/ConversionError.h"
+#include "base/ProgressMeter.h"
+#include "conversion/ProjectOverviews.h"
+#include "document/StandardText.h"
+#include "saving/FileIdentity.h"
+#include "source/SourceLoader.h"
 
 #include <algorithm>
 #include <atomic>
