@@ -112,8 +112,8 @@ std::string sourceNameOf(const FileLocation& source) {
 bool checkSelection(const Store& store, DocumentOptions& options, ConversionOutcome& outcome) {
     if (options.projects.empty() && options.projectCaptions.empty())
         return true;
-    ProjectChoice choice =
-        chooseProjects(overviewOfStore(store), options.projects, options.projectCaptions);
+    ProjectChoice choice = chooseProjects(selectionOverviewOfStore(store, options),
+                                          options.projects, options.projectCaptions);
     if (choice.refusal) {
         outcome.result = ConversionOutcome::Result::Refused;
         outcome.refusal = std::move(choice.refusal);
@@ -252,6 +252,9 @@ struct SplitPart {
     std::int32_t project = 0;
     CalendarMonth month;
     std::string path;
+    // Its entries, at these places of the list splitParts fills, in store order.
+    std::size_t begin = 0;
+    std::size_t end = 0;
 };
 
 // The name as the system tells names apart.
@@ -270,8 +273,13 @@ std::string comparedName(std::string name) {
 // that belong to no month.
 std::vector<SplitPart> splitParts(const Store& store, const EntryGroups& groups,
                                   const DocumentOptions& options, const std::string& folder,
-                                  std::uint64_t& undated) {
-    std::set<std::tuple<bool, std::int32_t, CalendarMonth>> found;
+                                  std::vector<const Entry*>& entries, std::uint64_t& undated) {
+    // Sorted once by part, in a stable way, so that each part keeps the store's order and
+    // every file is made from its own entries alone (a pass over all entries per file would
+    // cost as many passes as there are months of all projects).
+    using Key = std::tuple<bool, std::int32_t, CalendarMonth>;
+    std::vector<std::pair<Key, const Entry*>> keyed;
+    keyed.reserve(groups.size());
     for (std::size_t group = groups.nextGroup(0); group <= groups.unlistedGroup();
          group = groups.nextGroup(group + 1))
         for (std::size_t index = groups.groupBegin(group); index < groups.groupEnd(group);
@@ -288,9 +296,24 @@ std::vector<SplitPart> splitParts(const Store& store, const EntryGroups& groups,
                     value = value * 10 + (start.digits[at] - '0');
                 return value;
             };
-            found.emplace(group == groups.unlistedGroup(), entry.project,
-                          CalendarMonth{digits(0, 4), digits(4, 2)});
+            keyed.emplace_back(Key{group == groups.unlistedGroup(), entry.project,
+                                   CalendarMonth{digits(0, 4), digits(4, 2)}},
+                               &entry);
         }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& left, const auto& right) { return left.first < right.first; });
+    std::vector<Key> found;
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    entries.clear();
+    entries.reserve(keyed.size());
+    for (const auto& [key, entry] : keyed) {
+        if (found.empty() || found.back() != key) {
+            found.push_back(key);
+            ranges.emplace_back(entries.size(), entries.size());
+        }
+        entries.push_back(entry);
+        ++ranges.back().second;
+    }
     std::map<std::int32_t, std::string> names;
     for (const auto& [unlisted, project, month] : found)
         if (!names.contains(project))
@@ -302,8 +325,10 @@ std::vector<SplitPart> splitParts(const Store& store, const EntryGroups& groups,
     };
     std::vector<SplitPart> parts;
     std::map<std::string, std::size_t> used; // compared name: how many parts have it
-    for (const auto& [unlisted, project, month] : found) {
-        parts.push_back({project, month, splitFileName(*options.format, month, names[project])});
+    for (std::size_t at = 0; at < found.size(); ++at) {
+        const auto& [unlisted, project, month] = found[at];
+        parts.push_back({project, month, splitFileName(*options.format, month, names[project]),
+                         ranges[at].first, ranges[at].second});
         ++used[comparedName(parts.back().path)];
     }
     // Two projects of one caption (or of captions that are made the same) tell apart by number.
@@ -365,7 +390,9 @@ void convertSplit(const FileLocation& source, const std::string& folder,
     const EntryGroups selected(store, options);
     progress.beginWriting(selected.size());
     std::uint64_t undated = 0;
-    const std::vector<SplitPart> parts = splitParts(store, selected, options, folder, undated);
+    std::vector<const Entry*> partEntries;
+    const std::vector<SplitPart> parts =
+        splitParts(store, selected, options, folder, partEntries, undated);
     if (!parts.empty()) {
         std::error_code error;
         std::filesystem::create_directories(std::filesystem::u8path(folder), error);
@@ -378,16 +405,25 @@ void convertSplit(const FileLocation& source, const std::string& folder,
     DocumentCounts& total = outcome.document;
     total.entriesFilteredOut = selected.filteredOut();
     total.entriesOfNoListedProject = selected.ofNoListedProject();
+    // Each file is the document of a store of its part's entries alone, with the whole
+    // project list; its texts view the source's store, which outlives it.
+    Store partStore;
+    partStore.projects = store.projects;
+    partStore.defaultProject = store.defaultProject;
+    partStore.generatedProjectsUpTo = store.generatedProjectsUpTo;
     for (const SplitPart& part : parts) {
+        partStore.entries.clear();
+        for (std::size_t at = part.begin; at < part.end; ++at)
+            partStore.entries.push_back(*partEntries[at]);
         DocumentOptions partOptions = options;
         partOptions.projects = {part.project};
         partOptions.fromDate = laterDay(options.fromDate, firstDayOf(part.month));
         partOptions.toDate = earlierDay(options.toDate, lastDayOf(part.month));
-        const EntryGroups groups(store, partOptions);
+        const EntryGroups groups(partStore, partOptions);
         currentFile = part.path;
         TargetFile file(part.path);
         SplitFileSink sink(file, progress, total.entriesWritten);
-        const DocumentCounts counts = options.format->write(store, groups, partOptions, sink);
+        const DocumentCounts counts = options.format->write(partStore, groups, partOptions, sink);
         checkSource();
         progress.checkStop();
         file.commit();

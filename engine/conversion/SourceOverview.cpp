@@ -146,6 +146,59 @@ SourceOverview overviewOfStore(const Store& store) {
     return overview;
 }
 
+SourceOverview selectionOverviewOfStore(const Store& store, const DocumentOptions& options) {
+    SourceOverview overview;
+    overview.projectCount = store.projectCount();
+    for (std::size_t number = 1; number <= store.projects.size(); ++number) {
+        ProjectOverview project;
+        project.number = static_cast<std::int32_t>(number);
+        project.caption = shownCaption(store, number);
+        overview.projects.push_back(std::move(project));
+    }
+    // A generated caption is "Project N": the one a caption names, if it is one.
+    constexpr std::string_view kGenerated = "Project ";
+    for (const std::string& caption : options.projectCaptions) {
+        if (!caption.starts_with(kGenerated) || caption.size() > kGenerated.size() + 10)
+            continue;
+        std::uint64_t number = 0;
+        bool digits = caption.size() > kGenerated.size() && caption[kGenerated.size()] != '0';
+        for (std::size_t at = kGenerated.size(); digits && at < caption.size(); ++at) {
+            digits = caption[at] >= '0' && caption[at] <= '9';
+            number = number * 10 + static_cast<std::uint64_t>(caption[at] - '0');
+        }
+        if (digits && number > store.projects.size() && number <= overview.projectCount) {
+            ProjectOverview project;
+            project.number = static_cast<std::int32_t>(number);
+            project.caption = caption;
+            overview.projects.push_back(std::move(project));
+        }
+    }
+    // Numbers past the list are the source's only where entries use them.
+    std::vector<std::int32_t> past;
+    for (const std::int32_t number : options.projects)
+        if (number < 0 || static_cast<std::uint64_t>(number) > overview.projectCount)
+            past.push_back(number);
+    std::sort(past.begin(), past.end());
+    past.erase(std::unique(past.begin(), past.end()), past.end());
+    if (past.empty())
+        return overview;
+    std::vector<char> used(past.size(), 0);
+    for (const Entry& entry : store.entries) {
+        const auto found = std::lower_bound(past.begin(), past.end(), entry.project);
+        if (found != past.end() && *found == entry.project)
+            used[static_cast<std::size_t>(found - past.begin())] = 1;
+    }
+    for (std::size_t at = 0; at < past.size(); ++at)
+        if (used[at] != 0) {
+            ProjectOverview project;
+            project.number = past[at];
+            project.listed = false;
+            project.entries = 1; // at least
+            overview.projects.push_back(std::move(project));
+        }
+    return overview;
+}
+
 std::string projectNameOf(const Store& store, std::int32_t number) {
     if (number == 0)
         return kTextWithoutProject;

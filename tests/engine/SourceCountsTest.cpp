@@ -185,6 +185,8 @@ TEST(ConversionOfASelection, RefusesProjectsTheSourceDoesNotHave) {
     TempDir dir;
     Version1Content content = sampleContent();
     content.entries.push_back({38003.25, 38003.5, -4, "", {}, {}});
+    // Past the list, up to project 6, captions are generated.
+    content.entries.push_back({38003.25, 38003.5, 6, "", {}, {}});
     content.captions.push_back("Kunde");
     testing::writeBytes(dir.file("zeit.kvf"), version1File(content));
     DocumentOptions options;
@@ -197,7 +199,11 @@ TEST(ConversionOfASelection, RefusesProjectsTheSourceDoesNotHave) {
     const std::vector<Case> cases = {
         {{1, -4, 3, 4}, {}, ""},
         {{1, -4, -5, 7}, {}, "Die Quelle hat kein Projekt -5."},
-        {{5}, {}, "Die Quelle hat kein Projekt 5."},
+        {{5, 6}, {}, ""},
+        {{7}, {}, "Die Quelle hat kein Projekt 7."},
+        {{}, {"Project 5", "Project 6"}, ""},
+        {{}, {"Project 7"}, "Die Quelle hat kein Projekt \xE2\x80\x9EProject 7\xE2\x80\x9C."},
+        {{}, {"Project 05"}, "Die Quelle hat kein Projekt \xE2\x80\x9EProject 05\xE2\x80\x9C."},
         {{}, {"Intern", "Urlaub"}, ""},
         {{}, {"intern"}, ""},
         {{},
