@@ -353,6 +353,22 @@ void TestTimesheet::dialogIsAnsweredByKeyboardAlone() {
     QCOMPARE(options.toDate, std::string("20230331"));
     QCOMPARE(options.projects, (std::vector<std::int32_t>{0, 1, 3}));
     QCOMPARE(options.billing.rateCents, std::int64_t(8550));
+    // Alt and a label's underlined letter lead to its field.
+    TimesheetDialog letters(overviewOf(m_source), path(QStringLiteral("nachweis.pdf")), &window);
+    letters.show();
+    letters.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&letters));
+    const std::pair<Qt::Key, const char*> mnemonics[] = {
+        {Qt::Key_P, "projectList"},   {Qt::Key_M, "firstMonthBox"},
+        {Qt::Key_B, "lastMonthBox"},  {Qt::Key_R, "roundingMinutesBox"},
+        {Qt::Key_T, "rateEdit"},      {Qt::Key_J, "splitButton"},
+        {Qt::Key_E, "oneFileButton"}, {Qt::Key_N, "nameEdit"}};
+    for (const auto& [key, name] : mnemonics) {
+        QTest::keyClick(&letters, key, Qt::AltModifier);
+        QTRY_COMPARE(QApplication::focusWidget(), letters.findChild<QWidget*>(QLatin1String(name)));
+    }
+    QVERIFY(child<QRadioButton>(letters, "oneFileButton")->isChecked());
+    letters.reject();
     // Escape answers "Abbrechen".
     TimesheetDialog again(overviewOf(m_source), path(QStringLiteral("nachweis.pdf")), &window);
     again.show();
