@@ -177,6 +177,8 @@ TEST_F(ProjectsAndMonths, UnknownOrAmbiguousProjectsAreWrongCallsThatListTheProj
         EXPECT_TRUE(read("z.csv").empty()) << "nothing is written for " << each.option;
     }
     // From standard input the source cannot be read a second time for the table.
+    if (std::getenv("KVCONV_CLI") != nullptr)
+        return; // a POSIX shell drives this one
     const ChildResult piped =
         runChild("/bin/sh", {"-c", "'" + kCli + "' --project=Nix - - < '" + path("q.kvf") + "'"});
     EXPECT_EQ(piped.exitCode, 64);
@@ -278,7 +280,18 @@ TEST_F(ProjectsAndMonths, SplitWritesOneFilePerProjectAndMonthNamedForSending) {
         ++files;
     EXPECT_EQ(files, expected.size());
 
-    // The timesheet's names, with a selection of a month and a project by caption.
+    // Wrong calls of --split.
+    for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
+             {"--split", path("q.kvf"), path("z.pdf")},
+             {"--split", "-o", path("x"), path("q.kvf"), path("q.kvf")}}) {
+        const ChildResult call = runChild(kCli, wrong);
+        EXPECT_EQ(call.exitCode, 64);
+    }
+
+    // The timesheet's names, with a selection of a month and a project by caption; another
+    // build (the Windows one) may have no timesheet.
+    if (std::getenv("KVCONV_CLI") != nullptr)
+        return;
     const ChildResult pdf =
         runChild(kCli, {"--split", "--month=2023-03", "--project=Kunde (Projekt 2)", "-o",
                         path("pdf"), path("q.kvf")});
@@ -292,14 +305,6 @@ TEST_F(ProjectsAndMonths, SplitWritesOneFilePerProjectAndMonthNamedForSending) {
                              path("pdf") + "/Stundennachweis 2023-03 Kunde (Projekt 2).pdf\n" +
                              path("pdf") + "/Stundennachweis 2023-03 Kunde (Projekt 3).pdf\n");
     EXPECT_EQ(read("pdf/Stundennachweis 2023-03 Kunde (Projekt 2).pdf").substr(0, 5), "%PDF-");
-
-    // Wrong calls of --split.
-    for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
-             {"--split", path("q.kvf"), path("z.pdf")},
-             {"--split", "-o", path("x"), path("q.kvf"), path("q.kvf")}}) {
-        const ChildResult call = runChild(kCli, wrong);
-        EXPECT_EQ(call.exitCode, 64);
-    }
 }
 
 // What a file name of a split may hold: what both systems take, made from any caption.
