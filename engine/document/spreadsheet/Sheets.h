@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kvconv {
 
@@ -40,6 +41,19 @@ inline std::size_t rowsOfSheet(std::size_t rows, std::size_t sheet) {
 std::string entriesSheetName(std::size_t sheet);
 // "Summen", "Summen 2", ... for sheet 0, 1, ... of the sums.
 std::string sumsSheetName(std::size_t sheet);
+
+// A column as a sheet's head shows it.
+struct ColumnHead {
+    std::string_view header;
+    bool wide = false;
+};
+
+template <typename Columns> std::vector<ColumnHead> headsOf(const Columns& columns) {
+    std::vector<ColumnHead> heads;
+    for (const auto& column : columns)
+        heads.push_back({column.header, column.wide});
+    return heads;
+}
 
 // The columns of the entries' sheets and of the sums' sheet.
 inline constexpr std::array<Column<EntryField>, 8> kEntriesColumns = {{

@@ -1,5 +1,7 @@
 #include "document/spreadsheet/XlsxSheetXml.h"
 
+#include <cstdio>
+
 namespace kvconv {
 
 void writeDate(RowWriter& row, char column, const ShownTime& time) {
@@ -39,6 +41,20 @@ void writeDuration(RowWriter& row, char column, std::int64_t seconds) {
 
 void writeHours(RowWriter& row, char column, std::int64_t seconds) {
     row.real(column, static_cast<double>(seconds) / 3600.0, Hours);
+}
+
+void XlsxCells::month(std::int64_t month, std::int64_t firstDay) {
+    const char column = next();
+    if (month < 0)
+        return;
+    if (firstDay >= kFirstTrueDateNumber) {
+        m_row.integer(column, firstDay, Month);
+        return;
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d.%04d", static_cast<int>(month % 12 + 1),
+                  static_cast<int>(month / 12));
+    m_row.ownText(column, text);
 }
 
 void appendSheetHead(std::string& out, std::size_t rows, const std::vector<ColumnHead>& columns,
