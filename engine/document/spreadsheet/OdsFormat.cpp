@@ -25,6 +25,8 @@ public:
     static constexpr SheetCaptions::TextBound kTextBound = odsTextBound;
     static constexpr bool kMemberPerSheet = false;
 
+    explicit OdsPackage(const DocumentOptions& options) : m_title(options.sourceName) {}
+
     static std::uint64_t rowBytes(std::size_t columns) { return 128 * std::uint64_t(columns); }
 
     static void begin(ZipArchive& archive, std::span<const PlannedSheet>) {
@@ -43,7 +45,7 @@ public:
 
     static void appendTail(std::string& out, const PlannedSheet&) { appendTableTail(out); }
 
-    static void end(ZipArchive& archive, std::span<const PlannedSheet> sheets) {
+    void end(ZipArchive& archive, std::span<const PlannedSheet> sheets) {
         std::vector<OdsTable> tables;
         std::vector<std::string> names;
         for (const PlannedSheet& sheet : sheets) {
@@ -54,7 +56,7 @@ public:
         appendContentTail(text, tables);
         appendPart(archive, text, true);
         archive.endMember();
-        writeOdsParts(archive, names);
+        writeOdsParts(archive, names, m_title);
     }
 
 private:
@@ -64,13 +66,15 @@ private:
         deflater.deflate(text, endsMember, part);
         archive.append(part);
     }
+
+    std::string m_title;
 };
 
 } // namespace
 
 DocumentCounts writeOdsDocument(const Store& store, const EntryGroups& groups,
-                                const DocumentOptions&, DocumentSink& sink) {
-    OdsPackage package;
+                                const DocumentOptions& options, DocumentSink& sink) {
+    OdsPackage package(options);
     return writeSpreadsheet(package, store, groups, sink);
 }
 

@@ -85,7 +85,7 @@ std::uint64_t odsTextBound(std::size_t bytes);
 // A table, as the content names it and its filter covers it.
 struct OdsTable {
     std::string name;
-    std::size_t rows = 0; // below the header
+    std::size_t rows = 0; // below the header, that its filter covers
     std::size_t columns = 0;
 };
 

@@ -28,8 +28,15 @@ public:
         return std::max<std::uint64_t>(512, 64 * std::uint64_t(columns));
     }
 
-    static void begin(ZipArchive& archive, std::span<const PlannedSheet> sheets) {
-        writePackageParts(archive, sheets.size());
+    explicit XlsxPackage(const DocumentOptions& options) : m_title(options.sourceName) {}
+
+    // Every sheet's rows are known before the first is written (the sums
+    // are summed ahead), so the workbook part stands before the sheets.
+    void begin(ZipArchive& archive, std::span<const PlannedSheet> sheets) const {
+        std::vector<WorkbookSheet> described;
+        for (const PlannedSheet& sheet : sheets)
+            described.push_back({sheet.name, sheet.filtered, columnLetter(sheet.columns() - 1)});
+        writePackageParts(archive, described, m_title);
     }
 
     static std::string member(const PlannedSheet& sheet) { return sheetPath(sheet.index); }
@@ -42,19 +49,17 @@ public:
         appendSheetTail(out, sheet.filtered, sheet.columns());
     }
 
-    static void end(ZipArchive& archive, std::span<const PlannedSheet> sheets) {
-        std::vector<WorkbookSheet> described;
-        for (const PlannedSheet& sheet : sheets)
-            described.push_back({sheet.name, sheet.filtered, columnLetter(sheet.columns() - 1)});
-        writeWorkbookParts(archive, described);
-    }
+    static void end(ZipArchive&, std::span<const PlannedSheet>) {}
+
+private:
+    std::string m_title;
 };
 
 } // namespace
 
 DocumentCounts writeXlsxDocument(const Store& store, const EntryGroups& groups,
-                                 const DocumentOptions&, DocumentSink& sink) {
-    XlsxPackage package;
+                                 const DocumentOptions& options, DocumentSink& sink) {
+    XlsxPackage package(options);
     return writeSpreadsheet(package, store, groups, sink);
 }
 

@@ -174,7 +174,8 @@ private:
 // column widths and the header; `rows` below the header.
 void appendSheetHead(std::string& out, std::size_t rows, const std::vector<ColumnHead>& columns,
                      bool selected);
-// The sheet's end after its last row, with the filter over all its rows.
-void appendSheetTail(std::string& out, std::size_t rows, std::size_t columns);
+// The sheet's end after its last row: the filter over the header and the
+// `filtered` rows below it, and how the sheet is printed.
+void appendSheetTail(std::string& out, std::size_t filtered, std::size_t columns);
 
 } // namespace kvconv
