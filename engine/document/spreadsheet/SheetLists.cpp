@@ -5,6 +5,7 @@
 #include "document/spreadsheet/MonthlySums.h"
 #include "document/spreadsheet/OdsSheetXml.h"
 #include "document/spreadsheet/XlsxSheetXml.h"
+#include "document/spreadsheet/YearlySums.h"
 #include "model/Store.h"
 
 #include <algorithm>
@@ -98,8 +99,8 @@ private:
 // "Summen": each project's entries, time and hours per month.
 class MonthSumsList final : public SheetListOf<MonthSumsList> {
 public:
-    explicit MonthSumsList(const SheetSource& source)
-        : m_source(source), m_heads(headsOf(kSumsColumns)), m_months(sumMonths(source.groups)) {}
+    MonthSumsList(const SheetSource& source, std::vector<MonthRow> months)
+        : m_source(source), m_heads(headsOf(kSumsColumns)), m_months(std::move(months)) {}
 
     std::string sheetName(std::size_t sheet) const override { return sumsSheetName(sheet); }
     const std::vector<ColumnHead>& heads() const override { return m_heads; }
@@ -142,12 +143,79 @@ private:
     std::vector<MonthRow> m_months;
 };
 
+// "Jahre": each project's entries, time and hours per year, and below them
+// the total of all entries.
+class YearSumsList final : public SheetListOf<YearSumsList> {
+public:
+    YearSumsList(const SheetSource& source, std::vector<YearRow> years)
+        : m_source(source), m_heads(headsOf(kYearsColumns)), m_years(std::move(years)) {
+        m_total.entries = source.groups.size();
+        for (const YearRow& year : m_years)
+            m_total.seconds += year.seconds;
+    }
+
+    std::string sheetName(std::size_t sheet) const override { return yearsSheetName(sheet); }
+    const std::vector<ColumnHead>& heads() const override { return m_heads; }
+    std::size_t rows() const override { return m_years.size() + 1; }
+    std::size_t totalRows() const override { return 1; }
+    std::uint64_t textsBound(std::size_t row, SheetCaptions::TextBound) const override {
+        return row < m_years.size() ? m_source.captions.bound(m_years[row].project) : 0;
+    }
+    std::uint64_t entriesDelivered(std::size_t) const override { return m_source.groups.size(); }
+
+    template <typename Cells>
+    void writeCells(std::size_t row, Cells& cells, TextCounts& texts) const {
+        const bool total = row == m_years.size();
+        const YearRow& sum = total ? m_total : m_years[row];
+        for (const Column<YearField>& column : kYearsColumns) {
+            switch (column.field) {
+            case YearField::ProjectNumber:
+                if (total)
+                    cells.empty();
+                else
+                    cells.integer(sum.project);
+                break;
+            case YearField::Caption:
+                if (total)
+                    cells.label("Gesamt");
+                else
+                    writeCaption(m_source.captions, sum.project, cells, texts);
+                break;
+            case YearField::Year:
+                if (total || sum.year < 0)
+                    cells.empty();
+                else
+                    cells.integer(sum.year);
+                break;
+            case YearField::Entries:
+                cells.integer(static_cast<std::int64_t>(sum.entries));
+                break;
+            case YearField::Duration:
+                cells.duration(sum.seconds);
+                break;
+            case YearField::Hours:
+                cells.hours(sum.seconds);
+                break;
+            }
+        }
+    }
+
+private:
+    SheetSource m_source;
+    std::vector<ColumnHead> m_heads;
+    std::vector<YearRow> m_years;
+    YearRow m_total;
+};
+
 } // namespace
 
 std::vector<std::unique_ptr<SheetList>> spreadsheetLists(const SheetSource& source) {
+    std::vector<MonthRow> months = sumMonths(source.groups);
+    std::vector<YearRow> years = sumYears(months);
     std::vector<std::unique_ptr<SheetList>> lists;
     lists.push_back(std::make_unique<EntriesList>(source));
-    lists.push_back(std::make_unique<MonthSumsList>(source));
+    lists.push_back(std::make_unique<MonthSumsList>(source, std::move(months)));
+    lists.push_back(std::make_unique<YearSumsList>(source, std::move(years)));
     return lists;
 }
 

@@ -1,6 +1,7 @@
 // The lists of rows a spreadsheet's sheets hold, whatever its package: the
-// entries on "Einträge", their sums per project and month on "Summen", each
-// continued on further sheets past the rows one sheet holds. A list says
+// entries on "Einträge", their sums per project and month on "Summen" and
+// per project and year on "Jahre" (with the total of all entries below),
+// each continued on further sheets past the rows one sheet holds. A list says
 // what stands in each column of its rows; the package's cells (XlsxCells,
 // OdsCells) turn each value into the package's markup, so both packages
 // write the same cells from one place.
