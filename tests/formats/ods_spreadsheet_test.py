@@ -284,6 +284,25 @@ def check_gnumeric_view(folder, target, tables):
     check(seen == tables, (target, seen))
 
 
+def check_title_of_any_name(folder, source):
+    """The title is the source's file name whatever its bytes: markup kept
+    as text, a byte of no UTF-8 character as U+FFFD, in the spreadsheet's
+    properties and the workbook's alike."""
+    named = os.path.join(os.fsencode(folder), b"Zeit & <M\xfcller>.kvf")
+    with open(source, "rb") as original, open(named, "wb") as copy:
+        copy.write(original.read())
+    for target, part, space in (
+            ("named.ods", "meta.xml", "{urn:oasis:names:tc:opendocument:xmlns:office:1.0}meta"),
+            ("named.xlsx", "docProps/core.xml", None)):
+        run(CLI, "-q", named, os.path.join(folder, target))
+        with zipfile.ZipFile(os.path.join(folder, target)) as archive:
+            root = ElementTree.fromstring(archive.read(part))
+        title = root.find(("" if space is None else space + "/") +
+                          "{http://purl.org/dc/elements/1.1/}title")
+        check(title is not None and title.text == "Zeit & <M\ufffdller>.kvf",
+              (target, None if title is None else title.text))
+
+
 def main():
     with tempfile.TemporaryDirectory(prefix="kvconv-ods-") as folder:
         scratch = os.path.join(folder, "tmp")
@@ -320,6 +339,7 @@ def main():
             run(SOURCE_WRITER, "many", empty, "0")
             run(CLI, "-q", empty, os.path.join(folder, "leer.ods"))
             check_gnumeric_view(folder, os.path.join(folder, "leer.ods"), SHEETS)
+        check_title_of_any_name(folder, source)
         check(os.listdir(scratch) == [], ("left in TMPDIR", os.listdir(scratch)))
     return report()
 
