@@ -22,7 +22,7 @@ import zipfile
 import openpyxl
 import pandas
 
-from calc_headless import calc_convert
+from calc_headless import calc_convert, calc_printed_pages, check_printed
 from checks import FAILURES, check, report, run, cell_text
 
 CLI, SOURCE_WRITER, SOFFICE, SSCONVERT = sys.argv[1:5]
@@ -339,6 +339,12 @@ def main():
             run(SOURCE_WRITER, "many", empty, "0")
             run(CLI, "-q", empty, os.path.join(folder, "leer.ods"))
             check_gnumeric_view(folder, os.path.join(folder, "leer.ods"), SHEETS)
+            # Printed by Calc: a few pages of entries.
+            printed = os.path.join(folder, "druck.kvf")
+            run(SOURCE_WRITER, "many", printed, "300")
+            run(CLI, "-q", printed, os.path.join(folder, "druck.ods"))
+            check_printed(check, calc_printed_pages(SOFFICE, folder,
+                                                    os.path.join(folder, "druck.ods")), "ods")
         check_title_of_any_name(folder, source)
         check(os.listdir(scratch) == [], ("left in TMPDIR", os.listdir(scratch)))
     return report()

@@ -19,7 +19,7 @@ from collections import defaultdict
 
 import openpyxl
 
-from calc_headless import calc_convert
+from calc_headless import calc_convert, calc_printed_pages, check_printed
 from checks import FAILURES, check, report, run, cell_text
 
 CLI, SOURCE_WRITER, SOFFICE = sys.argv[1], sys.argv[2], sys.argv[3]
@@ -149,6 +149,12 @@ def check_workbook(folder):
     os.remove(again)
     check_opened_by_calc(folder, target, entries, captions)
     check_printed_by_calc(folder, target)
+    # Printed by Calc: a few pages of entries.
+    printed = os.path.join(folder, "druck.kvf")
+    run(SOURCE_WRITER, "many", printed, "300")
+    run(CLI, "-q", printed, os.path.join(folder, "druck.xlsx"))
+    check_printed(check, calc_printed_pages(SOFFICE, folder, os.path.join(folder, "druck.xlsx")),
+                  "xlsx")
     # The total of the minute entries of project 1: exact to the second.
     total = sum(seconds for (project, _), (_, seconds) in sums.items() if project == 1)
     check(total == sum(entry["durationSeconds"] or 0 for entry in entries if entry["project"] == 1),
@@ -387,7 +393,7 @@ def main():
             check_second_sheet(folder)
         check(sorted(os.listdir(folder)) ==
               sorted(["hostile.kvf", "hostile.json", "hostile.XLSX", "many.kvf", "many.xlsx",
-                      "tmp", "home", "calc"]), os.listdir(folder))
+                      "druck.kvf", "druck.xlsx", "tmp", "home", "calc"]), os.listdir(folder))
         check(os.listdir(scratch) == [], ("left in TMPDIR", os.listdir(scratch)))
     return report()
 
