@@ -1,5 +1,6 @@
 #include "TimesheetDialog.h"
 
+#include "FormScale.h"
 #include "kvconv/UserTexts.h"
 
 #include <QButtonGroup>
@@ -17,6 +18,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -119,6 +121,10 @@ TimesheetDialog::TimesheetDialog(const kvconv::SourceOverview& overview, const Q
     }
     if (m_projectList->count() > 0)
         m_projectList->setCurrentRow(0);
+    // Wide enough for the rows to be read whole, as far as the screen has room.
+    const int rowsWidth = m_projectList->sizeHintForColumn(0) + 2 * m_projectList->frameWidth() +
+                          m_projectList->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    m_projectList->setMinimumWidth(qMin(rowsWidth, roomOnScreen(*this).width() * 2 / 3));
     m_projectList->setAccessibleName(QStringLiteral("Projekte"));
     form->addRow(QStringLiteral("&Projekte:"), m_projectList);
 
