@@ -187,6 +187,28 @@ TEST_F(ProjectsAndMonths, UnknownOrAmbiguousProjectsAreWrongCallsThatListTheProj
                          "Hilfe: kvconv-cli --help\n");
 }
 
+// In a batch each source is checked on its own: one that lacks the project is refused in its
+// line, the others are converted.
+TEST_F(ProjectsAndMonths, EachSourceOfABatchIsCheckedOnItsOwn) {
+    Version1Content other = quarter();
+    other.captions = {"Andere"};
+    for (auto& entry : other.entries)
+        entry.project = 1;
+    kvconv::testing::writeBytes(path("andere.kvf"), version1File(other));
+    const ChildResult batch =
+        runChild(kCli, {"-q", "-f", "csv", "--project=Kunde (Projekt 2)", "--project=1", "-o",
+                        path("aus"), path("q.kvf"), path("andere.kvf")});
+    EXPECT_EQ(batch.exitCode, 1);
+    EXPECT_NE(batch.err.find(path("q.kvf") + ": Die Quelle hat kein Projekt \xE2\x80\x9E"
+                                             "Kunde (Projekt 2)\xE2\x80\x9C.\n"),
+              std::string::npos)
+        << batch.err;
+    const ChildResult fine = runChild(
+        kCli, {"-q", "-f", "csv", "--project=Andere", "-o", path("aus"), path("andere.kvf")});
+    EXPECT_EQ(fine.exitCode, 0) << fine.err;
+    EXPECT_EQ(commentsOf(read("aus/andere.csv")).size(), 6u);
+}
+
 TEST_F(ProjectsAndMonths, MonthsAndGermanDatesChooseTheEntries) {
     struct Case {
         std::vector<std::string> options;
