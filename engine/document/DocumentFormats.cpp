@@ -53,6 +53,7 @@ constexpr DocumentWriterFunction kIcsWriter = nullptr;
 constexpr DocumentWriterFunction kTimewarriorWriter = nullptr;
 
 bool isKnownTimeZone(std::string_view) { return false; }
+std::string systemTimeZoneName() { return {}; }
 #endif
 
 namespace {

@@ -67,8 +67,9 @@ TEST(OneLineText, PutsEveryRunOfWhiteSpaceAsOneSpaceAndCountsWhatChanged) {
         {"a\r\nb\tc", "a b c", 3, 0},
         {"  vorn und hinten \n", "vorn und hinten", 4, 0},
         {"x;y\\z", "x,y/z", 2, 0},
-        {std::string("Null\0Ende", 9), "Null\xEF\xBF\xBD"
-                                       "Ende",
+        {std::string("Null\0Ende", 9),
+         "Null\xEF\xBF\xBD"
+         "Ende",
          0, 1},
         {"M\xFC"
          "ller \x80",
@@ -95,9 +96,8 @@ std::int64_t wallSecond(int year, unsigned month, unsigned day, int hour, int mi
     const int era = shifted / 400;
     const int yearOfEra = shifted - era * 400;
     const int dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const std::int64_t daysFrom1970 =
-        static_cast<std::int64_t>(era) * 146097 + yearOfEra * 365 + yearOfEra / 4 -
-        yearOfEra / 100 + dayOfYear - 719468;
+    const std::int64_t daysFrom1970 = static_cast<std::int64_t>(era) * 146097 + yearOfEra * 365 +
+                                      yearOfEra / 4 - yearOfEra / 100 + dayOfYear - 719468;
     return (daysFrom1970 + 719163) * 86400 + hour * 3600 + minute * 60;
 }
 

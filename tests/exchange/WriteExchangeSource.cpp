@@ -49,10 +49,8 @@ Version1Content cleanContent() {
     Version1Content content;
     content.captions = {"Beratung M\xFC"
                         "ller & S\xF6hne \x80",
-                        "Kunde: Projekt A;B (x) [y]",
-                        "  Tab\tund  zwei  Leerzeichen ",
-                        "Back\\slash \"zitiert\"",
-                        ""};
+                        "Kunde: Projekt A;B (x) [y]", "  Tab\tund  zwei  Leerzeichen ",
+                        "Back\\slash \"zitiert\"", ""};
     content.defaultProject = 1;
     // Typed out of order: the documents put them in time order.
     add(content, at(2024, 3, 5, 13, 0), at(2024, 3, 5, 17, 15), 2,
@@ -66,7 +64,8 @@ Version1Content cleanContent() {
     add(content, at(2024, 2, 29, 20, 0), at(2024, 3, 1, 6, 0), 4, "Monatsende C:\\Pfad\\Datei");
     add(content, at(2024, 3, 6, 8, 0), at(2024, 3, 6, 9, 0), 0, "ohne Projekt");
     add(content, at(2024, 3, 7, 8, 0), at(2024, 3, 7, 9, 0), 5, "leere Beschriftung");
-    add(content, at(2024, 3, 8, 8, 0), at(2024, 3, 8, 9, 0), 9, "Projekt 9 steht nicht in der Liste");
+    add(content, at(2024, 3, 8, 8, 0), at(2024, 3, 8, 9, 0), 9,
+        "Projekt 9 steht nicht in der Liste");
     add(content, at(2024, 3, 9, 8, 0), at(2024, 3, 9, 8, 30), 1, "");
     // A long comment: folded into many lines of the calendar, every one of 75 octets at most.
     std::string words;
@@ -101,18 +100,22 @@ Version1Content faultyContent() {
     Version1Content content = cleanContent();
     // Twins of equal times overlap each other as well.
     add(content, at(2024, 3, 11, 8, 0), at(2024, 3, 11, 9, 0), 1, "doppelt");
-    add(content, at(2024, 3, 5, 11, 0), at(2024, 3, 5, 14, 0), 3, "\xFC"
-                                                                  "berschneidet zwei");
-    add(content, at(2024, 4, 2, 10, 0), at(2024, 4, 2, 9, 0), 1, "r\xFC"
-                                                                 "ckw\xE4rts");
+    add(content, at(2024, 3, 5, 11, 0), at(2024, 3, 5, 14, 0), 3,
+        "\xFC"
+        "berschneidet zwei");
+    add(content, at(2024, 4, 2, 10, 0), at(2024, 4, 2, 9, 0), 1,
+        "r\xFC"
+        "ckw\xE4rts");
     add(content, -693594.5, at(2024, 4, 3, 9, 0), 1, "vor dem Jahr 1");
     // In the spring gap: the offset before it (01:15 to 01:45 UTC); and
     // from the gap to past it, which ends before it starts in UTC (01:45 to
     // 01:06): the wall clock keeps it, the UTC formats leave it out.
-    add(content, at(2024, 3, 31, 2, 15), at(2024, 3, 31, 2, 45), 2, "ganz in der L\xFC"
-                                                                  "cke");
-    add(content, at(2024, 3, 31, 2, 45), at(2024, 3, 31, 3, 6), 2, "aus der L\xFC"
-                                                                 "cke");
+    add(content, at(2024, 3, 31, 2, 15), at(2024, 3, 31, 2, 45), 2,
+        "ganz in der L\xFC"
+        "cke");
+    add(content, at(2024, 3, 31, 2, 45), at(2024, 3, 31, 3, 6), 2,
+        "aus der L\xFC"
+        "cke");
     // In the hour the clocks show twice: its first occurrence (00:00 to 00:30 UTC).
     add(content, at(2024, 10, 27, 2, 0), at(2024, 10, 27, 2, 30), 2, "in der doppelten Stunde");
     add(content, at(2024, 4, 4, 9, 0), 2958466.5, 2, "nach dem Jahr 9999");

@@ -25,7 +25,8 @@ bool readAll(const char* path, std::string& text) {
 int printErrors(icalcomponent* component) {
     int errors = 0;
     for (icalproperty* error = icalcomponent_get_first_property(component, ICAL_XLICERROR_PROPERTY);
-         error != nullptr; error = icalcomponent_get_next_property(component, ICAL_XLICERROR_PROPERTY)) {
+         error != nullptr;
+         error = icalcomponent_get_next_property(component, ICAL_XLICERROR_PROPERTY)) {
         std::printf("ERROR %s\n", icalproperty_get_xlicerror(error));
         ++errors;
     }
@@ -57,13 +58,16 @@ int main(int argc, char** argv) {
     if (!restrictionsMet)
         std::puts("ERROR restriction check failed");
     for (icalcomponent* event = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT);
-         event != nullptr; event = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
+         event != nullptr;
+         event = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
         struct icaltimetype start = icalcomponent_get_dtstart(event);
         struct icaltimetype end = icalcomponent_get_dtend(event);
         std::printf("EVENT %s %lld %lld %s\n", icalcomponent_get_uid(event),
-               static_cast<long long>(icaltime_as_timet_with_zone(start, icaltimezone_get_utc_timezone())),
-               static_cast<long long>(icaltime_as_timet_with_zone(end, icaltimezone_get_utc_timezone())),
-               icaltime_is_utc(start) && icaltime_is_utc(end) ? "UTC" : "LOCAL");
+                    static_cast<long long>(
+                        icaltime_as_timet_with_zone(start, icaltimezone_get_utc_timezone())),
+                    static_cast<long long>(
+                        icaltime_as_timet_with_zone(end, icaltimezone_get_utc_timezone())),
+                    icaltime_is_utc(start) && icaltime_is_utc(end) ? "UTC" : "LOCAL");
     }
     icalcomponent_free(calendar);
     return errors == 0 && restrictionsMet ? 0 : 1;

@@ -50,6 +50,11 @@ const date::time_zone* systemZone() {
 
 bool isKnownTimeZone(std::string_view name) { return !name.empty() && findZone(name) != nullptr; }
 
+std::string systemTimeZoneName() {
+    const date::time_zone* zone = systemZone();
+    return zone != nullptr ? std::string(zone->name()) : std::string();
+}
+
 ZoneClock::ZoneClock(std::string_view name) : m_isSystemZone(name.empty()) {
     m_zone = m_isSystemZone ? systemZone() : findZone(name);
     if (m_zone == nullptr)

@@ -135,6 +135,9 @@ struct DocumentFormat {
 // Whether this build knows the time zone of that IANA name ("Europe/Berlin");
 // a build without the zone rules (Windows) knows none.
 bool isKnownTimeZone(std::string_view name);
+// The IANA name of the system's zone, which those formats take without a
+// zone given (empty in a build without the zone rules).
+std::string systemTimeZoneName();
 
 // Every format, the .kvx document first.
 std::span<const DocumentFormat> documentFormats();
