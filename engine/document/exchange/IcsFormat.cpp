@@ -11,6 +11,8 @@
 #include "document/exchange/ZoneClock.h"
 
 #include <cstring>
+#include <type_traits>
+#include <vector>
 
 namespace kvconv {
 
@@ -44,7 +46,7 @@ std::uint64_t appendIcsText(std::string& out, std::string_view text) {
 
 // A content line, folded: no line longer than 75 octets, each continuation
 // begun with a space, never inside a UTF-8 sequence.
-void appendFolded(PieceText& out, std::string_view line) {
+template <typename Out> void appendFolded(Out& out, std::string_view line) {
     constexpr std::size_t kOctetsPerLine = 75;
     std::size_t room = kOctetsPerLine;
     while (line.size() > room) {
@@ -55,7 +57,8 @@ void appendFolded(PieceText& out, std::string_view line) {
         out.append("\r\n ");
         line.remove_prefix(cut);
         room = kOctetsPerLine - 1;
-        out.deliverIfLong();
+        if constexpr (std::is_same_v<Out, PieceText>)
+            out.deliverIfLong();
     }
     out.append(line);
     out.append("\r\n");
@@ -80,7 +83,8 @@ struct EntryHash {
 EntryHash hashOf(const Entry& entry) {
     EntryHash hash;
     char digits[kMaxTimestampLength];
-    hash.add(std::to_string(entry.project));
+    char number[kNumberLength];
+    hash.add({number, static_cast<std::size_t>(putSignedNumber(number, entry.project) - number)});
     hash.add({digits, formatTimestampTo(entry.startTime, digits)});
     hash.add({digits, formatTimestampTo(entry.endTime, digits)});
     hash.add(entry.comment);
@@ -99,9 +103,38 @@ char* putHex(char* out, std::uint64_t number) {
     return out;
 }
 
+// The SUMMARY and CATEGORIES lines of a project, folded, and the characters
+// they replaced.
+struct ProjectLines {
+    std::string lines;
+    std::uint64_t replaced = 0;
+};
+ProjectLines projectLines(std::string_view project) {
+    ProjectLines made;
+    for (const std::string_view property : {"SUMMARY:", "CATEGORIES:"}) {
+        std::string line(property);
+        made.replaced += appendIcsText(line, project);
+        appendFolded(made.lines, line);
+    }
+    return made;
+}
+
 class IcsFormat {
 public:
-    explicit IcsFormat(const Store& store) : m_store(store) {}
+    // The lines of the listed projects are made once, where they are few
+    // enough to keep; the others as their entries come.
+    // Measured: a million entries of 50 projects took 2.2 times the kvx
+    // conversion with the lines made for each entry, 1.9 times with them kept.
+    explicit IcsFormat(const Store& store) : m_store(store) {
+        constexpr std::size_t kKeptProjects = std::size_t(1) << 16;
+        if (store.projectCount() >= kKeptProjects)
+            return;
+        for (std::size_t project = 0; project <= store.projectCount(); ++project) {
+            Entry entry;
+            entry.project = static_cast<std::int32_t>(project);
+            m_projectLines.push_back(linesOf(entry));
+        }
+    }
 
     void head(PieceText& out) const {
         out.append("BEGIN:VCALENDAR\r\n"
@@ -130,14 +163,15 @@ public:
         cursor = putUtcStamp(cursor, timed.end);
         cursor = putBytes(cursor, "\r\n");
         out.append(line, static_cast<std::size_t>(cursor - line));
-        ProjectRoom room;
-        std::string_view project = projectNameOf(m_store, entry, room);
-        if (project.empty())
-            project = numberedProjectName(entry.project, room);
-        for (const std::string_view property : {"SUMMARY:", "CATEGORIES:"}) {
-            tally.scratch.assign(property);
-            tally.replaced += appendIcsText(tally.scratch, project);
-            appendFolded(out, tally.scratch);
+        // Counted for each entry, as every format counts what its texts replace.
+        if (entry.project >= 0 && static_cast<std::size_t>(entry.project) < m_projectLines.size()) {
+            const ProjectLines& kept = m_projectLines[static_cast<std::size_t>(entry.project)];
+            out.append(kept.lines);
+            tally.replaced += kept.replaced;
+        } else {
+            const ProjectLines made = linesOf(entry);
+            out.append(made.lines);
+            tally.replaced += made.replaced;
         }
         if (!entry.comment.empty()) {
             tally.scratch.assign("DESCRIPTION:");
@@ -150,7 +184,16 @@ public:
     void tail(PieceText& out) const { out.append("END:VCALENDAR\r\n"); }
 
 private:
+    ProjectLines linesOf(const Entry& entry) const {
+        ProjectRoom room;
+        std::string_view project = projectNameOf(m_store, entry, room);
+        if (project.empty())
+            project = numberedProjectName(entry.project, room);
+        return projectLines(project);
+    }
+
     const Store& m_store;
+    std::vector<ProjectLines> m_projectLines; // by project number, where kept
 };
 
 } // namespace
@@ -162,8 +205,9 @@ DocumentCounts writeIcsDocument(const Store& store, const EntryGroups& groups,
     TimeOrder order = orderInUtc(groups, clock, counts);
     numberTwins(
         order, [](const Entry& entry) { return hashOf(entry).high; }, sameTexts);
+    const IcsFormat format(store);
     ExchangeTally tally;
-    writeInTimeOrder(order, IcsFormat(store), sink, tally);
+    writeInTimeOrder(order, format, sink, tally);
     addTimeOrderCounts(groups, order, tally, counts);
     return counts;
 }
