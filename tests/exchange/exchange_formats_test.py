@@ -8,14 +8,19 @@
   the offset before a gap, as Python's zoneinfo gives them with fold=0),
   lines of at most 75 octets ending in CR LF, the same bytes twice, imported
   twice by khal into one calendar holding one copy of each event;
-- Timewarrior: the document equal to what Timewarrior 1.4.3 exports of the
-  same intervals tracked one by one with `timew track` and `timew annotate`
-  (Debian 12's Timewarrior has no import);
+- Timewarrior: the document imported by a real `timew import` (Debian
+  unstable's Timewarrior 1.9, fetched by fetch-timewarrior.sh into the
+  build folder and run through its own C library's loader) into an empty
+  database, and `timew export` giving every interval back; a document with
+  overlaps refused whole, as the notice says, and taken with `:adjust`; and
+  the document equal to what Debian 12's Timewarrior 1.4.3, which has no
+  import, exports of the same intervals tracked one by one with `timew
+  track` and `timew annotate`;
 - the notices: overlaps, entries left out (exit status 3), the zone, the
   entries over a change of clocks; -, -o, the filters, the format from the
   extension, an unknown zone refused.
 
-    exchange_formats_test.py KVCONV_CLI SOURCE_WRITER ICAL_CHECK
+    exchange_formats_test.py KVCONV_CLI SOURCE_WRITER ICAL_CHECK FETCH_TIMEWARRIOR FOLDER
 """
 import datetime
 import json
@@ -32,7 +37,7 @@ from checks import FAILURES, check, report, run  # noqa: E402
 
 import icalendar  # noqa: E402
 
-CLI, SOURCE_WRITER, ICAL_CHECK = sys.argv[1:4]
+CLI, SOURCE_WRITER, ICAL_CHECK, FETCH_TIMEWARRIOR, TIMEWARRIOR_FOLDER = sys.argv[1:6]
 ZONE_NAME = "Europe/Berlin"
 ZONE = zoneinfo.ZoneInfo(ZONE_NAME)
 UTC = datetime.timezone.utc
@@ -275,6 +280,45 @@ def check_timewarrior():
     return intervals
 
 
+def check_timewarrior_import(intervals):
+    run("bash", FETCH_TIMEWARRIOR, TIMEWARRIOR_FOLDER)
+    libraries = os.path.join(TIMEWARRIOR_FOLDER, "root", "usr", "lib", "x86_64-linux-gnu")
+    timew = [os.path.join(libraries, "ld-linux-x86-64.so.2"), "--library-path", libraries,
+             os.path.join(TIMEWARRIOR_FOLDER, "root", "usr", "bin", "timew")]
+    version = run(*timew, "--version").stdout.decode().strip()
+    check(version >= "1.9", f"the fetched Timewarrior is {version}, which has no import")
+
+    def database():
+        folder = tempfile.mkdtemp(prefix="timew-import-", dir=WORK)
+        os.mkdir(os.path.join(folder, "data"))
+        open(os.path.join(folder, "timewarrior.cfg"), "w").close()
+        return dict(ENVIRONMENT, TIMEWARRIORDB=folder)
+
+    def exported(environment):
+        intervals = json.loads(run(*timew, "export", env=environment).stdout.decode())
+        for interval in intervals:
+            interval.pop("id", None)
+        return intervals
+
+    environment = database()
+    imported = run(*timew, "import", os.path.join(WORK, "clean.timew"), check_status=False,
+                   env=environment)
+    check(imported.returncode == 0 and b"Imported 18 interval" in imported.stdout,
+          f"timew import: {imported.stdout} {imported.stderr}")
+    check(exported(environment) == intervals, "timew import and export did not give the document back")
+    # Overlaps: nothing taken, as the notice says; with :adjust, every interval.
+    faulty = os.path.join(WORK, "faulty.timew")
+    convert(f"--timezone={ZONE_NAME}", source("faulty"), faulty, status=3)
+    with open(faulty, encoding="utf-8") as file:
+        count = len(json.load(file))
+    environment = database()
+    refused = run(*timew, "import", faulty, check_status=False, env=environment)
+    check(b"overlap" in refused.stdout + refused.stderr and exported(environment) == [],
+          f"timew import took a document with overlaps: {refused.stdout} {refused.stderr}")
+    run(*timew, "import", faulty, ":adjust", env=environment)
+    check(len(exported(environment)) == count, "timew import :adjust did not take every interval")
+
+
 # --- the notices and the command line ---
 
 def wall_over_change(start, end):
@@ -392,6 +436,7 @@ _, clean_calendar, _, clean_uids = check_calendar("clean")
 _, _, _, faulty_uids = check_calendar("faulty")
 check_khal(os.path.join(WORK, "clean.ics"), len(clean_uids))
 intervals = check_timewarrior()
+check_timewarrior_import(intervals)
 print(f"{len(clean_uids)} and {len(faulty_uids)} events, {len(intervals)} intervals checked")
 check_notices()
 check_command_line(clean_calendar)

@@ -83,9 +83,11 @@ inline const char* const kTextOverlapInTimeclock =
     "beiden Eintr\xC3\xA4gen, also doppelt";
 inline const char* const kTextOverlapInTimewarrior =
     "timew import bricht an der ersten \xC3\x9C"
-    "berschneidung ab und nimmt kein Intervall der Datei auf; die \xC3\x9C"
-    "berschneidungen in der Quelle beheben oder diese Intervalle mit "
-    "\xE2\x80\x9Etimew track \xE2\x80\xA6 :adjust\xE2\x80\x9C eintragen";
+    "berschneidung ab und nimmt kein Intervall der Datei auf; mit "
+    "\xE2\x80\x9Etimew import \xE2\x80\xA6 :adjust\xE2\x80\x9C passt Timewarrior die sich "
+    "\xC3\xBC"
+    "berschneidenden Intervalle an, oder die \xC3\x9C"
+    "berschneidungen in der Quelle beheben";
 std::string timeZoneText(const std::string& zone, bool isSystemZone);
 std::string clockChangeText(std::uint64_t count, const std::string& zone,
                             std::int64_t wallClockSeconds, std::int64_t realSeconds);
@@ -167,6 +169,9 @@ inline const char* const kTextInvalidProject = "Ung\xC3\xBCltige Projektnummer: 
 std::string fromAfterToText(const std::string& from, const std::string& to);
 inline const char* const kTextUnknownSeparator = "Unbekanntes Trennzeichen: ";
 inline const char* const kTextUnknownTimeZone = "Unbekannte Zeitzone: ";
+// A build without the zone rules (Windows) asked for a zone.
+inline const char* const kTextNoTimeZones =
+    "Diese Ausgabe von kvconv kennt keine Zeitzonen (ohne die Zeitzonen-Datenbank gebaut): ";
 inline const char* const kTextUnknownOption = "Unbekannte Option: ";
 inline const char* const kTextFolderWithoutSource = "Mit -o fehlt die QUELLE";
 inline const char* const kTextStandardInputInFolderCall = "Mit -o ist - keine Quelle";
