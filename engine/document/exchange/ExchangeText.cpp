@@ -72,6 +72,93 @@ bool OneLineText::appendTo(Out& out, std::string_view text, ExchangeTally& tally
     return wrote;
 }
 
+namespace {
+
+// The civil date of a day counted from 1 January 1970 (the proleptic Gregorian calendar).
+void civilFromDays(std::int64_t days, std::int64_t& year, unsigned& month, unsigned& day) {
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
+    const unsigned yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const unsigned shiftedMonth = (5 * dayOfYear + 2) / 153;
+    day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
+    month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
+    year = static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+char* putDigits(char* out, std::uint64_t number, int count) {
+    for (int place = count - 1; place >= 0; --place) {
+        out[place] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    }
+    return out + count;
+}
+
+// The fields of a second with the separators of the date, before the time,
+// of the time and after it (0: none).
+char* putCalendarTime(char* out, std::int64_t second, const char (&separators)[4]) {
+    // 1 January 1970 in the count where 1 January of year 1 is day 1.
+    constexpr std::int64_t kUnixEpochDay = 719163;
+    constexpr std::int64_t kSecondsPerDay = 86400;
+    std::int64_t year = 0;
+    unsigned month = 0;
+    unsigned day = 0;
+    civilFromDays(second / kSecondsPerDay - kUnixEpochDay, year, month, day);
+    const auto ofDay = static_cast<std::uint64_t>(second % kSecondsPerDay);
+    const auto separate = [&out](char separator) {
+        if (separator != 0)
+            *out++ = separator;
+    };
+    out = putDigits(out, static_cast<std::uint64_t>(year), 4);
+    separate(separators[0]);
+    out = putDigits(out, month, 2);
+    separate(separators[0]);
+    out = putDigits(out, day, 2);
+    separate(separators[1]);
+    out = putDigits(out, ofDay / 3600, 2);
+    separate(separators[2]);
+    out = putDigits(out, ofDay / 60 % 60, 2);
+    separate(separators[2]);
+    out = putDigits(out, ofDay % 60, 2);
+    separate(separators[3]);
+    return out;
+}
+
+} // namespace
+
+char* putWallClock(char* out, std::int64_t second) {
+    return putCalendarTime(out, second, {'-', ' ', ':', 0});
+}
+
+char* putUtcStamp(char* out, std::int64_t second) {
+    return putCalendarTime(out, second, {0, 'T', 0, 'Z'});
+}
+
+ProjectNames::ProjectNames(const Store& store, Maker maker) : m_maker(std::move(maker)) {
+    constexpr std::size_t kKeptProjects = std::size_t(1) << 16;
+    if (store.projectCount() >= kKeptProjects)
+        return;
+    for (std::size_t project = 0; project <= store.projectCount(); ++project) {
+        Entry entry;
+        entry.project = static_cast<std::int32_t>(project);
+        m_kept.push_back(m_maker(entry));
+    }
+}
+
+void ProjectNames::append(std::string& out, const Entry& entry, ExchangeTally& tally) const {
+    const auto count = [&](const Name& name) {
+        out.append(name.text);
+        tally.replaced += name.replaced;
+        tally.adapted += name.adapted;
+    };
+    if (entry.project >= 0 && static_cast<std::size_t>(entry.project) < m_kept.size())
+        count(m_kept[static_cast<std::size_t>(entry.project)]);
+    else
+        count(m_maker(entry));
+}
+
 std::string_view numberedProjectName(std::int32_t project, ProjectRoom& room) {
     constexpr std::string_view kPrefix = "Projekt ";
     char* cursor = putBytes(room.made, kPrefix);

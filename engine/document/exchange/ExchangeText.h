@@ -12,8 +12,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kvconv {
 
@@ -59,6 +61,34 @@ std::string_view projectNameOf(const Store& store, const Entry& entry, ProjectRo
 // "Projekt N", for a project whose caption leaves nothing to write.
 std::string_view numberedProjectName(std::int32_t project, ProjectRoom& room);
 
+// A second of TimedEntry's count in the years 1 to 9999 as
+// "YYYY-MM-DD hh:mm:ss" (kDateTimeLength bytes), or as iCalendar and
+// Timewarrior write a UTC moment, "YYYYMMDDThhmmssZ" (16 bytes); each
+// returns the end of what it wrote.
+char* putWallClock(char* out, std::int64_t second);
+char* putUtcStamp(char* out, std::int64_t second);
+
+// The names of the projects as a format writes them (its OneLineText, or
+// any other way), made once for the listed projects where they are few
+// enough to keep, with what making each replaced and adapted, counted
+// again for every entry that uses it.
+class ProjectNames {
+public:
+    struct Name {
+        std::string text;
+        std::uint64_t replaced = 0;
+        std::uint64_t adapted = 0;
+    };
+    using Maker = std::function<Name(const Entry&)>;
+    ProjectNames(const Store& store, Maker maker);
+    // Appends the name of the entry's project and counts it in `tally`.
+    void append(std::string& out, const Entry& entry, ExchangeTally& tally) const;
+
+private:
+    Maker m_maker;
+    std::vector<Name> m_kept; // by project number, 0 to the count, where kept
+};
+
 // An entry as a notice names it: "2004-03-01 09:30:00 bis 10:30:00 (Beratung)",
 // the wall clock as the source shows it, the end's date only where it differs.
 std::string describeEntry(const Store& store, const TimedEntry& timed);
@@ -82,6 +112,7 @@ template <typename Format>
 void writeInTimeOrder(const TimeOrder& order, const Format& format, DocumentSink& sink,
                       ExchangeTally& total) {
     constexpr std::size_t kEntriesPerPiece = 4096;
+    constexpr std::size_t kEntriesAhead = 8;
     const std::size_t count = order.entries.size();
     const std::size_t pieces = count == 0 ? 1 : (count + kEntriesPerPiece - 1) / kEntriesPerPiece;
     struct Thread {
@@ -98,8 +129,15 @@ void writeInTimeOrder(const TimeOrder& order, const Format& format, DocumentSink
             if (index == 0)
                 format.head(out);
             const std::size_t end = std::min(count, (index + 1) * kEntriesPerPiece);
-            for (std::size_t entry = index * kEntriesPerPiece; entry < end; ++entry)
+            for (std::size_t entry = index * kEntriesPerPiece; entry < end; ++entry) {
+                // In time order the entries lie scattered over the store: fetched ahead.
+                if (entry + kEntriesAhead < count) {
+                    const Entry* ahead = order.entries[entry + kEntriesAhead].entry;
+                    __builtin_prefetch(ahead);
+                    __builtin_prefetch(ahead->comment.data());
+                }
                 format.item(out, entry, order.entries[entry], thread.tally);
+            }
             if (index + 1 == pieces)
                 format.tail(out);
             turn.take();

@@ -103,38 +103,30 @@ char* putHex(char* out, std::uint64_t number) {
     return out;
 }
 
-// The SUMMARY and CATEGORIES lines of a project, folded, and the characters
-// they replaced.
-struct ProjectLines {
-    std::string lines;
-    std::uint64_t replaced = 0;
-};
-ProjectLines projectLines(std::string_view project) {
-    ProjectLines made;
+// The SUMMARY and CATEGORIES lines of a project, folded.
+ProjectNames::Name projectLines(std::string_view project) {
+    ProjectNames::Name made;
     for (const std::string_view property : {"SUMMARY:", "CATEGORIES:"}) {
         std::string line(property);
         made.replaced += appendIcsText(line, project);
-        appendFolded(made.lines, line);
+        appendFolded(made.text, line);
     }
     return made;
 }
 
 class IcsFormat {
 public:
-    // The lines of the listed projects are made once, where they are few
-    // enough to keep; the others as their entries come.
-    // Measured: a million entries of 50 projects took 2.2 times the kvx
-    // conversion with the lines made for each entry, 1.9 times with them kept.
-    explicit IcsFormat(const Store& store) : m_store(store) {
-        constexpr std::size_t kKeptProjects = std::size_t(1) << 16;
-        if (store.projectCount() >= kKeptProjects)
-            return;
-        for (std::size_t project = 0; project <= store.projectCount(); ++project) {
-            Entry entry;
-            entry.project = static_cast<std::int32_t>(project);
-            m_projectLines.push_back(linesOf(entry));
-        }
-    }
+    explicit IcsFormat(const Store& store)
+        : m_store(store), m_projectLines(store, [this](const Entry& entry) {
+              ProjectRoom room;
+              std::string_view project = projectNameOf(m_store, entry, room);
+              if (project.empty())
+                  project = numberedProjectName(entry.project, room);
+              return projectLines(project);
+          }) {}
+    // Its project names call back into it.
+    IcsFormat(const IcsFormat&) = delete;
+    IcsFormat& operator=(const IcsFormat&) = delete;
 
     void head(PieceText& out) const {
         out.append("BEGIN:VCALENDAR\r\n"
@@ -163,16 +155,7 @@ public:
         cursor = putUtcStamp(cursor, timed.end);
         cursor = putBytes(cursor, "\r\n");
         out.append(line, static_cast<std::size_t>(cursor - line));
-        // Counted for each entry, as every format counts what its texts replace.
-        if (entry.project >= 0 && static_cast<std::size_t>(entry.project) < m_projectLines.size()) {
-            const ProjectLines& kept = m_projectLines[static_cast<std::size_t>(entry.project)];
-            out.append(kept.lines);
-            tally.replaced += kept.replaced;
-        } else {
-            const ProjectLines made = linesOf(entry);
-            out.append(made.lines);
-            tally.replaced += made.replaced;
-        }
+        m_projectLines.append(out, entry, tally);
         if (!entry.comment.empty()) {
             tally.scratch.assign("DESCRIPTION:");
             tally.replaced += appendIcsText(tally.scratch, entry.comment);
@@ -184,16 +167,8 @@ public:
     void tail(PieceText& out) const { out.append("END:VCALENDAR\r\n"); }
 
 private:
-    ProjectLines linesOf(const Entry& entry) const {
-        ProjectRoom room;
-        std::string_view project = projectNameOf(m_store, entry, room);
-        if (project.empty())
-            project = numberedProjectName(entry.project, room);
-        return projectLines(project);
-    }
-
     const Store& m_store;
-    std::vector<ProjectLines> m_projectLines; // by project number, where kept
+    ProjectNames m_projectLines;
 };
 
 } // namespace

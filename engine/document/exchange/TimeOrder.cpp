@@ -41,6 +41,10 @@ TimeOrder orderByTime(const EntryGroups& groups, const TimePlacing& place) {
         PartCounts& counts = partCounts[part];
         TimedEntry* kept = timedEntries.data() + partBegin(part);
         for (std::size_t index = partBegin(part); index < partBegin(part + 1); ++index) {
+            // The groups' entries lie scattered over the store: fetched ahead.
+            constexpr std::size_t kEntriesAhead = 16;
+            if (index + kEntriesAhead < count)
+                __builtin_prefetch(&groups.entry(index + kEntriesAhead));
             const Entry& entry = groups.entry(index);
             const ShownTime start = showTime(entry.startTime);
             const ShownTime end = showTime(entry.endTime);

@@ -22,7 +22,11 @@ public:
     explicit TimeclockFormat(const Store& store)
         : m_store(store), m_account(timeclockTranslation(), "", ""),
           // Both programs end the description at ";", where a note begins.
-          m_description(timeclockTranslation(), ";", ",") {}
+          m_description(timeclockTranslation(), ";", ","),
+          m_accounts(store, [this](const Entry& entry) { return accountOf(entry); }) {}
+    // Its project names call back into it.
+    TimeclockFormat(const TimeclockFormat&) = delete;
+    TimeclockFormat& operator=(const TimeclockFormat&) = delete;
 
     void head(PieceText&) const {}
 
@@ -30,19 +34,16 @@ public:
         const Entry& entry = *timed.entry;
         char line[8 + kDateTimeLength];
         char* cursor = putBytes(line, "i ");
-        cursor += putDateTime(cursor, showTime(entry.startTime), ' ');
+        cursor = putWallClock(cursor, timed.start);
         *cursor++ = ' ';
         out.append(line, static_cast<std::size_t>(cursor - line));
-        ProjectRoom room;
-        // Two spaces end an account in both programs: the caption is written on one line.
-        if (!m_account.append(out, projectNameOf(m_store, entry, room), tally))
-            out.append(numberedProjectName(entry.project, room));
+        m_accounts.append(out, entry, tally);
         const std::size_t beforeDescription = out.size();
         out.append("  ");
         if (!m_description.append(out, entry.comment, tally))
             out.resize(beforeDescription);
         cursor = putBytes(line, "\no ");
-        cursor += putDateTime(cursor, showTime(entry.endTime), ' ');
+        cursor = putWallClock(cursor, timed.end);
         *cursor++ = '\n';
         out.append(line, static_cast<std::size_t>(cursor - line));
     }
@@ -50,9 +51,22 @@ public:
     void tail(PieceText&) const {}
 
 private:
+    // Two spaces end an account in both programs: the caption is written on one line.
+    ProjectNames::Name accountOf(const Entry& entry) const {
+        ProjectNames::Name name;
+        ExchangeTally tally;
+        ProjectRoom room;
+        if (!m_account.append(name.text, projectNameOf(m_store, entry, room), tally))
+            name.text = numberedProjectName(entry.project, room);
+        name.replaced = tally.replaced;
+        name.adapted = tally.adapted;
+        return name;
+    }
+
     const Store& m_store;
     OneLineText m_account;
     OneLineText m_description;
+    ProjectNames m_accounts;
 };
 
 } // namespace

@@ -23,7 +23,11 @@ ByteTranslation timewarriorTranslation() {
 class TimewarriorFormat {
 public:
     explicit TimewarriorFormat(const Store& store)
-        : m_store(store), m_text(timewarriorTranslation(), "\\", "/") {}
+        : m_store(store), m_text(timewarriorTranslation(), "\\", "/"),
+          m_tags(store, [this](const Entry& entry) { return tagOf(entry); }) {}
+    // Its project names call back into it.
+    TimewarriorFormat(const TimewarriorFormat&) = delete;
+    TimewarriorFormat& operator=(const TimewarriorFormat&) = delete;
 
     void head(PieceText& out) const { out.append("[\n"); }
 
@@ -37,9 +41,7 @@ public:
         cursor = putUtcStamp(cursor, timed.end);
         cursor = putBytes(cursor, "\",\"tags\":[\"");
         out.append(line, static_cast<std::size_t>(cursor - line));
-        ProjectRoom room;
-        if (!m_text.append(out, projectNameOf(m_store, entry, room), tally))
-            out.append(numberedProjectName(entry.project, room));
+        m_tags.append(out, entry, tally);
         out.append("\"]");
         const std::size_t beforeAnnotation = out.size();
         out.append(",\"annotation\":\"");
@@ -53,8 +55,21 @@ public:
     void tail(PieceText& out) const { out.append("\n]\n"); }
 
 private:
+    // An empty tag fails the import: a caption that leaves nothing is numbered.
+    ProjectNames::Name tagOf(const Entry& entry) const {
+        ProjectNames::Name name;
+        ExchangeTally tally;
+        ProjectRoom room;
+        if (!m_text.append(name.text, projectNameOf(m_store, entry, room), tally))
+            name.text = numberedProjectName(entry.project, room);
+        name.replaced = tally.replaced;
+        name.adapted = tally.adapted;
+        return name;
+    }
+
     const Store& m_store;
     OneLineText m_text;
+    ProjectNames m_tags;
 };
 
 } // namespace

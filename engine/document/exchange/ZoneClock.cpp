@@ -79,29 +79,6 @@ ZoneClock::Moment ZoneClock::toUtc(std::int64_t wallSecond) const {
     return moment;
 }
 
-char* putUtcStamp(char* out, std::int64_t utcSecond) {
-    const std::int64_t day = utcSecond / kSecondsPerDay; // positive for the years 1 to 9999
-    const std::int64_t second = utcSecond % kSecondsPerDay;
-    const date::year_month_day date{
-        date::sys_days{date::days{static_cast<int>(day - kUnixEpochDay)}}};
-    const auto putDigits = [&out](std::int64_t number, int count) {
-        for (int place = count - 1; place >= 0; --place) {
-            out[place] = static_cast<char>('0' + number % 10);
-            number /= 10;
-        }
-        out += count;
-    };
-    putDigits(static_cast<int>(date.year()), 4);
-    putDigits(static_cast<unsigned>(date.month()), 2);
-    putDigits(static_cast<unsigned>(date.day()), 2);
-    *out++ = 'T';
-    putDigits(second / 3600, 2);
-    putDigits(second / 60 % 60, 2);
-    putDigits(second % 60, 2);
-    *out++ = 'Z';
-    return out;
-}
-
 } // namespace kvconv
 
 namespace kvconv {

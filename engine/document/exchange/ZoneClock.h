@@ -40,10 +40,6 @@ private:
     bool m_isSystemZone = false;
 };
 
-// "YYYYMMDDTHHMMSSZ" of a UTC second of the years 1 to 9999, as iCalendar
-// and Timewarrior write it: 16 bytes at `out`; returns their end.
-char* putUtcStamp(char* out, std::int64_t utcSecond);
-
 } // namespace kvconv
 
 #include "document/EntryGroups.h"
