@@ -2,18 +2,34 @@
 
 #include "kvconv/UserTexts.h"
 
+#include <algorithm>
 #include <charconv>
 #include <type_traits>
 
 namespace kvconv {
 
 OneLineText::OneLineText(const ByteTranslation& translation, std::string_view swapFrom,
-                         std::string_view swapTo)
-    : m_translation(translation) {
+                         std::string_view swapTo) {
+    // One table for the one pass over a text: each byte's translation asked once.
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        const char character = static_cast<char>(byte);
+        std::string text;
+        const bool counted = translation.append(text, {&character, 1}) > 0;
+        if (text.size() == 1 && text.front() == character)
+            continue;
+        m_kind[byte] = Kind::Translated;
+        m_counted[byte] = counted;
+        m_length[byte] = static_cast<std::uint8_t>(text.size());
+        std::copy(text.begin(), text.end(), m_text[byte].begin());
+    }
+    for (std::size_t index = 0; index < swapFrom.size() && index < swapTo.size(); ++index) {
+        const auto byte = static_cast<unsigned char>(swapFrom[index]);
+        m_kind[byte] = Kind::Swapped;
+        m_text[byte][0] = swapTo[index];
+        m_length[byte] = 1;
+    }
     for (const char space : {' ', '\t', '\n', '\r', '\v', '\f'})
-        m_space[static_cast<unsigned char>(space)] = true;
-    for (std::size_t index = 0; index < swapFrom.size() && index < swapTo.size(); ++index)
-        m_swap[static_cast<unsigned char>(swapFrom[index])] = swapTo[index];
+        m_kind[static_cast<unsigned char>(space)] = Kind::Space;
 }
 
 bool OneLineText::append(std::string& out, std::string_view text, ExchangeTally& tally) const {
@@ -32,7 +48,8 @@ bool OneLineText::appendTo(Out& out, std::string_view text, ExchangeTally& tally
     std::size_t index = 0;
     while (index < text.size()) {
         const auto byte = static_cast<unsigned char>(text[index]);
-        if (m_space[byte]) {
+        const Kind kind = m_kind[byte];
+        if (kind == Kind::Space) {
             onlyOneSpace = onlyOneSpace && byte == ' ';
             ++spaces;
             ++index;
@@ -46,27 +63,25 @@ bool OneLineText::appendTo(Out& out, std::string_view text, ExchangeTally& tally
             spaces = 0;
             onlyOneSpace = true;
         }
-        if (m_swap[byte] != 0) {
-            out.push_back(m_swap[byte]);
-            ++tally.adapted;
-            wrote = true;
-            ++index;
+        wrote = true;
+        if (kind == Kind::Copied) {
+            // A run of bytes copied as they are, at most a part at a time.
+            std::size_t end = index + 1;
+            while (end < text.size() && end - index < kTextPart &&
+                   m_kind[static_cast<unsigned char>(text[end])] == Kind::Copied)
+                ++end;
+            out.append(text.data() + index, end - index);
+            index = end;
+            if constexpr (std::is_same_v<Out, PieceText>)
+                out.deliverIfLong();
             continue;
         }
-        // A run of bytes written by the translation, at most a part at a time.
-        std::size_t end = index + 1;
-        while (end < text.size() && end - index < kTextPart) {
-            const auto next = static_cast<unsigned char>(text[end]);
-            if (m_space[next] || m_swap[next] != 0)
-                break;
-            ++end;
-        }
-        tally.replaced +=
-            m_translation.append(static_cast<std::string&>(out), text.substr(index, end - index));
-        wrote = true;
-        index = end;
-        if constexpr (std::is_same_v<Out, PieceText>)
-            out.deliverIfLong();
+        out.append(m_text[byte].data(), m_length[byte]);
+        if (kind == Kind::Swapped)
+            ++tally.adapted;
+        else if (m_counted[byte])
+            ++tally.replaced;
+        ++index;
     }
     tally.adapted += spaces;
     return wrote;

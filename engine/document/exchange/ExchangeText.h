@@ -46,9 +46,12 @@ private:
     template <typename Out>
     bool appendTo(Out& out, std::string_view text, ExchangeTally& tally) const;
 
-    ByteTranslation m_translation;
-    std::array<bool, 256> m_space{};
-    std::array<char, 256> m_swap{}; // 0: kept
+    // What each byte is, and for those not copied what is written for it.
+    enum class Kind : std::uint8_t { Copied, Space, Swapped, Translated };
+    std::array<Kind, 256> m_kind{};
+    std::array<std::array<char, 8>, 256> m_text{};
+    std::array<std::uint8_t, 256> m_length{};
+    std::array<bool, 256> m_counted{};
 };
 
 // The project an entry goes by: its caption; "ohne Projekt" for none;
