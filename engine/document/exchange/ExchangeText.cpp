@@ -152,6 +152,8 @@ char* putUtcStamp(char* out, std::int64_t second) {
 }
 
 ProjectNames::ProjectNames(const Store& store, Maker maker) : m_maker(std::move(maker)) {
+    // Measured: made for every entry, a million entries of 50 projects took 4 to 6 % longer
+    // and 9 to 22 % more processor time.
     constexpr std::size_t kKeptProjects = std::size_t(1) << 16;
     if (store.projectCount() >= kKeptProjects)
         return;

@@ -115,7 +115,6 @@ template <typename Format>
 void writeInTimeOrder(const TimeOrder& order, const Format& format, DocumentSink& sink,
                       ExchangeTally& total) {
     constexpr std::size_t kEntriesPerPiece = 4096;
-    constexpr std::size_t kEntriesAhead = 8;
     const std::size_t count = order.entries.size();
     const std::size_t pieces = count == 0 ? 1 : (count + kEntriesPerPiece - 1) / kEntriesPerPiece;
     struct Thread {
@@ -132,15 +131,8 @@ void writeInTimeOrder(const TimeOrder& order, const Format& format, DocumentSink
             if (index == 0)
                 format.head(out);
             const std::size_t end = std::min(count, (index + 1) * kEntriesPerPiece);
-            for (std::size_t entry = index * kEntriesPerPiece; entry < end; ++entry) {
-                // In time order the entries lie scattered over the store: fetched ahead.
-                if (entry + kEntriesAhead < count) {
-                    const Entry* ahead = order.entries[entry + kEntriesAhead].entry;
-                    __builtin_prefetch(ahead);
-                    __builtin_prefetch(ahead->comment.data());
-                }
+            for (std::size_t entry = index * kEntriesPerPiece; entry < end; ++entry)
                 format.item(out, entry, order.entries[entry], thread.tally);
-            }
             if (index + 1 == pieces)
                 format.tail(out);
             turn.take();

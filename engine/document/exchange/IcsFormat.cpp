@@ -67,7 +67,8 @@ template <typename Out> void appendFolded(Out& out, std::string_view line) {
 // 128 bits of a hash of everything that makes an entry the one it is, for
 // a UID that is the same on every run and machine: two lanes that mix in the
 // bytes eight at a time, read in little-endian order on every processor.
-// Measured: hashed byte by byte (FNV-1a), the calendar of a million entries took 12 % longer.
+// Measured: mixed in byte by byte, the calendar of a million entries took as long and 13 %
+// more processor time.
 struct EntryHash {
     std::uint64_t high = 0x9E3779B97F4A7C15ULL;
     std::uint64_t low = 0xC2B2AE3D27D4EB4FULL;

@@ -11,8 +11,7 @@ namespace kvconv {
 
 namespace {
 
-// A function object rather than a function, so that the sort inlines it.
-// Measured: through a pointer to a function the time order of a million entries took 7 % longer.
+// A function object rather than a function, so that the sort may inline it.
 constexpr auto isEarlier = [](const TimedEntry& left, const TimedEntry& right) {
     // The store's order breaks ties: its entries lie in one array in source order.
     return std::tie(left.start, left.end) < std::tie(right.start, right.end) ||
@@ -24,8 +23,7 @@ constexpr auto isEarlier = [](const TimedEntry& left, const TimedEntry& right) {
 
 TimeOrder orderByTime(const EntryGroups& groups, const TimePlacing& place) {
     // Timed, placed and sorted in parts, one per processor, then merged.
-    // Measured: on one thread a million entries took about 3 times as long as the kvx
-    // conversion, in parts within 2 times.
+    // Measured: on one thread a million entries took 14 to 30 % longer.
     constexpr std::size_t kEntriesPerPart = std::size_t(1) << 16;
     const std::size_t count = groups.size();
     const std::size_t parts = threadsFor(count, kEntriesPerPart);
@@ -44,6 +42,8 @@ TimeOrder orderByTime(const EntryGroups& groups, const TimePlacing& place) {
         TimedEntry* kept = timedEntries.data() + partBegin(part);
         for (std::size_t index = partBegin(part); index < partBegin(part + 1); ++index) {
             // The groups' entries lie scattered over the store: fetched ahead.
+            // Measured: without it a million entries took 6 to 23 % longer (9 to 19 % more
+            // processor time).
             constexpr std::size_t kEntriesAhead = 16;
             if (index + kEntriesAhead < count)
                 __builtin_prefetch(&groups.entry(index + kEntriesAhead));
