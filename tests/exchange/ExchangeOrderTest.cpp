@@ -5,7 +5,11 @@
 #include "document/exchange/Overlaps.h"
 #include "document/exchange/ZoneClock.h"
 
+#include "document/EntryGroups.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -49,6 +53,64 @@ TEST(Overlaps, AreFoundInOneSweepWithTheEntryTheyBeginIn) {
             EXPECT_EQ(found.earlier, test.earlier);
         }
     }
+}
+
+// Enough entries for the time order to be made in parts on several threads
+// and merged: the same order as one sort of them all, every entry kept or counted.
+TEST(TimeOrder, InPartsIsTheOrderOfOneSort) {
+    Store store;
+    std::uint64_t state = 12345;
+    const auto next = [&state] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return state >> 33;
+    };
+    constexpr std::size_t kEntries = 300000;
+    std::uint64_t backwards = 0;
+    std::uint64_t undated = 0;
+    for (std::size_t index = 0; index < kEntries; ++index) {
+        Entry entry;
+        // Few distinct minutes, so that many entries share their times.
+        entry.startTime = 38000 + static_cast<double>(next() % 20000) / 1440;
+        entry.endTime = entry.startTime + static_cast<double>(next() % 240) / 1440;
+        entry.project = static_cast<std::int32_t>(next() % 4);
+        if (index % 1000 == 7) {
+            entry.endTime = entry.startTime - 0.5;
+            ++backwards;
+        } else if (index % 1000 == 8) {
+            entry.startTime = -700000; // before year 1
+            ++undated;
+        }
+        store.addEntry(entry);
+    }
+    store.addProject({"Eins"});
+    store.addProject({"Zwei"});
+    store.addProject({"Drei"});
+    DocumentOptions options;
+    options.format = findDocumentFormat("timeclock");
+    const EntryGroups groups(store, options);
+    const TimeOrder order = orderByTime(groups);
+    EXPECT_EQ(order.endBeforeStart, backwards);
+    EXPECT_EQ(order.withoutDate, undated);
+    ASSERT_EQ(order.entries.size() + backwards + undated, kEntries);
+    std::vector<TimedEntry> expected = order.entries;
+    std::sort(expected.begin(), expected.end(),
+              [](const TimedEntry& left, const TimedEntry& right) {
+                  if (left.start != right.start)
+                      return left.start < right.start;
+                  if (left.end != right.end)
+                      return left.end < right.end;
+                  return left.entry < right.entry;
+              });
+    bool same = true;
+    for (std::size_t index = 0; index < expected.size() && same; ++index)
+        same = expected[index].entry == order.entries[index].entry;
+    EXPECT_TRUE(same);
+    // Every entry once.
+    std::vector<const Entry*> entries;
+    for (const TimedEntry& timed : order.entries)
+        entries.push_back(timed.entry);
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(std::adjacent_find(entries.begin(), entries.end()), entries.end());
 }
 
 TEST(OneLineText, PutsEveryRunOfWhiteSpaceAsOneSpaceAndCountsWhatChanged) {
