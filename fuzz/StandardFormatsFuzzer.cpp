@@ -106,7 +106,8 @@ void checkTimewarrior(const std::string& document) {
     for (const nlohmann::json& interval : intervals) {
         const std::string start = interval.at("start");
         require(start >= previous, "the intervals are sorted by start");
-        require(interval.at("end").get<std::string>() >= start, "no interval ends before it starts");
+        require(interval.at("end").get<std::string>() >= start,
+                "no interval ends before it starts");
         previous = start;
         const nlohmann::json& tags = interval.at("tags");
         require(tags.size() == 1 && !tags[0].get<std::string>().empty() &&
