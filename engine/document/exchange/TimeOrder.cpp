@@ -12,7 +12,7 @@ namespace kvconv {
 namespace {
 
 // A function object rather than a function, so that the sort may inline it.
-constexpr auto isEarlier = [](const TimedEntry& left, const TimedEntry& right) {
+constexpr auto kIsEarlier = [](const TimedEntry& left, const TimedEntry& right) {
     // The store's order breaks ties: its entries lie in one array in source order.
     return std::tie(left.start, left.end) < std::tie(right.start, right.end) ||
            (left.start == right.start && left.end == right.end &&
@@ -70,7 +70,7 @@ TimeOrder orderByTime(const EntryGroups& groups, const TimePlacing& place) {
             }
             kept[counts.kept++] = timed;
         }
-        std::sort(kept, kept + counts.kept, isEarlier);
+        std::sort(kept, kept + counts.kept, kIsEarlier);
     });
     // Each part's sorted entries, moved together and merged two by two.
     std::vector<std::size_t> runStart;
@@ -93,7 +93,7 @@ TimeOrder orderByTime(const EntryGroups& groups, const TimePlacing& place) {
             const auto at = [&](std::size_t run) {
                 return timedEntries.begin() + static_cast<std::ptrdiff_t>(runStart[run]);
             };
-            std::inplace_merge(at(2 * pair), at(2 * pair + 1), at(2 * pair + 2), isEarlier);
+            std::inplace_merge(at(2 * pair), at(2 * pair + 1), at(2 * pair + 2), kIsEarlier);
         });
         for (std::size_t run = 0; run + 1 < runStart.size(); run += 2)
             merged.push_back(runStart[run]);
