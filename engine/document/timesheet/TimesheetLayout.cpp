@@ -28,17 +28,14 @@ constexpr std::size_t kTextPartBytes = 16384;
 
 void PangoLayoutDeleter::operator()(PangoLayout* layout) const { g_object_unref(layout); }
 
-std::int64_t columnLeft(Column column) {
-    std::int64_t left = kLeftMargin;
-    for (int at = 0; at < column; ++at)
-        left += kColumnWidths[at];
-    return left;
-}
-
-std::int64_t columnWidth(Column column) {
-    if (column != Activity)
-        return kColumnWidths[column];
-    return kLeftMargin + kTextWidth - columnLeft(Activity);
+TableColumns::TableColumns(bool withAmount) {
+    // The widths of the columns before the activity, in points.
+    constexpr double kWidths[Activity] = {68, 28, 48, 70, 54, 58};
+    m_left[0] = kLeftMargin;
+    for (int column = 0; column < Activity; ++column)
+        m_left[column + 1] =
+            m_left[column] + (column != Amount || withAmount ? points(kWidths[column]) : 0);
+    m_left[ColumnCount] = kLeftMargin + kTextWidth;
 }
 
 TextLayout::TextLayout(cairo_t* target) {
@@ -59,6 +56,7 @@ TextLayout::TextLayout(cairo_t* target) {
         pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
     }
     pango_attr_list_unref(attributes);
+    m_emptyText.reset(pango_layout_copy(m_layouts[Activity].get()));
     for (std::size_t style = 0; style < static_cast<std::size_t>(TextStyle::Count); ++style) {
         PangoFontDescription* const font = pango_font_description_new();
         pango_font_description_set_family_static(font, kFontFamily);
@@ -80,6 +78,7 @@ TextLayout::TextLayout(cairo_t* target) {
 TextLayout::~TextLayout() {
     for (LayoutPointer& layout : m_layouts)
         layout.reset();
+    m_emptyText.reset();
     for (PangoFontDescription* font : m_fonts)
         if (font != nullptr)
             pango_font_description_free(font);
@@ -113,7 +112,7 @@ LayoutPointer TextLayout::makeLayout(TextStyle style, std::string_view utf8, std
     return layout;
 }
 
-PangoLayout* TextLayout::cellLayout(Column column, std::string_view utf8) {
+PangoLayout* TextLayout::cellLayout(Column column, std::string_view utf8, std::int64_t width) {
     // Bounded: durations with seconds may all differ.
     constexpr std::size_t kCellsKept = 4096;
     auto& cells = m_cells[column];
@@ -122,11 +121,23 @@ PangoLayout* TextLayout::cellLayout(Column column, std::string_view utf8) {
         return found->second.get();
     if (cells.size() >= kCellsKept)
         cells.clear();
-    LayoutPointer layout = makeLayout(TextStyle::Cell, utf8, cellTextWidth(column),
-                                      column == Duration ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
+    LayoutPointer layout =
+        makeLayout(TextStyle::Cell, utf8, width,
+                   column == Duration || column == Amount ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
     PangoLayout* const laid = layout.get();
     cells.emplace(std::string(utf8), std::move(layout));
     return laid;
+}
+
+LayoutPointer TextLayout::keptTextLayout(std::string_view bytes, const ByteTranslation& translation,
+                                         std::int64_t width, std::uint64_t& replaced) {
+    if (bytes.size() > kTextPartBytes)
+        return nullptr;
+    m_text.clear();
+    replaced += translation.append(m_text, bytes);
+    LayoutPointer layout(pango_layout_copy(m_emptyText.get()));
+    setLayout(layout.get(), TextStyle::Cell, m_text, width);
+    return layout;
 }
 
 std::int64_t TextLayout::lineCount(PangoLayout* layout) {

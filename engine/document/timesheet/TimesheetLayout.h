@@ -5,6 +5,7 @@
 #pragma once
 
 #include "document/StandardText.h"
+#include "document/timesheet/TimesheetRows.h"
 
 #include <cairo.h>
 #include <pango/pango.h>
@@ -35,16 +36,23 @@ inline constexpr std::int64_t kTopMargin = points(42.52);
 inline constexpr std::int64_t kBottomMargin = points(42.52);
 inline constexpr std::int64_t kTextWidth = kPageWidth - kLeftMargin - kRightMargin;
 
-// The table's columns, left to right; the activity takes what is left.
-enum Column { Date, Day, Begin, End, Duration, Activity, ColumnCount };
-inline constexpr std::int64_t kColumnWidths[ColumnCount - 1] = {points(68), points(28), points(48),
-                                                                points(70), points(54)};
 inline constexpr std::int64_t kCellPadding = points(3); // left and right of a cell's text
 inline constexpr std::int64_t kRowPadding = points(4);  // above and below a row's lines together
-std::int64_t columnLeft(Column column);
-std::int64_t columnWidth(Column column);
-// The width a cell's text may take.
-inline std::int64_t cellTextWidth(Column column) { return columnWidth(column) - 2 * kCellPadding; }
+
+// Where the table's columns lie across the page: fixed widths, the amount's
+// only with a rate, the activity what is left.
+class TableColumns {
+public:
+    explicit TableColumns(bool withAmount);
+    std::int64_t left(Column column) const { return m_left[column]; }
+    std::int64_t width(Column column) const { return m_left[column + 1] - m_left[column]; }
+    // The width a cell's text may take.
+    std::int64_t textWidth(Column column) const { return width(column) - 2 * kCellPadding; }
+    bool shown(Column column) const { return width(column) > 0; }
+
+private:
+    std::int64_t m_left[ColumnCount + 1] = {};
+};
 
 enum class TextStyle {
     Title,     // "Stundennachweis" and the month
@@ -90,12 +98,20 @@ public:
     void setLayout(PangoLayout* layout, TextStyle style, std::string_view utf8, std::int64_t width,
                    PangoAlignment alignment = PANGO_ALIGN_LEFT, int maxLines = 0) const;
 
-    // A fixed cell's text (not the activity) laid out in its column: dates,
-    // times and durations repeat from row to row, and each is laid out once.
-    // Valid until the next call for the column.
+    // A fixed cell's text (not the activity) laid out in its column, `width`
+    // wide: dates, times and durations repeat from row to row, and each is
+    // laid out once. Valid until the next call for the column.
     // Measured: laying out every cell and each page's head anew made a timesheet of 20 000
     // entries take 1.5 times as long.
-    PangoLayout* cellLayout(Column column, std::string_view utf8);
+    PangoLayout* cellLayout(Column column, std::string_view utf8, std::int64_t width);
+
+    // A store text that fits one part (see forEachTextLine) laid out in a
+    // layout of its own, so that what was measured is kept and drawn as it
+    // is; null for a longer text, which forEachTextLine lays out in parts
+    // whenever it is needed. `replaced` counts as there.
+    // Measured: laying out each activity a second time to draw it took 23 % of a timesheet.
+    LayoutPointer keptTextLayout(std::string_view bytes, const ByteTranslation& translation,
+                                 std::int64_t width, std::uint64_t& replaced);
 
     // The lines of a store text (Windows-1252 bytes, translated by
     // `translation`) in the cell style within `width`, in the activity's
@@ -121,6 +137,8 @@ private:
 
     PangoContext* m_context = nullptr;
     LayoutPointer m_layouts[kOtherSlot + 1];
+    // Wrapping and attributes as the slots have them, no text: copied for a kept text.
+    LayoutPointer m_emptyText;
     // The store text the activity's slot holds laid out whole, and its width.
     std::string_view m_laidText;
     std::int64_t m_laidWidth = -1;

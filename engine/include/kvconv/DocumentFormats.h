@@ -30,6 +30,16 @@ public:
 // The .kvx document, the default of every program.
 const DocumentFormat& kvxDocumentFormat();
 
+// How a timesheet bills its entries: each entry's start and end rounded to
+// a grid of minutes (a grid of 0 or the mode None: exact times), and with a
+// rate the amount of each row and sum in euros. The other documents keep the
+// exact times.
+struct BillingRules {
+    int roundingMinutes = 0;
+    enum class Rounding { None, BeginDownEndUp, Nearest, Down, Up } rounding = Rounding::None;
+    std::int64_t rateCents = -1; // per hour; -1: no rate
+};
+
 struct DocumentOptions {
     const DocumentFormat* format = &kvxDocumentFormat();
     // CSV only: ';' with a decimal comma, ',' with a decimal point.
@@ -51,6 +61,8 @@ struct DocumentOptions {
     // PDF only: the source's file name, for the document's title; the
     // conversion fills it in.
     std::string sourceName;
+    // PDF only: rounding and rate.
+    BillingRules billing;
 };
 
 // What writing a document counted, for the user to be told.
