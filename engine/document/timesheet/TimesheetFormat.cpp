@@ -20,8 +20,11 @@
 #include "document/timesheet/TimesheetLayout.h"
 #include "document/timesheet/TimesheetRows.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <string>
 #include <utility>
@@ -59,11 +62,13 @@ public:
                     DocumentSink& sink)
         : m_store(store), m_groups(groups), m_sink(sink), m_rules(options.billing),
           m_billingText(billingText(options.billing)), m_name(pageUtf8(options.name)),
-          m_columns(billingCharges(options.billing)),
           m_pdf(sink, options.sourceName.empty()
                           ? std::string("Stundennachweis")
                           : "Stundennachweis \xE2\x80\x93 " + pageUtf8(options.sourceName)),
-          m_layout(m_pdf.context()) {
+          m_layout(m_pdf.context()),
+          m_columns(billingCharges(options.billing),
+                    m_layout.textWidth(TextStyle::Cell, "00:00:00 (+99)") + 2 * kCellPadding +
+                        points(1)) {
         // What every page shows alike is laid out once.
         m_labelWidth = m_billingText.empty() ? kHeadLabelWidth : kWideHeadLabelWidth;
         m_title = m_layout.makeLayout(TextStyle::Title, "Stundennachweis", kTextWidth);
@@ -108,6 +113,7 @@ public:
         m_pdf.finish();
         DocumentCounts counts = groupCounts(m_groups);
         counts.replacedCharacters = m_replaced;
+        counts.headsCut = m_headsCut;
         return counts;
     }
 
@@ -129,27 +135,76 @@ private:
     }
     std::int64_t bodyBottom() const { return footTop() - points(10); }
     static std::int64_t signatureWidth() { return (kTextWidth - points(24)) / 2; }
-    std::int64_t totalHeight() const {
-        return kTotalGap + m_layout.lineHeight(TextStyle::Total) + kSignatureRoom +
+    // The total of so many lines with the signatures below it.
+    std::int64_t totalHeight(std::int64_t lines) const {
+        return kTotalGap + lines * m_layout.lineHeight(TextStyle::Total) + kSignatureRoom +
                m_layout.lineHeight(TextStyle::Small) + points(4);
+    }
+    std::int64_t totalTextWidth() const { return kTextWidth - 2 * kCellPadding; }
+    // A sum's caption and duration share the width from the date's column to
+    // the duration's end: the caption at the left, the duration at the right.
+    std::int64_t sumWidth() const {
+        return m_columns.left(Duration) + m_columns.width(Duration) - m_columns.left(Date) -
+               2 * kCellPadding;
+    }
+    // The height of the sum carried over at the top of each further page.
+    std::int64_t carriedHeight() const {
+        return m_layout.lineHeight(TextStyle::CellBold) + kRowPadding;
     }
 
     // --- Measuring ---
 
-    // The head's texts for `sheet`, laid out once for all its pages.
+    // The head's texts for `sheet`, laid out once for all its pages: the
+    // project's caption first and its number small beside it.
     void setHead(const Sheet& sheet) {
         // Counted once a timesheet, as its head is one text drawn on each page.
-        std::string project = projectOutlineText(m_store, sheet);
-        std::uint64_t replaced = 0;
-        if (sheet.listed && sheet.project != 0)
-            (void)projectCaptionText(m_store, sheet, replaced);
-        m_replaced += replaced;
-        const std::string values[3] = {std::move(project), periodText(sheet), m_name};
-        for (int field = 0; field < 3; ++field)
-            m_layout.setLayout(m_values[field].get(), TextStyle::HeadValue, values[field],
-                               valueWidth(), PANGO_ALIGN_LEFT, kHeadValueLines);
+        const std::string caption = projectCaptionText(m_store, sheet, m_replaced);
+        bool cut = setHeadValue(ProjectField, caption, projectNumberText(sheet));
+        setHeadValue(PeriodField, periodText(sheet), {});
+        cut = setHeadValue(NameField, m_name, {}) || cut;
+        if (cut)
+            ++m_headsCut;
         m_layout.setLayout(m_month.get(), TextStyle::Title, monthText(sheet), kTextWidth,
                            PANGO_ALIGN_RIGHT);
+    }
+
+    // Sets a field's value, `small` after it in the small style, cut with
+    // "…" where it would take more than kHeadValueLines lines (paragraphs
+    // count as lines): a head never leaves too little room for the rows.
+    // Returns whether it was cut.
+    bool setHeadValue(int field, const std::string& text, const std::string& small) {
+        PangoLayout* const layout = m_values[field].get();
+        const auto set = [&](std::string_view shown, bool ellipsis) {
+            std::string value(shown);
+            if (ellipsis)
+                value += "\xE2\x80\xA6";
+            const std::size_t smallFrom =
+                value.empty() || small.empty() ? value.size() : value.size() + 2;
+            if (!small.empty())
+                value += value.empty() ? small : "  " + small;
+            m_layout.setLayout(layout, TextStyle::HeadValue, value, valueWidth());
+            m_layout.setStyleFrom(layout, small.empty() ? value.size() : smallFrom,
+                                  TextStyle::Small);
+            return TextLayout::lineCount(layout) <= kHeadValueLines;
+        };
+        if (set(text, false))
+            return false;
+        // The most characters of the text that fit, found by halving.
+        std::vector<std::size_t> starts; // of each character
+        for (std::size_t at = 0; at < text.size();
+             at = static_cast<std::size_t>(g_utf8_next_char(text.data() + at) - text.data()))
+            starts.push_back(at);
+        std::size_t fits = 0;
+        std::size_t fails = starts.size();
+        while (fails - fits > 1) {
+            const std::size_t middle = fits + (fails - fits) / 2;
+            (set(std::string_view(text).substr(0, starts[middle]), true) ? fits : fails) = middle;
+        }
+        std::string_view kept = std::string_view(text).substr(0, starts.empty() ? 0 : starts[fits]);
+        while (!kept.empty() && (kept.back() == ' ' || kept.back() == '\n' || kept.back() == '\r'))
+            kept.remove_suffix(1);
+        set(kept, true);
+        return true;
     }
 
     // Where the head's parts go; only the title for a document without entries.
@@ -183,14 +238,13 @@ private:
         shape.lineHeight = m_layout.lineHeight(TextStyle::Cell);
         shape.padding = kRowPadding;
         if (row.kind == Row::Kind::Total) {
-            shape.lineHeight = totalHeight();
+            shape.lineHeight = totalHeight(TextLayout::lineCount(m_layout.layOut(
+                TextLayout::kOtherSlot, TextStyle::Total, row.cells[0], totalTextWidth())));
             shape.padding = 0;
             return shape;
         }
-        if (row.kind != Row::Kind::Entry) {
-            shape.lineHeight = m_layout.lineHeight(TextStyle::CellBold);
-            return shape;
-        }
+        if (row.kind != Row::Kind::Entry)
+            return measureSum(row);
         shape.splittable = true;
         for (int column = 0; column < Activity; ++column)
             if (m_columns.shown(static_cast<Column>(column)))
@@ -205,6 +259,27 @@ private:
                 : m_layout.forEachTextLine(row.comment, pageText(), width, {}, ignored);
         shape.lines = std::max(shape.lines, activityLines);
         return shape;
+    }
+
+    // A sum: its caption and its duration on one line where they fit beside
+    // each other, else the duration on a line of its own below; never cut.
+    RowShape measureSum(const Row& row) {
+        RowShape shape;
+        shape.lineHeight = m_layout.lineHeight(TextStyle::CellBold);
+        shape.padding = kRowPadding;
+        shape.lines = sumOnOneLine(row) ? 1 : 2;
+        if (m_columns.shown(Amount))
+            shape.lines = std::max(
+                shape.lines, TextLayout::lineCount(m_layout.layOut(
+                                 TextLayout::kOtherSlot, TextStyle::CellBold, row.cells[Amount],
+                                 m_columns.textWidth(Amount), PANGO_ALIGN_RIGHT)));
+        return shape;
+    }
+
+    bool sumOnOneLine(const Row& row) {
+        return m_layout.textWidth(TextStyle::CellBold, row.cells[0]) + points(6) +
+                   m_layout.textWidth(TextStyle::CellBold, row.cells[Duration]) <=
+               sumWidth();
     }
 
     PangoLayout* cellLayout(const Row& row, int column) {
@@ -270,6 +345,12 @@ private:
             m_pdf.addOutline(m_projectOutline, monthText(*m_sheet));
         }
         drawHead(m_head);
+        if (page > 0) {
+            RowShape shape;
+            shape.lineHeight = m_layout.lineHeight(TextStyle::CellBold);
+            shape.padding = kRowPadding;
+            drawSumAt(carriedRow(m_shownSeconds, m_rules), shape, m_head.bodyTop);
+        }
     }
 
     void endPage() {
@@ -293,18 +374,23 @@ private:
             drawSum(row, shape, parts.front());
     }
 
-    // A week's sum between two rules.
+    // A week's sum, or the sum carried over, between two rules.
     void drawSum(const Row& row, const RowShape& shape, const RowPart& part) {
         turnTo(part.page);
-        const std::int64_t top = m_head.bodyTop + part.top;
+        drawSumAt(row, shape, m_head.bodyTop + part.top);
+    }
+
+    void drawSumAt(const Row& row, const RowShape& shape, std::int64_t top) {
+        const std::int64_t left = m_columns.left(Date) + kCellPadding;
+        const std::int64_t textTop = top + kRowPadding / 2;
         m_pdf.drawRule(kLeftMargin, kLeftMargin + kTextWidth, top, 0.5);
-        drawText(TextStyle::CellBold, row.cells[0], m_columns.left(Date) + kCellPadding,
-                 top + kRowPadding / 2, m_columns.left(Duration) - m_columns.left(Date));
-        for (const Column column : {Duration, Amount})
-            if (m_columns.shown(column))
-                drawText(TextStyle::CellBold, row.cells[column],
-                         m_columns.left(column) + kCellPadding, top + kRowPadding / 2,
-                         m_columns.textWidth(column), PANGO_ALIGN_RIGHT);
+        drawText(TextStyle::CellBold, row.cells[0], left, textTop, sumWidth());
+        drawText(TextStyle::CellBold, row.cells[Duration], left,
+                 textTop + (sumOnOneLine(row) ? 0 : shape.lineHeight), sumWidth(),
+                 PANGO_ALIGN_RIGHT);
+        if (m_columns.shown(Amount))
+            drawText(TextStyle::CellBold, row.cells[Amount], m_columns.left(Amount) + kCellPadding,
+                     textTop, m_columns.textWidth(Amount), PANGO_ALIGN_RIGHT);
         m_pdf.drawRule(kLeftMargin, kLeftMargin + kTextWidth, top + shape.height(), 0.5);
     }
 
@@ -340,7 +426,8 @@ private:
             if (activity != nullptr)
                 m_pdf.drawLine(activity, m_columns.left(Activity) + kCellPadding + activityX,
                                baseline);
-            ++lineAt;
+            if (lineAt++ == 0)
+                m_shownSeconds += row.seconds;
             if (lineAt == part.firstLine + part.lineCount)
                 m_pdf.drawRule(kLeftMargin, kLeftMargin + kTextWidth,
                                m_head.bodyTop + part.top + part.lineCount * shape.lineHeight +
@@ -363,10 +450,12 @@ private:
         turnTo(part.page);
         const std::int64_t top = m_head.bodyTop + part.top;
         m_pdf.drawRule(kLeftMargin, kLeftMargin + kTextWidth, top + kTotalGap / 2, 1.0);
-        drawText(TextStyle::Total, row.cells[0], kLeftMargin + kCellPadding, top + kTotalGap,
-                 kTextWidth - 2 * kCellPadding);
+        PangoLayout* const text = m_layout.layOut(TextLayout::kOtherSlot, TextStyle::Total,
+                                                  row.cells[0], totalTextWidth());
+        drawLayout(text, TextStyle::Total, kLeftMargin + kCellPadding, top + kTotalGap);
         const std::int64_t lineY =
-            top + kTotalGap + m_layout.lineHeight(TextStyle::Total) + kSignatureRoom;
+            top + kTotalGap + TextLayout::lineCount(text) * m_layout.lineHeight(TextStyle::Total) +
+            kSignatureRoom;
         const std::int64_t half = signatureWidth();
         for (int side = 0; side < 2; ++side) {
             const std::int64_t left = kLeftMargin + side * (kTextWidth - half);
@@ -377,44 +466,67 @@ private:
 
     // --- A timesheet: measured, then drawn ---
 
-    // Counts the pages of `sheet`, keeping the first rows' activities.
-    std::size_t paginate(const Sheet& sheet) {
-        PageFiller filler(bodyBottom() - m_head.bodyTop);
-        m_kept.clear();
-        m_kept.resize(std::min(sheet.entries(), kKeptActivities));
+    using PlacedRow = std::function<void(const Row&, const RowShape&, KeptActivity*)>;
+
+    // Calls onRow for each row of `sheet` with its shape, measured (and its
+    // activity kept) when `measuring`, else from what measuring kept. The
+    // last entry and its week's sum are held back until the total comes, so
+    // that their shapes say what must share their page.
+    void shapeRows(const Sheet& sheet, bool measuring, const PlacedRow& onRow) {
+        struct Held {
+            Row row;
+            RowShape shape;
+            KeptActivity* kept;
+        };
+        std::vector<Held> held;
         std::size_t entry = 0;
         forEachRow(sheet, m_rules, [&](const Row& row) {
-            KeptActivity* const kept =
-                row.kind == Row::Kind::Entry && entry < m_kept.size() ? &m_kept[entry] : nullptr;
-            if (row.kind == Row::Kind::Entry)
-                ++entry;
-            filler.place(measureRow(row, kept), [](const RowPart&) {});
+            KeptActivity* kept = nullptr;
+            if (row.kind == Row::Kind::Entry && entry++ < m_kept.size())
+                kept = &m_kept[entry - 1];
+            RowShape shape = measuring || kept == nullptr
+                                 ? measureRow(row, measuring ? kept : nullptr)
+                                 : keptShape(row, *kept);
+            if (row.keptWithTotal) {
+                held.push_back({row, shape, kept});
+                return;
+            }
+            if (row.kind == Row::Kind::Total) {
+                std::int64_t below = shape.height();
+                for (auto at = held.rbegin(); at != held.rend(); ++at) {
+                    at->shape.keptBelow = below;
+                    below += at->shape.height();
+                }
+                for (Held& each : held)
+                    onRow(each.row, each.shape, each.kept);
+            }
+            onRow(row, shape, kept);
+        });
+    }
+
+    // Counts the pages of `sheet`, keeping the first rows' activities.
+    std::size_t paginate(const Sheet& sheet) {
+        PageFiller filler(bodyBottom() - m_head.bodyTop, carriedHeight());
+        m_kept.clear();
+        m_kept.resize(std::min(sheet.entries(), kKeptActivities));
+        shapeRows(sheet, true, [&](const Row&, const RowShape& shape, KeptActivity*) {
+            filler.place(shape, [](const RowPart&) {});
         });
         return filler.pages();
     }
 
     // Draws `sheet`'s rows on its pages, broken where paginate broke them.
     void drawSheet(const Sheet& sheet) {
-        PageFiller filler(bodyBottom() - m_head.bodyTop);
+        PageFiller filler(bodyBottom() - m_head.bodyTop, carriedHeight());
         m_page = kNoPage;
+        m_shownSeconds = 0;
         std::vector<RowPart> parts;
-        std::size_t entry = 0;
-        forEachRow(sheet, m_rules, [&](const Row& row) {
-            KeptActivity* kept = nullptr;
-            RowShape shape;
-            if (row.kind == Row::Kind::Entry && entry < m_kept.size()) {
-                kept = &m_kept[entry];
-                shape = keptShape(row, *kept);
-            } else {
-                shape = measureRow(row, nullptr);
-            }
+        shapeRows(sheet, false, [&](const Row& row, const RowShape& shape, KeptActivity* kept) {
             parts.clear();
             filler.place(shape, [&](const RowPart& part) { parts.push_back(part); });
             drawRow(row, shape, parts, kept);
-            if (row.kind == Row::Kind::Entry) {
-                ++entry;
+            if (row.kind == Row::Kind::Entry)
                 ++m_entriesDrawn;
-            }
         });
         endPage();
     }
@@ -466,9 +578,9 @@ private:
     BillingRules m_rules;
     std::string m_billingText;
     std::string m_name;
-    TableColumns m_columns;
     PdfDocument m_pdf;
     TextLayout m_layout;
+    TableColumns m_columns;
     std::int64_t m_labelWidth = kHeadLabelWidth;
     LayoutPointer m_title;
     LayoutPointer m_labels[HeadFieldCount];
@@ -479,11 +591,14 @@ private:
     LayoutPointer m_month;
     HeadPlace m_head;
     std::uint64_t m_replaced = 0;
+    std::uint64_t m_headsCut = 0;
     // The entries drawn so far, of all timesheets.
     std::uint64_t m_entriesDrawn = 0;
     // The timesheet being drawn.
     const Sheet* m_sheet = nullptr;
     std::vector<KeptActivity> m_kept; // by entry, its first kKeptActivities
+    // The durations of the entries begun on the pages drawn so far, carried over.
+    std::int64_t m_shownSeconds = 0;
     std::size_t m_sheetPages = 0;
     std::size_t m_page = kNoPage;
     // The outline's entry of the project whose timesheets are being drawn.

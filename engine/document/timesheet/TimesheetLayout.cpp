@@ -2,6 +2,7 @@
 
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <new>
 
 namespace kvconv::timesheet {
@@ -28,13 +29,18 @@ constexpr std::size_t kTextPartBytes = 16384;
 
 void PangoLayoutDeleter::operator()(PangoLayout* layout) const { g_object_unref(layout); }
 
-TableColumns::TableColumns(bool withAmount) {
+TableColumns::TableColumns(bool withAmount, std::int64_t endWidth) {
     // The widths of the columns before the activity, in points.
-    constexpr double kWidths[Activity] = {68, 28, 48, 70, 54, 58};
+    constexpr double kWidths[Activity] = {68, 28, 48, 70, 54, 66};
     m_left[0] = kLeftMargin;
-    for (int column = 0; column < Activity; ++column)
-        m_left[column + 1] =
-            m_left[column] + (column != Amount || withAmount ? points(kWidths[column]) : 0);
+    for (int column = 0; column < Activity; ++column) {
+        std::int64_t width = points(kWidths[column]);
+        if (column == End)
+            width = std::max(width, endWidth);
+        if (column == Amount && !withAmount)
+            width = 0;
+        m_left[column + 1] = m_left[column] + width;
+    }
     m_left[ColumnCount] = kLeftMargin + kTextWidth;
 }
 
@@ -55,7 +61,7 @@ TextLayout::TextLayout(cairo_t* target) {
         pango_layout_set_attributes(layout.get(), attributes);
         pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
     }
-    pango_attr_list_unref(attributes);
+    m_baseAttributes = attributes;
     m_emptyText.reset(pango_layout_copy(m_layouts[Activity].get()));
     for (std::size_t style = 0; style < static_cast<std::size_t>(TextStyle::Count); ++style) {
         PangoFontDescription* const font = pango_font_description_new();
@@ -79,6 +85,8 @@ TextLayout::~TextLayout() {
     for (LayoutPointer& layout : m_layouts)
         layout.reset();
     m_emptyText.reset();
+    if (m_baseAttributes != nullptr)
+        pango_attr_list_unref(m_baseAttributes);
     for (PangoFontDescription* font : m_fonts)
         if (font != nullptr)
             pango_font_description_free(font);
@@ -103,6 +111,24 @@ void TextLayout::setLayout(PangoLayout* layout, TextStyle style, std::string_vie
     pango_layout_set_height(layout, maxLines > 0 ? -maxLines : -1);
     pango_layout_set_ellipsize(layout, maxLines > 0 ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
     pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+}
+
+std::int64_t TextLayout::textWidth(TextStyle style, std::string_view utf8) {
+    PangoLayout* const layout = layOut(kOtherSlot, style, utf8, -1);
+    int width = 0;
+    int height = 0;
+    pango_layout_get_size(layout, &width, &height);
+    return width;
+}
+
+void TextLayout::setStyleFrom(PangoLayout* layout, std::size_t from, TextStyle style) const {
+    PangoAttrList* const attributes = pango_attr_list_copy(m_baseAttributes);
+    PangoAttribute* const size = pango_attr_font_desc_new(m_fonts[index(style)]);
+    size->start_index = static_cast<guint>(from);
+    size->end_index = PANGO_ATTR_INDEX_TO_TEXT_END;
+    pango_attr_list_insert(attributes, size);
+    pango_layout_set_attributes(layout, attributes);
+    pango_attr_list_unref(attributes);
 }
 
 LayoutPointer TextLayout::makeLayout(TextStyle style, std::string_view utf8, std::int64_t width,

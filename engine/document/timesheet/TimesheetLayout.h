@@ -43,7 +43,9 @@ inline constexpr std::int64_t kRowPadding = points(4);  // above and below a row
 // only with a rate, the activity what is left.
 class TableColumns {
 public:
-    explicit TableColumns(bool withAmount);
+    // `endWidth`: the end's column, wide enough for a time with seconds and
+    // its mark of a later day.
+    TableColumns(bool withAmount, std::int64_t endWidth);
     std::int64_t left(Column column) const { return m_left[column]; }
     std::int64_t width(Column column) const { return m_left[column + 1] - m_left[column]; }
     // The width a cell's text may take.
@@ -92,6 +94,12 @@ public:
     static constexpr int kOtherSlot = ColumnCount;
     PangoLayout* layOut(int slot, TextStyle style, std::string_view utf8, std::int64_t width,
                         PangoAlignment alignment = PANGO_ALIGN_LEFT, int maxLines = 0);
+    // The width `utf8` takes on one line in `style`.
+    std::int64_t textWidth(TextStyle style, std::string_view utf8);
+    // Shows the text from byte `from` on in `style` in the layout (set by
+    // setLayout) instead of in the layout's own style.
+    void setStyleFrom(PangoLayout* layout, std::size_t from, TextStyle style) const;
+
     // The same in a layout of its own, for a text drawn on many pages.
     LayoutPointer makeLayout(TextStyle style, std::string_view utf8, std::int64_t width,
                              PangoAlignment alignment = PANGO_ALIGN_LEFT, int maxLines = 0);
@@ -139,6 +147,8 @@ private:
     LayoutPointer m_layouts[kOtherSlot + 1];
     // Wrapping and attributes as the slots have them, no text: copied for a kept text.
     LayoutPointer m_emptyText;
+    // What every layout is given: no hyphens where a word is broken.
+    PangoAttrList* m_baseAttributes = nullptr;
     // The store text the activity's slot holds laid out whole, and its width.
     std::string_view m_laidText;
     std::int64_t m_laidWidth = -1;

@@ -58,6 +58,8 @@ inline const char* const kTextControlCharacters = "Steuerzeichen";
 std::string replacedCharactersText(std::uint64_t count, std::string_view replaced);
 // Texts longer than a workbook's cell holds.
 std::string cutTextsText(std::uint64_t count);
+// Timesheets whose head was cut (a caption or name of more lines than it shows).
+std::string cutHeadsText(std::uint64_t count);
 // Hints of a selection: no failure, an empty result is a result.
 std::string unknownProjectText(std::int32_t project);
 inline const char* const kTextNothingMatched = "Kein Eintrag entspricht der Auswahl.";
