@@ -219,6 +219,14 @@ def check_tools(pdf, name):
     check(run("qpdf", "--check", pdf, check_status=False).returncode == 0, f"{name}: qpdf --check")
     info = run("pdfinfo", pdf).stdout.decode()
     check("CreationDate" not in info, f"{name}: has a date of creation")
+    # Tagged, in German, and opened with the outline shown where it has one.
+    check(re.search(r"^Tagged: +yes$", info, re.M), f"{name}: not tagged")
+    trailer = run("qpdf", "--show-object=trailer", pdf).stdout.decode()
+    root = re.search(r"/Root (\d+) 0 R", trailer).group(1)
+    catalog = run("qpdf", f"--show-object={root}", pdf).stdout.decode()
+    check("/Lang (de-DE)" in catalog, f"{name}: language: {catalog}")
+    check(("/PageMode /UseOutlines" in catalog) == ("/Outlines" in catalog),
+          f"{name}: page mode: {catalog}")
     return int(re.search(r"^Pages: +(\d+)$", info, re.M).group(1)), info
 
 
@@ -308,6 +316,12 @@ def main():
         # A number past the list names a project whose caption the reader makes.
         check(re.search("Projekt: +Project 99 +Nr\\. 99\n", text), "a generated caption")
         check(re.search("\u201eEntwurf\u201c f\u00fcr 120 \u20ac", text), "typographic quotes and the euro")
+        # The structure a screen reader follows: a heading per timesheet, a paragraph a page.
+        structure = run("pdfinfo", "-struct", os.path.join(folder, "hostile.pdf")).stdout.decode()
+        check(structure.startswith("Document\n"), structure[:40])
+        check(structure.count("  H1 (block)") == len(sheets), f"{structure.count('H1')} headings")
+        check(structure.count("  P (block)") == sum(sheet["pages"] for sheet in sheets),
+              f"{structure.count('P (block)')} paragraphs")
         long_rows = [sheet for sheet in sheets if sheet["pages"] > 1]
         check(long_rows, "the 32 767-character comment takes more than a page")
         # The outline: each project, and below it its months.

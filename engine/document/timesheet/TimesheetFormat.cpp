@@ -98,6 +98,12 @@ public:
     }
 
     DocumentCounts write() {
+        // A tagged document, so that a screen reader finds its structure: each
+        // timesheet's title a heading, each page's text one paragraph in the
+        // order it is drawn (row after row, cell after cell). No finer
+        // structure: cairo keeps every element in memory to the end (about 200
+        // bytes each, measured), and a cell each would grow with the entries.
+        m_pdf.beginStructure("Document");
         bool any = false;
         for (std::size_t group = m_groups.nextGroup(0); group <= m_groups.unlistedGroup();
              group = m_groups.nextGroup(group + 1)) {
@@ -110,6 +116,7 @@ public:
         }
         if (!any)
             writeEmptyDocument();
+        m_pdf.endStructure("Document");
         m_pdf.finish();
         DocumentCounts counts = groupCounts(m_groups);
         counts.replacedCharacters = m_replaced;
@@ -289,11 +296,18 @@ private:
 
     // --- Drawing ---
 
-    void drawHead(const HeadPlace& place) {
+    // The head; on a timesheet's first page its title and month are its heading.
+    void drawHead(const HeadPlace& place, bool first) {
+        if (first)
+            m_pdf.beginStructure("H1");
         drawLayout(m_title.get(), TextStyle::Title, kLeftMargin, kTopMargin);
+        if (place.fields > 0)
+            drawLayout(m_month.get(), TextStyle::Title, kLeftMargin, kTopMargin);
+        if (first)
+            m_pdf.endStructure("H1");
+        m_pdf.beginStructure("P");
         if (place.fields == 0)
             return;
-        drawLayout(m_month.get(), TextStyle::Title, kLeftMargin, kTopMargin);
         const std::int64_t valueLeft = kLeftMargin + m_labelWidth;
         for (int field = 0; field < place.fields; ++field) {
             const std::int64_t y = place.fieldTop[field];
@@ -344,7 +358,7 @@ private:
             }
             m_pdf.addOutline(m_projectOutline, monthText(*m_sheet));
         }
-        drawHead(m_head);
+        drawHead(m_head, page == 0);
         if (page > 0) {
             RowShape shape;
             shape.lineHeight = m_layout.lineHeight(TextStyle::CellBold);
@@ -358,6 +372,7 @@ private:
             "Seite " + std::to_string(m_page + 1) + " von " + std::to_string(m_sheetPages);
         m_pdf.drawRule(kLeftMargin, kLeftMargin + kTextWidth, footTop() - points(3), 0.3, 0.5);
         drawText(TextStyle::Small, text, kLeftMargin, footTop(), kTextWidth, PANGO_ALIGN_RIGHT);
+        m_pdf.endStructure("P");
         m_pdf.showPage();
         // A page shown is as good as delivered (its bytes follow within a piece), and a
         // page is a few milliseconds of work: the progress hears of it, and a stop is met.
@@ -560,7 +575,7 @@ private:
     // A document without entries still is one: a page that says so.
     void writeEmptyDocument() {
         m_head = measureHead(false);
-        drawHead(m_head);
+        drawHead(m_head, true);
         drawText(TextStyle::HeadValue,
                  m_groups.filteredOut() > 0 ? "Kein Eintrag entspricht der Auswahl."
                                             : "Die Quelle enth\xC3\xA4lt keine Eintr\xC3\xA4ge.",
