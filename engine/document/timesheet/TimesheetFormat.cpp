@@ -245,8 +245,11 @@ private:
         shape.lineHeight = m_layout.lineHeight(TextStyle::Cell);
         shape.padding = kRowPadding;
         if (row.kind == Row::Kind::Total) {
-            shape.lineHeight = totalHeight(TextLayout::lineCount(m_layout.layOut(
-                TextLayout::kOtherSlot, TextStyle::Total, row.cells[0], totalTextWidth())));
+            // Measured once a timesheet: drawing finds it again in m_totalLines.
+            if (m_totalLines == 0)
+                m_totalLines = TextLayout::lineCount(m_layout.layOut(
+                    TextLayout::kOtherSlot, TextStyle::Total, row.cells[0], totalTextWidth()));
+            shape.lineHeight = totalHeight(m_totalLines);
             shape.padding = 0;
             return shape;
         }
@@ -564,6 +567,7 @@ private:
 
     void writeSheet(const Sheet& sheet) {
         m_sheet = &sheet;
+        m_totalLines = 0;
         setHead(sheet);
         m_head = measureHead(true);
         m_sheetPages = paginate(sheet);
@@ -612,6 +616,7 @@ private:
     // The timesheet being drawn.
     const Sheet* m_sheet = nullptr;
     std::vector<KeptActivity> m_kept; // by entry, its first kKeptActivities
+    std::int64_t m_totalLines = 0;    // of the timesheet's total, once measured
     // The durations of the entries begun on the pages drawn so far, carried over.
     std::int64_t m_shownSeconds = 0;
     std::size_t m_sheetPages = 0;

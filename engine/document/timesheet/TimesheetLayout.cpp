@@ -114,10 +114,19 @@ void TextLayout::setLayout(PangoLayout* layout, TextStyle style, std::string_vie
 }
 
 std::int64_t TextLayout::textWidth(TextStyle style, std::string_view utf8) {
+    // Bounded, as the cells' layouts are.
+    constexpr std::size_t kWidthsKept = 4096;
+    auto& widths = m_widths[index(style)];
+    const auto found = widths.find(std::string(utf8));
+    if (found != widths.end())
+        return found->second;
+    if (widths.size() >= kWidthsKept)
+        widths.clear();
     PangoLayout* const layout = layOut(kOtherSlot, style, utf8, -1);
     int width = 0;
     int height = 0;
     pango_layout_get_size(layout, &width, &height);
+    widths.emplace(std::string(utf8), width);
     return width;
 }
 

@@ -94,7 +94,10 @@ public:
     static constexpr int kOtherSlot = ColumnCount;
     PangoLayout* layOut(int slot, TextStyle style, std::string_view utf8, std::int64_t width,
                         PangoAlignment alignment = PANGO_ALIGN_LEFT, int maxLines = 0);
-    // The width `utf8` takes on one line in `style`.
+    // The width `utf8` takes on one line in `style`; each text is measured
+    // once (the sums' captions and durations repeat).
+    // Measured: measuring the sums anew (and the total twice) made a timesheet of 20 000 entries
+    // take 13 % longer.
     std::int64_t textWidth(TextStyle style, std::string_view utf8);
     // Shows the text from byte `from` on in `style` in the layout (set by
     // setLayout) instead of in the layout's own style.
@@ -117,7 +120,8 @@ public:
     // layout of its own, so that what was measured is kept and drawn as it
     // is; null for a longer text, which forEachTextLine lays out in parts
     // whenever it is needed. `replaced` counts as there.
-    // Measured: laying out each activity a second time to draw it took 23 % of a timesheet.
+    // Measured: laying out each activity again to draw it made a timesheet of 100 000 entries
+    // take 13 % longer (14.1 s against 12.5 s).
     LayoutPointer keptTextLayout(std::string_view bytes, const ByteTranslation& translation,
                                  std::int64_t width, std::uint64_t& replaced);
 
@@ -157,6 +161,8 @@ private:
     std::int64_t m_ascent[static_cast<std::size_t>(TextStyle::Count)] = {};
     std::string m_text; // a store text's part, translated
     std::unordered_map<std::string, LayoutPointer> m_cells[Activity];
+    std::unordered_map<std::string, std::int64_t>
+        m_widths[static_cast<std::size_t>(TextStyle::Count)];
 };
 
 } // namespace kvconv::timesheet
