@@ -121,7 +121,7 @@ public:
     // is; null for a longer text, which forEachTextLine lays out in parts
     // whenever it is needed. `replaced` counts as there.
     // Measured: laying out each activity again to draw it made a timesheet of 100 000 entries
-    // take 13 % longer (14.1 s against 12.5 s).
+    // take 10 to 13 % longer (processor time 16.5 s against 15.0 s, wall 14.1 s against 12.5 s).
     LayoutPointer keptTextLayout(std::string_view bytes, const ByteTranslation& translation,
                                  std::int64_t width, std::uint64_t& replaced);
 
