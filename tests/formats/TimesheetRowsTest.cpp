@@ -160,6 +160,18 @@ TEST(TimesheetRows, BilledTimesAddUpAndCarryTheirAmounts) {
     EXPECT_EQ(rowsOf(store, rules), expected);
 }
 
+TEST(TimesheetRows, AStartRoundedUpToMidnightSaysItsDay) {
+    Store store;
+    store.projects = {{"Eins"}};
+    store.entries = {entry(at(0, 23, 50), at(1, 0, 20), 1, "spät")};
+    BillingRules rules;
+    rules.roundingMinutes = 15;
+    rules.rounding = Rounding::Up;
+    const std::vector<std::string> rows = rowsOf(store, rules);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front(), "entry|01.03.2004|Mo|00:00 (+1)|00:30 (+1)|0:30||spät");
+}
+
 TEST(TimesheetRows, HeadTextsOfProjectsAndPeriods) {
     Store store;
     store.projects = {{"B\xE4"

@@ -67,8 +67,9 @@ public:
                           : "Stundennachweis \xE2\x80\x93 " + pageUtf8(options.sourceName)),
           m_layout(m_pdf.context()),
           m_columns(billingCharges(options.billing),
-                    m_layout.textWidth(TextStyle::Cell, "00:00:00 (+99)") + 2 * kCellPadding +
-                        points(1)) {
+                    // A start is on a later day only where billing rounds it up to midnight.
+                    billingRounds(options.billing) ? cellWidthFor("00:00 (+1)") : 0,
+                    cellWidthFor("00:00:00 (+99)")) {
         // What every page shows alike is laid out once.
         m_labelWidth = m_billingText.empty() ? kHeadLabelWidth : kWideHeadLabelWidth;
         m_title = m_layout.makeLayout(TextStyle::Title, "Stundennachweis", kTextWidth);
@@ -135,6 +136,10 @@ private:
     // drawing; those of a longer timesheet's further rows are laid out again.
     static constexpr std::size_t kKeptActivities = 4096;
 
+    // The width of a column whose cell holds `text` on one line.
+    std::int64_t cellWidthFor(std::string_view text) {
+        return m_layout.textWidth(TextStyle::Cell, text) + 2 * kCellPadding + points(1);
+    }
     static bool isRightAligned(Column column) { return column == Duration || column == Amount; }
     std::int64_t valueWidth() const { return kTextWidth - m_labelWidth; }
     std::int64_t footTop() const {

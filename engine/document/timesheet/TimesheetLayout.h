@@ -43,9 +43,9 @@ inline constexpr std::int64_t kRowPadding = points(4);  // above and below a row
 // only with a rate, the activity what is left.
 class TableColumns {
 public:
-    // `endWidth`: the end's column, wide enough for a time with seconds and
-    // its mark of a later day.
-    TableColumns(bool withAmount, std::int64_t endWidth);
+    // The start's and the end's columns at least `beginWidth` and
+    // `endWidth` wide, for a time and its mark of a later day.
+    TableColumns(bool withAmount, std::int64_t beginWidth, std::int64_t endWidth);
     std::int64_t left(Column column) const { return m_left[column]; }
     std::int64_t width(Column column) const { return m_left[column + 1] - m_left[column]; }
     // The width a cell's text may take.
