@@ -164,10 +164,15 @@ private:
         cairo_show_page(m_cairo);
     }
 
+    // A rule as the timesheet draws one: thin and gray, its state kept around it.
     void rule(double y) {
+        cairo_save(m_cairo);
+        cairo_set_source_rgb(m_cairo, 0.6, 0.6, 0.6);
+        cairo_set_line_width(m_cairo, 0.25);
         cairo_move_to(m_cairo, kLeft, y);
         cairo_line_to(m_cairo, kTextRight, y);
         cairo_stroke(m_cairo);
+        cairo_restore(m_cairo);
     }
 
     void show(PangoLayout* layout, double x, double y) {
