@@ -89,6 +89,9 @@ struct DocumentCounts {
     std::uint64_t timesWithoutDate = 0;
     // Texts longer than a workbook's cell holds (32 767 characters), cut to it.
     std::uint64_t textsCut = 0;
+    // Timesheets whose head showed a caption or a name cut to the lines a
+    // head has room for, so that its page keeps room for the rows.
+    std::uint64_t headsCut = 0;
 
     // The formats for other programs (timeclock, iCalendar, Timewarrior),
     // which hold entries in time order:
