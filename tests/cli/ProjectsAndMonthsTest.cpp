@@ -329,6 +329,29 @@ TEST_F(ProjectsAndMonths, SplitWritesOneFilePerProjectAndMonthNamedForSending) {
     EXPECT_EQ(read("pdf/Stundennachweis 2023-03 Kunde (Projekt 2).pdf").substr(0, 5), "%PDF-");
 }
 
+// The billing options reach the timesheet, which says in its head how it billed.
+TEST_F(ProjectsAndMonths, RoundingAndRateReachTheTimesheet) {
+    if (std::getenv("KVCONV_CLI") != nullptr ||
+        std::system("command -v pdftotext > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the Linux program and pdftotext read the timesheet";
+    const auto text = [this](const std::vector<std::string>& options) {
+        std::vector<std::string> arguments = options;
+        arguments.push_back(path("q.kvf"));
+        arguments.push_back(path("n.pdf"));
+        EXPECT_EQ(runChild(kCli, arguments).exitCode, 0);
+        // The temporary folder's name holds no quote.
+        EXPECT_EQ(
+            std::system(("pdftotext '" + path("n.pdf") + "' '" + path("n.txt") + "'").c_str()), 0);
+        return read("n.txt");
+    };
+    const std::string billed = text({"--round=15:auf", "--rate=85,50", "--project=4"});
+    EXPECT_NE(billed.find("Abrechnung:"), std::string::npos) << billed;
+    EXPECT_NE(billed.find("15 Minuten aufgerundet"), std::string::npos) << billed;
+    EXPECT_NE(billed.find("85,50"), std::string::npos) << billed;
+    const std::string plain = text({"--project=4"});
+    EXPECT_EQ(plain.find("Abrechnung:"), std::string::npos) << plain;
+}
+
 // What a file name of a split may hold: what both systems take, made from any caption.
 TEST(SplitFileNames, HostileCaptionsBecomeSafeNames) {
     const kvconv::DocumentFormat& pdf = *kvconv::findDocumentFormat("pdf");

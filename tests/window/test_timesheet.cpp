@@ -189,6 +189,9 @@ void TestTimesheet::theChoiceReachesTheDocument() {
         choice.allProjects = false;
         choice.firstMonth = {2023, 3};
         choice.allMonths = false;
+        choice.billing.roundingMinutes = 15;
+        choice.billing.rounding = kvconv::BillingRules::Rounding::Up;
+        choice.billing.rateCents = 8550;
     });
     const QString target = path(QStringLiteral("m\u00e4rz.pdf"));
     convert(form, prompts, m_source, target);
@@ -202,6 +205,9 @@ void TestTimesheet::theChoiceReachesTheDocument() {
     QVERIFY(!text.contains(QStringLiteral("Januar 2023")));
     QVERIFY(text.contains(QStringLiteral("drei")));
     QVERIFY(!text.contains(QStringLiteral("zwei")));
+    // The billing rules chosen: the head says how it billed.
+    QVERIFY(text.contains(QStringLiteral("Abrechnung:")));
+    QVERIFY(text.contains(QStringLiteral("85,50")));
 }
 
 void TestTimesheet::oneFilePerProjectAndMonthGoesBesideTheTarget() {
