@@ -7,12 +7,15 @@
 #include "FileIdentity.h"
 #include "LegacyReader.h"
 #include "ProgressMeter.h"
+#include "RecordCheck.h"
 #include "SourceLoader.h"
 #include "TargetFile.h"
 #include "TemporaryFiles.h"
 
 #include <algorithm>
 #include <exception>
+#include <new>
+#include <stdexcept>
 
 namespace kvconv {
 
@@ -127,7 +130,26 @@ std::string sourceNameOf(const FileLocation& source) {
     return separator == std::string::npos ? source.path : source.path.substr(separator + 1);
 }
 
-void convert(const FileLocation& source, const FileLocation& target,
+// The check of the records read. It only reports: memory that runs out for
+// it leaves the check undone, never the conversion.
+void checkRecordsRead(const Store& store, const FileLocation& source,
+                      const SourceReading& reading, const CheckOptions& options,
+                      ConversionOutcome& outcome) {
+    try {
+        outcome.check = checkRecords(store, options, latestPlausibleSecond(source));
+    } catch (const std::bad_alloc&) {
+        outcome.check = {};
+    } catch (const std::length_error&) {
+        outcome.check = {};
+    }
+    // Random bytes, a text or zeros read as legacy records give times of no plausible date.
+    const std::uint64_t implausible = outcome.check.count(FindingKind::ImplausibleDate);
+    if (reading.legacy && implausible > 0 && implausible * 2 > outcome.check.entries)
+        outcome.notices.push_back(legacyWithoutDatesText(implausible, outcome.check.entries));
+}
+
+// With a null target the source is read and checked only.
+void convert(const FileLocation& source, const FileLocation* target,
              const DocumentOptions& givenOptions, ProgressMeter& progress,
              ConversionOutcome& outcome) {
     DocumentOptions options = givenOptions;
@@ -157,17 +179,27 @@ void convert(const FileLocation& source, const FileLocation& target,
             throw ConversionError(kTextStreamReadError, FileError::Step::ReadSource, 0);
     };
     checkSource();
+    checkRecordsRead(store, source, reading, options.check, outcome);
+    if (target == nullptr) {
+        if (const std::string cut = sourceEndsEarlyText(outcome.source); !cut.empty())
+            outcome.notices.insert(outcome.notices.begin(), cut);
+        return;
+    }
     // Grouping checks every time first, so that a bad one leaves the target folder untouched.
     const EntryGroups groups(store, options);
     progress.beginWriting(groups.size());
-    TargetFile file(target);
+    TargetFile file(*target);
     TargetFileSink sink(file, progress);
     outcome.document = options.format->write(store, groups, options, sink);
     checkSource();
     // The last moment at which a stop still leaves the old target in place.
     progress.checkStop();
     file.commit();
+    // The check's notice of a source that looks like none comes after those of the document.
+    std::vector<std::string> checkNotices = std::move(outcome.notices);
+    outcome.notices.clear();
     addNotices(options, unknownProjects(store, options), outcome);
+    outcome.notices.insert(outcome.notices.end(), checkNotices.begin(), checkNotices.end());
     outcome.messages.emplace_back(MessageKind::Done, kTextConversionDone);
 }
 
@@ -179,6 +211,10 @@ void fail(ConversionOutcome& outcome, std::exception_ptr error) noexcept {
     outcome.messages.clear();
     outcome.notices.clear();
     outcome.errorText = failureText(error);
+    // Every time of a Kalvor file is a number; one that is none says more of the file than
+    // of the conversion.
+    if (outcome.errorText.starts_with(kTextInvalidFloat))
+        outcome.errorHelp = kTextProbablyNoKalvorFile;
 }
 
 } // namespace
@@ -193,11 +229,18 @@ Refusal refusalOfLocations(const FileLocation& source, const FileLocation& targe
     return {};
 }
 
-ConversionOutcome runConversion(const FileLocation& source, const FileLocation& target,
-                                const DocumentOptions& options, const ConversionControl& control) {
+namespace {
+
+// A conversion, or with a null target a check alone, ending in its outcome.
+ConversionOutcome runToOutcome(const FileLocation& source, const FileLocation* target,
+                               const DocumentOptions& options, const ConversionControl& control) {
     ConversionOutcome outcome;
     try {
-        if (Refusal refusal = refusalOfLocations(source, target)) {
+        Refusal refusal = target != nullptr ? refusalOfLocations(source, *target)
+                          : isTerminalSource(source)
+                              ? refusalOfLocations(source, FileLocation::standardStream())
+                              : Refusal{};
+        if (refusal) {
             outcome.result = ConversionOutcome::Result::Refused;
             outcome.refusal = std::move(refusal);
             return outcome;
@@ -220,11 +263,26 @@ ConversionOutcome runConversion(const FileLocation& source, const FileLocation& 
         fail(outcome, std::current_exception());
     }
     if (outcome.fileError.step != FileError::Step::None) {
-        const FileLocation& file = outcome.fileError.isTargets() ? target : source;
+        const FileLocation& file =
+            outcome.fileError.isTargets() && target != nullptr ? *target : source;
         outcome.fileError.path = file.path;
         outcome.fileError.isStandardStream = file.isStandardStream;
     }
     return outcome;
+}
+
+} // namespace
+
+ConversionOutcome runConversion(const FileLocation& source, const FileLocation& target,
+                                const DocumentOptions& options, const ConversionControl& control) {
+    return runToOutcome(source, &target, options, control);
+}
+
+ConversionOutcome checkSourceRecords(const FileLocation& source, const DocumentOptions& options,
+                                     const ConversionControl& control) {
+    DocumentOptions checking = options;
+    checking.check.describe = true;
+    return runToOutcome(source, nullptr, checking, control);
 }
 
 void removeUnfinishedTargets() noexcept { removeTemporaryFiles(); }

@@ -4,6 +4,8 @@
 // new format is one row and one writer file.
 #pragma once
 
+#include "kvconv/RecordCheck.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -51,6 +53,8 @@ struct DocumentOptions {
     // PDF only: the source's file name, for the document's title; the
     // conversion fills it in.
     std::string sourceName;
+    // What the check of the records looks for; it reports and changes nothing written.
+    CheckOptions check;
 };
 
 // What writing a document counted, for the user to be told.
