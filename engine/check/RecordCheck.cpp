@@ -1,6 +1,6 @@
-#include "RecordCheck.h"
+#include "check/RecordCheck.h"
 
-#include "Timestamp.h"
+#include "time/Timestamp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #if defined(_WIN32)
-#include "WidePath.h"
+#include "system/WidePath.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>

@@ -1,7 +1,7 @@
 // The check of the records in a store, for the conversion that read them.
 #pragma once
 
-#include "Store.h"
+#include "model/Store.h"
 #include "kvconv/FileLocation.h"
 #include "kvconv/RecordCheck.h"
 

@@ -1,7 +1,7 @@
 // The check's texts for people: the count of each kind, and a line per finding.
-#include "RecordCheck.h"
-#include "StandardText.h"
-#include "Timestamp.h"
+#include "check/RecordCheck.h"
+#include "document/StandardText.h"
+#include "time/Timestamp.h"
 #include "kvconv/UserTexts.h"
 
 #include <cstdio>
