@@ -89,7 +89,14 @@ std::int64_t dayOf(WallSecond second) { return second / kSecondsPerDay; }
 // Findings of one kind each, joined in the order of the kinds at the end.
 class Findings {
 public:
-    void add(const Finding& finding) { m_byKind[static_cast<std::size_t>(finding.kind)].push_back(finding); }
+    // Every finding is counted, the first kKeptFindings of a kind kept: a
+    // person reads no more, and a source of a million faults costs no more memory.
+    void add(const Finding& finding) {
+        const auto kind = static_cast<std::size_t>(finding.kind);
+        ++m_counts[kind];
+        if (m_byKind[kind].size() < kKeptFindings)
+            m_byKind[kind].push_back(finding);
+    }
 
     void moveInto(RecordCheck& check) {
         std::size_t total = 0;
@@ -97,7 +104,7 @@ public:
             total += kind.size();
         check.findings.reserve(total);
         for (std::size_t kind = 0; kind < kFindingKindCount; ++kind) {
-            check.counts[kind] = m_byKind[kind].size();
+            check.counts[kind] = m_counts[kind];
             check.findings.insert(check.findings.end(), m_byKind[kind].begin(),
                                   m_byKind[kind].end());
             std::vector<Finding>().swap(m_byKind[kind]);
@@ -106,6 +113,7 @@ public:
 
 private:
     std::array<std::vector<Finding>, kFindingKindCount> m_byKind;
+    std::array<std::uint64_t, kFindingKindCount> m_counts{};
 };
 
 // The working-time rules, fed with the blocks of work (overlapping entries
@@ -281,8 +289,9 @@ RecordCheck checkRecords(const Store& store, const CheckOptions& options, WallSe
     check.entries = store.entries.size();
     Findings findings;
     const std::vector<Entry>& entries = store.entries;
-    // Captions the reader makes up for numbers past the file's list are no project the source lists.
-    const auto listed = static_cast<std::uint64_t>(store.projects.size());
+    // As the documents count them: numbers past the file's list name projects of generated
+    // captions; only those below 0 name none.
+    const auto listed = static_cast<std::uint64_t>(store.projectCount());
     // Hours as given, in whole seconds; a limit too large for any entry finds none.
     const double longestSeconds = options.longestHours * static_cast<double>(kSecondsPerHour);
     const WallSecond longest = longestSeconds < 9.0e15 ? static_cast<WallSecond>(longestSeconds)

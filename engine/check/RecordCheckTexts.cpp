@@ -134,7 +134,7 @@ private:
     std::string projectText(std::int32_t project) const {
         if (project == 0)
             return "ohne Projekt";
-        if (project < 0 || static_cast<std::uint64_t>(project) > m_store.projects.size())
+        if (project < 0 || static_cast<std::uint64_t>(project) > m_store.projectCount())
             return "Projekt " + std::to_string(project) + " (nicht aufgef\xC3\xBChrt)";
         CaptionRoom room{};
         std::string text = "\xE2\x80\x9E";
@@ -275,9 +275,12 @@ std::string checkReportText(const RecordCheck& check, const CheckOptions& option
             continue;
         text += std::string(findingKindHeading(static_cast<FindingKind>(kind))) + " (" +
                 groupedCount(count) + "):\n";
-        for (std::uint64_t line = 0; line < count; ++line, ++next)
+        const std::uint64_t kept = check.kept(static_cast<FindingKind>(kind));
+        for (std::uint64_t line = 0; line < kept; ++line, ++next)
             if (next < check.lines.size())
                 text += "  " + check.lines[next] + "\n";
+        if (kept < count)
+            text += "  \xE2\x80\xA6 und " + groupedCount(count - kept) + " weitere\n";
         text += "\n";
     }
     for (const std::string& line : findingCountLines(check, options))

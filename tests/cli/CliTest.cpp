@@ -38,6 +38,23 @@ const std::string kExampleDocument = sampleDocument();
 
 // A shell line's exit status (-1 when it did not end by itself). Paths in
 // these tests hold no quote.
+// kvconv-cli's line of a written document: the count, the format and the target.
+std::string doneLine(int entries, const std::string& format, const std::string& target) {
+    return "Konvertierung fertig: " + std::to_string(entries) +
+           (entries == 1 ? " Eintrag" : " Eintr\xC3\xA4ge") + " als " + format +
+           (target == "-" ? std::string(" auf die Standardausgabe") : " nach " + target) +
+           " geschrieben.\n";
+}
+const std::string kKvxName = "Kalvor-XML-Dokument";
+
+// The line of a written document into `target`, whatever its count and format.
+bool isDoneLine(const std::string& out, const std::string& target) {
+    const std::string end = " nach " + target + " geschrieben.\n";
+    return out.rfind("Konvertierung fertig: ", 0) == 0 && out.size() > end.size() &&
+           out.compare(out.size() - end.size(), end.size(), end) == 0 &&
+           out.find('\n') == out.size() - 1;
+}
+
 int shell(const std::string& line) {
     const int status = std::system(line.c_str());
 #if defined(_WIN32)
@@ -70,7 +87,7 @@ TEST_F(CliTest, ConvertsTheExampleByteForByte) {
     write(path("zeit.kvf"), exampleSource());
     const ChildResult result = runChild(kCli, {path("zeit.kvf"), path("zeit.kvx")});
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.out, "Konvertierung fertig\n");
+    EXPECT_EQ(result.out, doneLine(3, kKvxName, path("zeit.kvx")));
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(read(path("zeit.kvx")), kExampleDocument);
 }
@@ -82,7 +99,7 @@ TEST_F(CliTest, ConvertsALegacyFileUpToAnIncompleteLastRecord) {
                                std::string(100, '\x01'));
     const ChildResult result = runChild(kCli, {path("alt.kvf"), path("alt.kvx")});
     EXPECT_EQ(result.exitCode, 3);
-    EXPECT_EQ(result.out, "Konvertierung fertig\n");
+    EXPECT_EQ(result.out, doneLine(2, kKvxName, path("alt.kvx")));
     EXPECT_EQ(result.err, "Die Quelle endet vorzeitig: 2 Eintr\xC3\xA4ge gelesen, der letzte "
                           "Datensatz hat nur 100 von 280 Bytes.\n");
     EXPECT_EQ(read(path("alt.kvx")),
@@ -281,24 +298,25 @@ TEST_F(CliTest, TheFormatComesFromTheOptionOrTheTargetsName) {
         std::vector<std::string> options;
         std::string target;
         std::string begins;
+        std::string name = {}; // of the format written, when it is not the .kvx document
     };
     const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<kvx version";
     const std::string csv = "\xEF\xBB\xBFProjektnummer;";
     const std::string json = "{\"defaultProject\":2,";
     const std::vector<FormatCase> cases = {
         {{}, "a.kvx", "<kvx version"},
-        {{}, "a.XML", xml},
-        {{}, "a.csv", csv},
-        {{}, "a.Json", json},
+        {{}, "a.XML", xml, "XML-Dokument"},
+        {{}, "a.csv", csv, "CSV-Tabelle"},
+        {{}, "a.Json", json, "JSON-Dokument"},
         {{}, "a.txt", "<kvx version"},
         {{}, "json", "<kvx version"},
-        {{"-f", "xml"}, "b.csv", xml},
-        {{"--format=json"}, "c.xml", json},
-        {{"--format", "csv"}, "d", csv},
+        {{"-f", "xml"}, "b.csv", xml, "XML-Dokument"},
+        {{"--format=json"}, "c.xml", json, "JSON-Dokument"},
+        {{"--format", "csv"}, "d", csv, "CSV-Tabelle"},
         {{"-f", "kvx"}, "e.xml", "<kvx version"},
-        {{"-f", "CSV"}, "g.txt", csv},
-        {{"--format=Json"}, "h.txt", json},
-        {{"--csv-separator=,"}, "f.csv", "\xEF\xBB\xBFProjektnummer,"},
+        {{"-f", "CSV"}, "g.txt", csv, "CSV-Tabelle"},
+        {{"--format=Json"}, "h.txt", json, "JSON-Dokument"},
+        {{"--csv-separator=,"}, "f.csv", "\xEF\xBB\xBFProjektnummer,", "CSV-Tabelle"},
     };
     for (const FormatCase& testCase : cases) {
         std::vector<std::string> arguments = testCase.options;
@@ -306,7 +324,10 @@ TEST_F(CliTest, TheFormatComesFromTheOptionOrTheTargetsName) {
         arguments.push_back(path(testCase.target));
         const ChildResult result = runChild(kCli, arguments);
         EXPECT_EQ(result.exitCode, 0) << testCase.target;
-        EXPECT_EQ(result.out, "Konvertierung fertig\n") << testCase.target;
+        EXPECT_EQ(result.out,
+                  doneLine(3, testCase.name.empty() ? kKvxName : testCase.name,
+                           path(testCase.target)))
+            << testCase.target;
         EXPECT_EQ(read(path(testCase.target)).rfind(testCase.begins, 0), 0u) << testCase.target;
     }
     EXPECT_EQ(read(path("a.kvx")), kExampleDocument);
@@ -409,9 +430,9 @@ TEST_F(CliTest, DashIsStandardInputAndOutput) {
     };
     const std::string source = quoted(path("zeit.kvf"));
     const std::vector<PipeCase> cases = {
-        {"- - < " + source, kExampleDocument, "Konvertierung fertig\n"},
+        {"- - < " + source, kExampleDocument, doneLine(3, kKvxName, "-")},
         {"-q -f csv - - < " + source, read(path("datei.csv")), ""},
-        {source + " -", kExampleDocument, "Konvertierung fertig\n"},
+        {source + " -", kExampleDocument, doneLine(3, kKvxName, "-")},
     };
     const fs::path before = fs::current_path();
     fs::current_path(m_dir.path());
@@ -527,7 +548,9 @@ TEST_F(CliTest, OutputDirConvertsEverySourceAndGivesTheWorstStatus) {
     arguments.insert(arguments.end(), sources.begin(), sources.end());
     const ChildResult result = runChild(kCli, arguments);
     EXPECT_EQ(result.exitCode, 2);
-    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.out,
+              "Konvertierung fertig: 4 Eintr\xC3\xA4ge aus 2 Quellen nach " + folder +
+                  " geschrieben.\n");
     EXPECT_EQ(read(path("aus/zeit.kvx")), kExampleDocument);
     EXPECT_EQ(read(path("aus/alt.kvx")), read(path("alt-einzeln.kvx")));
     EXPECT_EQ(read(path("aus/neu.kvx")), "alt");
@@ -540,14 +563,16 @@ TEST_F(CliTest, OutputDirConvertsEverySourceAndGivesTheWorstStatus) {
         return found;
     }();
     const std::set<std::string> expected = {
-        path("zeit.kvf") + " -> " + folder + "/zeit.kvx: Konvertierung fertig",
-        path("alt.kvf") + " -> " + folder + "/alt.kvx: Konvertierung fertig",
+        path("zeit.kvf") + " -> " + folder + "/zeit.kvx: Konvertierung fertig (3 Eintr\xC3\xA4ge)",
+        path("alt.kvf") + " -> " + folder + "/alt.kvx: Konvertierung fertig (1 Eintrag)",
         path("neu.kvf") + ": Version des Dateiformates der Datei \"" + path("neu.kvf") +
             "\" wird nicht unterst\xC3\xBCtzt!",
         path("fehlt.kvf") + ": Cannot open file " + path("fehlt.kvf") + ". Die Datei \"" +
             path("fehlt.kvf") +
             "\" gibt es nicht (mehr): wurde sie verschoben, umbenannt oder gel\xC3\xB6scht?",
-        path("nan.kvf") + ": Invalid floating point operation.",
+        path("nan.kvf") + ": Invalid floating point operation. Die Quelle ist wahrscheinlich keine "
+                          "Kalvor-Datei oder besch\xC3\xA4" "digt: eine ihrer Zeiten ist keine "
+                          "g\xC3\xBCltige Zeitangabe.",
     };
     EXPECT_EQ(lines, expected);
 
@@ -555,6 +580,7 @@ TEST_F(CliTest, OutputDirConvertsEverySourceAndGivesTheWorstStatus) {
     const ChildResult quiet =
         runChild(kCli, {"-q", "--output-dir=" + folder, path("zeit.kvf"), path("neu.kvf")});
     EXPECT_EQ(quiet.exitCode, 1);
+    EXPECT_EQ(quiet.out, "");
     EXPECT_EQ(quiet.err.find("zeit.kvf"), std::string::npos);
     EXPECT_NE(quiet.err.find("neu.kvf"), std::string::npos);
 }
@@ -700,11 +726,13 @@ TEST_F(CliTest, ALongConversionShowsProgressOnATerminalOnly) {
     ASSERT_NE(last, std::string::npos) << terminal;
     EXPECT_EQ(terminal.find('\r'), 0U) << terminal;
     // Emptied before "Konvertierung fertig" stands there.
-    EXPECT_EQ(terminal.substr(last + 5), "\r     \rKonvertierung fertig\r\n");
+    const auto onTerminalLine = [](std::string line) { return line.insert(line.size() - 1, "\r"); };
+    EXPECT_EQ(terminal.substr(last + 5),
+              "\r     \r" + onTerminalLine(doneLine(3, kKvxName, path("a.kvx"))));
     EXPECT_EQ(read(path("quiet.log")), "");
     EXPECT_EQ(read(path("file.log")), "");
-    EXPECT_EQ(read(path("pipe.log")), "Konvertierung fertig\n");
-    EXPECT_EQ(read(path("quick.log")), "Konvertierung fertig\r\n");
+    EXPECT_EQ(read(path("pipe.log")), doneLine(3, kKvxName, path("d.kvx")));
+    EXPECT_EQ(read(path("quick.log")), onTerminalLine(doneLine(3, kKvxName, path("e.kvx"))));
     for (const char* target : {"a.kvx", "b.kvx", "c.kvx", "d.kvx", "e.kvx"})
         EXPECT_EQ(read(path(target)), kExampleDocument) << target;
 }
@@ -777,7 +805,8 @@ TEST_F(CliTest, ControlCharactersInNamesReachATerminalEscaped) {
         EXPECT_EQ(batch.find(each.raw), std::string::npos) << batch;
         const ChildResult batchPiped = runChild(kCli, {"-o", path("aus"), missing});
         EXPECT_EQ(batchPiped.err,
-                  missing + " -> " + path("aus/" + each.name) + ".kvx: Konvertierung fertig\n");
+                  missing + " -> " + path("aus/" + each.name) +
+                      ".kvx: Konvertierung fertig (3 Eintr\xC3\xA4ge)\n");
         EXPECT_EQ(read(path("aus/" + each.name + ".kvx")), kExampleDocument);
         fs::remove(missing);
     }
@@ -931,7 +960,7 @@ TEST_F(CliTest, ASourceCutShortIsWrittenButIncompleteInEveryFormat) {
             const std::string readTarget = path("read." + format);
             const ChildResult cut = runChild(kCli, {path("cut.kvf"), cutTarget});
             EXPECT_EQ(cut.exitCode, 3) << each.notice << format;
-            EXPECT_EQ(cut.out, "Konvertierung fertig\n") << each.notice << format;
+            EXPECT_TRUE(isDoneLine(cut.out, cutTarget)) << cut.out << format;
             EXPECT_EQ(cut.err, each.notice + "\n") << format;
             const ChildResult quiet = runChild(kCli, {"-q", path("cut.kvf"), cutTarget});
             EXPECT_EQ(quiet.exitCode, 3);
@@ -948,7 +977,7 @@ TEST_F(CliTest, ASourceCutShortIsWrittenButIncompleteInEveryFormat) {
         write(path("ganz.kvf"), complete);
         const ChildResult result = runChild(kCli, {path("ganz.kvf"), path("ganz.json")});
         EXPECT_EQ(result.exitCode, 0);
-        EXPECT_EQ(result.out, "Konvertierung fertig\n");
+        EXPECT_TRUE(isDoneLine(result.out, path("ganz.json"))) << result.out;
         EXPECT_EQ(result.err, "");
     }
     // In a batch, the source's line says it.
@@ -956,7 +985,8 @@ TEST_F(CliTest, ASourceCutShortIsWrittenButIncompleteInEveryFormat) {
     const ChildResult batch = runChild(kCli, {"-q", "-o", path("aus"), path("cut.kvf")});
     EXPECT_EQ(batch.exitCode, 3);
     EXPECT_EQ(batch.err, path("cut.kvf") + " -> " + path("aus") +
-                             "/cut.kvx: Konvertierung fertig; " + cases[1].notice + "\n");
+                             "/cut.kvx: Konvertierung fertig (2 Eintr\xC3\xA4ge); " +
+                             cases[1].notice + "\n");
 }
 
 // Entries .kvx has no place for are counted and said; -q does not silence it.
@@ -968,6 +998,8 @@ TEST_F(CliTest, EntriesLeftOutOfTheKvxDocumentAreSaid) {
     const std::string notice =
         "2 Eintr\xC3\xA4ge nicht geschrieben: ihre Projektnummer nennt kein Projekt der Quelle, "
         "und .kvx hat f\xC3\xBCr sie keinen Platz.\n";
+    const std::string found =
+        "2 Eintr\xC3\xA4ge haben eine Projektnummer, die die Quelle nicht auff\xC3\xBChrt.\n";
     for (const std::vector<std::string>& options :
          std::vector<std::vector<std::string>>{{}, {"-q"}}) {
         std::vector<std::string> arguments = options;
@@ -975,15 +1007,15 @@ TEST_F(CliTest, EntriesLeftOutOfTheKvxDocumentAreSaid) {
         arguments.push_back(path("neg.kvx"));
         const ChildResult result = runChild(kCli, arguments);
         EXPECT_EQ(result.exitCode, 0);
-        EXPECT_EQ(result.out, options.empty() ? "Konvertierung fertig\n" : "");
-        EXPECT_EQ(result.err, notice);
+        EXPECT_EQ(result.out, options.empty() ? doneLine(3, kKvxName, path("neg.kvx")) : "");
+        EXPECT_EQ(result.err, notice + found);
         EXPECT_EQ(read(path("neg.kvx")), kExampleDocument);
     }
     const ChildResult batch = runChild(kCli, {"-q", "-o", path("aus"), path("neg.kvf")});
     EXPECT_EQ(batch.exitCode, 0);
     EXPECT_EQ(batch.err, path("neg.kvf") + " -> " + path("aus") +
-                             "/neg.kvx: Konvertierung fertig; " +
-                             notice.substr(0, notice.size() - 1) + "\n");
+                             "/neg.kvx: Konvertierung fertig (3 Eintr\xC3\xA4ge); " +
+                             notice.substr(0, notice.size() - 1) + "; " + found);
 }
 
 // A selection that matches nothing, or names a project the source does not
@@ -1015,7 +1047,7 @@ TEST_F(CliTest, SelectionsThatFindNothingAreSaid) {
         arguments.push_back(path("z.csv"));
         const ChildResult result = runChild(kCli, arguments);
         EXPECT_EQ(result.exitCode, 0) << each.options[0];
-        EXPECT_EQ(result.out, "Konvertierung fertig\n") << each.options[0];
+        EXPECT_TRUE(isDoneLine(result.out, path("z.csv"))) << result.out;
         // The entries of no listed project have lines of their own, which are not looked at here.
         for (const std::string& hint : each.hints)
             EXPECT_NE(result.err.find(hint + "\n"), std::string::npos) << hint;

@@ -58,16 +58,25 @@ struct CheckOptions {
     bool describe = false;
 };
 
+// Of each kind the first this many findings are kept (all are counted).
+inline constexpr std::size_t kKeptFindings = 10000;
+
 struct RecordCheck {
     bool performed = false; // false when the source was never read
     std::array<std::uint64_t, kFindingKindCount> counts{};
-    // Grouped by kind in the order of FindingKind, within a kind in order of time.
+    // Grouped by kind in the order of FindingKind, within a kind as found
+    // (source order for single entries, order of time for overlaps,
+    // duplicates and days); at most kKeptFindings of a kind.
     std::vector<Finding> findings;
     // With CheckOptions::describe: the line of each finding, in the same order.
     std::vector<std::string> lines;
     // Entries checked, and of them those without a plausible date.
     std::uint64_t entries = 0;
 
+    // The findings kept of a kind.
+    std::uint64_t kept(FindingKind kind) const {
+        return count(kind) < kKeptFindings ? count(kind) : kKeptFindings;
+    }
     std::uint64_t count(FindingKind kind) const { return counts[static_cast<std::size_t>(kind)]; }
     bool found() const {
         for (const std::uint64_t count : counts)
