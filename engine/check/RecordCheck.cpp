@@ -124,12 +124,14 @@ public:
 
     void addBlock(WallSecond start, WallSecond end, std::uint64_t firstEntry,
                   std::uint64_t lastEntry) {
-        // The rest before a day's work, when the work before it ended on an earlier day.
-        if (m_hasBlock && dayOf(start) > dayOf(m_blockEnd - 1) &&
+        // The rest before a day's work: from the end of work begun on an earlier day (a
+        // night's work too, which ends on this one) to the first work begun on this day.
+        if (m_hasBlock && dayOf(start) > dayOf(m_blockStart) &&
             start - m_blockEnd < kShortestRest)
             m_findings.add({FindingKind::ShortRest, firstEntry, m_blockLastEntry, dayOf(start),
                             start - m_blockEnd, 0});
         m_hasBlock = true;
+        m_blockStart = start;
         m_blockEnd = end;
         m_blockLastEntry = lastEntry;
         // Work over midnight counts on each day for its part.
@@ -175,6 +177,7 @@ private:
 
     Findings& m_findings;
     bool m_hasBlock = false;
+    WallSecond m_blockStart = 0;
     WallSecond m_blockEnd = 0;
     std::uint64_t m_blockLastEntry = kNoEntry;
     bool m_hasDay = false;
