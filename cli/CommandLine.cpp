@@ -61,8 +61,7 @@ bool hoursNumber(std::string_view text, double& hours) {
     const char* const end = digits.data() + digits.size();
     double value = 0;
     const auto [stop, error] = std::from_chars(digits.data(), end, value);
-    if (digits.empty() || error != std::errc() || stop != end || !(value > 0) ||
-        value > 1.0e6)
+    if (digits.empty() || error != std::errc() || stop != end || !(value > 0) || value > 1.0e6)
         return false;
     hours = value;
     return true;

@@ -15,8 +15,7 @@ namespace kvconv::cli {
 namespace {
 
 // What the check of a written document's source found, one line per kind.
-std::vector<std::string> checkLines(const ConversionOutcome& outcome,
-                                    const CheckOptions& options) {
+std::vector<std::string> checkLines(const ConversionOutcome& outcome, const CheckOptions& options) {
     if (!outcome.written())
         return {};
     return findingCountLines(outcome.check, options);
@@ -125,9 +124,8 @@ int reportConversion(const ConversionOutcome& outcome, const CommandLine& line,
             printLine(stderr, text);
         else if (!line.quiet)
             printLine(documentOnStandardOutput ? stderr : stdout,
-                      doneLineText(outcome.document.entriesWritten,
-                                   line.options.format->shownName, line.paths[1],
-                                   documentOnStandardOutput));
+                      doneLineText(outcome.document.entriesWritten, line.options.format->shownName,
+                                   line.paths[1], documentOnStandardOutput));
     }
     for (const std::string& notice : outcome.notices)
         printLine(stderr, notice);
@@ -144,8 +142,8 @@ int reportConversion(const ConversionOutcome& outcome, const CommandLine& line,
 
 int checkSource(const CommandLine& line) {
     const bool fromStandardInput = line.paths[0] == "-";
-    const FileLocation source = fromStandardInput ? FileLocation::standardStream()
-                                                  : FileLocation(line.paths[0]);
+    const FileLocation source =
+        fromStandardInput ? FileLocation::standardStream() : FileLocation(line.paths[0]);
     const ConversionOutcome outcome = checkSourceRecords(source, line.options);
     if (outcome.refusal)
         printLine(stderr, outcome.refusal.text);

@@ -14,7 +14,7 @@ inline constexpr int kExitWritten = 0;
 inline constexpr int kExitRefused = 1;
 inline constexpr int kExitFailed = 2;
 inline constexpr int kExitIncomplete = 3; // written, but only up to a damaged place
-inline constexpr int kExitFindings = 4; // --check: the records were read and something was found
+inline constexpr int kExitFindings = 4;   // --check: the records were read and something was found
 inline constexpr int kExitUsage = 64;     // EX_USAGE
 // The document's reader on standard output went away: as a program ended by
 // SIGPIPE, 128 + 13, whatever the system.

@@ -126,8 +126,7 @@ public:
                   std::uint64_t lastEntry) {
         // The rest before a day's work: from the end of work begun on an earlier day (a
         // night's work too, which ends on this one) to the first work begun on this day.
-        if (m_hasBlock && dayOf(start) > dayOf(m_blockStart) &&
-            start - m_blockEnd < kShortestRest)
+        if (m_hasBlock && dayOf(start) > dayOf(m_blockStart) && start - m_blockEnd < kShortestRest)
             m_findings.add({FindingKind::ShortRest, firstEntry, m_blockLastEntry, dayOf(start),
                             start - m_blockEnd, 0});
         m_hasBlock = true;

@@ -1,9 +1,9 @@
 // The check of the records in a store, for the conversion that read them.
 #pragma once
 
-#include "model/Store.h"
 #include "kvconv/FileLocation.h"
 #include "kvconv/RecordCheck.h"
+#include "model/Store.h"
 
 #include <cstdint>
 

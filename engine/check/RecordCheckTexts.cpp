@@ -1,8 +1,8 @@
 // The check's texts for people: the count of each kind, and a line per finding.
 #include "check/RecordCheck.h"
 #include "document/StandardText.h"
-#include "time/Timestamp.h"
 #include "kvconv/UserTexts.h"
+#include "time/Timestamp.h"
 
 #include <cstdio>
 #include <string>
@@ -42,8 +42,8 @@ std::string durationText(std::int64_t seconds) {
         seconds = -seconds;
     }
     const std::int64_t minutes = seconds / 60 % 60;
-    text += std::to_string(seconds / 3600) + ":" + (minutes < 10 ? "0" : "") +
-            std::to_string(minutes);
+    text +=
+        std::to_string(seconds / 3600) + ":" + (minutes < 10 ? "0" : "") + std::to_string(minutes);
     if (seconds % 60 != 0)
         text += std::string(seconds % 60 < 10 ? ":0" : ":") + std::to_string(seconds % 60);
     return text + " h";
@@ -111,9 +111,9 @@ public:
         const Entry& entry = m_store.entries[index];
         const std::string start = digitsOf(entry.startTime);
         const std::string end = digitsOf(entry.endTime);
-        const bool sameDay = start.size() == 14 && end.size() == 14 && start.compare(0, 8, end, 0, 8) == 0;
-        return momentText(start, true, true) + std::string(kDash) +
-               momentText(end, !sameDay, true);
+        const bool sameDay =
+            start.size() == 14 && end.size() == 14 && start.compare(0, 8, end, 0, 8) == 0;
+        return momentText(start, true, true) + std::string(kDash) + momentText(end, !sameDay, true);
     }
 
     std::string describe(std::uint64_t index) const {
@@ -146,14 +146,15 @@ private:
     ByteTranslation m_translation;
 };
 
-std::string describeFinding(const Finding& finding, const EntryText& entries,
-                            const Store& store) {
+std::string describeFinding(const Finding& finding, const EntryText& entries, const Store& store) {
     switch (finding.kind) {
     case FindingKind::Duplicate:
         return entries.describe(finding.entry) + ": doppelt zu Eintrag " +
                groupedCount(finding.other + 1);
     case FindingKind::Overlap:
-        return entries.describe(finding.entry) + " \xC3\xBC" "berschneidet sich mit " +
+        return entries.describe(finding.entry) +
+               " \xC3\xBC"
+               "berschneidet sich mit " +
                entries.describe(finding.other);
     case FindingKind::TooLong:
         return entries.describe(finding.entry) + ": " + durationText(finding.seconds);
@@ -178,8 +179,7 @@ std::string describeFinding(const Finding& finding, const EntryText& entries,
         const std::string lastEnd = digitsOf(store.entries[finding.other].endTime);
         return dayText(finding.day) + ": " + durationText(finding.seconds) +
                " Ruhezeit seit dem Ende von Eintrag " + groupedCount(finding.other + 1) + " (" +
-               momentText(lastEnd, true, true) + ") bis Eintrag " +
-               groupedCount(finding.entry + 1);
+               momentText(lastEnd, true, true) + ") bis Eintrag " + groupedCount(finding.entry + 1);
     }
     }
     return {};
@@ -192,7 +192,8 @@ const char* findingKindHeading(FindingKind kind) {
     case FindingKind::Duplicate:
         return "Doppelte Eintr\xC3\xA4ge";
     case FindingKind::Overlap:
-        return "\xC3\x9C" "berschneidungen";
+        return "\xC3\x9C"
+               "berschneidungen";
     case FindingKind::TooLong:
         return "Zu lange Eintr\xC3\xA4ge";
     case FindingKind::EndBeforeStart:
@@ -225,7 +226,11 @@ std::string findingCountText(FindingKind kind, std::uint64_t count, const CheckO
                " doppelt: gleicher Beginn, gleiches Ende, Projekt und Kommentar wie ein "
                "fr\xC3\xBCherer Eintrag.";
     case FindingKind::Overlap:
-        return entries + (one ? " \xC3\xBC" "berschneidet" : " \xC3\xBC" "berschneiden") +
+        return entries +
+               (one ? " \xC3\xBC"
+                      "berschneidet"
+                    : " \xC3\xBC"
+                      "berschneiden") +
                " sich mit einem fr\xC3\xBCheren Eintrag.";
     case FindingKind::TooLong:
         return entries + (one ? " dauert" : " dauern") + " l\xC3\xA4nger als " +
@@ -236,7 +241,8 @@ std::string findingCountText(FindingKind kind, std::uint64_t count, const CheckO
         return entries + (one ? " hat" : " haben") + " keine Dauer (Ende gleich Beginn).";
     case FindingKind::ImplausibleDate:
         return entries + (one ? " hat" : " haben") +
-               " kein glaubhaftes Datum (vor 1990, nach der letzten \xC3\x84nderung der Quelle oder "
+               " kein glaubhaftes Datum (vor 1990, nach der letzten \xC3\x84nderung der Quelle "
+               "oder "
                "keines).";
     case FindingKind::UnlistedProject:
         return entries + (one ? " hat" : " haben") +
@@ -245,10 +251,13 @@ std::string findingCountText(FindingKind kind, std::uint64_t count, const CheckO
         return "An " + days + " mehr als 10 Stunden Arbeitszeit.";
     case FindingKind::ShortBreak:
         return "An " + days +
-               " zu kurze Pausen f\xC3\xBCr die Arbeitszeit (30 Minuten \xC3\xBC" "ber 6 Stunden, 45 \xC3\xBC" "ber 9).";
+               " zu kurze Pausen f\xC3\xBCr die Arbeitszeit (30 Minuten \xC3\xBC"
+               "ber 6 Stunden, 45 \xC3\xBC"
+               "ber 9).";
     case FindingKind::ShortRest:
         return countOf(count, "Ruhezeit", "Ruhezeiten") +
-               " vor dem n\xC3\xA4" "chsten Arbeitstag k\xC3\xBCrzer als 11 Stunden.";
+               " vor dem n\xC3\xA4"
+               "chsten Arbeitstag k\xC3\xBCrzer als 11 Stunden.";
     case FindingKind::SundayWork:
         return "An " + countOf(count, "Sonntag", "Sonntagen") + " gearbeitet.";
     }

@@ -132,9 +132,8 @@ std::string sourceNameOf(const FileLocation& source) {
 
 // The check of the records read. It only reports: memory that runs out for
 // it leaves the check undone, never the conversion.
-void checkRecordsRead(const Store& store, const FileLocation& source,
-                      const SourceReading& reading, const CheckOptions& options,
-                      ConversionOutcome& outcome) {
+void checkRecordsRead(const Store& store, const FileLocation& source, const SourceReading& reading,
+                      const CheckOptions& options, ConversionOutcome& outcome) {
     try {
         outcome.check = checkRecords(store, options, latestPlausibleSecond(source));
     } catch (const std::bad_alloc&) {

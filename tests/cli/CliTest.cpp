@@ -324,9 +324,8 @@ TEST_F(CliTest, TheFormatComesFromTheOptionOrTheTargetsName) {
         arguments.push_back(path(testCase.target));
         const ChildResult result = runChild(kCli, arguments);
         EXPECT_EQ(result.exitCode, 0) << testCase.target;
-        EXPECT_EQ(result.out,
-                  doneLine(3, testCase.name.empty() ? kKvxName : testCase.name,
-                           path(testCase.target)))
+        EXPECT_EQ(result.out, doneLine(3, testCase.name.empty() ? kKvxName : testCase.name,
+                                       path(testCase.target)))
             << testCase.target;
         EXPECT_EQ(read(path(testCase.target)).rfind(testCase.begins, 0), 0u) << testCase.target;
     }
@@ -548,9 +547,8 @@ TEST_F(CliTest, OutputDirConvertsEverySourceAndGivesTheWorstStatus) {
     arguments.insert(arguments.end(), sources.begin(), sources.end());
     const ChildResult result = runChild(kCli, arguments);
     EXPECT_EQ(result.exitCode, 2);
-    EXPECT_EQ(result.out,
-              "Konvertierung fertig: 4 Eintr\xC3\xA4ge aus 2 Quellen nach " + folder +
-                  " geschrieben.\n");
+    EXPECT_EQ(result.out, "Konvertierung fertig: 4 Eintr\xC3\xA4ge aus 2 Quellen nach " + folder +
+                              " geschrieben.\n");
     EXPECT_EQ(read(path("aus/zeit.kvx")), kExampleDocument);
     EXPECT_EQ(read(path("aus/alt.kvx")), read(path("alt-einzeln.kvx")));
     EXPECT_EQ(read(path("aus/neu.kvx")), "alt");
@@ -571,7 +569,8 @@ TEST_F(CliTest, OutputDirConvertsEverySourceAndGivesTheWorstStatus) {
             path("fehlt.kvf") +
             "\" gibt es nicht (mehr): wurde sie verschoben, umbenannt oder gel\xC3\xB6scht?",
         path("nan.kvf") + ": Invalid floating point operation. Die Quelle ist wahrscheinlich keine "
-                          "Kalvor-Datei oder besch\xC3\xA4" "digt: eine ihrer Zeiten ist keine "
+                          "Kalvor-Datei oder besch\xC3\xA4"
+                          "digt: eine ihrer Zeiten ist keine "
                           "g\xC3\xBCltige Zeitangabe.",
     };
     EXPECT_EQ(lines, expected);
@@ -804,9 +803,8 @@ TEST_F(CliTest, ControlCharactersInNamesReachATerminalEscaped) {
             << batch;
         EXPECT_EQ(batch.find(each.raw), std::string::npos) << batch;
         const ChildResult batchPiped = runChild(kCli, {"-o", path("aus"), missing});
-        EXPECT_EQ(batchPiped.err,
-                  missing + " -> " + path("aus/" + each.name) +
-                      ".kvx: Konvertierung fertig (3 Eintr\xC3\xA4ge)\n");
+        EXPECT_EQ(batchPiped.err, missing + " -> " + path("aus/" + each.name) +
+                                      ".kvx: Konvertierung fertig (3 Eintr\xC3\xA4ge)\n");
         EXPECT_EQ(read(path("aus/" + each.name + ".kvx")), kExampleDocument);
         fs::remove(missing);
     }

@@ -1,7 +1,7 @@
 // The check of the records: each kind of finding from a small source, the
 // working-time law's limits at their edges, and that nothing written changes.
-#include "kvconv/Conversion.h"
 #include "kvconv/RecordCheck.h"
+#include "kvconv/Conversion.h"
 
 #include "SourceBuilder.h"
 #include "TestFiles.h"
@@ -125,77 +125,77 @@ const CheckOptions kLongestEight{8.0, false, false};
 // working-time rules can find something.
 INSTANTIATE_TEST_SUITE_P(
     EntryKinds, RecordCheckTable,
-    ::testing::Values(
-        CheckCase{"CleanDayTouchingEntries",
-                  {{at(0, 8, 0), at(0, 12, 0), 1, "Planung", {}, {}},
-                   {at(0, 12, 0), at(0, 13, 0), 2, "", {}, {}},
-                   {at(0, 13, 0), at(0, 16, 0), 0, "Review", {}, {}}},
-                  {}},
-        CheckCase{"OverlapAcrossProjectsNamesTheEarlier",
-                  {{at(0, 9, 0), at(0, 12, 0), 1, "Besprechung", {}, {}},
-                   {at(0, 11, 30), at(0, 13, 0), 2, "Review", {}, {}}},
-                  {{FindingKind::Overlap, 1, 0}}},
-        CheckCase{"OverlapFoundOutOfSourceOrder",
-                  {{at(0, 11, 30), at(0, 13, 0), 2, "Review", {}, {}},
-                   {at(1, 9, 0), at(1, 10, 0), 0, "", {}, {}},
-                   {at(0, 9, 0), at(0, 12, 0), 1, "Besprechung", {}, {}}},
-                  {{FindingKind::Overlap, 0, 2}}},
-        CheckCase{"EntriesInsideALongOneOverlapIt",
-                  {{at(0, 9, 0), at(0, 17, 0), 1, "", {}, {}},
-                   {at(0, 10, 0), at(0, 11, 0), 1, "", {}, {}},
-                   {at(0, 12, 0), at(0, 13, 0), 2, "", {}, {}}},
-                  {{FindingKind::Overlap, 1, 0}, {FindingKind::Overlap, 2, 0}}},
-        CheckCase{"DuplicateIsNoOverlap",
-                  {{at(0, 9, 0), at(0, 12, 0), 1, "Besprechung", {}, {}},
-                   {at(0, 13, 0), at(0, 14, 0), 1, "", {}, {}},
-                   {at(0, 9, 0), at(0, 12, 0), 1, "Besprechung", {}, {}},
-                   {at(0, 9, 0), at(0, 12, 0), 1, "Besprechung", {}, {}}},
-                  {{FindingKind::Duplicate, 2, 0}, {FindingKind::Duplicate, 3, 0}}},
-        CheckCase{"SameTimesOtherCommentOrProjectOverlap",
-                  {{at(0, 9, 0), at(0, 12, 0), 1, "Besprechung", {}, {}},
-                   {at(0, 9, 0), at(0, 12, 0), 1, "Besprechung!", {}, {}},
-                   {at(0, 9, 0), at(0, 12, 0), 2, "Besprechung", {}, {}}},
-                  {{FindingKind::Overlap, 1, 0}, {FindingKind::Overlap, 2, 0}}},
-        CheckCase{"LongerThanTwelveHours",
-                  {{at(0, 8, 0), at(0, 20, 0), 1, "genau 12 Stunden", {}, {}},
-                   {at(1, 8, 0), at(1, 22, 2), 1, "Zeitnehmer vergessen", {}, {}},
-                   {at(2, 20, 0), at(4, 8, 0), 0, "", {}, {}}},
-                  {{FindingKind::TooLong, 1, kNone, 0, 14 * 3600 + 120},
-                   {FindingKind::TooLong, 2, kNone, 0, 36 * 3600}}},
-        CheckCase{"LongestGivenInHours",
-                  {{at(0, 8, 0), at(0, 16, 0), 1, "", {}, {}},
-                   {at(1, 8, 0), at(1, 16, 0, 1), 1, "", {}, {}}},
-                  {{FindingKind::TooLong, 1, kNone, 0, 8 * 3600 + 1}},
-                  kLongestEight},
-        CheckCase{"EndBeforeStartOverlapsNothing",
-                  {{at(0, 9, 0), at(0, 12, 0), 1, "", {}, {}},
-                   {at(0, 11, 0), at(0, 10, 0), 1, "vertauscht", {}, {}}},
-                  {{FindingKind::EndBeforeStart, 1, kNone, 0, -3600}}},
-        CheckCase{"NoDurationOverlapsNothing",
-                  {{at(0, 9, 0), at(0, 12, 0), 1, "", {}, {}},
-                   {at(0, 10, 0), at(0, 10, 0), 1, "", {}, {}},
-                   // Milliseconds apart, the same second as the documents show it.
-                   {at(0, 13, 0), at(0, 13, 0) + 0.4 / 86400, 2, "", {}, {}}},
-                  {{FindingKind::NoDuration, 1}, {FindingKind::NoDuration, 2}}},
-        CheckCase{"ImplausibleDates",
-                  {{0.0, 0.0, 0, "", {}, {}},
-                   {32874.0 - 1.0 / 24, 32874.0, 0, "vor 1990", {}, {}},
-                   {32874.0, 32874.0 + 1.0 / 24, 0, "am 1.1.1990", {}, {}},
-                   {std::nan(""), at(0, 9, 0), 1, "", {}, {}},
-                   {at(0, 9, 0), 109575.0, 1, "endet 2200", {}, {}},
-                   {-2.5, -2.25, 0, "", {}, {}}},
-                  {{FindingKind::ImplausibleDate, 0},
-                   {FindingKind::ImplausibleDate, 1},
-                   {FindingKind::ImplausibleDate, 3},
-                   {FindingKind::ImplausibleDate, 4},
-                   {FindingKind::ImplausibleDate, 5}}},
-        CheckCase{"UnlistedProjectNumbers",
-                  {{at(0, 9, 0), at(0, 10, 0), -1, "", {}, {}},
-                   {at(0, 10, 0), at(0, 11, 0), 0, "", {}, {}},
-                   // Past the list: the reader gives it a caption, as every document does.
-                   {at(0, 11, 0), at(0, 12, 0), 9, "", {}, {}},
-                   {at(0, 12, 0), at(0, 13, 0), INT32_MIN, "", {}, {}}},
-                  {{FindingKind::UnlistedProject, 0}, {FindingKind::UnlistedProject, 3}}}),
+    ::testing::Values(CheckCase{"CleanDayTouchingEntries",
+                                {{at(0, 8, 0), at(0, 12, 0), 1, "Planung", {}, {}},
+                                 {at(0, 12, 0), at(0, 13, 0), 2, "", {}, {}},
+                                 {at(0, 13, 0), at(0, 16, 0), 0, "Review", {}, {}}},
+                                {}},
+                      CheckCase{"OverlapAcrossProjectsNamesTheEarlier",
+                                {{at(0, 9, 0), at(0, 12, 0), 1, "Besprechung", {}, {}},
+                                 {at(0, 11, 30), at(0, 13, 0), 2, "Review", {}, {}}},
+                                {{FindingKind::Overlap, 1, 0}}},
+                      CheckCase{"OverlapFoundOutOfSourceOrder",
+                                {{at(0, 11, 30), at(0, 13, 0), 2, "Review", {}, {}},
+                                 {at(1, 9, 0), at(1, 10, 0), 0, "", {}, {}},
+                                 {at(0, 9, 0), at(0, 12, 0), 1, "Besprechung", {}, {}}},
+                                {{FindingKind::Overlap, 0, 2}}},
+                      CheckCase{"EntriesInsideALongOneOverlapIt",
+                                {{at(0, 9, 0), at(0, 17, 0), 1, "", {}, {}},
+                                 {at(0, 10, 0), at(0, 11, 0), 1, "", {}, {}},
+                                 {at(0, 12, 0), at(0, 13, 0), 2, "", {}, {}}},
+                                {{FindingKind::Overlap, 1, 0}, {FindingKind::Overlap, 2, 0}}},
+                      CheckCase{"DuplicateIsNoOverlap",
+                                {{at(0, 9, 0), at(0, 12, 0), 1, "Besprechung", {}, {}},
+                                 {at(0, 13, 0), at(0, 14, 0), 1, "", {}, {}},
+                                 {at(0, 9, 0), at(0, 12, 0), 1, "Besprechung", {}, {}},
+                                 {at(0, 9, 0), at(0, 12, 0), 1, "Besprechung", {}, {}}},
+                                {{FindingKind::Duplicate, 2, 0}, {FindingKind::Duplicate, 3, 0}}},
+                      CheckCase{"SameTimesOtherCommentOrProjectOverlap",
+                                {{at(0, 9, 0), at(0, 12, 0), 1, "Besprechung", {}, {}},
+                                 {at(0, 9, 0), at(0, 12, 0), 1, "Besprechung!", {}, {}},
+                                 {at(0, 9, 0), at(0, 12, 0), 2, "Besprechung", {}, {}}},
+                                {{FindingKind::Overlap, 1, 0}, {FindingKind::Overlap, 2, 0}}},
+                      CheckCase{"LongerThanTwelveHours",
+                                {{at(0, 8, 0), at(0, 20, 0), 1, "genau 12 Stunden", {}, {}},
+                                 {at(1, 8, 0), at(1, 22, 2), 1, "Zeitnehmer vergessen", {}, {}},
+                                 {at(2, 20, 0), at(4, 8, 0), 0, "", {}, {}}},
+                                {{FindingKind::TooLong, 1, kNone, 0, 14 * 3600 + 120},
+                                 {FindingKind::TooLong, 2, kNone, 0, 36 * 3600}}},
+                      CheckCase{"LongestGivenInHours",
+                                {{at(0, 8, 0), at(0, 16, 0), 1, "", {}, {}},
+                                 {at(1, 8, 0), at(1, 16, 0, 1), 1, "", {}, {}}},
+                                {{FindingKind::TooLong, 1, kNone, 0, 8 * 3600 + 1}},
+                                kLongestEight},
+                      CheckCase{"EndBeforeStartOverlapsNothing",
+                                {{at(0, 9, 0), at(0, 12, 0), 1, "", {}, {}},
+                                 {at(0, 11, 0), at(0, 10, 0), 1, "vertauscht", {}, {}}},
+                                {{FindingKind::EndBeforeStart, 1, kNone, 0, -3600}}},
+                      CheckCase{"NoDurationOverlapsNothing",
+                                {{at(0, 9, 0), at(0, 12, 0), 1, "", {}, {}},
+                                 {at(0, 10, 0), at(0, 10, 0), 1, "", {}, {}},
+                                 // Milliseconds apart, the same second as the documents show it.
+                                 {at(0, 13, 0), at(0, 13, 0) + 0.4 / 86400, 2, "", {}, {}}},
+                                {{FindingKind::NoDuration, 1}, {FindingKind::NoDuration, 2}}},
+                      CheckCase{"ImplausibleDates",
+                                {{0.0, 0.0, 0, "", {}, {}},
+                                 {32874.0 - 1.0 / 24, 32874.0, 0, "vor 1990", {}, {}},
+                                 {32874.0, 32874.0 + 1.0 / 24, 0, "am 1.1.1990", {}, {}},
+                                 {std::nan(""), at(0, 9, 0), 1, "", {}, {}},
+                                 {at(0, 9, 0), 109575.0, 1, "endet 2200", {}, {}},
+                                 {-2.5, -2.25, 0, "", {}, {}}},
+                                {{FindingKind::ImplausibleDate, 0},
+                                 {FindingKind::ImplausibleDate, 1},
+                                 {FindingKind::ImplausibleDate, 3},
+                                 {FindingKind::ImplausibleDate, 4},
+                                 {FindingKind::ImplausibleDate, 5}}},
+                      CheckCase{
+                          "UnlistedProjectNumbers",
+                          {{at(0, 9, 0), at(0, 10, 0), -1, "", {}, {}},
+                           {at(0, 10, 0), at(0, 11, 0), 0, "", {}, {}},
+                           // Past the list: the reader gives it a caption, as every document does.
+                           {at(0, 11, 0), at(0, 12, 0), 9, "", {}, {}},
+                           {at(0, 12, 0), at(0, 13, 0), INT32_MIN, "", {}, {}}},
+                          {{FindingKind::UnlistedProject, 0}, {FindingKind::UnlistedProject, 3}}}),
     [](const ::testing::TestParamInfo<CheckCase>& info) { return info.param.name; });
 
 constexpr std::int64_t kHour = 3600;
@@ -231,8 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{at(0, 8, 0), at(0, 10, 0), 1, "", {}, {}},
                    {at(0, 10, 14), at(0, 12, 0), 1, "", {}, {}},
                    {at(0, 12, 20), at(0, 15, 30), 1, "", {}, {}}},
-                  {{FindingKind::ShortBreak, 0, kNone, 0, 6 * kHour + 56 * kMinute,
-                    20 * kMinute}},
+                  {{FindingKind::ShortBreak, 0, kNone, 0, 6 * kHour + 56 * kMinute, 20 * kMinute}},
                   kWorkingTime},
         CheckCase{"TwoBreaksOfFifteenMinutesCount",
                   {{at(0, 8, 0), at(0, 10, 0), 1, "", {}, {}},
@@ -332,17 +331,20 @@ TEST(RecordCheck, CountLinesNameKindAndNumber) {
     EXPECT_EQ(findingCountText(FindingKind::TooLong, 1234, options),
               "1 234 Eintr\xC3\xA4ge dauern l\xC3\xA4nger als 8,5 Stunden (ein weitergelaufener "
               "Zeitnehmer?).");
-    EXPECT_EQ(findingCountText(FindingKind::SundayWork, 1, options),
-              "An 1 Sonntag gearbeitet.");
+    EXPECT_EQ(findingCountText(FindingKind::SundayWork, 1, options), "An 1 Sonntag gearbeitet.");
 }
 
 // One line per finding: date, times, project caption, the start of the
 // comment, the entry's number, and for an overlap the other entry.
 TEST(RecordCheck, LinesDescribeTheEntriesConcerned) {
     std::vector<SourceEntry> entries = {
-        {at(0, 9, 0), at(0, 12, 0), 1, "Besprechung mit dem Kunden \xFC"
-                                       "ber das Angebot und die Termine",
-         {}, {}},
+        {at(0, 9, 0),
+         at(0, 12, 0),
+         1,
+         "Besprechung mit dem Kunden \xFC"
+         "ber das Angebot und die Termine",
+         {},
+         {}},
         {at(0, 11, 30), at(0, 13, 0, 30), 2, "Review\r\nTeil 2", {}, {}},
         {at(1, 22, 0), at(2, 1, 0), 0, "", {}, {}}};
     CheckOptions options;
@@ -357,11 +359,10 @@ TEST(RecordCheck, LinesDescribeTheEntriesConcerned) {
               "12:00  \xE2\x80\x9EKunde A\xE2\x80\x9C  \xE2\x80\x9E"
               "Besprechung mit dem Kunden \xC3\xBC"
               "ber das Ange\xE2\x80\xA6\xE2\x80\x9C  (Eintrag 1)");
-    EXPECT_EQ(outcome.check.lines[1],
-              "11.03.2024 09:00\xE2\x80\x93"
-              "12:00  \xE2\x80\x9EKunde A\xE2\x80\x9C  \xE2\x80\x9E"
-              "Besprechung mit dem Kunden \xC3\xBC"
-              "ber das Ange\xE2\x80\xA6\xE2\x80\x9C  (Eintrag 1): 3:00 h");
+    EXPECT_EQ(outcome.check.lines[1], "11.03.2024 09:00\xE2\x80\x93"
+                                      "12:00  \xE2\x80\x9EKunde A\xE2\x80\x9C  \xE2\x80\x9E"
+                                      "Besprechung mit dem Kunden \xC3\xBC"
+                                      "ber das Ange\xE2\x80\xA6\xE2\x80\x9C  (Eintrag 1): 3:00 h");
     EXPECT_EQ(outcome.check.lines[2], "12.03.2024 22:00\xE2\x80\x93"
                                       "13.03.2024 01:00  ohne Projekt  (Eintrag 3): 3:00 h");
 }
@@ -394,8 +395,9 @@ TEST(RecordCheck, ALegacyReadingWithoutDatesIsSaidToBeNoKalvorFile) {
     EXPECT_EQ(zeros.notices.back(), "Die Datei sieht nicht wie eine Kalvor-Datei aus: 2 von 2 "
                                     "Eintr\xC3\xA4gen haben kein glaubhaftes Datum.");
     // A legacy file of real records says nothing of the kind.
-    writeBytes(dir.file("alt.kvf"), testsupport::legacyFile({{at(0, 9, 0), at(0, 10, 0), "", 0, 0},
-                                                             {at(1, 9, 0), at(1, 10, 0), "", 0, 0}}));
+    writeBytes(dir.file("alt.kvf"),
+               testsupport::legacyFile(
+                   {{at(0, 9, 0), at(0, 10, 0), "", 0, 0}, {at(1, 9, 0), at(1, 10, 0), "", 0, 0}}));
     const ConversionOutcome legacy = runConversion(dir.file("alt.kvf"), dir.file("alt.kvx"));
     EXPECT_TRUE(legacy.notices.empty());
     // A signed file of such dates is a Kalvor file with faulty entries: no such notice.
@@ -439,7 +441,8 @@ TEST(RecordCheck, ManyFindingsAreCountedAndTheFirstKept) {
     const std::string report = checkReportText(outcome.check, {});
     EXPECT_NE(report.find("  \xE2\x80\xA6 und 5 weitere\n"), std::string::npos);
     EXPECT_NE(report.find("  \xE2\x80\xA6 und 4 weitere\n"), std::string::npos);
-    EXPECT_TRUE(report.ends_with("10 005 Eintr\xC3\xA4ge haben keine Dauer (Ende gleich Beginn).\n"));
+    EXPECT_TRUE(
+        report.ends_with("10 005 Eintr\xC3\xA4ge haben keine Dauer (Ende gleich Beginn).\n"));
 }
 
 } // namespace

@@ -90,17 +90,17 @@ TEST_P(HostileSize, EndsInItsOutcome) {
     const std::string target = scratch.file("out.kvx");
     writeBytes(source, testCase.bytes);
     // Changed long after its last entry (2031), so that every date is plausible to the check.
-    std::filesystem::last_write_time(
-        source, std::filesystem::file_time_type::clock::now() + std::chrono::hours(24 * 366 * 60));
+    std::filesystem::last_write_time(source, std::filesystem::file_time_type::clock::now() +
+                                                 std::chrono::hours(24 * 366 * 60));
     writeBytes(target, kOldTarget);
     const auto namesBefore = scratch.names();
 
     const ChildResult result = runChild(KVCONV_CLI_PATH, {source, target}, kAddressSpaceCap);
     EXPECT_EQ(result.exitCode, testCase.exitCode);
-    EXPECT_EQ(result.out, testCase.out.empty() ? std::string()
-                                               : "Konvertierung fertig: " + testCase.out +
-                                                     " als Kalvor-XML-Dokument nach " + target +
-                                                     " geschrieben.\n");
+    EXPECT_EQ(result.out, testCase.out.empty()
+                              ? std::string()
+                              : "Konvertierung fertig: " + testCase.out +
+                                    " als Kalvor-XML-Dokument nach " + target + " geschrieben.\n");
     EXPECT_EQ(result.err, testCase.err);
     EXPECT_EQ(scratch.names(), namesBefore);
     if (testCase.check)

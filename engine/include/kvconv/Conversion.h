@@ -82,7 +82,8 @@ ConversionOutcome runConversion(const FileLocation& source, const FileLocation& 
 // writing anything: the outcome's result is Written for a source read whole,
 // Incomplete for one read in part, and its check holds the findings, each
 // with its line (the options' check.describe is set).
-ConversionOutcome checkSourceRecords(const FileLocation& source, const DocumentOptions& options = {},
+ConversionOutcome checkSourceRecords(const FileLocation& source,
+                                     const DocumentOptions& options = {},
                                      const ConversionControl& control = {});
 
 // Removes the hidden files that documents of this process are being written

@@ -97,12 +97,21 @@ std::vector<std::string> findingCountLines(const RecordCheck& check, const Check
 // The whole report for a person: per kind found a heading and the findings' lines
 // (RecordCheck::lines), then the counts; a single line when nothing was found.
 std::string checkReportText(const RecordCheck& check, const CheckOptions& options);
+// The window's button that opens the report, and the report's window.
+inline const char* const kTextShowCheckReport = "Pr\xC3\xBC"
+                                                "fbericht";
+inline const char* const kTextCopyCheckReport = "Alles kopieren";
+inline const char* const kTextCloseCheckReport = "Schlie\xC3\x9F"
+                                                 "en";
 // The line that says nothing was found.
-inline const char* const kTextNothingFound = "Die Pr\xC3\xBC" "fung hat nichts gefunden.";
+inline const char* const kTextNothingFound = "Die Pr\xC3\xBC"
+                                             "fung hat nichts gefunden.";
 // Below the error of a source whose time is no number ("Invalid floating point operation.").
 inline const char* const kTextProbablyNoKalvorFile =
-    "Die Quelle ist wahrscheinlich keine Kalvor-Datei oder besch\xC3\xA4" "digt: eine ihrer Zeiten "
-    "ist keine g\xC3\xBC" "ltige Zeitangabe.";
+    "Die Quelle ist wahrscheinlich keine Kalvor-Datei oder besch\xC3\xA4"
+    "digt: eine ihrer Zeiten "
+    "ist keine g\xC3\xBC"
+    "ltige Zeitangabe.";
 // A source read as legacy records, most of which have no plausible date.
 std::string legacyWithoutDatesText(std::uint64_t implausible, std::uint64_t entries);
 

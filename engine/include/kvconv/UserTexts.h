@@ -133,7 +133,8 @@ inline const char* const kTextWrongPathCount = "Erwartet: QUELLE ZIEL, oder -o O
 inline const char* const kTextOptionWithoutValue = "Option ohne Wert: ";
 inline const char* const kTextUnknownFormat = "Unbekanntes Format: ";
 inline const char* const kTextInvalidDate = "Ung\xC3\xBCltiges Datum: ";
-inline const char* const kTextInvalidLongest = "Ung\xC3\xBCltige Stundenzahl f\xC3\xBCr --longest: ";
+inline const char* const kTextInvalidLongest =
+    "Ung\xC3\xBCltige Stundenzahl f\xC3\xBCr --longest: ";
 inline const char* const kTextCheckPathCount = "Erwartet: --check QUELLE (eine Quelle, kein Ziel)";
 inline const char* const kTextInvalidProject = "Ung\xC3\xBCltige Projektnummer: ";
 std::string fromAfterToText(const std::string& from, const std::string& to);
