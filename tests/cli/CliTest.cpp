@@ -1062,4 +1062,152 @@ TEST_F(CliTest, SelectionsThatFindNothingAreSaid) {
     }
 }
 
+// The entries of a freelancer's week with the faults the check finds: a
+// duplicate, an overlap across projects, a timer left running, an end before
+// its start, an entry of no duration and one without a date.
+std::string faultySource() {
+    kvconv::testsupport::Version1Content content;
+    const double monday = 45362; // 11 March 2024
+    content.entries = {
+        {monday + 9 / 24.0, monday + 12 / 24.0, 1, "Besprechung", {}, {}},
+        {monday + 11.5 / 24, monday + 13 / 24.0, 2, "Review", {}, {}},
+        {monday + 9 / 24.0, monday + 12 / 24.0, 1, "Besprechung", {}, {}},
+        {monday + 1 + 8 / 24.0, monday + 1 + (22 * 60 + 2) / 1440.0, 1, "Timer vergessen", {}, {}},
+        {monday + 2 + 8 / 24.0, monday + 2 + 7 / 24.0, 1, "", {}, {}},
+        {monday + 3 + 8 / 24.0, monday + 3 + 8 / 24.0, 0, "", {}, {}},
+        {0.0, 0.0, 0, "", {}, {}},
+    };
+    content.captions = {"Kunde A", "Kunde B"};
+    return version1File(content);
+}
+
+const std::string kFaultyCounts =
+    "1 Eintrag ist doppelt: gleicher Beginn, gleiches Ende, Projekt und Kommentar wie ein "
+    "fr\xC3\xBCherer Eintrag.\n"
+    "1 Eintrag \xC3\xBC"
+    "berschneidet sich mit einem fr\xC3\xBCheren Eintrag.\n"
+    "1 Eintrag dauert l\xC3\xA4nger als 12 Stunden (ein weitergelaufener Zeitnehmer?).\n"
+    "1 Eintrag endet vor seinem Beginn.\n"
+    "1 Eintrag hat keine Dauer (Ende gleich Beginn).\n"
+    "1 Eintrag hat kein glaubhaftes Datum (vor 1990, nach der letzten \xC3\x84nderung der "
+    "Quelle oder keines).\n";
+
+// --check writes nothing and prints the report, grouped by kind with the
+// counts last, and exits with 4 when it found something, 0 when not.
+TEST_F(CliTest, CheckPrintsTheReportAndItsOwnStatus) {
+    write(path("zeit.kvf"), faultySource());
+    const ChildResult found = runChild(kCli, {"--check", path("zeit.kvf")});
+    EXPECT_EQ(found.exitCode, 4);
+    EXPECT_EQ(found.err, "");
+    EXPECT_EQ(found.out,
+              "Doppelte Eintr\xC3\xA4ge (1):\n"
+              "  11.03.2024 09:00\xE2\x80\x93"
+              "12:00  \xE2\x80\x9EKunde A\xE2\x80\x9C  \xE2\x80\x9E"
+              "Besprechung\xE2\x80\x9C  (Eintrag 3): doppelt zu Eintrag 1\n"
+              "\n"
+              "\xC3\x9C"
+              "berschneidungen (1):\n"
+              "  11.03.2024 11:30\xE2\x80\x93"
+              "13:00  \xE2\x80\x9EKunde B\xE2\x80\x9C  \xE2\x80\x9EReview\xE2\x80\x9C  "
+              "(Eintrag 2) \xC3\xBC"
+              "berschneidet sich mit 11.03.2024 09:00\xE2\x80\x93"
+              "12:00  \xE2\x80\x9EKunde A\xE2\x80\x9C  \xE2\x80\x9E"
+              "Besprechung\xE2\x80\x9C  (Eintrag 1)\n"
+              "\n"
+              "Zu lange Eintr\xC3\xA4ge (1):\n"
+              "  12.03.2024 08:00\xE2\x80\x93"
+              "22:02  \xE2\x80\x9EKunde A\xE2\x80\x9C  \xE2\x80\x9ETimer "
+              "vergessen\xE2\x80\x9C  (Eintrag 4): 14:02 h\n"
+              "\n"
+              "Ende vor dem Beginn (1):\n"
+              "  13.03.2024 08:00\xE2\x80\x93"
+              "07:00  \xE2\x80\x9EKunde A\xE2\x80\x9C  (Eintrag 5): endet 1:00 h vor dem "
+              "Beginn\n"
+              "\n"
+              "Eintr\xC3\xA4ge ohne Dauer (1):\n"
+              "  14.03.2024 08:00\xE2\x80\x93"
+              "08:00  ohne Projekt  (Eintrag 6)\n"
+              "\n"
+              "Kein glaubhaftes Datum (1):\n"
+              "  30.12.1899 00:00\xE2\x80\x93"
+              "00:00  ohne Projekt  (Eintrag 7)\n"
+              "\n" +
+                  kFaultyCounts);
+    EXPECT_EQ(listing(), std::vector<std::string>{"zeit.kvf"});
+
+    // The same through a pipe, where "after today" is the bound of a plausible date.
+    write(path("sauber.kvf"), exampleSource());
+    EXPECT_EQ(shell(quoted(kCli) + " --check - < " + quoted(path("zeit.kvf")) + " > " +
+                    quoted(path("pipe.txt"))),
+              4);
+    EXPECT_EQ(read(path("pipe.txt")), found.out);
+    const ChildResult clean = runChild(kCli, {"--check", path("sauber.kvf")});
+    EXPECT_EQ(clean.exitCode, 0);
+    EXPECT_EQ(clean.out, "Die Pr\xC3\xBC"
+                         "fung hat nichts gefunden.\n");
+    EXPECT_EQ(clean.err, "");
+
+    // With the working-time law: 14:02 h on one day without a break.
+    const ChildResult law = runChild(kCli, {"--check", "--working-time", path("zeit.kvf")});
+    EXPECT_EQ(law.exitCode, 4);
+    EXPECT_TRUE(law.out.ends_with(kFaultyCounts +
+                                  "An 1 Tag mehr als 10 Stunden Arbeitszeit.\n"
+                                  "An 1 Tag zu kurze Pausen f\xC3\xBCr die Arbeitszeit (30 Minuten "
+                                  "\xC3\xBC"
+                                  "ber 6 Stunden, 45 \xC3\xBC"
+                                  "ber 9).\n"))
+        << law.out;
+    EXPECT_NE(law.out.find("  Di 12.03.2024: 14:02 h Arbeitszeit (ab Eintrag 4)\n"),
+              std::string::npos);
+    const ChildResult longest = runChild(kCli, {"--check", "--longest=15", path("zeit.kvf")});
+    EXPECT_EQ(longest.out.find("Zu lange"), std::string::npos);
+
+    // A source that could not be read, or only in part, ends as a conversion does.
+    const ChildResult missing = runChild(kCli, {"--check", path("fehlt.kvf")});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_EQ(missing.out, "");
+    write(path("kurz.kvf"), exampleSource().substr(0, 40));
+    const ChildResult cut = runChild(kCli, {"--check", path("kurz.kvf")});
+    EXPECT_EQ(cut.exitCode, 3);
+    EXPECT_EQ(cut.err, "Die Quelle endet vorzeitig: 1 von 3 Eintr\xC3\xA4gen gelesen, der letzte "
+                       "ohne seinen Kommentar.\n");
+    EXPECT_EQ(cut.out, "Die Pr\xC3\xBC"
+                       "fung hat nichts gefunden.\n");
+}
+
+// Every conversion says what the check found, one line per kind on standard
+// error, also with -q and in a batch's line; the document and the exit status
+// are those of the source alone.
+TEST_F(CliTest, EveryConversionSaysWhatTheCheckFound) {
+    write(path("zeit.kvf"), faultySource());
+    const ChildResult result = runChild(kCli, {path("zeit.kvf"), path("zeit.csv")});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, doneLine(7, "CSV-Tabelle", path("zeit.csv")));
+    EXPECT_EQ(result.err, kFaultyCounts);
+    const ChildResult quiet = runChild(kCli, {"-q", path("zeit.kvf"), path("leise.csv")});
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(quiet.err, kFaultyCounts);
+    EXPECT_EQ(read(path("zeit.csv")), read(path("leise.csv")));
+    const ChildResult batch = runChild(kCli, {"-q", "-o", path("aus"), path("zeit.kvf")});
+    EXPECT_EQ(batch.exitCode, 0);
+    std::string joined = kFaultyCounts;
+    for (std::size_t at = joined.find('\n'); at + 1 < joined.size(); at = joined.find('\n', at))
+        joined.replace(at, 1, "; ");
+    EXPECT_EQ(batch.err, path("zeit.kvf") + " -> " + path("aus") +
+                             "/zeit.kvx: Konvertierung fertig (7 Eintr\xC3\xA4ge); " + joined);
+}
+
+// The success line counts what was written: a selection that let nothing
+// through writes no entry and says why.
+TEST_F(CliTest, TheSuccessLineCountsWhatASelectionLetThrough) {
+    write(path("zeit.kvf"), exampleSource());
+    const ChildResult some = runChild(kCli, {"--project=1", path("zeit.kvf"), path("a.json")});
+    EXPECT_EQ(some.out, doneLine(1, "JSON-Dokument", path("a.json")));
+    const ChildResult none =
+        runChild(kCli, {"--from=2030-01-01", path("zeit.kvf"), path("b.json")});
+    EXPECT_EQ(none.exitCode, 0);
+    EXPECT_EQ(none.out, doneLine(0, "JSON-Dokument", path("b.json")));
+    EXPECT_EQ(none.err, "Kein Eintrag entspricht der Auswahl.\n");
+}
+
 } // namespace
