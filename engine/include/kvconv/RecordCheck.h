@@ -70,7 +70,7 @@ struct RecordCheck {
     std::vector<Finding> findings;
     // With CheckOptions::describe: the line of each finding, in the same order.
     std::vector<std::string> lines;
-    // Entries checked, and of them those without a plausible date.
+    // Entries checked: every entry of the source.
     std::uint64_t entries = 0;
 
     // The findings kept of a kind.
