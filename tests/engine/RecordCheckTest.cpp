@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -382,6 +383,36 @@ TEST(RecordCheck, AnEntryAfterTheFilesLastChangeIsNoPlausibleDate) {
                                                  std::chrono::hours(24 * 365 * 7));
     const ConversionOutcome before = checkSourceRecords(FileLocation(source));
     EXPECT_EQ(before.check.count(FindingKind::ImplausibleDate), 1u);
+}
+
+// The file's last change is the latest plausible moment, to the second, in local time.
+TEST(RecordCheck, TheLastChangeIsTheLatestPlausibleSecond) {
+    const std::time_t changed = 1710756000; // 18 March 2024, 10:00 UTC
+    std::tm local{};
+#if defined(_WIN32)
+    ASSERT_EQ(localtime_s(&local, &changed), 0);
+#else
+    ASSERT_NE(localtime_r(&changed, &local), nullptr);
+#endif
+    // Days from 30 December 1899 of the local date, by the days of the months before it.
+    constexpr int kDaysBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+    ASSERT_EQ(local.tm_year, 124);
+    const double day = 45292 + kDaysBefore[local.tm_mon] + (local.tm_mon >= 2 ? 1 : 0) +
+                       (local.tm_mday - 1); // 45292: 1 January 2024, a leap year
+    const double atChange =
+        day + (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) / 86400.0;
+    Version1Content content;
+    content.entries = {
+        {atChange - 1.0 / 24, atChange, 0, "bis zur \xC4nderung", {}, {}},
+        {atChange - 1.0 / 24, atChange + 1.0 / 86400, 0, "eine Sekunde danach", {}, {}}};
+    TempDir dir;
+    const std::string source = dir.file("zeit.kvf");
+    writeBytes(source, version1File(content));
+    std::filesystem::last_write_time(
+        source, std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(changed)));
+    const ConversionOutcome outcome = checkSourceRecords(FileLocation(source));
+    EXPECT_EQ(statedFindings(outcome.check),
+              (std::vector<Expected>{{FindingKind::ImplausibleDate, 1}}));
 }
 
 // Zeros and text read as legacy records give dates of 1899 or thousands of
