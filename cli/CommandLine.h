@@ -14,6 +14,7 @@ struct CommandLine {
         ConvertIntoFolder, // paths: the sources; outputFolder
         ConvertSplit,      // paths: the one source; outputFolder: one file per project and month
         ListProjects,      // paths: the source
+        Check,             // paths: the source, whose records are checked; nothing written
         ShowHelp,
         ShowVersion,
         WrongCall, // error: what is wrong, one line

@@ -6,6 +6,7 @@
 #include "Placement.h"
 #include "TimesheetDialog.h"
 #include "kvconv/Conversion.h"
+#include "kvconv/RecordCheck.h"
 #include "kvconv/SourceOverview.h"
 #include "kvconv/SplitConversion.h"
 #include "kvconv/UserTexts.h"
@@ -132,24 +133,29 @@ std::string whyNotTaken(const QList<QUrl>& addresses, bool asTarget) {
 // "Konvertierung fertig", what was written, under it a line for each thing the document
 // lacks (read together with the success, closed with it), and then the document's path.
 QString writtenText(const QString& doneText, const QString& target,
-                    const kvconv::ConversionOutcome& outcome,
-                    const kvconv::DocumentFormat& format) {
+                    const kvconv::ConversionOutcome& outcome, const kvconv::DocumentFormat& format,
+                    const kvconv::CheckOptions& checkOptions) {
     QString text = doneText + QLatin1Char('\n') +
                    fromEngineText(kvconv::writtenEntriesText(outcome.document.entriesWritten,
                                                              format.shownName));
     for (const std::string& notice : outcome.notices)
         text += QLatin1Char('\n') + fromEngineText(notice);
+    for (const std::string& found : kvconv::findingCountLines(outcome.check, checkOptions))
+        text += QLatin1Char('\n') + fromEngineText(found);
     return text + QStringLiteral("\n\n") + QString::fromUtf8(kvconv::kTextWrittenFile) + target;
 }
 
 // The same for a document per project and month: how many files, and the folder they are in.
 QString splitWrittenText(const QString& doneText, const QString& target,
                          const kvconv::ConversionOutcome& outcome,
-                         const kvconv::DocumentFormat& format, std::size_t files) {
+                         const kvconv::DocumentFormat& format, std::size_t files,
+                         const kvconv::CheckOptions& checkOptions) {
     QString text = doneText + QLatin1Char('\n') +
                    fromEngineText(kvconv::splitFilesWrittenText(files, format.shownName));
     for (const std::string& notice : outcome.notices)
         text += QLatin1Char('\n') + fromEngineText(notice);
+    for (const std::string& found : kvconv::findingCountLines(outcome.check, checkOptions))
+        text += QLatin1Char('\n') + fromEngineText(found);
     return text + QStringLiteral("\n\n") + QString::fromUtf8(kvconv::kTextWrittenFile) +
            QDir::toNativeSeparators(QFileInfo(target).absolutePath());
 }
@@ -158,6 +164,8 @@ QString splitWrittenText(const QString& doneText, const QString& target,
 // do, when the cause tells one.
 QString errorText(const kvconv::ConversionOutcome& outcome) {
     QString text = fromEngineText(outcome.errorText);
+    if (!outcome.errorHelp.empty())
+        text += QLatin1Char('\n') + fromEngineText(outcome.errorHelp);
     if (const std::string help = kvconv::fileErrorHelpText(outcome.fileError); !help.empty())
         text += QLatin1Char('\n') + fromEngineText(help);
     return text;
@@ -429,6 +437,8 @@ void MainForm::convert() {
     const QString target = m_targetEdit->text();
     kvconv::DocumentOptions options;
     options.format = &targetFormat(*m_targetDialog);
+    // Each finding gets its line, for the report the box offers.
+    options.check.describe = true;
     const kvconv::DocumentFormat& format = *options.format;
     // A timesheet is made for someone: first the questions of whose, which and how.
     bool split = false;
@@ -439,7 +449,8 @@ void MainForm::convert() {
         return;
     }
     if (!split) {
-        showOutcome(runBesideWindow(source, target, options), target, format, 0, false);
+        showOutcome(runBesideWindow(source, target, options), target, format, options.check, 0,
+                    false);
         return;
     }
     std::size_t files = 0;
@@ -452,7 +463,7 @@ void MainForm::convert() {
             files = written.files.size();
             return written.outcome;
         });
-    showOutcome(outcome, target, format, files, true);
+    showOutcome(outcome, target, format, options.check, files, true);
 }
 
 bool MainForm::askForTimesheet(const QString& source, const QString& target,
@@ -476,7 +487,7 @@ bool MainForm::askForTimesheet(const QString& source, const QString& target,
         });
     if (reading.result != kvconv::ConversionOutcome::Result::Written) {
         // A source refused or failing says so as its conversion would, and nothing is asked.
-        showOutcome(reading, target, *options.format, 0, false);
+        showOutcome(reading, target, *options.format, options.check, 0, false);
         return false;
     }
     TimesheetChoice choice;
@@ -488,7 +499,8 @@ bool MainForm::askForTimesheet(const QString& source, const QString& target,
 }
 
 void MainForm::showOutcome(const kvconv::ConversionOutcome& outcome, const QString& target,
-                           const kvconv::DocumentFormat& format, std::size_t splitFiles,
+                           const kvconv::DocumentFormat& format,
+                           const kvconv::CheckOptions& checkOptions, std::size_t splitFiles,
                            bool split) {
     // Every refusal in the box that the old program refused a source with.
     if (outcome.refusal)
@@ -498,9 +510,13 @@ void MainForm::showOutcome(const kvconv::ConversionOutcome& outcome, const QStri
     for (const auto& [kind, text] : outcome.messages) {
         if (kind == kvconv::MessageKind::Done && outcome.written())
             showWritten(
-                split ? splitWrittenText(fromEngineText(text), target, outcome, format, splitFiles)
-                      : writtenText(fromEngineText(text), target, outcome, format),
-                target, format.opensOnDesktop && !split);
+                split ? splitWrittenText(fromEngineText(text), target, outcome, format, splitFiles,
+                                         checkOptions)
+                      : writtenText(fromEngineText(text), target, outcome, format, checkOptions),
+                target, format.opensOnDesktop && !split,
+                outcome.check.found()
+                    ? fromEngineText(kvconv::checkReportText(outcome.check, checkOptions))
+                    : QString());
         else
             m_prompts.showMessage(fromEngineText(text));
     }
@@ -554,9 +570,17 @@ void MainForm::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-void MainForm::showWritten(const QString& text, const QString& target, bool offerOpenFile) {
-    switch (m_prompts.showWritten(text, offerOpenFile)) {
+void MainForm::showWritten(const QString& text, const QString& target, bool offerOpenFile,
+                           const QString& findings) {
+    Prompts::WrittenChoice choice = Prompts::WrittenChoice::ShowFindings;
+    // The report closes back to the box, which still offers the folder and the file.
+    while ((choice = m_prompts.showWritten(text, offerOpenFile, !findings.isEmpty())) ==
+               Prompts::WrittenChoice::ShowFindings &&
+           !findings.isEmpty())
+        m_prompts.showFindings(findings);
+    switch (choice) {
     case Prompts::WrittenChoice::Close:
+    case Prompts::WrittenChoice::ShowFindings:
         return;
     case Prompts::WrittenChoice::OpenFolder: {
         const QString folder = QFileInfo(target).absolutePath();

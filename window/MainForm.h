@@ -54,7 +54,8 @@ protected:
 private:
     bool take(QLineEdit& edit, FileDialog& dialog, const QString& path);
     bool onTarget(QPointF position) const;
-    void showWritten(const QString& text, const QString& target, bool offerOpenFile);
+    void showWritten(const QString& text, const QString& target, bool offerOpenFile,
+                     const QString& findings);
     void explainLater(const std::string& text);
     void chooseSource();
     void chooseTarget();
@@ -69,7 +70,8 @@ private:
     bool askForTimesheet(const QString& source, const QString& target,
                          kvconv::DocumentOptions& options, bool& filePerProjectAndMonth);
     void showOutcome(const kvconv::ConversionOutcome& outcome, const QString& target,
-                     const kvconv::DocumentFormat& format, std::size_t splitFiles, bool split);
+                     const kvconv::DocumentFormat& format, const kvconv::CheckOptions& checkOptions,
+                     std::size_t splitFiles, bool split);
     void updateConvertEnabled();
 
     // Runs a handler; an error that ends it goes to the error box, never into Qt.

@@ -291,7 +291,8 @@ TEST_F(ProjectsAndMonths, SplitWritesOneFilePerProjectAndMonthNamedForSending) {
         {"Zeiten 2023-03 Kunde (Projekt 3).csv", {"drei"}},
         {"Zeiten 2023-02 A_B_ C__.csv", {"vier"}},
     };
-    std::string listed = "Konvertierung fertig\n";
+    std::string listed = "Konvertierung fertig: 6 Eintr\xC3\xA4ge als CSV-Tabelle nach " +
+                         path("aus") + " geschrieben.\n";
     for (const auto& [name, comments] : expected) {
         listed += path("aus") + "/" + name + "\n";
         EXPECT_EQ(commentsOf(read("aus/" + name)), comments) << name;
