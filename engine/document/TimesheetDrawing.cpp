@@ -11,9 +11,16 @@
 
 namespace kvconv::timesheet {
 
+namespace {
+const char* const kTextDrawingFailed =
+    "Der Stundennachweis lie\xC3\x9F sich nicht zeichnen (die Zeichenbibliothek cairo meldet den "
+    "Fehler oben); nichts wurde geschrieben.";
+} // namespace
+
 PdfDocument::PdfDocument(DocumentSink& sink, std::string_view title) : m_sink(sink) {
     m_surface = cairo_pdf_surface_create_for_stream(&PdfDocument::write, this, kPageWidthPoints,
                                                     kPageHeightPoints);
+    checkStatus();
     const std::string titleText(title);
     cairo_pdf_surface_set_metadata(m_surface, CAIRO_PDF_METADATA_TITLE, titleText.c_str());
     cairo_pdf_surface_set_metadata(m_surface, CAIRO_PDF_METADATA_CREATOR, "kvconv");
@@ -29,7 +36,10 @@ PdfDocument::~PdfDocument() {
     m_abandoned = true;
     if (m_context != nullptr)
         cairo_destroy(m_context);
-    if (m_surface != nullptr)
+    // A failed surface is left as it is: destroying it finishes it, and
+    // finishing a failed PDF surface has crashed and asserted inside cairo.
+    // Its memory goes back with the process.
+    if (m_surface != nullptr && cairo_surface_status(m_surface) == CAIRO_STATUS_SUCCESS)
         cairo_surface_destroy(m_surface);
 }
 
@@ -63,7 +73,8 @@ void PdfDocument::checkStatus() const {
     if (status == CAIRO_STATUS_NO_MEMORY)
         throw std::bad_alloc();
     if (status != CAIRO_STATUS_SUCCESS)
-        throw ConversionError(cairo_status_to_string(status));
+        throw ConversionError(std::string(cairo_status_to_string(status)) + "\n" +
+                              kTextDrawingFailed);
 }
 
 void PdfDocument::showPage() {
@@ -92,6 +103,7 @@ void PdfDocument::finish() {
 void PdfDocument::drawLine(PangoLayoutLine* line, std::int64_t x, std::int64_t baseline) const {
     cairo_move_to(m_context, toPoints(x), toPoints(baseline));
     pango_cairo_show_layout_line(m_context, line);
+    checkStatus();
 }
 
 void PdfDocument::drawRule(std::int64_t left, std::int64_t right, std::int64_t y, double width,
@@ -103,6 +115,7 @@ void PdfDocument::drawRule(std::int64_t left, std::int64_t right, std::int64_t y
     cairo_line_to(m_context, toPoints(right), toPoints(y));
     cairo_stroke(m_context);
     cairo_restore(m_context);
+    checkStatus();
 }
 
 } // namespace kvconv::timesheet

@@ -14,6 +14,8 @@
 #include "TimesheetDrawing.h"
 #include "TimesheetLayout.h"
 #include "TimesheetPages.h"
+#include "document/timesheet/FontCheck.h"
+#include "document/timesheet/SafeText.h"
 
 #include <glib.h>
 
@@ -44,21 +46,9 @@ const ByteTranslation& pageText() {
     return translation;
 }
 
-// A text given as UTF-8 (the name, the source's file name) with what is not
-// UTF-8 and the control characters made U+FFFD.
-std::string pageUtf8(std::string_view text) {
-    gchar* const valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    std::string shown;
-    for (const gchar* at = valid; *at != '\0'; at = g_utf8_next_char(at)) {
-        const gunichar character = g_utf8_get_char(at);
-        if (character < 0x20 || (character >= 0x7F && character < 0xA0))
-            shown += kReplacementCharacter;
-        else
-            shown.append(at, static_cast<std::size_t>(g_utf8_next_char(at) - at));
-    }
-    g_free(valid);
-    return shown;
-}
+// A text given as UTF-8 (the name, the source's file name) as pango and cairo
+// can take it.
+std::string pageUtf8(std::string_view text) { return safeText(text).utf8; }
 
 // A caption shows in a timesheet's head on three lines at most; more of it
 // is not laid out.
@@ -206,6 +196,7 @@ public:
                           ? std::string("Stundennachweis")
                           : "Stundennachweis \xE2\x80\x93 " + pageUtf8(options.sourceName)),
           m_layout(m_pdf.context()) {
+        m_givenReplaced = safeText(options.name).replaced + safeText(options.sourceName).replaced;
         // What every page shows alike is laid out once.
         m_title = m_layout.makeLayout(TextStyle::Title, "Stundennachweis", kTextWidth);
         const char* const labels[3] = {"Projekt:", "Zeitraum:", "Name:"};
@@ -243,7 +234,7 @@ public:
             writeEmptyDocument();
         m_pdf.finish();
         DocumentCounts counts = groupCounts(m_groups);
-        counts.replacedCharacters = m_replaced;
+        counts.replacedCharacters = m_replaced + m_givenReplaced;
         return counts;
     }
 
@@ -656,6 +647,7 @@ private:
     LayoutPointer m_values[3];
     LayoutPointer m_month;
     std::uint64_t m_replaced = 0;
+    std::uint64_t m_givenReplaced = 0; // in the name and the source's file name
     // The entries drawn so far, of all timesheets.
     std::uint64_t m_entriesDrawn = 0;
     // The timesheet being drawn.
@@ -673,6 +665,10 @@ private:
 
 DocumentCounts writeTimesheetDocument(const Store& store, const EntryGroups& groups,
                                       const DocumentOptions& options, DocumentSink& sink) {
+    // The libraries' fixed needs and the font, before the first page: what
+    // cannot be had ends the conversion here, with its reason.
+    timesheet::reserveLibraryNeeds();
+    timesheet::checkTimesheetFont("DejaVu Sans");
     return TimesheetWriter(store, groups, options, sink).write();
 }
 

@@ -2,6 +2,7 @@
 
 #include <pango/pangocairo.h>
 
+#include <memory>
 #include <new>
 
 namespace kvconv::timesheet {
@@ -138,6 +139,9 @@ TextLayout::forEachLine(PangoLayout* layout,
                         const std::function<void(PangoLayoutLine*, std::int64_t)>& onLine) {
     std::int64_t count = 0;
     PangoLayoutIter* const iterator = pango_layout_get_iter(layout);
+    // Freed also when drawing a line fails.
+    const std::unique_ptr<PangoLayoutIter, void (*)(PangoLayoutIter*)> owned(
+        iterator, pango_layout_iter_free);
     do {
         PangoRectangle logical;
         pango_layout_iter_get_line_extents(iterator, nullptr, &logical);
@@ -145,7 +149,6 @@ TextLayout::forEachLine(PangoLayout* layout,
             onLine(pango_layout_iter_get_line_readonly(iterator), logical.x);
         ++count;
     } while (pango_layout_iter_next_line(iterator));
-    pango_layout_iter_free(iterator);
     return count;
 }
 

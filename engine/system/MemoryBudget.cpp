@@ -176,13 +176,7 @@ std::uint64_t measureAvailableBytes() {
     // depth of the hierarchy it is set.
     available = std::min({available, cgroupRoom(true), cgroupRoom(false)});
     // The address space left: the limit less what the process maps already.
-    rlimit addressLimit{};
-    if (getrlimit(RLIMIT_AS, &addressLimit) == 0 && addressLimit.rlim_cur != RLIM_INFINITY) {
-        std::uint64_t mapped = 0;
-        readKibibytes("/proc/self/status", "VmSize:", mapped);
-        const auto limit = static_cast<std::uint64_t>(addressLimit.rlim_cur);
-        available = std::min(available, limit > mapped ? limit - mapped : 0);
-    }
+    available = std::min(available, addressSpaceLeftBytes());
     if (available == UINT64_MAX)
         return UINT64_MAX; // nothing to go by: leave it to the allocator
     // Room kept for the document's buffers, the threads and the rest of the system.
@@ -198,6 +192,20 @@ std::uint64_t measureAvailableBytes() {
 }
 #endif
 } // namespace
+
+std::uint64_t addressSpaceLeftBytes() {
+#if defined(_WIN32)
+    return UINT64_MAX;
+#else
+    rlimit addressLimit{};
+    if (getrlimit(RLIMIT_AS, &addressLimit) != 0 || addressLimit.rlim_cur == RLIM_INFINITY)
+        return UINT64_MAX;
+    std::uint64_t mapped = 0;
+    readKibibytes("/proc/self/status", "VmSize:", mapped);
+    const auto limit = static_cast<std::uint64_t>(addressLimit.rlim_cur);
+    return limit > mapped ? limit - mapped : 0;
+#endif
+}
 
 std::uint64_t availableMemoryBytes() {
 #if defined(KVCONV_TESTING)

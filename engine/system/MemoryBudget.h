@@ -15,6 +15,11 @@ std::uint64_t availableMemoryBytes();
 // False when `bytes` more would not fit in the memory still available; blocks
 // below a MiB are not worth a look at the figures and always fit.
 bool fitsInAvailableMemory(std::uint64_t bytes);
+// The address space left under the process's limit (`ulimit -v`), none kept
+// back; UINT64_MAX without a limit. Reservations that are never touched (a
+// thread's stack, the allocator's heaps) count here and not in the memory
+// available.
+std::uint64_t addressSpaceLeftBytes();
 #if !defined(_WIN32)
 // Where the process's own cgroup lies in the file system: the mount of the
 // hierarchy (version 2, or version 1 with the memory controller) joined with

@@ -1,0 +1,77 @@
+#include "document/timesheet/SafeText.h"
+
+#include <glib.h>
+
+namespace kvconv::timesheet {
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+bool isNoncharacter(gunichar character) {
+    return (character & 0xFFFE) == 0xFFFE || (character >= 0xFDD0 && character <= 0xFDEF);
+}
+
+bool isControl(gunichar character) {
+    return character < 0x20 || (character >= 0x7F && character < 0xA0);
+}
+
+// Embeddings and overrides (LRE, RLE, LRO, RLO) and isolates (LRI, RLI, FSI).
+bool opensBidiLevel(gunichar character) {
+    return (character >= 0x202A && character <= 0x202E && character != 0x202C) ||
+           (character >= 0x2066 && character <= 0x2068);
+}
+
+// PDF closes an embedding or override, PDI an isolate.
+bool closesBidiLevel(gunichar character) { return character == 0x202C || character == 0x2069; }
+
+// Appends the valid UTF-8 of `valid`, each character checked.
+void appendChecked(std::string_view valid, SafeText& safe, int& keptDepth, int& droppedDepth) {
+    for (const char* at = valid.data(); at < valid.data() + valid.size();) {
+        const char* const next = g_utf8_next_char(at);
+        const gunichar character = g_utf8_get_char(at);
+        if (isControl(character) || isNoncharacter(character)) {
+            safe.utf8 += kReplacement;
+            ++safe.replaced;
+        } else if (opensBidiLevel(character) && keptDepth >= kBidiDepthKept) {
+            ++droppedDepth;
+            ++safe.replaced;
+        } else if (closesBidiLevel(character) && droppedDepth > 0) {
+            --droppedDepth;
+            ++safe.replaced;
+        } else {
+            if (opensBidiLevel(character))
+                ++keptDepth;
+            else if (closesBidiLevel(character) && keptDepth > 0)
+                --keptDepth;
+            safe.utf8.append(at, static_cast<std::size_t>(next - at));
+        }
+        at = next;
+    }
+}
+
+} // namespace
+
+SafeText safeText(std::string_view given) {
+    SafeText safe;
+    safe.utf8.reserve(given.size());
+    int keptDepth = 0;
+    int droppedDepth = 0;
+    // As g_utf8_make_valid does it: each byte where a valid character cannot
+    // begin becomes U+FFFD, and the checking goes on after it.
+    while (!given.empty()) {
+        const gchar* end = nullptr;
+        const bool valid =
+            g_utf8_validate_len(given.data(), static_cast<gsize>(given.size()), &end);
+        const auto validBytes = static_cast<std::size_t>(end - given.data());
+        appendChecked(given.substr(0, validBytes), safe, keptDepth, droppedDepth);
+        if (valid)
+            break;
+        safe.utf8 += kReplacement;
+        ++safe.replaced;
+        given.remove_prefix(validBytes + 1);
+    }
+    return safe;
+}
+
+} // namespace kvconv::timesheet
