@@ -108,6 +108,8 @@ void addNotices(const DocumentOptions& options, const std::vector<std::int32_t>&
             replacedCharactersText(counts.replacedCharacters, options.format->replacedCharacters));
     if (counts.textsCut > 0)
         notices.push_back(cutTextsText(counts.textsCut));
+    if (counts.longWordsBroken > 0)
+        notices.push_back(longWordsBrokenText(counts.longWordsBroken));
     for (const std::int32_t project : unknown)
         notices.push_back(unknownProjectText(project));
     if (selects(options) && counts.entriesWritten == 0 && counts.entriesFilteredOut > 0)

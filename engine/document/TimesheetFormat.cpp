@@ -235,6 +235,7 @@ public:
         m_pdf.finish();
         DocumentCounts counts = groupCounts(m_groups);
         counts.replacedCharacters = m_replaced + m_givenReplaced;
+        counts.longWordsBroken = m_longWordsBroken;
         return counts;
     }
 
@@ -573,6 +574,7 @@ private:
         };
         m_layout.forEachTextLine(row.comment, pageText(), cellTextWidth(Activity), drawLine,
                                  m_replaced);
+        m_longWordsBroken += timesheet::longWordsIn(row.comment);
         while (lineAt < shape.lines)
             drawLine(nullptr, 0);
     }
@@ -648,6 +650,7 @@ private:
     LayoutPointer m_month;
     std::uint64_t m_replaced = 0;
     std::uint64_t m_givenReplaced = 0; // in the name and the source's file name
+    std::uint64_t m_longWordsBroken = 0;
     // The entries drawn so far, of all timesheets.
     std::uint64_t m_entriesDrawn = 0;
     // The timesheet being drawn.

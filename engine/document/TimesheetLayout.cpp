@@ -1,5 +1,7 @@
 #include "TimesheetLayout.h"
 
+#include "document/timesheet/SafeText.h"
+
 #include <pango/pangocairo.h>
 
 #include <memory>
@@ -167,6 +169,7 @@ std::int64_t TextLayout::forEachTextLine(
         const std::string_view part = isLast ? bytes : bytes.substr(0, kTextPartBytes);
         m_text.clear();
         const std::uint64_t partReplaced = translation.append(m_text, part);
+        const bool broken = breakLongWords(m_text) > 0;
         PangoLayout* const layout = layOut(Activity, TextStyle::Cell, m_text, width);
         if (isLast) {
             replaced += partReplaced;
@@ -191,7 +194,9 @@ std::int64_t TextLayout::forEachTextLine(
         });
         lines += kept;
         // Each byte of a store text is one character of the translation.
-        const auto consumed = static_cast<std::size_t>(g_utf8_strlen(m_text.data(), resume));
+        // (The zero-width spaces that break a long word are not.)
+        const auto consumed = static_cast<std::size_t>(g_utf8_strlen(m_text.data(), resume)) -
+                              (broken ? breaksBefore(m_text, static_cast<std::size_t>(resume)) : 0);
         std::string counted;
         replaced += translation.append(counted, part.substr(0, consumed));
         bytes.remove_prefix(consumed);

@@ -158,6 +158,41 @@ TEST(TimesheetSafety, HostileNamesAndFileNamesAreDrawnSafely) {
     EXPECT_NE(info.out.find("zeit"s + kFffd), std::string::npos) << info.out;
 }
 
+// A word without a space far longer than a line: pango alone would take
+// minutes for one of megabytes (its breaking inside a word grows with the
+// square of the word's length), so the timesheet breaks such a word itself,
+// says so, and draws every character of it. A word of 1024 characters is
+// left to pango.
+TEST(TimesheetSafety, AnOverlongWordIsBrokenCountedAndDrawnWhole) {
+    if (!havePdfToText())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    TempDir dir;
+    const std::string target = dir.file("ziel.pdf");
+    for (const std::size_t length :
+         {std::size_t(1024), std::size_t(1025), std::size_t(256) << 10}) {
+        SCOPED_TRACE(std::to_string(length) + " characters");
+        Version1Content content;
+        content.entries = {
+            {38047.375, 38047.5, 1, "vorher " + std::string(length, 'q') + " danach", {}, {}},
+            {38048.375, 38048.5, 1, "zuletzt", {}, {}}};
+        content.captions = {"Projekt"};
+        writeBytes(dir.file("lang.kvf"), version1File(content));
+        const ChildResult result = runChild(KVCONV_CLI_PATH, {"-q", dir.file("lang.kvf"), target});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const bool broken = length > 1024;
+        EXPECT_EQ(result.err, broken ? "1 Wort mit mehr als 1024 Zeichen ohne Leerzeichen alle 4 "
+                                       "Zeichen umbrochen.\n"
+                                     : "");
+        const std::string text = pdfText(target);
+        std::size_t letters = 0;
+        for (const char letter : text)
+            letters += letter == 'q';
+        EXPECT_EQ(letters, length);
+        EXPECT_NE(text.find("danach"), std::string::npos);
+        EXPECT_NE(text.find("zuletzt"), std::string::npos);
+    }
+}
+
 // Without a font that draws the timesheet, nothing is written and the
 // message names the package that brings one.
 TEST(TimesheetSafety, WithoutAFontTheConversionFailsNamingThePackage) {

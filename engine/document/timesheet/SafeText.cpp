@@ -74,4 +74,75 @@ SafeText safeText(std::string_view given) {
     return safe;
 }
 
+namespace {
+constexpr std::string_view kZeroWidthSpace = "\xE2\x80\x8B";
+}
+
+std::size_t breakLongWords(std::string& utf8) {
+    // Most texts have no such word: they are left as they are, untouched.
+    std::size_t run = 0;
+    bool any = false;
+    for (const char byte : utf8) {
+        run = byte == ' ' ? 0 : run + ((static_cast<unsigned char>(byte) & 0xC0) != 0x80);
+        if (run > kLongestWord) {
+            any = true;
+            break;
+        }
+    }
+    if (!any)
+        return 0;
+    std::string broken;
+    broken.reserve(utf8.size() + utf8.size() / kWordPiece * kZeroWidthSpace.size());
+    std::size_t inserted = 0;
+    std::size_t begin = 0;
+    while (begin < utf8.size()) {
+        std::size_t end = utf8.find(' ', begin);
+        if (end == std::string::npos)
+            end = utf8.size();
+        const std::string_view word(utf8.data() + begin, end - begin);
+        const auto characters =
+            static_cast<std::size_t>(g_utf8_strlen(word.data(), static_cast<gssize>(word.size())));
+        if (characters <= kLongestWord) {
+            broken.append(word);
+        } else {
+            std::size_t counted = 0;
+            for (const char* at = word.data(); at < word.data() + word.size();) {
+                const char* const next = g_utf8_next_char(at);
+                if (counted > 0 && counted % kWordPiece == 0) {
+                    broken.append(kZeroWidthSpace);
+                    ++inserted;
+                }
+                broken.append(at, static_cast<std::size_t>(next - at));
+                ++counted;
+                at = next;
+            }
+        }
+        if (end < utf8.size())
+            broken += ' ';
+        begin = end + 1;
+    }
+    utf8.swap(broken);
+    return inserted;
+}
+
+std::size_t breaksBefore(std::string_view utf8, std::size_t bytes) {
+    std::size_t count = 0;
+    const std::string_view head = utf8.substr(0, bytes);
+    for (std::size_t at = head.find(kZeroWidthSpace); at != std::string_view::npos;
+         at = head.find(kZeroWidthSpace, at + kZeroWidthSpace.size()))
+        ++count;
+    return count;
+}
+
+std::uint64_t longWordsIn(std::string_view bytes) {
+    std::uint64_t words = 0;
+    std::size_t run = 0;
+    for (const char byte : bytes) {
+        run = byte == ' ' ? 0 : run + 1;
+        if (run == kLongestWord + 1)
+            ++words;
+    }
+    return words;
+}
+
 } // namespace kvconv::timesheet

@@ -58,6 +58,8 @@ inline const char* const kTextControlCharacters = "Steuerzeichen";
 std::string replacedCharactersText(std::uint64_t count, std::string_view replaced);
 // Texts longer than a workbook's cell holds.
 std::string cutTextsText(std::uint64_t count);
+// The timesheet's words too long to be broken by its layout alone.
+std::string longWordsBrokenText(std::uint64_t count);
 // Hints of a selection: no failure, an empty result is a result.
 std::string unknownProjectText(std::int32_t project);
 inline const char* const kTextNothingMatched = "Kein Eintrag entspricht der Auswahl.";
