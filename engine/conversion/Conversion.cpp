@@ -140,6 +140,7 @@ void convert(const FileLocation& source, const FileLocation& target,
     std::atomic<std::uint64_t> lostReads{0};
     Store store;
     SourceReading reading = loadSourceFile(store, source, &lostReads, &progress);
+    store.releasePlannedMemory();
     outcome.source = reading.counts;
     if (reading.refusal) {
         outcome.result = ConversionOutcome::Result::Refused;

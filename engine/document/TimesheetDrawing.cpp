@@ -17,7 +17,22 @@ const char* const kTextDrawingFailed =
     "Fehler oben); nichts wurde geschrieben.";
 } // namespace
 
-PdfDocument::PdfDocument(DocumentSink& sink, std::string_view title) : m_sink(sink) {
+namespace {
+// What cairo keeps until the end of the document, measured with /usr/bin/time:
+// 0.34 KiB for a page of one entry with its outline entry (80 000 months:
+// 47.2 MiB against 24.5 MiB for 20 000, the entries' own 40 bytes each taken
+// off). Planned with room to spare: 512 bytes a page, 256 an outline entry
+// and its text, looked at every MiB, with 8 MiB for the end (the fonts, the
+// outline and the page tree are written then).
+constexpr std::uint64_t kKeptPerPage = 512;
+constexpr std::uint64_t kKeptPerOutlineEntry = 256;
+constexpr std::uint64_t kKeptLookStep = std::uint64_t(1) << 20;
+constexpr std::uint64_t kReservedForTheEnd = std::uint64_t(8) << 20;
+} // namespace
+
+PdfDocument::PdfDocument(DocumentSink& sink, std::string_view title)
+    : m_sink(sink), m_kept(kKeptLookStep, kReservedForTheEnd) {
+    m_kept.grow(kKeptPerPage);
     m_surface = cairo_pdf_surface_create_for_stream(&PdfDocument::write, this, kPageWidthPoints,
                                                     kPageHeightPoints);
     checkStatus();
@@ -81,9 +96,11 @@ void PdfDocument::showPage() {
     cairo_show_page(m_context);
     ++m_pagesShown;
     checkStatus();
+    m_kept.grow(kKeptPerPage);
 }
 
 int PdfDocument::addOutline(int parent, std::string_view utf8) {
+    m_kept.grow(kKeptPerOutlineEntry + utf8.size());
     const std::string text(utf8);
     const std::string link = "page=" + std::to_string(pageNumber());
     const int id = cairo_pdf_surface_add_outline(m_surface, parent, text.c_str(), link.c_str(),

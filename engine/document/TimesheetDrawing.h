@@ -3,6 +3,7 @@
 // fonts and the outline at the end), lines and laid-out text.
 #pragma once
 
+#include "MemoryBudget.h"
 #include "kvconv/DocumentFormats.h"
 
 #include <cairo.h>
@@ -58,6 +59,8 @@ private:
     cairo_surface_t* m_surface = nullptr;
     cairo_t* m_context = nullptr;
     int m_pagesShown = 0;
+    // What cairo keeps of every page and outline entry until the end.
+    MemoryGrowth m_kept;
     bool m_abandoned = false;
     std::exception_ptr m_failure;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <mutex>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -207,12 +209,51 @@ std::uint64_t addressSpaceLeftBytes() {
 #endif
 }
 
+namespace {
+// What the conversions of this process have reserved and not yet given back.
+std::atomic<std::uint64_t> reservedBytes{0};
+// Reserving is one step for all conversions: the figure read and the
+// reservation made before another conversion reads it.
+std::mutex reserving;
+} // namespace
+
 std::uint64_t availableMemoryBytes() {
+    std::uint64_t available = 0;
 #if defined(KVCONV_TESTING)
-    if (const std::uint64_t pinned = pinnedAvailableBytes.load(std::memory_order_relaxed))
-        return pinned;
+    available = pinnedAvailableBytes.load(std::memory_order_relaxed);
 #endif
-    return measureAvailableBytes();
+    if (available == 0)
+        available = measureAvailableBytes();
+    const std::uint64_t reserved = reservedBytes.load();
+    return available == UINT64_MAX ? available : available > reserved ? available - reserved : 0;
+}
+
+void MemoryGrowth::look() {
+    if (availableMemoryBytes() < m_step + m_reserve)
+        throw std::bad_alloc();
+    m_nextLook = m_counted + m_step;
+}
+
+MemoryReservation::MemoryReservation(std::uint64_t bytes) {
+    const std::lock_guard<std::mutex> guard(reserving);
+    if (bytes > availableMemoryBytes())
+        throw std::bad_alloc();
+    reservedBytes.fetch_add(bytes);
+    m_bytes = bytes;
+}
+
+MemoryReservation& MemoryReservation::operator=(MemoryReservation&& other) noexcept {
+    if (this != &other) {
+        release();
+        m_bytes = other.m_bytes;
+        other.m_bytes = 0;
+    }
+    return *this;
+}
+
+void MemoryReservation::release() noexcept {
+    reservedBytes.fetch_sub(m_bytes);
+    m_bytes = 0;
 }
 
 bool fitsInAvailableMemory(std::uint64_t bytes) {

@@ -292,6 +292,113 @@ TEST(CgroupLimit, ManyMonthsAndManyProjectsNeverGetTheProcessKilled) {
     }
 }
 
+// The programs to run a conversion with: on every processor, and on 13
+// (the processors narrowed with taskset, which the engine counts its threads
+// by), where the machine has that many.
+std::vector<std::vector<std::string>> threadSettings() {
+    std::vector<std::vector<std::string>> settings = {{KVCONV_CLI_PATH}};
+    if (sysconf(_SC_NPROCESSORS_ONLN) >= 13 && fs::exists("/usr/bin/taskset"))
+        settings.push_back({"/usr/bin/taskset", "-c", "0-12", KVCONV_CLI_PATH});
+    return settings;
+}
+
+ChildResult runIn(const std::vector<std::string>& program, std::vector<std::string> arguments,
+                  const std::string& cgroupProcs) {
+    arguments.insert(arguments.begin(), program.begin() + 1, program.end());
+    return runChild(program.front(), arguments, 0, cgroupProcs);
+}
+
+// A million entries over a million and a half listed projects: the entry
+// groups count every project on every thread, which thirteen threads once
+// took 156 MB for. In every format but the timesheet (whose thousands of
+// pages take a minute), on every processor and on 13: the document, or "Out
+// of memory." and the old target; never does the system end it.
+TEST(CgroupLimit, ManyProjectsInEveryFormatOnManyThreadsNeverGetTheProcessKilled) {
+    if (KVCONV_CLI_SANITIZED)
+        GTEST_SKIP() << "the sanitizers need more memory than the cgroup allows";
+    TempDir scratch;
+    const std::string source = scratch.file("projekte.kvf");
+    writeBytes(source, generatedProjectsFile(1000000, 1500000));
+    const std::string target = scratch.file("out");
+    int written = 0;
+    for (const std::uint64_t mebibytes : {128, 256}) {
+        LimitedCgroup cgroup(mebibytes << 20);
+        if (const std::string reason = usableCgroup(cgroup); !reason.empty())
+            GTEST_SKIP() << reason;
+        for (const std::vector<std::string>& program : threadSettings()) {
+            for (const std::string format : {"kvx", "xml", "csv", "json", "xlsx", "ods"}) {
+                SCOPED_TRACE(std::to_string(mebibytes) + " MiB, " + format + ", " +
+                             std::to_string(program.size()) + "-word program");
+                writeBytes(target, kOldTarget);
+                const ChildResult result =
+                    runIn(program, {"-q", "-f", format, source, target}, cgroup.procs());
+                ASSERT_LT(result.exitCode, 128) << "ended by a signal";
+                if (result.exitCode == 0) {
+                    ++written;
+                    EXPECT_EQ(result.err, "");
+                } else {
+                    EXPECT_EQ(result.exitCode, 2);
+                    EXPECT_EQ(result.err, "Out of memory.\n");
+                    EXPECT_EQ(readBytes(target), kOldTarget);
+                }
+                EXPECT_EQ(scratch.names(), (std::set<std::string>{"projekte.kvf", "out"}));
+            }
+        }
+    }
+    std::printf("%d of the documents of 1.5 million projects written\n", written);
+}
+
+// Eight large sources converted at once share the memory: fewer run at once,
+// down to one, rather than the system ending the batch. Each target is the
+// whole document, or (at 64 MiB, where one source alone hardly fits) a
+// document that says it is incomplete, or none with "Out of memory.".
+TEST(CgroupLimit, ABatchOfEightLargeSourcesSharesTheMemory) {
+    if (KVCONV_CLI_SANITIZED)
+        GTEST_SKIP() << "the sanitizers need more memory than the cgroup allows";
+    TempDir sources;
+    const std::string first = sources.file("quelle1.kvf");
+    writeBytes(first, generatedSignedFile(1000000, 50));
+    for (int index = 2; index <= 8; ++index)
+        fs::copy_file(first, sources.file("quelle" + std::to_string(index) + ".kvf"));
+    TempDir reference;
+    ASSERT_EQ(runChild(KVCONV_CLI_PATH, {"-q", first, reference.file("ganz.kvx")}).exitCode, 0);
+    const std::string whole = readBytes(reference.file("ganz.kvx"));
+    for (const std::uint64_t mebibytes : {64, 128, 256}) {
+        LimitedCgroup cgroup(mebibytes << 20);
+        if (const std::string reason = usableCgroup(cgroup); !reason.empty())
+            GTEST_SKIP() << reason;
+        for (const std::vector<std::string>& program : threadSettings()) {
+            SCOPED_TRACE(std::to_string(mebibytes) + " MiB, " + std::to_string(program.size()) +
+                         "-word program");
+            TempDir targets;
+            std::vector<std::string> arguments = {"-q", "-o", targets.path().string()};
+            for (int index = 1; index <= 8; ++index)
+                arguments.push_back(sources.file("quelle" + std::to_string(index) + ".kvf"));
+            const ChildResult result = runIn(program, arguments, cgroup.procs());
+            ASSERT_LT(result.exitCode, 128) << "ended by a signal";
+            int complete = 0;
+            for (const std::string& name : targets.names())
+                complete += readBytes(targets.file(name)) == whole ? 1 : 0;
+            if (mebibytes >= 128) {
+                // Eight at once do not fit, one after another they do.
+                EXPECT_EQ(result.exitCode, 0) << result.err;
+                EXPECT_EQ(complete, 8);
+            } else {
+                EXPECT_TRUE(result.exitCode == 0 || result.exitCode == 2 || result.exitCode == 3)
+                    << result.exitCode;
+                const std::size_t incomplete =
+                    targets.names().size() - static_cast<std::size_t>(complete);
+                std::size_t told = 0;
+                for (std::size_t at = result.err.find("Der Arbeitsspeicher reichte nicht");
+                     at != std::string::npos;
+                     at = result.err.find("Der Arbeitsspeicher reichte nicht", at + 1))
+                    ++told;
+                EXPECT_EQ(told, incomplete) << result.err;
+            }
+        }
+    }
+}
+
 TEST(CgroupLimit, EndsAnEndlessSourceAndHugeProjectNumbersWithTheError) {
     LimitedCgroup cgroup(std::uint64_t(256) << 20);
     if (const std::string reason = usableCgroup(cgroup); !reason.empty())
