@@ -1,11 +1,11 @@
-#include "EntryGroups.h"
+#include "document/EntryGroups.h"
 
-#include "AllocationFailure.h"
-#include "ConversionError.h"
-#include "LargePages.h"
-#include "MemoryBudget.h"
-#include "Parallel.h"
-#include "Timestamp.h"
+#include "base/ConversionError.h"
+#include "system/AllocationFailure.h"
+#include "system/LargePages.h"
+#include "system/MemoryBudget.h"
+#include "system/Parallel.h"
+#include "time/Timestamp.h"
 
 #include <algorithm>
 #include <new>

@@ -2,7 +2,7 @@
 // source file to the target document.
 #pragma once
 
-#include "MemoryBudget.h"
+#include "system/MemoryBudget.h"
 
 #include <array>
 #include <cstddef>

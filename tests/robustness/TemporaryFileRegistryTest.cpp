@@ -2,12 +2,12 @@
 // writes into a hidden file of its own; a signal that ends the batch removes
 // every one of them, however many threads write at once, and a file whose
 // name could not be listed for the handler is not made at all.
-#include "Parallel.h"
 #include "SourceGenerator.h"
-#include "TargetFile.h"
-#include "TemporaryFiles.h"
 #include "TestFiles.h"
 #include "kvconv/BatchConversion.h"
+#include "saving/TargetFile.h"
+#include "saving/TemporaryFiles.h"
+#include "system/Parallel.h"
 
 #include <gtest/gtest.h>
 

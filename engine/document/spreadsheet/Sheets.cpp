@@ -1,4 +1,4 @@
-#include "Sheets.h"
+#include "document/spreadsheet/Sheets.h"
 
 #if defined(KVCONV_TESTING)
 #include <atomic>
@@ -27,6 +27,10 @@ std::string entriesSheetName(std::size_t sheet) {
 
 std::string sumsSheetName(std::size_t sheet) {
     return sheet == 0 ? "Summen" : "Summen " + std::to_string(sheet + 1);
+}
+
+std::string yearsSheetName(std::size_t sheet) {
+    return sheet == 0 ? "Jahre" : "Jahre " + std::to_string(sheet + 1);
 }
 
 } // namespace kvconv

@@ -1,7 +1,7 @@
 #include "document/timesheet/FontCheck.h"
 
-#include "ConversionError.h"
-#include "MemoryBudget.h"
+#include "base/ConversionError.h"
+#include "system/MemoryBudget.h"
 
 #include <fontconfig/fontconfig.h>
 

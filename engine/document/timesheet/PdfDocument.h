@@ -3,8 +3,8 @@
 // fonts and the outline at the end), lines and laid-out text.
 #pragma once
 
-#include "MemoryBudget.h"
 #include "kvconv/DocumentFormats.h"
+#include "system/MemoryBudget.h"
 
 #include <cairo.h>
 #include <pango/pango.h>
