@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <string_view>
 
 namespace kvconv {
@@ -123,7 +124,9 @@ EntryGroups::EntryGroups(const Store& store, const DocumentOptions& options)
     const std::uint64_t shared = (std::uint64_t(m_projectCount) + 3) * sizeof(std::size_t) +
                                  std::uint64_t(entries.size()) * sizeof(const Entry*);
     MemoryReservation reserved;
+    std::optional<MemoryPlanning> planning;
     if (parts * perPart + shared > kPlannedAlways) {
+        planning.emplace();
         const std::uint64_t room = availableMemoryBytes();
         if (room < perPart + shared)
             throw std::bad_alloc();
@@ -162,6 +165,8 @@ EntryGroups::EntryGroups(const Store& store, const DocumentOptions& options)
     allocationPoint();
     m_ordered.reset(new const Entry*[placed]);
     adviseLargePages(m_ordered.get(), placed * sizeof(const Entry*));
+    backPagesNow(m_ordered.get(), placed * sizeof(const Entry*));
+    planning.reset();
     // From here the system's figures hold what was planned: the place list is
     // filled on every page below.
     parallelFor(parts, [&](std::size_t part) {

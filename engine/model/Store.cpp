@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
 #include <utility>
 
 namespace kvconv {
@@ -33,15 +34,21 @@ void reserveAhead(List& list, std::uint64_t count, MemoryReservation& planned) n
     if (count > list.max_size() - list.size())
         return;
     try {
-        // Planned against the room that the other conversions of the
-        // process have not planned for themselves.
-        MemoryReservation reservation(count * sizeof(list[0]));
+        // Planned against the room that the other conversions of the process
+        // have not planned for themselves, and in use before another program
+        // reads the figures (a small list is not worth the lock).
+        const std::uint64_t bytes = count * sizeof(list[0]);
+        std::optional<MemoryPlanning> planning;
+        if (bytes > (std::uint64_t(1) << 20))
+            planning.emplace();
+        MemoryReservation reservation(bytes);
         list.reserve(list.size() + static_cast<std::size_t>(count));
         planned = std::move(reservation);
+        adviseLargePages(list.data(), list.capacity() * sizeof(list[0]));
+        backPagesNow(list.data() + list.size(), (list.capacity() - list.size()) * sizeof(list[0]));
     } catch (const std::exception&) {
         return;
     }
-    adviseLargePages(list.data(), list.capacity() * sizeof(list[0]));
 }
 
 } // namespace

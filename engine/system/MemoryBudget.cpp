@@ -12,6 +12,11 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
@@ -210,6 +215,8 @@ std::uint64_t addressSpaceLeftBytes() {
 }
 
 namespace {
+// Blocks below a MiB are not worth a look at the figures.
+constexpr std::uint64_t kAlwaysFits = std::uint64_t(1) << 20;
 // What the conversions of this process have reserved and not yet given back.
 std::atomic<std::uint64_t> reservedBytes{0};
 // Reserving is one step for all conversions: the figure read and the
@@ -228,6 +235,36 @@ std::uint64_t availableMemoryBytes() {
     return available == UINT64_MAX ? available : available > reserved ? available - reserved : 0;
 }
 
+MemoryPlanning::MemoryPlanning() noexcept {
+#if !defined(_WIN32)
+    char path[64];
+    std::snprintf(path, sizeof path, "/dev/shm/kvconv-memory-%u.lock",
+                  static_cast<unsigned>(getuid()));
+    // Only ever locked, never read or written: a file put there by someone else
+    // can delay a plan by a second at most.
+    m_lock = open(path, O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    if (m_lock < 0)
+        return;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        if (flock(m_lock, LOCK_EX | LOCK_NB) == 0)
+            return;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            break;
+        const timespec pause{0, 1000000};
+        nanosleep(&pause, nullptr);
+    }
+    close(m_lock);
+    m_lock = -1;
+#endif
+}
+
+MemoryPlanning::~MemoryPlanning() {
+#if !defined(_WIN32)
+    if (m_lock >= 0)
+        close(m_lock); // releases the lock
+#endif
+}
+
 void MemoryGrowth::look() {
     if (availableMemoryBytes() < m_step + m_reserve)
         throw std::bad_alloc();
@@ -235,6 +272,9 @@ void MemoryGrowth::look() {
 }
 
 MemoryReservation::MemoryReservation(std::uint64_t bytes) {
+    // As with fitsInAvailableMemory: a small block is not worth the figures.
+    if (bytes <= kAlwaysFits)
+        return;
     const std::lock_guard<std::mutex> guard(reserving);
     if (bytes > availableMemoryBytes())
         throw std::bad_alloc();
@@ -257,7 +297,6 @@ void MemoryReservation::release() noexcept {
 }
 
 bool fitsInAvailableMemory(std::uint64_t bytes) {
-    constexpr std::uint64_t kAlwaysFits = std::uint64_t(1) << 20;
     return bytes <= kAlwaysFits || bytes <= availableMemoryBytes();
 }
 

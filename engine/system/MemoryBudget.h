@@ -23,7 +23,8 @@ std::uint64_t availableMemoryBytes();
 class MemoryReservation {
 public:
     MemoryReservation() = default;
-    // Raises std::bad_alloc when `bytes` do not fit in the memory available.
+    // Raises std::bad_alloc when `bytes` do not fit in the memory available;
+    // a MiB or less is not worth the figures and is not reserved.
     explicit MemoryReservation(std::uint64_t bytes);
     ~MemoryReservation() { release(); }
     MemoryReservation(MemoryReservation&& other) noexcept : m_bytes(other.m_bytes) {
@@ -46,6 +47,23 @@ bool fitsInAvailableMemory(std::uint64_t bytes);
 // thread's stack, the allocator's heaps) count here and not in the memory
 // available.
 std::uint64_t addressSpaceLeftBytes();
+// The moment from reading the memory figure to having the planned memory in
+// use (backPagesNow), held by one conversion at a time on this computer among
+// the processes of one user: two programs side by side in one container
+// would otherwise both plan with the same room. Where the lock cannot be had
+// within a second (no /dev/shm, or another program holds it that long) the
+// plan goes on without it, as before.
+class MemoryPlanning {
+public:
+    MemoryPlanning() noexcept;
+    ~MemoryPlanning();
+    MemoryPlanning(const MemoryPlanning&) = delete;
+    MemoryPlanning& operator=(const MemoryPlanning&) = delete;
+
+private:
+    int m_lock = -1;
+};
+
 // Memory that grows in many small steps nobody allocates in one piece (what
 // a library keeps for every page it has drawn): counted as it grows, and at
 // every `step` counted the memory available is read again, which must hold
