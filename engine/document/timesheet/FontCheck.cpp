@@ -50,8 +50,8 @@ constexpr std::uint64_t kLibraryMemoryBytes = std::uint64_t(16) << 20;
 // threads of its own (8 MiB of stack each, several at once) and fontconfig
 // maps its caches. Measured under `ulimit -v` with the heaps shared (below):
 // with 19 MiB left here a run was ended by GLib failing to start a thread,
-// with 27 MiB and more every run passed; 32 MiB leaves a margin.
-constexpr std::uint64_t kLibraryAddressSpaceBytes = std::uint64_t(32) << 20;
+// and once, on a busy machine, with 35 MiB left; 64 MiB leaves a margin.
+constexpr std::uint64_t kLibraryAddressSpaceBytes = std::uint64_t(64) << 20;
 
 struct PatternDeleter {
     void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
