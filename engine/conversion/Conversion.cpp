@@ -110,6 +110,8 @@ void addNotices(const DocumentOptions& options, const std::vector<std::int32_t>&
         notices.push_back(cutTextsText(counts.textsCut));
     if (counts.longWordsBroken > 0)
         notices.push_back(longWordsBrokenText(counts.longWordsBroken));
+    if (counts.headsCut > 0)
+        notices.push_back(cutHeadsText(counts.headsCut));
     // The formats for other programs: what their reader will make of it.
     if (counts.entriesEndBeforeStart > 0)
         notices.push_back(
