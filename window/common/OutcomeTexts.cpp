@@ -1,0 +1,44 @@
+#include "common/OutcomeTexts.h"
+
+#include "kvconv/UserTexts.h"
+
+namespace kvconv::window {
+
+std::string writtenText(const std::string& doneText, const std::string& shownTarget,
+                        const ConversionOutcome& outcome, const DocumentFormat& format) {
+    std::string text =
+        doneText + "\n" + writtenEntriesText(outcome.document.entriesWritten, format.shownName);
+    for (const std::string& notice : outcome.notices)
+        text += "\n" + notice;
+    return text + "\n\n" + kTextWrittenFile + shownTarget;
+}
+
+std::string errorText(const ConversionOutcome& outcome) {
+    std::string text = outcome.errorText;
+    if (const std::string help = fileErrorHelpText(outcome.fileError); !help.empty())
+        text += "\n" + help;
+    return text;
+}
+
+std::vector<OutcomeBox> outcomeBoxes(const ConversionOutcome& outcome, const DocumentFormat& format,
+                                     const std::string& shownTarget) {
+    std::vector<OutcomeBox> boxes;
+    // Every refusal in the box that the old program refused a source with.
+    if (outcome.refusal)
+        boxes.push_back({OutcomeBox::Kind::Message, outcome.refusal.text, false});
+    if (outcome.result == ConversionOutcome::Result::Cancelled)
+        boxes.push_back({OutcomeBox::Kind::Message, kTextConversionCancelled, false});
+    for (const auto& [kind, text] : outcome.messages) {
+        if (kind == MessageKind::Done && outcome.written())
+            boxes.push_back({OutcomeBox::Kind::Written,
+                             writtenText(text, shownTarget, outcome, format),
+                             format.opensOnDesktop});
+        else
+            boxes.push_back({OutcomeBox::Kind::Message, text, false});
+    }
+    if (!outcome.errorText.empty())
+        boxes.push_back({OutcomeBox::Kind::Error, errorText(outcome), false});
+    return boxes;
+}
+
+} // namespace kvconv::window
