@@ -6,6 +6,7 @@
 #include "SourceBuilder.h"
 #include "SourceGenerator.h"
 
+#include "common/DialogFilters.h"
 #include "common/OutcomeTexts.h"
 #include "kvconv/Conversion.h"
 #include "kvconv/UserTexts.h"
@@ -240,19 +241,22 @@ protected:
     }
 
     // A visible top-level window of the program's, of that class, titled as the application.
-    HWND windowOfProcess(const std::wstring& kind) const {
+    // With `titled` false, one of another title (the system's file dialogs have their own).
+    HWND windowOfProcess(const std::wstring& kind, bool titled = true) const {
         struct Search {
             DWORD process;
             const std::wstring* kind;
+            bool titled;
             HWND found;
-        } search{m_process.dwProcessId, &kind, nullptr};
+        } search{m_process.dwProcessId, &kind, titled, nullptr};
         EnumWindows(
             [](HWND window, LPARAM parameter) -> BOOL {
                 auto& wanted = *reinterpret_cast<Search*>(parameter);
                 DWORD process = 0;
                 GetWindowThreadProcessId(window, &process);
                 if (process == wanted.process && IsWindowVisible(window) &&
-                    classOf(window) == *wanted.kind && textOf(window) == kTitle) {
+                    classOf(window) == *wanted.kind &&
+                    (textOf(window) == kTitle) == wanted.titled) {
                     wanted.found = window;
                     return FALSE;
                 }
@@ -553,6 +557,51 @@ TEST_F(WindowUnderWine, ConvertsAsTheLinuxProgramDoesWithTheEnablingRule) {
     // The close button ends the program as "Beenden" does.
     PostMessageW(m_window, WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_EQ(waitForExit(), 0U);
+}
+
+TEST_F(WindowUnderWine, SaveDialogListsTheFormatsThisBuildWritesAndProposesTheSourcesName) {
+    const fs::path source = m_dir / L"Zeiten.kvf";
+    writeFile(source, kvconv::testsupport::version1File(kvconv::testsupport::sampleContent()));
+    ASSERT_NE(start({source.wstring()}), nullptr);
+    PostMessageW(control(L"", 5).handle, BM_CLICK, 0, 0);
+    HWND dialog = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        dialog = windowOfProcess(L"#32770", false);
+        return dialog != nullptr;
+    })) << "no save dialog";
+    // The filter list (cmb1 of the system's dialog template).
+    const HWND filters = GetDlgItem(dialog, 0x470);
+    ASSERT_NE(filters, nullptr);
+    std::vector<std::wstring> listed;
+    const auto count = SendMessageW(filters, CB_GETCOUNT, 0, 0);
+    for (LRESULT index = 0; index < count; ++index) {
+        std::wstring item(
+            static_cast<std::size_t>(SendMessageW(filters, CB_GETLBTEXTLEN, index, 0)) + 1, L'\0');
+        item.resize(static_cast<std::size_t>(
+            SendMessageW(filters, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(item.data()))));
+        listed.push_back(item);
+    }
+    std::vector<std::wstring> expected;
+    for (const kvconv::window::DialogFilter& filter : kvconv::window::targetFilters())
+        expected.push_back(wide(filter.description));
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(expected.front(), L"Kalvor XML File (*.kvx)");
+    EXPECT_EQ(expected.back(), L"Alle Dateien (*.*)");
+    EXPECT_EQ(std::find(expected.begin(), expected.end(), L"Stundennachweis (*.pdf)"),
+              expected.end())
+        << "no format this build cannot write";
+    EXPECT_EQ(SendMessageW(filters, CB_GETCURSEL, 0, 0), 0) << "the first entry at the first use";
+    // The name field (cmb13, or edt1 in older templates) proposes the source's name.
+    HWND name = GetDlgItem(dialog, 0x47c);
+    if (name == nullptr)
+        name = GetDlgItem(dialog, 0x480);
+    ASSERT_NE(name, nullptr);
+    EXPECT_NE(textOf(name).find(L"Zeiten.kvx"), std::wstring::npos) << utf8(textOf(name));
+    // Cancelled, it changes nothing.
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(waitFor([&] { return !IsWindow(dialog); }));
+    EXPECT_EQ(control(L"", 4).text, L"");
+    EXPECT_FALSE(control(L"", 6).enabled);
 }
 
 TEST_F(WindowUnderWine, SourceFromTheCommandLineAndARefusedOne) {
