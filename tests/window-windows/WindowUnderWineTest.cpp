@@ -25,6 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -184,7 +185,17 @@ struct Box {
 
 // The icon of the system's own message box of that style (MB_ICONSTOP, ...), as it shows on the
 // screen: the one a box of the program's is compared with.
-std::vector<COLORREF> systemBoxIcon(UINT style) {
+std::vector<COLORREF> drawSystemBoxIcon(UINT style);
+
+// Each is drawn once per run: a box takes a while to come.
+const std::vector<COLORREF>& systemBoxIcon(UINT style) {
+    static std::map<UINT, std::vector<COLORREF>> drawn;
+    const auto found = drawn.find(style);
+    return found != drawn.end() ? found->second
+                                : drawn.emplace(style, drawSystemBoxIcon(style)).first->second;
+}
+
+std::vector<COLORREF> drawSystemBoxIcon(UINT style) {
     const std::wstring title = L"Referenz " + std::to_wstring(style);
     std::thread box([&] { MessageBoxW(nullptr, L"Referenz", title.c_str(), MB_OK | style); });
     HWND shown = nullptr;
@@ -688,6 +699,16 @@ TEST_F(WindowUnderWine, CancelledConversionLeavesTheOldTarget) {
     EXPECT_EQ(left, (std::vector<std::wstring>{L"alt.xlsx", L"gross.kvf"}))
         << "no file of the conversion left behind";
     EXPECT_TRUE(control(L"", 2).enabled) << "the buttons are back";
+
+    // Closing the window stops the conversion the same way, and the window closes after.
+    pressConvert();
+    ASSERT_TRUE(waitFor([&] { return windowOfProcess(L"KvconvProgressBox") != nullptr; }));
+    PostMessageW(m_window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    const Box closing = waitForBox();
+    EXPECT_EQ(closing.text, wide(kvconv::kTextConversionCancelled));
+    pressButton(closing.handle, L"OK");
+    EXPECT_EQ(waitForExit(), 0U);
+    EXPECT_EQ(readFile(target), "das alte Ziel");
 }
 
 } // namespace
