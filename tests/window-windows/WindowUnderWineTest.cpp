@@ -613,6 +613,44 @@ TEST_F(WindowUnderWine, SaveDialogListsTheFormatsThisBuildWritesAndProposesTheSo
     EXPECT_TRUE(waitFor([&] { return !IsWindow(dialog); }));
     EXPECT_EQ(control(L"", 4).text, L"");
     EXPECT_FALSE(control(L"", 6).enabled);
+
+    // A bare name confirmed with the CSV entry gets its extension; the next use opens with
+    // that name and that entry.
+    const auto csv = std::find(expected.begin(), expected.end(), L"CSV-Tabelle (*.csv)");
+    ASSERT_NE(csv, expected.end());
+    const auto csvIndex = static_cast<WPARAM>(csv - expected.begin());
+    const auto openDialog = [&] {
+        PostMessageW(control(L"", 5).handle, BM_CLICK, 0, 0);
+        dialog = nullptr;
+        EXPECT_TRUE(waitFor([&] {
+            dialog = windowOfProcess(L"#32770", false);
+            return dialog != nullptr;
+        }));
+        name = GetDlgItem(dialog, 0x47c) != nullptr ? GetDlgItem(dialog, 0x47c)
+                                                    : GetDlgItem(dialog, 0x480);
+    };
+    openDialog();
+    ASSERT_NE(dialog, nullptr);
+    const HWND list = GetDlgItem(dialog, 0x470);
+    SendMessageW(list, CB_SETCURSEL, csvIndex, 0);
+    // As the list tells the dialog a choice made with the mouse.
+    for (const WORD notification : {CBN_SELCHANGE, CBN_SELENDOK})
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(0x470, notification),
+                     reinterpret_cast<LPARAM>(list));
+    SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Stunden 2024.03"));
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(waitFor([&] { return !IsWindow(dialog); }));
+    const fs::path chosen = m_dir / L"Stunden 2024.03.csv";
+    EXPECT_EQ(control(L"", 4).text, chosen.wstring()) << "a dot alone is no extension";
+    EXPECT_TRUE(control(L"", 6).enabled);
+    openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(SendMessageW(GetDlgItem(dialog, 0x470), CB_GETCURSEL, 0, 0),
+              static_cast<LRESULT>(csvIndex));
+    EXPECT_NE(textOf(name).find(L"Stunden 2024.03.csv"), std::wstring::npos) << utf8(textOf(name));
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(waitFor([&] { return !IsWindow(dialog); }));
+    EXPECT_EQ(control(L"", 4).text, chosen.wstring());
 }
 
 TEST_F(WindowUnderWine, SourceFromTheCommandLineAndARefusedOne) {

@@ -33,47 +33,59 @@ void FileDialog::takeFileName(const std::wstring& path) {
 }
 
 bool FileDialog::run(HWND owner, const std::wstring& proposal) {
-    std::wstring name(kPathRoom, L'\0');
-    const std::wstring& opening = m_fileName.empty() ? proposal : m_fileName;
-    opening.copy(name.data(), std::min<std::size_t>(opening.size(), kPathRoom - 1));
-    const std::wstring defaultExtension = wideText(extension());
-    OPENFILENAMEW dialog{};
-    dialog.lStructSize = sizeof dialog;
-    dialog.hwndOwner = owner;
-    dialog.lpstrFilter = m_filterList.c_str();
-    dialog.nFilterIndex = static_cast<DWORD>(m_filterIndex + 1);
-    dialog.lpstrFile = name.data();
-    dialog.nMaxFile = kPathRoom;
-    // The working folder stays where it was: the program opens nothing by a relative name.
-    dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
-    BOOL confirmed = FALSE;
-    if (m_kind == Kind::Open) {
-        dialog.Flags |= OFN_FILEMUSTEXIST;
-        confirmed = GetOpenFileNameW(&dialog);
-    } else {
-        // The system completes a bare name with the chosen entry's extension, or this one.
-        dialog.lpstrDefExt = defaultExtension.empty() ? nullptr : defaultExtension.c_str();
-        dialog.Flags |= OFN_OVERWRITEPROMPT;
-        confirmed = GetSaveFileNameW(&dialog);
-    }
-    if (!confirmed)
-        return false;
-    std::wstring chosen(name.c_str());
-    const std::size_t index = dialog.nFilterIndex >= 1 ? dialog.nFilterIndex - 1 : 0;
-    if (m_kind == Kind::Save && index < m_filters.size()) {
-        // The system takes any dot for an extension ("Zeiten 2024.03"); the name then gets the
-        // entry's own, as in the window elsewhere, after the question the system would ask.
-        const std::wstring completed = wideText(kvconv::window::withFilterExtension(
-            utf8Text(chosen), m_filters[index].extension, isKnownFileType));
-        const bool exists = GetFileAttributesW(completed.c_str()) != INVALID_FILE_ATTRIBUTES;
-        if (completed != chosen && exists &&
-            !confirmReplace(owner, wideText(kvconv::window::fileNameOf(utf8Text(completed)))))
+    std::wstring opening = m_fileName.empty() ? proposal : m_fileName;
+    std::size_t openingFilter = m_filterIndex;
+    for (;;) {
+        std::wstring name(kPathRoom, L'\0');
+        opening.copy(name.data(), std::min<std::size_t>(opening.size(), kPathRoom - 1));
+        const std::wstring defaultExtension = openingFilter < m_filters.size()
+                                                  ? wideText(m_filters[openingFilter].extension)
+                                                  : std::wstring();
+        OPENFILENAMEW dialog{};
+        dialog.lStructSize = sizeof dialog;
+        dialog.hwndOwner = owner;
+        dialog.lpstrFilter = m_filterList.c_str();
+        dialog.nFilterIndex = static_cast<DWORD>(openingFilter + 1);
+        dialog.lpstrFile = name.data();
+        dialog.nMaxFile = kPathRoom;
+        // The working folder stays where it was: the program opens nothing by a relative name.
+        dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
+        BOOL confirmed = FALSE;
+        if (m_kind == Kind::Open) {
+            dialog.Flags |= OFN_FILEMUSTEXIST;
+            confirmed = GetOpenFileNameW(&dialog);
+        } else {
+            // The system completes a bare name with the chosen entry's extension, or this one.
+            dialog.lpstrDefExt = defaultExtension.empty() ? nullptr : defaultExtension.c_str();
+            dialog.Flags |= OFN_OVERWRITEPROMPT;
+            confirmed = GetSaveFileNameW(&dialog);
+        }
+        if (!confirmed)
             return false;
-        chosen = completed;
+        std::wstring chosen(name.c_str());
+        const std::size_t index =
+            dialog.nFilterIndex >= 1 && dialog.nFilterIndex <= m_filters.size()
+                ? dialog.nFilterIndex - 1
+                : 0;
+        if (m_kind == Kind::Save && index < m_filters.size()) {
+            // The system takes any dot for an extension ("Zeiten 2024.03"); such a name gets the
+            // entry's own, as in the window elsewhere, after the question the system would ask,
+            // and "Nein" returns to the dialog.
+            const std::wstring completed = wideText(kvconv::window::withFilterExtension(
+                utf8Text(chosen), m_filters[index].extension, isKnownFileType));
+            const bool exists = GetFileAttributesW(completed.c_str()) != INVALID_FILE_ATTRIBUTES;
+            if (completed != chosen && exists &&
+                !confirmReplace(owner, wideText(kvconv::window::fileNameOf(utf8Text(completed))))) {
+                opening = chosen;
+                openingFilter = index;
+                continue;
+            }
+            chosen = completed;
+        }
+        m_fileName = chosen;
+        m_filterIndex = index;
+        return true;
     }
-    m_fileName = chosen;
-    m_filterIndex = index < m_filters.size() ? index : 0;
-    return true;
 }
 
 bool isKnownFileType(std::string_view fileName) {
