@@ -535,6 +535,10 @@ TEST_F(WindowUnderWine, ConvertsAsTheLinuxProgramDoesWithTheEnablingRule) {
     EXPECT_EQ(box.icon, nullptr) << "no icon";
     EXPECT_EQ(box.text.rfind(L"Konvertierung fertig\n", 0), 0U) << utf8(box.text);
     EXPECT_NE(box.text.find(L"Kalvor-XML-Dokument geschrieben."), std::wstring::npos);
+    // What the document lacks of its source, in a line of the same box.
+    EXPECT_NE(box.text.find(L"\n2 Eintr\u00E4ge nicht geschrieben: ihre Projektnummer"),
+              std::wstring::npos)
+        << utf8(box.text);
     EXPECT_NE(box.text.find(L"\n\nGeschrieben: " + target.wstring()), std::wstring::npos)
         << utf8(box.text);
     EXPECT_EQ((std::vector<std::wstring>{L"Ordner \u00F6ffnen", L"OK"}), box.buttons);
