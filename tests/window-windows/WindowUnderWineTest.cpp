@@ -710,7 +710,7 @@ TEST_F(WindowUnderWine, ErrorBoxWithTheStopIconAndTheGermanLineOfHelp) {
 
 TEST_F(WindowUnderWine, CancelledConversionLeavesTheOldTarget) {
     const fs::path source = m_dir / L"gross.kvf";
-    writeFile(source, kvconv::testsupport::generatedSignedFile(1500000, 50));
+    writeFile(source, kvconv::testsupport::generatedSignedFile(800000, 50));
     const fs::path target = m_dir / L"alt.xlsx";
     writeFile(target, "das alte Ziel");
     ASSERT_NE(start({source.wstring()}), nullptr);

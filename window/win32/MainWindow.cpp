@@ -9,6 +9,7 @@
 #include "common/OutcomeTexts.h"
 #include "kvconv/UserTexts.h"
 
+#include <objbase.h>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <shlwapi.h>
@@ -97,8 +98,27 @@ bool fontFamilyExists(const wchar_t* face) {
     return found;
 }
 
+// The shell's folder view and the programs it starts want a single-threaded apartment; the
+// window itself needs none, so it is entered for the time of the call.
+class ShellApartment {
+public:
+    ShellApartment()
+        : m_entered(SUCCEEDED(
+              CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
+    ~ShellApartment() {
+        if (m_entered)
+            CoUninitialize();
+    }
+    ShellApartment(const ShellApartment&) = delete;
+    ShellApartment& operator=(const ShellApartment&) = delete;
+
+private:
+    bool m_entered;
+};
+
 // The folder shown in the desktop's file manager with the file selected in it.
 bool showInFolder(const std::wstring& file) {
+    const ShellApartment apartment;
     PIDLIST_ABSOLUTE item = ILCreateFromPathW(file.c_str());
     if (item == nullptr)
         return false;
@@ -108,6 +128,7 @@ bool showInFolder(const std::wstring& file) {
 }
 
 bool openOnDesktop(HWND owner, const std::wstring& file) {
+    const ShellApartment apartment;
     const auto result = reinterpret_cast<INT_PTR>(
         ShellExecuteW(owner, L"open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     // The system reports success as a number above 32.

@@ -6,7 +6,6 @@
 #include "kvconv/UserTexts.h"
 
 #include <commctrl.h>
-#include <objbase.h>
 #include <shellapi.h>
 
 #include <string>
@@ -52,8 +51,6 @@ int main() {
     const std::vector<std::wstring> given = arguments();
     if (answeredWithoutWindow(given))
         return 0;
-    // The shell's folder view ("Ordner öffnen") wants a single-threaded apartment.
-    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     {
@@ -70,7 +67,5 @@ int main() {
             DispatchMessageW(&message);
         }
     }
-    if (SUCCEEDED(com))
-        CoUninitialize();
     return 0;
 }
