@@ -32,6 +32,16 @@ enum class MonthField : std::uint8_t {
     Hours,
 };
 
+// What a cell of a project's year on the sheet of yearly sums holds.
+enum class YearField : std::uint8_t {
+    ProjectNumber,
+    Caption,
+    Year,
+    Entries,
+    Duration,
+    Hours,
+};
+
 template <typename Field> struct Column {
     std::string_view header;
     Field field;
