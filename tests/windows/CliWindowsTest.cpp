@@ -205,10 +205,17 @@ TEST_F(WindowsCli, TheWorkbookIsWrittenByExtensionAndByOption) {
     EXPECT_EQ(workbook.rfind("PK\x03\x04", 0), 0u);
     std::vector<std::string> members = zipMemberNames(workbook);
     std::sort(members.begin(), members.end());
-    const std::vector<std::string> expected = {
-        "[Content_Types].xml",     "_rels/.rels",     "xl/_rels/workbook.xml.rels",
-        "xl/styles.xml",           "xl/workbook.xml", "xl/worksheets/sheet1.xml",
-        "xl/worksheets/sheet2.xml"};
+    const std::vector<std::string> expected = {"[Content_Types].xml",
+                                               "_rels/.rels",
+                                               "docProps/app.xml",
+                                               "docProps/core.xml",
+                                               "xl/_rels/workbook.xml.rels",
+                                               "xl/sharedStrings.xml",
+                                               "xl/styles.xml",
+                                               "xl/workbook.xml",
+                                               "xl/worksheets/sheet1.xml",
+                                               "xl/worksheets/sheet2.xml",
+                                               "xl/worksheets/sheet3.xml"};
     EXPECT_EQ(members, expected);
     // Every member's time is fixed, so the same source gives the same bytes.
     EXPECT_EQ(readFile(byOption), workbook);
