@@ -99,15 +99,17 @@ mkdir -p "$fixtures"
 for format in kvx csv; do
     "$build/host/kvconv-cli" -q "$fixtures/source.kvf" "$fixtures/expected.$format" 2>/dev/null
 done
-window_tests=("$wine" "$build/windows/kvconv_window_windows_tests.exe" --gtest_brief=1)
-if ! KVCONV_WINDOW_FIXTURES="$fixtures" xvfb-run -a -s "-screen 0 1024x768x24" \
-    "${window_tests[@]}" >"$build/window-tests.log" 2>&1; then
+# On a display of its own with a window manager, as a person's desktop has one:
+# without any, Wine waits two seconds for one at every window that closes.
+window_tests=("$root/tests/window/under-xvfb.sh" with-window-manager
+    "$wine" "$build/windows/kvconv_window_windows_tests.exe" --gtest_brief=1)
+if ! KVCONV_WINDOW_FIXTURES="$fixtures" "${window_tests[@]}" >"$build/window-tests.log" 2>&1; then
     cat "$build/window-tests.log"
     # As above: once more alone what failed, where a loaded machine made Wine slow.
     failed="$(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_./]*\) (.*/\1/p' "$build/window-tests.log" | sort -u | paste -sd:)"
     echo "Running again: ${failed:-every window test}"
-    KVCONV_WINDOW_FIXTURES="$fixtures" xvfb-run -a -s "-screen 0 1024x768x24" \
-        "${window_tests[@]}" ${failed:+"--gtest_filter=$failed"} || status=1
+    KVCONV_WINDOW_FIXTURES="$fixtures" "${window_tests[@]}" \
+        ${failed:+"--gtest_filter=$failed"} || status=1
 else
     grep -v '^X connection to' "$build/window-tests.log" || true
 fi
