@@ -36,9 +36,29 @@ constexpr DocumentWriterFunction kTimesheetWriter = writeTimesheetDocument;
 constexpr DocumentWriterFunction kTimesheetWriter = nullptr;
 #endif
 
+// The formats for other programs (document/exchange/). Timeclock keeps the
+// wall clock; iCalendar and Timewarrior hold UTC moments and need the zone
+// rules of the system's tz database, which the Windows build has not.
+DocumentCounts writeTimeclockDocument(const Store&, const EntryGroups&, const DocumentOptions&,
+                                      DocumentSink&);
+#if defined(KVCONV_HAVE_TIME_ZONES)
+DocumentCounts writeIcsDocument(const Store&, const EntryGroups&, const DocumentOptions&,
+                                DocumentSink&);
+DocumentCounts writeTimewarriorDocument(const Store&, const EntryGroups&, const DocumentOptions&,
+                                        DocumentSink&);
+constexpr DocumentWriterFunction kIcsWriter = writeIcsDocument;
+constexpr DocumentWriterFunction kTimewarriorWriter = writeTimewarriorDocument;
+#else
+constexpr DocumentWriterFunction kIcsWriter = nullptr;
+constexpr DocumentWriterFunction kTimewarriorWriter = nullptr;
+
+bool isKnownTimeZone(std::string_view) { return false; }
+std::string systemTimeZoneName() { return {}; }
+#endif
+
 namespace {
 
-const std::array<DocumentFormat, 7> kFormats = {{
+const std::array<DocumentFormat, 10> kFormats = {{
     // name, extension, dialog filter, shown name, writer, standard, replaced characters,
     // opens on desktop, binary, libraries the writer needs
     {"kvx", ".kvx", kTextFilterKvx, kTextNameKvx, writeKvxDocument, false, "", false, false, ""},
@@ -55,6 +75,15 @@ const std::array<DocumentFormat, 7> kFormats = {{
      true, true, "cairo und pango"},
     {"ods", ".ods", kTextFilterOds, kTextNameOds, kOdsWriter, true, kTextControlCharacters, true,
      true, "zlib"},
+    // In time order, for other programs; each holds entries of unlisted projects too.
+    {"timeclock", ".timeclock", kTextFilterTimeclock, kTextNameTimeclock, writeTimeclockDocument,
+     true, kTextControlCharacters, false, false, ""},
+    {"ics", ".ics", kTextFilterIcs, kTextNameIcs, kIcsWriter, true, kTextControlCharacters, false,
+     false, "die Zeitzonen-Datenbank"},
+    // One extension: ".timew.json" would be taken for JSON wherever the last
+    // extension decides (this table, the save dialog, file managers).
+    {"timewarrior", ".timew", kTextFilterTimewarrior, kTextNameTimewarrior, kTimewarriorWriter,
+     true, kTextControlCharacters, false, false, "die Zeitzonen-Datenbank"},
 }};
 
 bool equalIgnoringCase(std::string_view one, std::string_view other) {
