@@ -17,10 +17,13 @@
 
 #include <windows.h>
 
+#include <shlobj.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -348,6 +351,32 @@ protected:
         PostMessageW(convert.handle, BM_CLICK, 0, 0);
     }
 
+    // Drops files on the window at a point of its client area as Explorer does: the system's
+    // drop handle is a DROPFILES block of fixed memory in the receiving program.
+    void dropFiles(const std::vector<fs::path>& files, POINT point) const {
+        std::wstring names;
+        for (const fs::path& file : files)
+            names += file.wstring() + L'\0';
+        names += L'\0';
+        DROPFILES header{};
+        header.pFiles = sizeof header;
+        header.pt = point;
+        header.fWide = TRUE;
+        std::string block(sizeof header + names.size() * sizeof(wchar_t), '\0');
+        std::memcpy(block.data(), &header, sizeof header);
+        std::memcpy(block.data() + sizeof header, names.data(), names.size() * sizeof(wchar_t));
+        void* remote = VirtualAllocEx(m_process.hProcess, nullptr, block.size(),
+                                      MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+        ASSERT_NE(remote, nullptr);
+        ASSERT_TRUE(
+            WriteProcessMemory(m_process.hProcess, remote, block.data(), block.size(), nullptr));
+        PostMessageW(m_window, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0);
+    }
+
+    static POINT middleOf(const RECT& place) {
+        return {(place.left + place.right) / 2, (place.top + place.bottom) / 2};
+    }
+
     DWORD waitForExit() const {
         DWORD code = 999;
         EXPECT_EQ(WaitForSingleObject(m_process.hProcess, 30000), WAIT_OBJECT_0)
@@ -655,6 +684,64 @@ TEST_F(WindowUnderWine, SaveDialogListsTheFormatsThisBuildWritesAndProposesTheSo
     PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     EXPECT_TRUE(waitFor([&] { return !IsWindow(dialog); }));
     EXPECT_EQ(control(L"", 4).text, chosen.wstring());
+}
+
+TEST_F(WindowUnderWine, DroppedFilesBecomeSourceOrTargetOrAreExplained) {
+    const fs::path source = m_dir / L"Quelle \u0416.kvf";
+    writeFile(source, kvconv::testsupport::version1File(kvconv::testsupport::sampleContent()));
+    const fs::path existing = m_dir / L"alt.csv";
+    writeFile(existing, "alt");
+    ASSERT_NE(start(), nullptr);
+    const POINT elsewhere{4, 100};
+    const POINT onTarget = middleOf(control(L"", 4).place);
+
+    // Anywhere but on "Ziel": the source.
+    dropFiles({source}, elsewhere);
+    ASSERT_TRUE(waitFor([&] { return control(L"", 3).text == source.wstring(); }));
+    // A new name on "Ziel": the target, with the save dialog's extension.
+    dropFiles({m_dir / L"neu"}, onTarget);
+    ASSERT_TRUE(waitFor([&] { return !control(L"", 4).text.empty(); }));
+    EXPECT_EQ(control(L"", 4).text, (m_dir / L"neu.kvx").wstring());
+    EXPECT_TRUE(control(L"", 6).enabled);
+
+    // An existing file on "Ziel": the save dialog's question first; "Nein" keeps the target.
+    dropFiles({existing}, onTarget);
+    Box question = waitForBox();
+    EXPECT_NE(question.text.find(L"alt.csv ist bereits vorhanden."), std::wstring::npos)
+        << utf8(question.text);
+    EXPECT_EQ(question.buttons, (std::vector<std::wstring>{L"Ja", L"Nein"}));
+    pressButton(question.handle, L"Nein");
+    EXPECT_EQ(control(L"", 4).text, (m_dir / L"neu.kvx").wstring());
+    dropFiles({existing}, onTarget);
+    question = waitForBox();
+    pressButton(question.handle, L"Ja");
+    ASSERT_TRUE(waitFor([&] { return control(L"", 4).text == existing.wstring(); }));
+
+    // What cannot be taken is explained in the error box, and nothing changes.
+    struct Refused {
+        std::vector<fs::path> files;
+        std::string text;
+    };
+    const Refused refused[] = {
+        {{source, existing}, kvconv::severalFilesDroppedText(2)},
+        {{m_dir}, kvconv::sourceIsFolderText(utf8(m_dir.wstring()))},
+        {{m_dir / L"fehlt.kvf"},
+         kvconv::sourceNotFoundText(utf8((m_dir / L"fehlt.kvf").wstring()))},
+    };
+    for (const Refused& drop : refused) {
+        dropFiles(drop.files, elsewhere);
+        const Box box = waitForBox();
+        EXPECT_EQ(box.text, wide(drop.text));
+        EXPECT_NE(box.icon, nullptr) << "the error box";
+        pressButton(box.handle, L"OK");
+    }
+    dropFiles({m_dir / L"kein Ordner" / L"ziel.kvx"}, onTarget);
+    const Box box = waitForBox();
+    EXPECT_EQ(box.text,
+              wide(kvconv::targetFolderNotFoundText(utf8((m_dir / L"kein Ordner").wstring()))));
+    pressButton(box.handle, L"OK");
+    EXPECT_EQ(control(L"", 3).text, source.wstring());
+    EXPECT_EQ(control(L"", 4).text, existing.wstring());
 }
 
 TEST_F(WindowUnderWine, SourceFromTheCommandLineAndARefusedOne) {
