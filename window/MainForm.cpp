@@ -8,6 +8,7 @@
 #include "common/HandedOver.h"
 #include "common/OutcomeTexts.h"
 #include "kvconv/Conversion.h"
+#include "kvconv/RecordCheck.h"
 #include "kvconv/UserTexts.h"
 
 #include <QApplication>
@@ -386,19 +387,19 @@ public:
 
 void MainForm::convert() {
     const QString target = m_targetEdit->text();
-    kvconv::DocumentOptions options;
-    options.format = &targetFormat(*m_targetDialog);
-    const kvconv::DocumentFormat& format = *options.format;
+    const kvconv::DocumentOptions options =
+        kvconv::window::conversionOptions(targetFormat(*m_targetDialog));
     const kvconv::ConversionOutcome outcome =
         runBesideWindow(m_sourceEdit->text(), target, options);
     for (const kvconv::window::OutcomeBox& box :
-         kvconv::window::outcomeBoxes(outcome, format, target.toUtf8().toStdString())) {
+         kvconv::window::outcomeBoxes(outcome, options, target.toUtf8().toStdString())) {
         switch (box.kind) {
         case kvconv::window::OutcomeBox::Kind::Message:
             m_prompts.showMessage(fromEngineText(box.text));
             break;
         case kvconv::window::OutcomeBox::Kind::Written:
-            showWritten(fromEngineText(box.text), target, box.offerOpenFile);
+            showWritten(fromEngineText(box.text), target, box.offerOpenFile,
+                        fromEngineText(box.findings));
             break;
         case kvconv::window::OutcomeBox::Kind::Error:
             m_prompts.showError(fromEngineText(box.text));
@@ -444,9 +445,17 @@ void MainForm::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-void MainForm::showWritten(const QString& text, const QString& target, bool offerOpenFile) {
-    switch (m_prompts.showWritten(text, offerOpenFile)) {
+void MainForm::showWritten(const QString& text, const QString& target, bool offerOpenFile,
+                           const QString& findings) {
+    Prompts::WrittenChoice choice = Prompts::WrittenChoice::ShowFindings;
+    // The report closes back to the box, which still offers the folder and the file.
+    while ((choice = m_prompts.showWritten(text, offerOpenFile, !findings.isEmpty())) ==
+               Prompts::WrittenChoice::ShowFindings &&
+           !findings.isEmpty())
+        m_prompts.showFindings(findings);
+    switch (choice) {
     case Prompts::WrittenChoice::Close:
+    case Prompts::WrittenChoice::ShowFindings:
         return;
     case Prompts::WrittenChoice::OpenFolder: {
         const QString folder = QFileInfo(target).absolutePath();

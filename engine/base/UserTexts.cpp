@@ -133,6 +133,7 @@ std::string cliUsageText(const std::vector<FormatInHelp>& formats) {
     return "Aufruf: kvconv-cli QUELLE ZIEL\n"
            "  oder: kvconv-cli OPTIONEN QUELLE ZIEL\n"
            "  oder: kvconv-cli [OPTIONEN] -o ORDNER QUELLE...\n"
+           "  oder: kvconv-cli --check [--longest=STUNDEN] [--working-time] QUELLE\n"
            "Wandelt die Kalvor-Datei QUELLE (.kvf) in das Dokument ZIEL um (" +
            std::string(first.extension) +
            " oder\n"
@@ -155,6 +156,18 @@ std::string cliUsageText(const std::vector<FormatInHelp>& formats) {
            "mehrfach\n"
            "      --name=NAME         PDF: NAME im Kopf jedes Stundennachweises (ohne die\n"
            "                          Option eine Linie, ihn von Hand einzutragen)\n"
+           "      --check             pr\xC3\xBC"
+           "ft nur die Eintr\xC3\xA4ge der QUELLE und schreibt den\n"
+           "                          Bericht (\xC3\x9C"
+           "berschneidungen, Doppel, zu lange und\n"
+           "                          unm\xC3\xB6gliche Zeiten); jede Konvertierung meldet\n"
+           "                          das Gefundene in einer Zeile je Art\n"
+           "      --longest=STUNDEN   Eintr\xC3\xA4ge l\xC3\xA4nger als STUNDEN melden (Vorgabe "
+           "12)\n"
+           "      --working-time      auch das Arbeitszeitgesetz pr\xC3\xBC"
+           "fen: mehr als 10 Stunden\n"
+           "                          am Tag, zu kurze Pausen, Ruhezeit unter 11 Stunden,\n"
+           "                          Sonntagsarbeit\n"
            "      --timezone=ZONE     ics, timewarrior: die Zeiten der Quelle sind die Uhrzeit\n"
            "                          der Zeitzone ZONE (IANA-Name wie Europe/Berlin; ohne\n"
            "                          die Option die des Systems)\n"
@@ -166,7 +179,8 @@ std::string cliUsageText(const std::vector<FormatInHelp>& formats) {
            "Exit-Status: 0 Ziel geschrieben, 1 Quelle abgelehnt, 2 Fehler,\n"
            "  3 geschrieben, aber unvollst\xC3\xA4ndig, 64 falscher Aufruf, 141 Leser der\n"
            "  Standardausgabe fort; mit -o der Status der schlechtesten Quelle, in der\n"
-           "  Folge 2, 1, 3, 0 (nicht geschrieben vor unvollst\xC3\xA4ndig geschrieben).\n";
+           "  Folge 2, 1, 3, 0 (nicht geschrieben vor unvollst\xC3\xA4ndig geschrieben);\n"
+           "  --check: 0 nichts gefunden, 4 etwas gefunden, 1, 2 und 3 wie oben.\n";
 }
 
 std::string sameTargetText(const std::string& firstSource, const std::string& secondSource,
@@ -261,6 +275,25 @@ std::string entriesOfNoListedProjectText(std::uint64_t count, std::string_view e
 std::string writtenEntriesText(std::uint64_t count, std::string_view formatName) {
     return counted(count, "Eintrag", "Eintr\xC3\xA4ge") + " als " + std::string(formatName) +
            " geschrieben.";
+}
+
+std::string doneLineText(std::uint64_t count, std::string_view formatName,
+                         const std::string& target, bool toStandardOutput) {
+    return std::string(kTextConversionDone) + ": " + counted(count, "Eintrag", "Eintr\xC3\xA4ge") +
+           " als " + std::string(formatName) +
+           (toStandardOutput ? std::string(" auf die Standardausgabe") : " nach " + target) +
+           " geschrieben.";
+}
+
+std::string batchDoneLineText(std::uint64_t sources, std::uint64_t entries,
+                              const std::string& folder) {
+    return std::string(kTextConversionDone) + ": " +
+           counted(entries, "Eintrag", "Eintr\xC3\xA4ge") + " aus " +
+           counted(sources, "Quelle", "Quellen") + " nach " + folder + " geschrieben.";
+}
+
+std::string entriesCountText(std::uint64_t count) {
+    return counted(count, "Eintrag", "Eintr\xC3\xA4ge");
 }
 
 std::string memoryRanOutInEntriesText(std::uint64_t read, std::uint64_t announced) {

@@ -6,6 +6,7 @@
 
 #include "kvconv/Conversion.h"
 #include "kvconv/DocumentFormats.h"
+#include "kvconv/RecordCheck.h"
 #include "kvconv/UserTexts.h"
 
 #include <gtest/gtest.h>
@@ -228,7 +229,8 @@ TEST(OutcomeTexts, WrittenDocumentWithWhatItLacksInOneBox) {
     outcome.notices = {"erste Zeile", "zweite Zeile"};
     outcome.document.entriesWritten = 1234567;
     const kvconv::DocumentFormat& csv = *kvconv::findDocumentFormat("csv");
-    const std::vector<OutcomeBox> boxes = kvconv::window::outcomeBoxes(outcome, csv, "/z/s.csv");
+    const std::vector<OutcomeBox> boxes =
+        kvconv::window::outcomeBoxes(outcome, kvconv::window::conversionOptions(csv), "/z/s.csv");
     ASSERT_EQ(boxes.size(), 2U);
     EXPECT_EQ(boxes[0].kind, OutcomeBox::Kind::Message);
     EXPECT_EQ(boxes[0].text, kvconv::kTextRecovery);
@@ -237,9 +239,33 @@ TEST(OutcomeTexts, WrittenDocumentWithWhatItLacksInOneBox) {
                                  kvconv::writtenEntriesText(1234567, csv.shownName) +
                                  "\nerste Zeile\nzweite Zeile\n\nGeschrieben: /z/s.csv");
     EXPECT_TRUE(boxes[1].offerOpenFile) << "a spreadsheet opens on the desktop";
-    const auto kvx = kvconv::window::outcomeBoxes(outcome, kvconv::kvxDocumentFormat(), "/z/a");
+    const auto kvx = kvconv::window::outcomeBoxes(
+        outcome, kvconv::window::conversionOptions(kvconv::kvxDocumentFormat()), "/z/a");
     ASSERT_EQ(kvx.size(), 2U);
     EXPECT_FALSE(kvx[1].offerOpenFile);
+    EXPECT_EQ(kvx[1].findings, "") << "nothing found, no report offered";
+}
+
+TEST(OutcomeTexts, FindingsOfTheCheckInTheBoxAndItsReportOffered) {
+    kvconv::ConversionOutcome outcome;
+    outcome.messages = {{kvconv::MessageKind::Done, kvconv::kTextConversionDone}};
+    outcome.document.entriesWritten = 3;
+    outcome.check.performed = true;
+    outcome.check.entries = 3;
+    outcome.check.counts[0] = 2;
+    const kvconv::DocumentOptions options =
+        kvconv::window::conversionOptions(kvconv::kvxDocumentFormat());
+    EXPECT_TRUE(options.check.describe) << "each finding gets its line for the report";
+    const std::vector<OutcomeBox> boxes =
+        kvconv::window::outcomeBoxes(outcome, options, "/z/a.kvx");
+    ASSERT_EQ(boxes.size(), 1U);
+    const std::vector<std::string> lines = kvconv::findingCountLines(outcome.check, options.check);
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_EQ(boxes[0].text,
+              std::string("Konvertierung fertig\n") +
+                  kvconv::writtenEntriesText(3, kvconv::kvxDocumentFormat().shownName) + "\n" +
+                  lines[0] + "\n\nGeschrieben: /z/a.kvx");
+    EXPECT_EQ(boxes[0].findings, kvconv::checkReportText(outcome.check, options.check));
 }
 
 TEST(OutcomeTexts, RefusalStopAndErrorEachInTheirBox) {
@@ -247,32 +273,43 @@ TEST(OutcomeTexts, RefusalStopAndErrorEachInTheirBox) {
     refused.result = kvconv::ConversionOutcome::Result::Refused;
     refused.refusal.reason = kvconv::Refusal::Reason::UnsupportedVersion;
     refused.refusal.text = kvconv::unsupportedVersionText("/z/neu.kvf");
-    auto boxes = kvconv::window::outcomeBoxes(refused, kvconv::kvxDocumentFormat(), "/z/a.kvx");
+    auto boxes = kvconv::window::outcomeBoxes(
+        refused, kvconv::window::conversionOptions(kvconv::kvxDocumentFormat()), "/z/a.kvx");
     ASSERT_EQ(boxes.size(), 1U);
     EXPECT_EQ(boxes[0].kind, OutcomeBox::Kind::Message);
     EXPECT_EQ(boxes[0].text, refused.refusal.text);
 
     kvconv::ConversionOutcome stopped;
     stopped.result = kvconv::ConversionOutcome::Result::Cancelled;
-    boxes = kvconv::window::outcomeBoxes(stopped, kvconv::kvxDocumentFormat(), "/z/a.kvx");
+    boxes = kvconv::window::outcomeBoxes(
+        stopped, kvconv::window::conversionOptions(kvconv::kvxDocumentFormat()), "/z/a.kvx");
     ASSERT_EQ(boxes.size(), 1U);
     EXPECT_EQ(boxes[0].text, kvconv::kTextConversionCancelled);
 
     kvconv::ConversionOutcome failed;
     failed.result = kvconv::ConversionOutcome::Result::Failed;
     failed.errorText = "Stream write error.";
-    boxes = kvconv::window::outcomeBoxes(failed, kvconv::kvxDocumentFormat(), "/z/a.kvx");
+    boxes = kvconv::window::outcomeBoxes(
+        failed, kvconv::window::conversionOptions(kvconv::kvxDocumentFormat()), "/z/a.kvx");
     ASSERT_EQ(boxes.size(), 1U);
     EXPECT_EQ(boxes[0].kind, OutcomeBox::Kind::Error);
     EXPECT_EQ(boxes[0].text, "Stream write error.") << "no cause, no line of help";
     failed.fileError.step = kvconv::FileError::Step::WriteTarget;
     failed.fileError.cause = kvconv::FileError::Cause::NoSpace;
     failed.fileError.path = "/media/stick/a.kvx";
-    boxes = kvconv::window::outcomeBoxes(failed, kvconv::kvxDocumentFormat(), "/z/a.kvx");
+    boxes = kvconv::window::outcomeBoxes(
+        failed, kvconv::window::conversionOptions(kvconv::kvxDocumentFormat()), "/z/a.kvx");
     ASSERT_EQ(boxes.size(), 1U);
     const std::string help = kvconv::fileErrorHelpText(failed.fileError);
     ASSERT_FALSE(help.empty());
     EXPECT_EQ(boxes[0].text, "Stream write error.\n" + help);
+    // A line the error itself brings comes first.
+    failed.errorHelp = kvconv::kTextProbablyNoKalvorFile;
+    boxes = kvconv::window::outcomeBoxes(
+        failed, kvconv::window::conversionOptions(kvconv::kvxDocumentFormat()), "/z/a.kvx");
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0].text, std::string("Stream write error.\n") +
+                                 kvconv::kTextProbablyNoKalvorFile + "\n" + help);
 }
 
 } // namespace

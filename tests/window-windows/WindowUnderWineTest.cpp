@@ -256,20 +256,23 @@ protected:
 
     // A visible top-level window of the program's, of that class, titled as the application.
     // With `titled` false, one of another title (the system's file dialogs have their own).
-    HWND windowOfProcess(const std::wstring& kind, bool titled = true) const {
+    // Other than `except`, when given.
+    HWND windowOfProcess(const std::wstring& kind, bool titled = true,
+                         HWND except = nullptr) const {
         struct Search {
             DWORD process;
             const std::wstring* kind;
             bool titled;
+            HWND except;
             HWND found;
-        } search{m_process.dwProcessId, &kind, titled, nullptr};
+        } search{m_process.dwProcessId, &kind, titled, except, nullptr};
         EnumWindows(
             [](HWND window, LPARAM parameter) -> BOOL {
                 auto& wanted = *reinterpret_cast<Search*>(parameter);
                 DWORD process = 0;
                 GetWindowThreadProcessId(window, &process);
-                if (process == wanted.process && IsWindowVisible(window) &&
-                    classOf(window) == *wanted.kind &&
+                if (process == wanted.process && window != wanted.except &&
+                    IsWindowVisible(window) && classOf(window) == *wanted.kind &&
                     (textOf(window) == kTitle) == wanted.titled) {
                     wanted.found = window;
                     return FALSE;
@@ -281,10 +284,10 @@ protected:
     }
 
     // Waits for a message box of the program and reads it.
-    Box waitForBox() const {
+    Box waitForBox(HWND except = nullptr) const {
         Box box;
         waitFor([&] {
-            box.handle = windowOfProcess(L"#32770");
+            box.handle = windowOfProcess(L"#32770", true, except);
             return box.handle != nullptr && GetWindow(box.handle, GW_CHILD) != nullptr;
         });
         if (box.handle == nullptr) {
@@ -392,13 +395,18 @@ protected:
 };
 
 // The boxes the shared decisions give for a conversion of these paths, run here as well.
-std::wstring expectedBoxText(const fs::path& source, const fs::path& target,
-                             const kvconv::DocumentFormat& format) {
-    kvconv::DocumentOptions options;
-    options.format = &format;
+std::vector<kvconv::window::OutcomeBox> expectedBoxes(const fs::path& source,
+                                                      const fs::path& target,
+                                                      const kvconv::DocumentFormat& format) {
+    const kvconv::DocumentOptions options = kvconv::window::conversionOptions(format);
     const kvconv::ConversionOutcome outcome =
         kvconv::runConversion(utf8(source.wstring()), utf8(target.wstring()), options);
-    const auto boxes = kvconv::window::outcomeBoxes(outcome, format, utf8(target.wstring()));
+    return kvconv::window::outcomeBoxes(outcome, options, utf8(target.wstring()));
+}
+
+std::wstring expectedBoxText(const fs::path& source, const fs::path& target,
+                             const kvconv::DocumentFormat& format) {
+    const auto boxes = expectedBoxes(source, target, format);
     return boxes.empty() ? std::wstring() : wide(boxes.front().text);
 }
 
@@ -570,18 +578,32 @@ TEST_F(WindowUnderWine, ConvertsAsTheLinuxProgramDoesWithTheEnablingRule) {
         << utf8(box.text);
     EXPECT_NE(box.text.find(L"\n\nGeschrieben: " + target.wstring()), std::wstring::npos)
         << utf8(box.text);
-    EXPECT_EQ((std::vector<std::wstring>{L"Ordner \u00F6ffnen", L"OK"}), box.buttons);
+    // The source's records have findings: the box offers their report.
+    EXPECT_EQ((std::vector<std::wstring>{L"Ordner \u00F6ffnen", L"Pr\u00FCfbericht", L"OK"}),
+              box.buttons);
     // Every button as wide as the widest name needs, none overlapping the next.
     for (std::size_t index = 0; index + 1 < box.buttonPlaces.size(); ++index) {
         EXPECT_EQ(box.buttonPlaces[index].right - box.buttonPlaces[index].left,
                   box.buttonPlaces[index + 1].right - box.buttonPlaces[index + 1].left);
         EXPECT_LT(box.buttonPlaces[index].right, box.buttonPlaces[index + 1].left);
     }
+    // The report shows over the box and closes back to it.
+    const HWND reportButton = childWithText(box.handle, L"Pr\u00FCfbericht");
+    ASSERT_NE(reportButton, nullptr);
+    PostMessageW(reportButton, BM_CLICK, 0, 0);
+    const Box report = waitForBox(box.handle);
+    EXPECT_TRUE(IsWindowVisible(box.handle)) << "the box stays while its report shows";
+    pressButton(report.handle, L"OK");
+    EXPECT_TRUE(IsWindowVisible(box.handle));
     // Escape closes it as OK does; the target is what the Linux program writes.
     pressKey(box, VK_ESCAPE);
     EXPECT_EQ(readFile(target), readFile(folder / L"expected.kvx"));
-    // What the box said is what both windows decide for this conversion.
-    EXPECT_EQ(box.text, expectedBoxText(source, target, kvconv::kvxDocumentFormat()));
+    // What the boxes said is what both windows decide for this conversion.
+    const auto expected = expectedBoxes(source, target, kvconv::kvxDocumentFormat());
+    ASSERT_EQ(expected.size(), 1U);
+    EXPECT_EQ(box.text, wide(expected.front().text));
+    ASSERT_FALSE(expected.front().findings.empty());
+    EXPECT_EQ(report.text, wide(expected.front().findings));
 
     // Again into CSV: a spreadsheet's box also offers "Öffnen"; Enter presses OK.
     const fs::path csv = work / L"Stunden.csv";
@@ -589,7 +611,8 @@ TEST_F(WindowUnderWine, ConvertsAsTheLinuxProgramDoesWithTheEnablingRule) {
     pressConvert();
     box = waitForBox();
     EXPECT_NE(box.text.find(L"CSV-Tabelle geschrieben."), std::wstring::npos) << utf8(box.text);
-    EXPECT_EQ((std::vector<std::wstring>{L"Ordner \u00F6ffnen", L"\u00D6ffnen", L"OK"}),
+    EXPECT_EQ((std::vector<std::wstring>{L"Ordner \u00F6ffnen", L"\u00D6ffnen", L"Pr\u00FCfbericht",
+                                         L"OK"}),
               box.buttons);
     pressKey(box, VK_RETURN);
     EXPECT_EQ(readFile(csv), readFile(folder / L"expected.csv"));

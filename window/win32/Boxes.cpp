@@ -2,6 +2,7 @@
 
 #include "win32/WideText.h"
 
+#include "kvconv/RecordCheck.h"
 #include "kvconv/UserTexts.h"
 
 #include <algorithm>
@@ -78,6 +79,20 @@ void renameButtons(HWND box, const ButtonNames& pending) {
     }
 }
 
+// The report the written document's box shows for its help button, while that box is up, and
+// the box's own window procedure, which every other message goes to.
+thread_local const std::wstring* pendingFindings = nullptr;
+thread_local WNDPROC boxProcedure = nullptr;
+
+// The help button stays in its box; the report stands over the box and closes back to it.
+LRESULT CALLBACK showingFindings(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND && LOWORD(wParam) == IDHELP && pendingFindings != nullptr) {
+        MessageBoxW(box, pendingFindings->c_str(), kApplicationTitle, MB_OK);
+        return 0;
+    }
+    return CallWindowProcW(boxProcedure, box, message, wParam, lParam);
+}
+
 // Runs after each message a window of this thread has handled: the box has laid itself out
 // once it has handled WM_INITDIALOG.
 LRESULT CALLBACK renamingHook(int code, WPARAM wParam, LPARAM lParam) {
@@ -87,21 +102,31 @@ LRESULT CALLBACK renamingHook(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HC_ACTION && pending != nullptr && handled->message == WM_INITDIALOG) {
         pendingNames = nullptr;
         renameButtons(handled->hwnd, *pending);
+        if (pendingFindings != nullptr)
+            boxProcedure = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+                handled->hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(showingFindings)));
         UnhookWindowsHookEx(hook);
         return 0;
     }
     return CallNextHookEx(hook, code, wParam, lParam);
 }
 
-int showBox(HWND owner, const std::wstring& text, UINT style, ButtonNames* names = nullptr) {
+int showBox(HWND owner, const std::wstring& text, UINT style, ButtonNames* names = nullptr,
+            const std::wstring* findings = nullptr) {
     if (names != nullptr) {
         names->hook =
             SetWindowsHookExW(WH_CALLWNDPROCRET, renamingHook, nullptr, GetCurrentThreadId());
         pendingNames = names->hook != nullptr ? names : nullptr;
     }
     // Owned by the window, which takes no input meanwhile, and given back the keyboard after.
+    if (findings != nullptr) {
+        pendingFindings = findings;
+        style |= MB_HELP;
+    }
     const int answer =
         MessageBoxW(owner, text.c_str(), kApplicationTitle, style | MB_SETFOREGROUND);
+    pendingFindings = nullptr;
+    boxProcedure = nullptr;
     if (pendingNames != nullptr) {
         UnhookWindowsHookEx(pendingNames->hook);
         pendingNames = nullptr;
@@ -115,21 +140,30 @@ void showMessage(HWND owner, const std::wstring& text) { showBox(owner, text, MB
 
 void showError(HWND owner, const std::wstring& text) { showBox(owner, text, MB_OK | MB_ICONSTOP); }
 
-WrittenChoice showWritten(HWND owner, const std::wstring& text, bool offerOpenFile) {
+WrittenChoice showWritten(HWND owner, const std::wstring& text, bool offerOpenFile,
+                          const std::wstring& findings) {
     const std::wstring openFolder = wideText(kvconv::kTextOpenFolder);
     const std::wstring ok = L"OK";
+    const std::wstring report = wideText(kvconv::kTextShowCheckReport);
+    const std::wstring* offered = findings.empty() ? nullptr : &findings;
     ButtonNames names;
-    // Escape answers as OK does: OK is the box's cancel button, and its default one.
+    // Escape answers as OK does: OK is the box's cancel button, and its default one. The
+    // report's button is the box's help button, which leaves the box up.
     if (offerOpenFile) {
-        names.names = {
-            {IDYES, openFolder}, {IDNO, wideText(kvconv::kTextOpenFile)}, {IDCANCEL, ok}};
-        const int answer = showBox(owner, text, MB_YESNOCANCEL | MB_DEFBUTTON3, &names);
+        names.names = {{IDYES, openFolder}, {IDNO, wideText(kvconv::kTextOpenFile)}};
+        if (offered != nullptr)
+            names.names.emplace_back(IDHELP, report);
+        names.names.emplace_back(IDCANCEL, ok);
+        const int answer = showBox(owner, text, MB_YESNOCANCEL | MB_DEFBUTTON3, &names, offered);
         if (answer == IDYES)
             return WrittenChoice::OpenFolder;
         return answer == IDNO ? WrittenChoice::OpenFile : WrittenChoice::Close;
     }
-    names.names = {{IDOK, openFolder}, {IDCANCEL, ok}};
-    const int answer = showBox(owner, text, MB_OKCANCEL | MB_DEFBUTTON2, &names);
+    names.names = {{IDOK, openFolder}};
+    if (offered != nullptr)
+        names.names.emplace_back(IDHELP, report);
+    names.names.emplace_back(IDCANCEL, ok);
+    const int answer = showBox(owner, text, MB_OKCANCEL | MB_DEFBUTTON2, &names, offered);
     return answer == IDOK ? WrittenChoice::OpenFolder : WrittenChoice::Close;
 }
 

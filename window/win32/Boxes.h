@@ -14,6 +14,9 @@ enum class WrittenChoice { Close, OpenFolder, OpenFile };
 
 void showMessage(HWND owner, const std::wstring& text);
 void showError(HWND owner, const std::wstring& text);
-WrittenChoice showWritten(HWND owner, const std::wstring& text, bool offerOpenFile);
+// The box of a written document: "Ordner öffnen", "Öffnen" when `offerOpenFile`, and
+// "Prüfbericht", which shows the findings of the check over it, when there are any.
+WrittenChoice showWritten(HWND owner, const std::wstring& text, bool offerOpenFile,
+                          const std::wstring& findings);
 // The save dialog's own question, in the words of the German system; true for "Ja".
 bool confirmReplace(HWND owner, const std::wstring& fileName);

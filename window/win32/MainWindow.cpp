@@ -422,9 +422,9 @@ void MainWindow::updateConvertEnabled() {
 void MainWindow::convert() {
     const std::wstring source = textOf(m_sourceEdit);
     const std::wstring target = textOf(m_targetEdit);
-    kvconv::DocumentOptions options;
-    options.format = &kvconv::window::targetFormat(utf8Text(target), m_targetDialog.filters(),
-                                                   m_targetDialog.filterIndex());
+    const kvconv::DocumentOptions options =
+        kvconv::window::conversionOptions(kvconv::window::targetFormat(
+            utf8Text(target), m_targetDialog.filters(), m_targetDialog.filterIndex()));
     ConversionBeside run(m_window, m_font);
     // A button that is disabled gives the keyboard away; it gets it back afterwards.
     const HWND focused = GetFocus();
@@ -444,15 +444,15 @@ void MainWindow::convert() {
         SetFocus(focused);
     else
         SetFocus(m_convertButton);
-    showOutcome(outcome, *options.format, target);
+    showOutcome(outcome, options, target);
     if (std::exchange(m_closeWhenEnded, false))
         DestroyWindow(m_window);
 }
 
 void MainWindow::showOutcome(const kvconv::ConversionOutcome& outcome,
-                             const kvconv::DocumentFormat& format, const std::wstring& target) {
+                             const kvconv::DocumentOptions& options, const std::wstring& target) {
     for (const kvconv::window::OutcomeBox& box :
-         kvconv::window::outcomeBoxes(outcome, format, utf8Text(target))) {
+         kvconv::window::outcomeBoxes(outcome, options, utf8Text(target))) {
         const std::wstring text = wideText(box.text);
         switch (box.kind) {
         case kvconv::window::OutcomeBox::Kind::Message:
@@ -463,7 +463,7 @@ void MainWindow::showOutcome(const kvconv::ConversionOutcome& outcome,
             break;
         case kvconv::window::OutcomeBox::Kind::Written: {
             const std::wstring file = fullPath(target);
-            switch (showWritten(m_window, text, box.offerOpenFile)) {
+            switch (showWritten(m_window, text, box.offerOpenFile, wideText(box.findings))) {
             case WrittenChoice::Close:
                 break;
             case WrittenChoice::OpenFolder:

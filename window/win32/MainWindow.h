@@ -41,8 +41,8 @@ private:
     void chooseSource();
     void chooseTarget();
     void convert();
-    void showOutcome(const kvconv::ConversionOutcome& outcome, const kvconv::DocumentFormat& format,
-                     const std::wstring& target);
+    void showOutcome(const kvconv::ConversionOutcome& outcome,
+                     const kvconv::DocumentOptions& options, const std::wstring& target);
     void updateConvertEnabled();
     bool takeSource(const std::wstring& path);
     bool takeTarget(const std::wstring& path);

@@ -27,6 +27,16 @@ inline const char* const kTextConversionDone = "Konvertierung fertig";
 // The line under "Konvertierung fertig" in the window: how many entries went
 // into the document, and the format's name ("Excel-Arbeitsmappe").
 std::string writtenEntriesText(std::uint64_t count, std::string_view formatName);
+// kvconv-cli's line of a written document: "Konvertierung fertig: 28 Eintraege als
+// Excel-Arbeitsmappe nach TARGET geschrieben." (the target as it is to be shown), or
+// "... auf die Standardausgabe geschrieben."
+std::string doneLineText(std::uint64_t count, std::string_view formatName,
+                         const std::string& target, bool toStandardOutput);
+// The same for a batch: the entries of every source written, and the folder.
+std::string batchDoneLineText(std::uint64_t sources, std::uint64_t entries,
+                              const std::string& folder);
+// "1 Eintrag", "28 Eintraege" (with the umlaut).
+std::string entriesCountText(std::uint64_t count);
 inline const char* const kTextRecovery = "Fehler beim \xC3\x96"
                                          "ffnen. Datei wurde bis zur fehlerhaften Stelle gelesen.";
 std::string unsupportedFormatText(const std::string& path);
@@ -167,6 +177,9 @@ inline const char* const kTextWrongPathCount = "Erwartet: QUELLE ZIEL, oder -o O
 inline const char* const kTextOptionWithoutValue = "Option ohne Wert: ";
 inline const char* const kTextUnknownFormat = "Unbekanntes Format: ";
 inline const char* const kTextInvalidDate = "Ung\xC3\xBCltiges Datum: ";
+inline const char* const kTextInvalidLongest =
+    "Ung\xC3\xBCltige Stundenzahl f\xC3\xBCr --longest: ";
+inline const char* const kTextCheckPathCount = "Erwartet: --check QUELLE (eine Quelle, kein Ziel)";
 inline const char* const kTextInvalidProject = "Ung\xC3\xBCltige Projektnummer: ";
 std::string fromAfterToText(const std::string& from, const std::string& to);
 inline const char* const kTextUnknownSeparator = "Unbekanntes Trennzeichen: ";
