@@ -60,7 +60,7 @@ private:
 DocumentCounts writeXlsxDocument(const Store& store, const EntryGroups& groups,
                                  const DocumentOptions& options, DocumentSink& sink) {
     XlsxPackage package(options);
-    return writeSpreadsheet(package, store, groups, sink);
+    return writeSpreadsheet(package, store, groups, options, sink);
 }
 
 } // namespace kvconv
