@@ -245,6 +245,38 @@ const char* findingKindName(FindingKind kind) {
     return "";
 }
 
+std::string findingMarkText(FindingKind kind, const CheckOptions& options) {
+    switch (kind) {
+    case FindingKind::Duplicate:
+        return "doppelt: gleicher Beginn, gleiches Ende, Projekt und Kommentar wie ein anderer "
+               "Eintrag";
+    case FindingKind::Overlap:
+        return "\xC3\xBC"
+               "berschneidet sich mit einem anderen Eintrag";
+    case FindingKind::TooLong:
+        return "dauert l\xC3\xA4nger als " + hoursText(options.longestHours) +
+               " Stunden (ein weitergelaufener Zeitnehmer?)";
+    case FindingKind::EndBeforeStart:
+        return "endet vor seinem Beginn";
+    case FindingKind::NoDuration:
+        return "hat keine Dauer (Ende gleich Beginn)";
+    case FindingKind::ImplausibleDate:
+        return "hat kein glaubhaftes Datum (vor 1990, nach der letzten \xC3\x84nderung der "
+               "Quelle oder keines)";
+    case FindingKind::UnlistedProject:
+        return "hat eine Projektnummer, die die Quelle nicht auff\xC3\xBChrt";
+    case FindingKind::LongWorkday:
+        return "erster Eintrag eines Tages mit mehr als 10 Stunden Arbeitszeit";
+    case FindingKind::ShortBreak:
+        return "erster Eintrag eines Tages mit zu kurzen Pausen f\xC3\xBCr die Arbeitszeit";
+    case FindingKind::ShortRest:
+        return "erster Eintrag nach weniger als 11 Stunden Ruhezeit";
+    case FindingKind::SundayWork:
+        return "erster Eintrag eines Sonntags mit Arbeit";
+    }
+    return {};
+}
+
 std::string findingDetailText(const Finding& finding) {
     switch (finding.kind) {
     case FindingKind::Duplicate:

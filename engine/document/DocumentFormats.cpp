@@ -72,7 +72,7 @@ const std::array<DocumentFormat, 10> kFormats = {{
      true, true, "zlib", true},
     // The timesheet's font draws no control character, DEL and C1 included.
     {"pdf", ".pdf", kTextFilterPdf, kTextNamePdf, kTimesheetWriter, true, kTextControlCharacters,
-     true, true, "cairo und pango"},
+     true, true, "cairo und pango", true},
     {"ods", ".ods", kTextFilterOds, kTextNameOds, kOdsWriter, true, kTextControlCharacters, true,
      true, "zlib", true},
     // In time order, for other programs; each holds entries of unlisted projects too.
