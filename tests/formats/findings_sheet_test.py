@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The sheet "Prüfung" of the workbook and of the OpenDocument spreadsheet,
 read back with openpyxl, pandas and Calc: one row per finding of the check
-among the entries written, each naming its rows on "Einträge"; a filtered
+among the entries written, each naming (and linking to) its rows on "Einträge"; a filtered
 document shows no finding and no text of the entries it left out.
 
     findings_sheet_test.py KVCONV_CLI SOURCE_WRITER SOFFICE
@@ -69,6 +69,14 @@ def check_book(reader, book, expected, secret_texts):
     rows = sheet_rows(book, FINDINGS_SHEET)
     check(rows[0] == HEADER, (reader, rows[0]))
     check(rows[1:] == expected, (reader, rows[1:], expected))
+    # "Zeile" and "Andere Zeile" link to the rows they name.
+    for cells in book[FINDINGS_SHEET].iter_rows(min_row=2, min_col=8, max_col=9):
+        for cell in cells:
+            if cell.value in (None, OUTSIDE):
+                check(cell.hyperlink is None, (reader, cell.coordinate, "a link"))
+            else:
+                check(cell.hyperlink is not None and cell.hyperlink.location == cell.value,
+                      (reader, cell.coordinate, cell.hyperlink))
     entries = sheet_rows(book, "Eintr\u00e4ge")
     for row in rows[1:]:
         # The row named is the entry shown: same start and comment.

@@ -308,17 +308,36 @@ public:
             }
         }
         cells.label(findingDetailText(finding));
-        cells.label(entryPlace(shown.row));
+        cells.link(entryPlace(shown.row));
         if (shown.other == kNone)
             cells.empty();
         else if (shown.other == kLeftOut)
             cells.label("nicht in diesem Dokument");
         else
-            cells.label(entryPlace(shown.other));
+            cells.link(entryPlace(shown.other));
+    }
+
+    // The workbook's links from "Zeile" and "Andere Zeile" to the rows they name.
+    std::string xlsxLinks(std::size_t firstRow, std::size_t rows) const override {
+        std::string links;
+        const auto add = [&links](char column, std::size_t row, std::size_t entry) {
+            links += "<hyperlink ref=\"";
+            links += column;
+            links += std::to_string(row + 2) + "\" location=\"" + entryPlace(entry) + "\"/>";
+        };
+        for (std::size_t row = 0; row < rows; ++row) {
+            const FindingRow& shown = m_rows[firstRow + row];
+            add(columnLetter(kRowColumn), row, shown.row);
+            if (shown.other < kLeftOut)
+                add(columnLetter(kRowColumn + 1), row, shown.other);
+        }
+        return links.empty() ? links : "<hyperlinks>" + links + "</hyperlinks>";
     }
 
 private:
     static constexpr std::size_t kCommentStart = 40;
+    // The column "Zeile"; "Andere Zeile" follows it.
+    static constexpr std::size_t kRowColumn = 7;
     static inline const std::vector<ColumnHead> kHeads = {
         {"Art"},       {"Datum"},        {"Beginn"}, {"Ende"},        {"Projekt"},
         {"Kommentar"}, {"Befund", true}, {"Zeile"},  {"Andere Zeile"}};

@@ -54,13 +54,20 @@ public:
     // Row `row` (counted from 0 over all the list's sheets) into the cells.
     virtual void writeRow(std::size_t row, XlsxCells& cells, TextCounts& texts) const = 0;
     virtual void writeRow(std::size_t row, OdsCells& cells, TextCounts& texts) const = 0;
+    // A workbook sheet's links to other cells (its <hyperlinks>, which stand
+    // after the rows), for the sheet of `rows` rows from `firstRow` on; empty for none.
+    virtual std::string xlsxLinks(std::size_t firstRow, std::size_t rows) const {
+        (void)firstRow;
+        (void)rows;
+        return {};
+    }
 };
 
 // A list that writes a row's cells once for every package: Derived has
 //   template <typename Cells>
 //   void writeCells(std::size_t row, Cells& cells, TextCounts& texts) const;
-// calling on `cells` integer, text, label, date, dateTime, duration, hours,
-// month or empty for each column in turn.
+// calling on `cells` integer, text, label, link, date, dateTime, duration,
+// hours, month or empty for each column in turn.
 template <typename Derived> class SheetListOf : public SheetList {
 public:
     void writeRow(std::size_t row, XlsxCells& cells, TextCounts& texts) const final {

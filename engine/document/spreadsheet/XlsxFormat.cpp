@@ -46,7 +46,8 @@ public:
     }
 
     static void appendTail(std::string& out, const PlannedSheet& sheet) {
-        appendSheetTail(out, sheet.filtered, sheet.columns());
+        appendSheetTail(out, sheet.filtered, sheet.columns(),
+                        sheet.list->xlsxLinks(sheet.firstRow, sheet.rows));
     }
 
     static void end(ZipArchive&, std::span<const PlannedSheet>) {}
