@@ -5,7 +5,9 @@
 // number, after the listed projects). Its rows are the month's entries in
 // the order of their start, a sum after each calendar week and the month's
 // total with two signature lines; every page counts "Seite x von y" within
-// its timesheet.
+// its timesheet. Where the check of the records found something in entries
+// of the document, their rows carry a mark ("!") in a narrow column and each
+// total explains the marks of its timesheet; without, nothing of it shows.
 //
 // What the rows say comes from TimesheetRows.h. Each timesheet is measured
 // first, to count its pages: each row's activity is laid out then and kept
