@@ -70,8 +70,7 @@ private:
     bool askForTimesheet(const QString& source, const QString& target,
                          kvconv::DocumentOptions& options, bool& filePerProjectAndMonth);
     void showOutcome(const kvconv::ConversionOutcome& outcome, const QString& target,
-                     const kvconv::DocumentFormat& format, const kvconv::CheckOptions& checkOptions,
-                     std::size_t splitFiles, bool split);
+                     const kvconv::DocumentOptions& options, std::size_t splitFiles, bool split);
     void updateConvertEnabled();
 
     // Runs a handler; an error that ends it goes to the error box, never into Qt.
