@@ -96,12 +96,13 @@ void removeTemporaryFiles() noexcept {
             continue;
         char path[kPathMax + 1];
         for (std::size_t at = 0; at <= kPathMax; ++at) {
-            path[at] = place->path[at].load(std::memory_order_relaxed);
+            // Acquiring each character: one written after the sequence was
+            // made odd brings that odd number into view for the check below.
+            path[at] = place->path[at].load(std::memory_order_acquire);
             if (path[at] == '\0')
                 break;
         }
         path[kPathMax] = '\0';
-        std::atomic_thread_fence(std::memory_order_acquire);
         // Written anew meanwhile: that file is not made before the wait above
         // ended, and a name taken in the middle of writing is no file's name.
         if (place->sequence.load(std::memory_order_relaxed) != before)
@@ -126,10 +127,12 @@ bool TemporaryFileMaking::remember(const std::string& path) {
     NamedTemporary& place = takePlace();
     const std::uint64_t sequence = place.sequence.load(std::memory_order_relaxed);
     place.sequence.store(sequence + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
     place.owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    // Released one by one (rather than behind a fence, which the thread
+    // sanitizer cannot follow), so that a handler that reads a new character
+    // also sees the odd sequence stored before it.
     for (std::size_t at = 0; at <= path.size(); ++at)
-        place.path[at].store(at < path.size() ? path[at] : '\0', std::memory_order_relaxed);
+        place.path[at].store(at < path.size() ? path[at] : '\0', std::memory_order_release);
     place.sequence.store(sequence + 2, std::memory_order_release);
     place.ready.store(true);
     // A handler that began before the name was listed may have walked past it
