@@ -1,5 +1,6 @@
 #include "document/spreadsheet/SheetLists.h"
 
+#include "document/Billing.h"
 #include "document/EntryGroups.h"
 #include "document/StandardText.h"
 #include "document/spreadsheet/MonthlySums.h"
@@ -32,7 +33,11 @@ class EntriesList final : public SheetListOf<EntriesList> {
 public:
     explicit EntriesList(const SheetSource& source)
         : m_source(source), m_heads(headsOf(kEntriesColumns)),
-          m_defaultProject(documentDefaultProject(source.store)) {}
+          m_defaultProject(documentDefaultProject(source.store)),
+          m_billedColumns(billedEntryColumns(source.billing)) {
+        const std::vector<ColumnHead> billed = headsOf(m_billedColumns);
+        m_heads.insert(m_heads.end(), billed.begin(), billed.end());
+    }
 
     std::string sheetName(std::size_t sheet) const override { return entriesSheetName(sheet); }
     const std::vector<ColumnHead>& heads() const override { return m_heads; }
@@ -86,14 +91,60 @@ public:
             case EntryField::Comment:
                 cells.text(entry.comment, texts);
                 break;
+            default: // the billed fields, which follow
+                break;
+            }
+        }
+        if (!m_billedColumns.empty())
+            writeBilledCells(start, end, cells);
+    }
+
+private:
+    // The columns billing rules add after the entry's own.
+    template <typename Cells>
+    void writeBilledCells(const ShownTime& start, const ShownTime& end, Cells& cells) const {
+        const BillingRules& rules = m_source.billing;
+        const ShownTime billedStart = billedTime(rules, start, false);
+        const ShownTime billedEnd = billedTime(rules, end, true);
+        std::int64_t seconds = 0;
+        const bool hasDuration = shownDuration(billedStart, billedEnd, seconds);
+        for (const Column<EntryField>& column : m_billedColumns) {
+            switch (column.field) {
+            case EntryField::BilledStart:
+                cells.dateTime(billedStart);
+                break;
+            case EntryField::BilledEnd:
+                cells.dateTime(billedEnd);
+                break;
+            case EntryField::BilledDuration:
+                if (hasDuration)
+                    cells.duration(seconds);
+                else
+                    cells.empty();
+                break;
+            case EntryField::BilledHours:
+                if (hasDuration)
+                    cells.hours(seconds);
+                else
+                    cells.empty();
+                break;
+            case EntryField::Amount:
+                if (hasDuration)
+                    cells.amount(billedCents(rules, seconds));
+                else
+                    cells.empty();
+                break;
+            default:
+                cells.empty();
+                break;
             }
         }
     }
 
-private:
     SheetSource m_source;
     std::vector<ColumnHead> m_heads;
     std::size_t m_defaultProject;
+    std::vector<Column<EntryField>> m_billedColumns;
 };
 
 // "Summen": each project's entries, time and hours per month.

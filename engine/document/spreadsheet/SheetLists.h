@@ -57,7 +57,7 @@ public:
 //   template <typename Cells>
 //   void writeCells(std::size_t row, Cells& cells, TextCounts& texts) const;
 // calling on `cells` integer, text, label, date, dateTime, duration, hours,
-// month or empty for each column in turn.
+// amount, month or empty for each column in turn.
 template <typename Derived> class SheetListOf : public SheetList {
 public:
     void writeRow(std::size_t row, XlsxCells& cells, TextCounts& texts) const final {
@@ -68,12 +68,14 @@ public:
     }
 };
 
-// What the lists read: the store, its entries in document order, and the
-// captions with the package's bound of a text.
+// What the lists read: the store, its entries in document order, the
+// captions with the package's bound of a text, and the billing rules, whose
+// columns follow the entries' own where any are given.
 struct SheetSource {
     const Store& store;
     const EntryGroups& groups;
     const SheetCaptions& captions;
+    const BillingRules& billing;
 };
 
 // The lists in the order of their sheets. The sums are summed here, before
