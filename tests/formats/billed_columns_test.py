@@ -3,8 +3,9 @@ OpenDocument spreadsheet, read back with Python's csv, openpyxl and pandas:
 the rounded start and end as each rule and grid make them (worked out here
 from the exact times, and a few by hand), the duration and hours between
 them, the amount at the rate (hours x rate equal to the amount in every row),
-the euro format of the amount's cells, and the exact columns and the other
-sheets the same as without rules. Without rules the engine's face writes the
+the euro format of the amount's cells, the billed time and amount of each
+month, year and the total on "Summen" and "Jahre", and every exact column the
+same as without rules. Without rules the engine's face writes the
 very bytes kvconv-cli writes.
 
     billed_columns_test.py KVCONV_CLI BILLED_WRITER SOURCE_WRITER
@@ -184,7 +185,8 @@ def check_csv(tools, folder, source, name, rules, separator):
             # Within half a cent, and what the hours' six decimals leave out.
             check(abs(hours * rate / 100 - amount) <= 0.005 + 5e-7 * rate / 100 + 1e-9,
                   (at, "hours x rate", hours, rate, amount))
-        expected[index] = (start, end, seconds)
+        month = plain_row[4][:7] or None
+        expected[index] = (start, end, seconds, int(plain_row[0]), month)
     if name == "billing" and rounds(minutes, mode):
         wanted = sum(1 for key in BY_HAND if key[1:] == (minutes, mode))
         check(hand_checked == wanted, (where, "rows checked by hand", hand_checked, wanted))
@@ -227,7 +229,7 @@ def check_billed_value(at, value, wanted, kind, rate=None, last_year=9999):
 
 def check_billed_row(at, values, billed_row, rules, last_year=9999):
     minutes, mode, rate = rules
-    start, end, seconds = billed_row
+    start, end, seconds = billed_row[:3]
     column = len(SHEET_EXACT)
     if rounds(minutes, mode):
         check_billed_value(at, values[column], moment_of(start), "moment", last_year=last_year)
@@ -239,6 +241,56 @@ def check_billed_row(at, values, billed_row, rules, last_year=9999):
         check_billed_value(at, values[column], seconds, "amount", rate)
         column += 1
     check(len(values) == column, (at, "cells", len(values), column))
+
+
+def month_key(value):
+    """A month cell (its first day, or a text "MM.YYYY") as "YYYY-MM"."""
+    if value is None:
+        return None
+    if isinstance(value, str):
+        return f"{value[3:]}-{value[:2]}"
+    return f"{value.year:04d}-{value.month:02d}"
+
+
+def check_sums(where, sheets, exact_sheets, expected, rules):
+    """"Summen" and "Jahre": their own cells as without rules; after them the
+    billed time and hours of each project's month and year (the sum of its
+    entries' billed times) and its amount, and below the years the total's."""
+    minutes, mode, rate = rules
+    added = (["Dauer gerundet", "Stunden gerundet"] if rounds(minutes, mode) else []) + \
+        ([AMOUNT] if rate >= 0 else [])
+    by_month, by_year = {}, {}
+    for _, _, seconds, project, month in expected.values():
+        for sums, key in ((by_month, (project, month)),
+                          (by_year, (project, month[:4] if month else None))):
+            sums[key] = sums.get(key, 0) + (seconds or 0)
+    total = sum(by_month.values())
+    for name, key_of in (("Summen", lambda row: (row[0], month_key(row[2]))),
+                         ("Jahre", lambda row: (row[0], None if row[2] is None
+                                                else f"{int(row[2]):04d}"))):
+        rows, exact = sheets[name], exact_sheets[name]
+        width = len(exact[0])
+        check(rows[0] == exact[0] + added, (where, name, rows[0]))
+        check(len(rows) == len(exact), (where, name, len(rows), len(exact)))
+        sums = by_month if name == "Summen" else by_year
+        seen = 0
+        for values, exact_values in zip(rows[1:], exact[1:]):
+            at = (where, name, values[:3])
+            check(values[:width] == exact_values, (at, "own cells", values[:width]))
+            check(len(values) == width + len(added), (at, "cells", len(values)))
+            if values[1] == "Gesamt":
+                wanted = total
+            else:
+                wanted = sums.get((int(values[0]), key_of(values)[1]))
+                seen += 1
+            column = width
+            if rounds(minutes, mode):
+                check_billed_value(at, values[column], wanted, "duration")
+                check_billed_value(at, values[column + 1], wanted, "hours")
+                column += 2
+            if rate >= 0:
+                check_billed_value(at, values[column], wanted, "amount", rate)
+        check(seen == len(sums), (where, name, "rows", seen, len(sums)))
 
 
 def check_xlsx(tools, folder, source, name, rules, expected):
@@ -253,8 +305,9 @@ def check_xlsx(tools, folder, source, name, rules, expected):
     where = f"{name} xlsx {rules}"
     exact_book, book = openpyxl.load_workbook(plain), openpyxl.load_workbook(target)
     check(book.sheetnames == exact_book.sheetnames, (where, book.sheetnames))
-    for sheet in exact_book.sheetnames[1:]:
-        check(sheet_values(book, sheet) == sheet_values(exact_book, sheet), (where, sheet))
+    check_sums(where, {name: sheet_values(book, name) for name in ("Summen", "Jahre")},
+               {name: sheet_values(exact_book, name) for name in ("Summen", "Jahre")},
+               expected, rules)
     rows, exact = sheet_values(book, ENTRIES), sheet_values(exact_book, ENTRIES)
     check(exact[0] == SHEET_EXACT, (where, "header without rules", exact[0]))
     check(rows[0] == SHEET_EXACT + added_columns(minutes, mode, rate), (where, rows[0]))
@@ -291,8 +344,13 @@ def check_ods(tools, folder, source, name, rules, expected):
         exact_sheets = pandas.read_excel(plain, engine="odf", sheet_name=None)
         sheets = pandas.read_excel(target, engine="odf", sheet_name=None)
     check(list(sheets) == list(exact_sheets), (where, list(sheets)))
-    for sheet in list(exact_sheets)[1:]:
-        check(sheets[sheet].equals(exact_sheets[sheet]), (where, sheet))
+    def values_of(frames):
+        return {name: [list(frames[name].columns)] +
+                [[None if pandas.isna(value) else value.to_pydatetime()
+                  if isinstance(value, pandas.Timestamp) else value for value in row]
+                 for row in frames[name].itertuples(index=False)]
+                for name in ("Summen", "Jahre")}
+    check_sums(where, values_of(sheets), values_of(exact_sheets), expected, rules)
     frame, exact = sheets[ENTRIES], exact_sheets[ENTRIES]
     check(list(exact.columns) == SHEET_EXACT, (where, "header without rules"))
     check(list(frame.columns) == SHEET_EXACT + added_columns(minutes, mode, rate),
@@ -305,8 +363,10 @@ def check_ods(tools, folder, source, name, rules, expected):
     with zipfile.ZipFile(target) as package:
         content = package.read("content.xml").decode()
     with_amount = sum(1 for billed_row in expected.values() if billed_row[2] is not None)
+    sum_rows = len(sheets["Summen"]) + len(sheets["Jahre"])
     currency = content.count('office:value-type="currency" office:currency="EUR"')
-    check(currency == (with_amount if rate >= 0 else 0), (where, "currency cells", currency))
+    check(currency == (with_amount + sum_rows if rate >= 0 else 0),
+          (where, "currency cells", currency))
     check((rate >= 0) == ("number:currency-style" in content), (where, "currency style"))
 
 

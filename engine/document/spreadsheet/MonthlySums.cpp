@@ -1,5 +1,6 @@
 #include "document/spreadsheet/MonthlySums.h"
 
+#include "document/Billing.h"
 #include "document/spreadsheet/XlsxSheetXml.h"
 #include "system/AllocationFailure.h"
 #include "system/MemoryBudget.h"
@@ -47,6 +48,7 @@ void mergeSameMonths(std::vector<MonthRow>& rows) {
         if (kept > 0 && rows[kept - 1].sameMonth(rows[at])) {
             rows[kept - 1].entries += rows[at].entries;
             rows[kept - 1].seconds += rows[at].seconds;
+            rows[kept - 1].billedSeconds += rows[at].billedSeconds;
         } else {
             rows[kept++] = rows[at];
         }
@@ -56,7 +58,8 @@ void mergeSameMonths(std::vector<MonthRow>& rows) {
 
 } // namespace
 
-std::vector<MonthRow> sumMonths(const EntryGroups& groups) {
+std::vector<MonthRow> sumMonths(const EntryGroups& groups, const BillingRules& rules) {
+    const bool rounds = billingRounds(rules);
     constexpr std::size_t kEntriesPerPart = 65536;
     const std::size_t entries = groups.size();
     const std::size_t parts = std::max<std::size_t>(1, threadsFor(entries, kEntriesPerPart));
@@ -72,6 +75,10 @@ std::vector<MonthRow> sumMonths(const EntryGroups& groups) {
             std::int64_t seconds = 0;
             if (!shownDuration(start, end, seconds))
                 seconds = 0;
+            std::int64_t billedSeconds = seconds;
+            if (rounds && !shownDuration(billedTime(rules, start, false),
+                                         billedTime(rules, end, true), billedSeconds))
+                billedSeconds = 0;
             MonthRow row;
             row.project = entry.project;
             row.unlisted =
@@ -82,12 +89,14 @@ std::vector<MonthRow> sumMonths(const EntryGroups& groups) {
             if (!rows.empty() && rows.back().sameMonth(row)) {
                 ++rows.back().entries;
                 rows.back().seconds += seconds;
+                rows.back().billedSeconds += billedSeconds;
                 continue;
             }
             if (start.hasDate)
                 row.firstDay = static_cast<std::int32_t>(firstDayOfMonth(start));
             row.entries = 1;
             row.seconds = seconds;
+            row.billedSeconds = billedSeconds;
             room.takeToGrow(rows);
             rows.push_back(row);
         }

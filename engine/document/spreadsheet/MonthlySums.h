@@ -5,13 +5,14 @@
 #pragma once
 
 #include "document/EntryGroups.h"
+#include "kvconv/DocumentFormats.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace kvconv {
 
-// One month of one project: 32 bytes, as a million of them may be held.
+// One month of one project: 40 bytes, as a million of them may be held.
 struct MonthRow {
     std::int32_t project = 0;
     std::int32_t month = 0;    // year x 12 + month - 1; -1 for entries without a date
@@ -19,6 +20,7 @@ struct MonthRow {
     bool unlisted = false;     // of no listed project
     std::uint64_t entries = 0;
     std::int64_t seconds = 0;
+    std::int64_t billedSeconds = 0; // between the times as billing rules round them
 
     // Document order: the listed projects by number, then those of no listed project.
     bool sameMonth(const MonthRow& other) const {
@@ -31,8 +33,9 @@ struct MonthRow {
     }
 };
 
-// The rows of every month that the groups' entries fall in, each month once.
+// The rows of every month that the groups' entries fall in, each month once,
+// with the seconds billed by `rules` beside the exact ones.
 // Throws std::bad_alloc where they would not fit in the memory left.
-std::vector<MonthRow> sumMonths(const EntryGroups& groups);
+std::vector<MonthRow> sumMonths(const EntryGroups& groups, const BillingRules& rules);
 
 } // namespace kvconv

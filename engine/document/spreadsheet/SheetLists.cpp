@@ -28,6 +28,38 @@ void writeCaption(const SheetCaptions& captions, std::int64_t project, Cells& ce
     cells.text(captions.caption(project, room), texts);
 }
 
+// The columns billing rules add after a sum's own: the billed time and
+// hours where they round, and the amount of the billed time (as a
+// timesheet's total has it) where they name a rate.
+std::vector<ColumnHead> billedSumHeads(const BillingRules& rules) {
+    std::vector<ColumnHead> heads;
+    if (billingRounds(rules)) {
+        heads.push_back({"Dauer gerundet"});
+        heads.push_back({"Stunden gerundet"});
+    }
+    if (billingCharges(rules))
+        heads.push_back({"Betrag (\xE2\x82\xAC)"});
+    return heads;
+}
+
+template <typename Cells>
+void writeBilledSum(const BillingRules& rules, std::int64_t billedSeconds, Cells& cells) {
+    if (billingRounds(rules)) {
+        cells.duration(billedSeconds);
+        cells.hours(billedSeconds);
+    }
+    if (billingCharges(rules))
+        cells.amount(billedCents(rules, billedSeconds));
+}
+
+template <typename Columns>
+std::vector<ColumnHead> sumHeads(const Columns& columns, const BillingRules& rules) {
+    std::vector<ColumnHead> heads = headsOf(columns);
+    const std::vector<ColumnHead> billed = billedSumHeads(rules);
+    heads.insert(heads.end(), billed.begin(), billed.end());
+    return heads;
+}
+
 // "Einträge": one row per entry.
 class EntriesList final : public SheetListOf<EntriesList> {
 public:
@@ -151,7 +183,8 @@ private:
 class MonthSumsList final : public SheetListOf<MonthSumsList> {
 public:
     MonthSumsList(const SheetSource& source, std::vector<MonthRow> months)
-        : m_source(source), m_heads(headsOf(kSumsColumns)), m_months(std::move(months)) {}
+        : m_source(source), m_heads(sumHeads(kSumsColumns, source.billing)),
+          m_months(std::move(months)) {}
 
     std::string sheetName(std::size_t sheet) const override { return sumsSheetName(sheet); }
     const std::vector<ColumnHead>& heads() const override { return m_heads; }
@@ -186,6 +219,7 @@ public:
                 break;
             }
         }
+        writeBilledSum(m_source.billing, sum.billedSeconds, cells);
     }
 
 private:
@@ -199,10 +233,13 @@ private:
 class YearSumsList final : public SheetListOf<YearSumsList> {
 public:
     YearSumsList(const SheetSource& source, std::vector<YearRow> years)
-        : m_source(source), m_heads(headsOf(kYearsColumns)), m_years(std::move(years)) {
+        : m_source(source), m_heads(sumHeads(kYearsColumns, source.billing)),
+          m_years(std::move(years)) {
         m_total.entries = source.groups.size();
-        for (const YearRow& year : m_years)
+        for (const YearRow& year : m_years) {
             m_total.seconds += year.seconds;
+            m_total.billedSeconds += year.billedSeconds;
+        }
     }
 
     std::string sheetName(std::size_t sheet) const override { return yearsSheetName(sheet); }
@@ -249,6 +286,7 @@ public:
                 break;
             }
         }
+        writeBilledSum(m_source.billing, sum.billedSeconds, cells);
     }
 
 private:
@@ -261,7 +299,7 @@ private:
 } // namespace
 
 std::vector<std::unique_ptr<SheetList>> spreadsheetLists(const SheetSource& source) {
-    std::vector<MonthRow> months = sumMonths(source.groups);
+    std::vector<MonthRow> months = sumMonths(source.groups, source.billing);
     std::vector<YearRow> years = sumYears(months);
     std::vector<std::unique_ptr<SheetList>> lists;
     lists.push_back(std::make_unique<EntriesList>(source));

@@ -30,9 +30,10 @@ std::vector<YearRow> sumYears(const std::vector<MonthRow>& months) {
     for (std::size_t at = 0; at < months.size(); ++at) {
         const MonthRow& month = months[at];
         if (beginsYear(at))
-            years.push_back({month.project, yearOf(month), month.unlisted, 0, 0});
+            years.push_back({month.project, yearOf(month), month.unlisted, 0, 0, 0});
         years.back().entries += month.entries;
         years.back().seconds += month.seconds;
+        years.back().billedSeconds += month.billedSeconds;
     }
     return years;
 }

@@ -18,6 +18,7 @@ struct YearRow {
     bool unlisted = false; // of no listed project
     std::uint64_t entries = 0;
     std::int64_t seconds = 0;
+    std::int64_t billedSeconds = 0;
 };
 
 // The years of the months, each project's year once, in the months' order.
