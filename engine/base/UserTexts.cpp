@@ -58,6 +58,11 @@ std::string cutTextsText(std::uint64_t count) {
            " auf 32767 Zeichen gek\xC3\xBCrzt, mehr fasst eine Zelle nicht.";
 }
 
+std::string longWordsBrokenText(std::uint64_t count) {
+    return counted(count, "Wort", "W\xC3\xB6rter") +
+           " mit mehr als 1024 Zeichen ohne Leerzeichen alle 4 Zeichen umbrochen.";
+}
+
 std::string cutHeadsText(std::uint64_t count) {
     return counted(count, "Stundennachweis", "Stundennachweise") +
            " mit gek\xC3\xBCrztem Kopf: Projekt oder Name hatten mehr als drei Zeilen.";
