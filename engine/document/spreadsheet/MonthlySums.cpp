@@ -48,7 +48,6 @@ void mergeSameMonths(std::vector<MonthRow>& rows) {
         if (kept > 0 && rows[kept - 1].sameMonth(rows[at])) {
             rows[kept - 1].entries += rows[at].entries;
             rows[kept - 1].seconds += rows[at].seconds;
-            rows[kept - 1].billedSeconds += rows[at].billedSeconds;
         } else {
             rows[kept++] = rows[at];
         }
@@ -58,8 +57,7 @@ void mergeSameMonths(std::vector<MonthRow>& rows) {
 
 } // namespace
 
-std::vector<MonthRow> sumMonths(const EntryGroups& groups, const BillingRules& rules) {
-    const bool rounds = billingRounds(rules);
+std::vector<MonthRow> sumMonths(const EntryGroups& groups) {
     constexpr std::size_t kEntriesPerPart = 65536;
     const std::size_t entries = groups.size();
     const std::size_t parts = std::max<std::size_t>(1, threadsFor(entries, kEntriesPerPart));
@@ -75,10 +73,6 @@ std::vector<MonthRow> sumMonths(const EntryGroups& groups, const BillingRules& r
             std::int64_t seconds = 0;
             if (!shownDuration(start, end, seconds))
                 seconds = 0;
-            std::int64_t billedSeconds = seconds;
-            if (rounds && !shownDuration(billedTime(rules, start, false),
-                                         billedTime(rules, end, true), billedSeconds))
-                billedSeconds = 0;
             MonthRow row;
             row.project = entry.project;
             row.unlisted =
@@ -89,14 +83,12 @@ std::vector<MonthRow> sumMonths(const EntryGroups& groups, const BillingRules& r
             if (!rows.empty() && rows.back().sameMonth(row)) {
                 ++rows.back().entries;
                 rows.back().seconds += seconds;
-                rows.back().billedSeconds += billedSeconds;
                 continue;
             }
             if (start.hasDate)
                 row.firstDay = static_cast<std::int32_t>(firstDayOfMonth(start));
             row.entries = 1;
             row.seconds = seconds;
-            row.billedSeconds = billedSeconds;
             room.takeToGrow(rows);
             rows.push_back(row);
         }
@@ -116,6 +108,37 @@ std::vector<MonthRow> sumMonths(const EntryGroups& groups, const BillingRules& r
     if (parts > 1)
         mergeSameMonths(months);
     return months;
+}
+
+std::vector<std::int64_t> billedMonthSeconds(const EntryGroups& groups,
+                                             const std::vector<MonthRow>& months,
+                                             const BillingRules& rules) {
+    if (!billingRounds(rules))
+        return {};
+    if (!fitsInAvailableMemory(months.size() * sizeof(std::int64_t)))
+        throw std::bad_alloc();
+    std::vector<std::int64_t> billed(months.size(), 0);
+    // Each entry's month found among the sorted months; one pass, made only
+    // where rules round.
+    for (std::size_t index = 0; index < groups.size(); ++index) {
+        const Entry& entry = groups.entry(index);
+        const ShownTime start = showTime(entry.startTime);
+        const ShownTime end = showTime(entry.endTime);
+        std::int64_t seconds = 0;
+        if (!shownDuration(billedTime(rules, start, false), billedTime(rules, end, true), seconds))
+            continue;
+        MonthRow probe;
+        probe.project = entry.project;
+        probe.unlisted =
+            entry.project < 0 || static_cast<std::size_t>(entry.project) > groups.projects();
+        probe.month = start.hasDate ? static_cast<std::int32_t>(monthOf(start)) : -1;
+        const auto found = std::lower_bound(
+            months.begin(), months.end(), probe,
+            [](const MonthRow& one, const MonthRow& other) { return one.before(other); });
+        if (found != months.end() && found->sameMonth(probe))
+            billed[static_cast<std::size_t>(found - months.begin())] += seconds;
+    }
+    return billed;
 }
 
 } // namespace kvconv

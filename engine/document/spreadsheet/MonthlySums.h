@@ -12,7 +12,7 @@
 
 namespace kvconv {
 
-// One month of one project: 40 bytes, as a million of them may be held.
+// One month of one project: 32 bytes, as a million of them may be held.
 struct MonthRow {
     std::int32_t project = 0;
     std::int32_t month = 0;    // year x 12 + month - 1; -1 for entries without a date
@@ -20,7 +20,6 @@ struct MonthRow {
     bool unlisted = false;     // of no listed project
     std::uint64_t entries = 0;
     std::int64_t seconds = 0;
-    std::int64_t billedSeconds = 0; // between the times as billing rules round them
 
     // Document order: the listed projects by number, then those of no listed project.
     bool sameMonth(const MonthRow& other) const {
@@ -33,9 +32,18 @@ struct MonthRow {
     }
 };
 
-// The rows of every month that the groups' entries fall in, each month once,
-// with the seconds billed by `rules` beside the exact ones.
+// The rows of every month that the groups' entries fall in, each month once.
 // Throws std::bad_alloc where they would not fit in the memory left.
-std::vector<MonthRow> sumMonths(const EntryGroups& groups, const BillingRules& rules);
+std::vector<MonthRow> sumMonths(const EntryGroups& groups);
+
+// The seconds between the times as `rules` round them of each month of
+// `months` (as sumMonths made them), in their order; empty where the rules
+// do not round (the billed seconds are then the exact ones). Kept beside
+// the months rather than in them, so that the sums without rules take no
+// more memory. Throws std::bad_alloc where they would not fit in the memory
+// left.
+std::vector<std::int64_t> billedMonthSeconds(const EntryGroups& groups,
+                                             const std::vector<MonthRow>& months,
+                                             const BillingRules& rules);
 
 } // namespace kvconv

@@ -182,9 +182,10 @@ private:
 // "Summen": each project's entries, time and hours per month.
 class MonthSumsList final : public SheetListOf<MonthSumsList> {
 public:
-    MonthSumsList(const SheetSource& source, std::vector<MonthRow> months)
+    MonthSumsList(const SheetSource& source, std::vector<MonthRow> months,
+                  std::vector<std::int64_t> billed)
         : m_source(source), m_heads(sumHeads(kSumsColumns, source.billing)),
-          m_months(std::move(months)) {}
+          m_months(std::move(months)), m_billed(std::move(billed)) {}
 
     std::string sheetName(std::size_t sheet) const override { return sumsSheetName(sheet); }
     const std::vector<ColumnHead>& heads() const override { return m_heads; }
@@ -219,26 +220,32 @@ public:
                 break;
             }
         }
-        writeBilledSum(m_source.billing, sum.billedSeconds, cells);
+        writeBilledSum(m_source.billing, m_billed.empty() ? sum.seconds : m_billed[row], cells);
     }
 
 private:
     SheetSource m_source;
     std::vector<ColumnHead> m_heads;
     std::vector<MonthRow> m_months;
+    std::vector<std::int64_t> m_billed; // beside each month where rules round
 };
 
 // "Jahre": each project's entries, time and hours per year, and below them
 // the total of all entries.
 class YearSumsList final : public SheetListOf<YearSumsList> {
 public:
-    YearSumsList(const SheetSource& source, std::vector<YearRow> years)
+    YearSumsList(const SheetSource& source, std::vector<YearRow> years,
+                 std::vector<std::int64_t> billed)
         : m_source(source), m_heads(sumHeads(kYearsColumns, source.billing)),
-          m_years(std::move(years)) {
+          m_years(std::move(years)), m_billed(std::move(billed)) {
         m_total.entries = source.groups.size();
-        for (const YearRow& year : m_years) {
+        for (const YearRow& year : m_years)
             m_total.seconds += year.seconds;
-            m_total.billedSeconds += year.billedSeconds;
+        m_billedTotal = m_total.seconds;
+        if (!m_billed.empty()) {
+            m_billedTotal = 0;
+            for (const std::int64_t seconds : m_billed)
+                m_billedTotal += seconds;
         }
     }
 
@@ -286,25 +293,36 @@ public:
                 break;
             }
         }
-        writeBilledSum(m_source.billing, sum.billedSeconds, cells);
+        writeBilledSum(m_source.billing,
+                       total              ? m_billedTotal
+                       : m_billed.empty() ? sum.seconds
+                                          : m_billed[row],
+                       cells);
     }
 
 private:
     SheetSource m_source;
     std::vector<ColumnHead> m_heads;
     std::vector<YearRow> m_years;
+    std::vector<std::int64_t> m_billed; // beside each year where rules round
     YearRow m_total;
+    std::int64_t m_billedTotal = 0;
 };
 
 } // namespace
 
 std::vector<std::unique_ptr<SheetList>> spreadsheetLists(const SheetSource& source) {
-    std::vector<MonthRow> months = sumMonths(source.groups, source.billing);
+    std::vector<MonthRow> months = sumMonths(source.groups);
     std::vector<YearRow> years = sumYears(months);
+    std::vector<std::int64_t> billedMonths =
+        billedMonthSeconds(source.groups, months, source.billing);
+    std::vector<std::int64_t> billedYears = sumYearSeconds(months, billedMonths);
     std::vector<std::unique_ptr<SheetList>> lists;
     lists.push_back(std::make_unique<EntriesList>(source));
-    lists.push_back(std::make_unique<MonthSumsList>(source, std::move(months)));
-    lists.push_back(std::make_unique<YearSumsList>(source, std::move(years)));
+    lists.push_back(
+        std::make_unique<MonthSumsList>(source, std::move(months), std::move(billedMonths)));
+    lists.push_back(
+        std::make_unique<YearSumsList>(source, std::move(years), std::move(billedYears)));
     return lists;
 }
 

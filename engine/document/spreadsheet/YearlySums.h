@@ -18,11 +18,15 @@ struct YearRow {
     bool unlisted = false; // of no listed project
     std::uint64_t entries = 0;
     std::int64_t seconds = 0;
-    std::int64_t billedSeconds = 0;
 };
 
 // The years of the months, each project's year once, in the months' order.
 // Throws std::bad_alloc where they would not fit in the memory left.
 std::vector<YearRow> sumYears(const std::vector<MonthRow>& months);
+
+// The same for seconds given beside each month (billedMonthSeconds): each
+// year's sum, in the order of sumYears' rows; empty for none.
+std::vector<std::int64_t> sumYearSeconds(const std::vector<MonthRow>& months,
+                                         const std::vector<std::int64_t>& monthSeconds);
 
 } // namespace kvconv
