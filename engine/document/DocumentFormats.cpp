@@ -60,7 +60,7 @@ namespace {
 
 const std::array<DocumentFormat, 10> kFormats = {{
     // name, extension, dialog filter, shown name, writer, standard, replaced characters,
-    // opens on desktop, binary, libraries the writer needs
+    // opens on desktop, binary, libraries the writer needs, shows the check's findings
     {"kvx", ".kvx", kTextFilterKvx, kTextNameKvx, writeKvxDocument, false, "", false, false, ""},
     {"xml", ".xml", kTextFilterXml, kTextNameXml, writeXmlDocument, true, kTextControlCharacters,
      false, false, ""},
@@ -69,12 +69,12 @@ const std::array<DocumentFormat, 10> kFormats = {{
     {"json", ".json", kTextFilterJson, kTextNameJson, writeJsonDocument, true,
      kTextControlCharacters, false, false, ""},
     {"xlsx", ".xlsx", kTextFilterXlsx, kTextNameXlsx, kXlsxWriter, true, kTextControlCharacters,
-     true, true, "zlib"},
+     true, true, "zlib", true},
     // The timesheet's font draws no control character, DEL and C1 included.
     {"pdf", ".pdf", kTextFilterPdf, kTextNamePdf, kTimesheetWriter, true, kTextControlCharacters,
-     true, true, "cairo und pango"},
+     true, true, "cairo und pango", true},
     {"ods", ".ods", kTextFilterOds, kTextNameOds, kOdsWriter, true, kTextControlCharacters, true,
-     true, "zlib"},
+     true, "zlib", true},
     // In time order, for other programs; each holds entries of unlisted projects too.
     {"timeclock", ".timeclock", kTextFilterTimeclock, kTextNameTimeclock, writeTimeclockDocument,
      true, kTextControlCharacters, false, false, ""},

@@ -8,6 +8,8 @@
 //                                                 the next midnight and past the
 //                                                 year 9999, on the grid, an end
 //                                                 before its start, no date
+//   kvconv_test_spreadsheet_source findings FILE  two clients' entries with an
+//                                                 overlap, a duplicate, a long one
 //   kvconv_test_spreadsheet_source many FILE N    N plain entries
 //   kvconv_test_spreadsheet_source texts FILE N CAPTION COMMENT
 //                                                 N entries of one project whose
@@ -176,6 +178,30 @@ Version1Content textsContent(long count, std::size_t captionLength, std::size_t 
     return content;
 }
 
+// Two clients' entries with what the check of the records finds: an overlap
+// across them, a duplicate of one and a timer left running of the other.
+Version1Content findingsContent() {
+    Version1Content content;
+    content.captions = {"Kunde A", "Kunde B"};
+    const double day = 45365; // 14 March 2024
+    const auto add = [&](double begin, double end, std::int32_t project, std::string comment) {
+        SourceEntry entry;
+        entry.startTime = begin;
+        entry.endTime = end;
+        entry.project = project;
+        entry.comment = std::move(comment);
+        content.entries.push_back(std::move(entry));
+    };
+    add(day + 9.0 / 24, day + 12.0 / 24, 1, "Besprechung A");
+    add(day + 11.5 / 24, day + 13.0 / 24, 2, "Vertrauliches von B");
+    add(day + 1 + 9.0 / 24, day + 1 + 10.0 / 24, 1, "Angebot");
+    add(day + 1 + 9.0 / 24, day + 1 + 10.0 / 24, 1, "Angebot");
+    add(day + 4 + 8.0 / 24, day + 5 + 0.5 / 24, 2,
+        "Zeitnehmer vergessen, ein Kommentar von mehr als vierzig Zeichen");
+    add(day + 6 + 10.0 / 24, day + 6 + 11.0 / 24, 1, "sauber");
+    return content;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -185,6 +211,8 @@ int main(int argc, char** argv) {
         content = hostileContent();
     } else if (kind == "billing" && argc == 3) {
         content = billingContent();
+    } else if (kind == "findings" && argc == 3) {
+        content = findingsContent();
     } else if (kind == "many" && argc == 4) {
         content = manyContent(std::atol(argv[3]));
     } else if (kind == "texts" && argc == 6) {
@@ -192,7 +220,8 @@ int main(int argc, char** argv) {
                                std::strtoul(argv[5], nullptr, 10));
     } else {
         std::fputs(
-            "usage: kvconv_test_spreadsheet_source hostile FILE | billing FILE | many FILE N | "
+            "usage: kvconv_test_spreadsheet_source hostile FILE | billing FILE | findings FILE | "
+            "many FILE N | "
             "texts FILE N CAPTION COMMENT\n",
             stderr);
         return 64;

@@ -305,6 +305,9 @@ def check_xlsx(tools, folder, source, name, rules, expected):
     where = f"{name} xlsx {rules}"
     exact_book, book = openpyxl.load_workbook(plain), openpyxl.load_workbook(target)
     check(book.sheetnames == exact_book.sheetnames, (where, book.sheetnames))
+    # Every further sheet (the check's "Prüfung") as without rules.
+    for sheet in exact_book.sheetnames[3:]:
+        check(sheet_values(book, sheet) == sheet_values(exact_book, sheet), (where, sheet))
     check_sums(where, {name: sheet_values(book, name) for name in ("Summen", "Jahre")},
                {name: sheet_values(exact_book, name) for name in ("Summen", "Jahre")},
                expected, rules)
@@ -351,6 +354,8 @@ def check_ods(tools, folder, source, name, rules, expected):
                  for row in frames[name].itertuples(index=False)]
                 for name in ("Summen", "Jahre")}
     check_sums(where, values_of(sheets), values_of(exact_sheets), expected, rules)
+    for sheet in list(exact_sheets)[3:]:
+        check(sheets[sheet].equals(exact_sheets[sheet]), (where, sheet))
     frame, exact = sheets[ENTRIES], exact_sheets[ENTRIES]
     check(list(exact.columns) == SHEET_EXACT, (where, "header without rules"))
     check(list(frame.columns) == SHEET_EXACT + added_columns(minutes, mode, rate),
