@@ -20,7 +20,9 @@ build_and_test() {
 }
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
-export LSAN_OPTIONS="suppressions=$root/scripts/lsan-suppressions.txt"
+# A suppressed leak is no report: its summary must not reach the standard
+# error that the tests compare.
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan-suppressions.txt:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 build_and_test "${KVCONV_ASAN_BUILD:-$root/build-asan}" KVCONV_SANITIZE
 

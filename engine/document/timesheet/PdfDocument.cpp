@@ -52,10 +52,15 @@ PdfDocument::~PdfDocument() {
     m_abandoned = true;
     if (m_context != nullptr)
         cairo_destroy(m_context);
-    // A failed surface is left as it is: destroying it finishes it, and
-    // finishing a failed PDF surface has crashed and asserted inside cairo.
-    // Its memory goes back with the process.
-    if (m_surface != nullptr && cairo_surface_status(m_surface) == CAIRO_STATUS_SUCCESS)
+    // A surface that failed inside cairo is left as it is: destroying it
+    // finishes it, and finishing such a PDF surface has crashed and asserted
+    // inside cairo; its memory goes back with the process. One whose writes
+    // were refused (a full disk, or abandoned here) finishes without writing,
+    // as it always has, and is freed, so that a batch does not keep it.
+    const cairo_status_t status =
+        m_surface != nullptr ? cairo_surface_status(m_surface) : CAIRO_STATUS_SUCCESS;
+    if (m_surface != nullptr &&
+        (status == CAIRO_STATUS_SUCCESS || status == CAIRO_STATUS_WRITE_ERROR))
         cairo_surface_destroy(m_surface);
 }
 
