@@ -12,6 +12,8 @@ struct CommandLine {
     enum class Action {
         Convert,           // paths: the source and the target
         ConvertIntoFolder, // paths: the sources; outputFolder
+        ConvertSplit,      // paths: the one source; outputFolder: one file per project and month
+        ListProjects,      // paths: the source
         Check,             // paths: the source, whose records are checked; nothing written
         ShowHelp,
         ShowVersion,

@@ -6,6 +6,7 @@
 #include "kvconv/RecordCheck.h"
 #include "kvconv/UserTexts.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -91,6 +92,7 @@ int exitStatusOf(ConversionOutcome::Result result, const Refusal& refusal) {
     case Refusal::Reason::SourceIsTerminal:
     case Refusal::Reason::SameFile:
     case Refusal::Reason::SameTarget:
+    case Refusal::Reason::ProjectNotInSource:
         return kExitUsage;
     case Refusal::Reason::None:
     case Refusal::Reason::UnsupportedFormat:
@@ -171,6 +173,124 @@ int checkSource(const CommandLine& line) {
     if (status != kExitWritten)
         return status;
     return outcome.check.found() ? kExitFindings : kExitWritten;
+}
+
+namespace {
+
+std::size_t charactersOf(const std::string& text) {
+    std::size_t characters = 0;
+    for (const char byte : text)
+        characters += (static_cast<unsigned char>(byte) & 0xC0) != 0x80 ? 1 : 0;
+    return characters;
+}
+
+// Pads to a width on the left (numbers) or on the right, in characters.
+std::string padded(const std::string& text, std::size_t width, bool left) {
+    const std::size_t characters = charactersOf(text);
+    const std::string fill(characters < width ? width - characters : 0, ' ');
+    return left ? fill + text : text + fill;
+}
+
+// A caption on one line of the table: line ends and tabs become spaces.
+std::string oneLine(std::string text) {
+    for (char& byte : text)
+        if (byte == '\n' || byte == '\r' || byte == '\t')
+            byte = ' ';
+    return text;
+}
+
+std::string shownCaption(const ProjectOverview& project) {
+    if (project.number == 0)
+        return std::string("(") + kTextWithoutProject + ")";
+    if (!project.listed)
+        return "(nicht in der Projektliste)";
+    return oneLine(project.caption);
+}
+
+} // namespace
+
+void printProjectTable(std::FILE* stream, const SourceOverview& overview) {
+    if (overview.projects.empty()) {
+        printLine(stream, kTextNoProjects);
+        return;
+    }
+    struct Line {
+        std::string cells[6];
+    };
+    std::vector<Line> lines;
+    lines.push_back(
+        {{"Nr.", "Eintr\xC3\xA4ge", "Erster Tag", "Letzter Tag", "Stunden", "Projekt"}});
+    for (const ProjectOverview& project : overview.projects) {
+        const bool any = !project.firstDay.empty();
+        lines.push_back({{std::to_string(project.number), groupedCount(project.entries),
+                          any ? germanDateText(project.firstDay) : "-",
+                          any ? germanDateText(project.lastDay) : "-",
+                          decimalHoursText(project.seconds), shownCaption(project)}});
+    }
+    std::size_t widths[5] = {};
+    for (const Line& line : lines)
+        for (std::size_t cell = 0; cell < 5; ++cell)
+            widths[cell] = std::max(widths[cell], charactersOf(line.cells[cell]));
+    for (const Line& line : lines) {
+        std::string text;
+        for (std::size_t cell = 0; cell < 5; ++cell) {
+            // Numbers stand right, days left.
+            const bool right = cell == 0 || cell == 1 || cell == 4;
+            text += padded(line.cells[cell], widths[cell], right) + "  ";
+        }
+        printLine(stream, text + line.cells[5]);
+    }
+}
+
+int listProjects(const CommandLine& line) {
+    const bool fromStandardInput = line.paths[0] == "-";
+    const FileLocation source =
+        fromStandardInput ? FileLocation::standardStream() : FileLocation(line.paths[0]);
+    const SourceOverview overview = readSourceOverview(source);
+    if (overview.refusal) {
+        printLine(stderr, overview.refusal.text);
+        return exitStatusOf(ConversionOutcome::Result::Refused, overview.refusal);
+    }
+    if (!overview.read()) {
+        printLine(stderr, overview.errorText);
+        if (const std::string help = fileErrorHelpText(overview.fileError); !help.empty())
+            printLine(stderr, help);
+        return kExitFailed;
+    }
+    printProjectTable(stdout, overview);
+    if (overview.result == SourceOverview::Result::Incomplete) {
+        printLine(stderr, kTextOverviewIncomplete);
+        return kExitIncomplete;
+    }
+    return kExitWritten;
+}
+
+int reportProjectNotInSource(const Refusal& refusal, const FileLocation& source) {
+    printLine(stderr, refusal.text);
+    if (!source.isStandardStream) {
+        const SourceOverview overview = readSourceOverview(source);
+        if (overview.read()) {
+            printLine(stderr, kTextProjectsOfSource);
+            printProjectTable(stderr, overview);
+        }
+    }
+    printLine(stderr, kTextHelpHint);
+    return kExitUsage;
+}
+
+int convertSplit(const CommandLine& line) {
+    const FileLocation source =
+        line.paths[0] == "-" ? FileLocation::standardStream() : FileLocation(line.paths[0]);
+    const SplitOutcome split = runSplitConversion(source, line.outputFolder, line.options);
+    if (split.outcome.refusal.reason == Refusal::Reason::ProjectNotInSource)
+        return reportProjectNotInSource(split.outcome.refusal, source);
+    // Told as one conversion into the folder, the files it holds below.
+    CommandLine intoFolder = line;
+    intoFolder.paths = {line.paths[0], line.outputFolder};
+    const int status = reportConversion(split.outcome, intoFolder, false);
+    for (const std::string& file : split.files)
+        printLine(stdout, file);
+    return status;
 }
 
 int convertIntoFolder(const CommandLine& line) {

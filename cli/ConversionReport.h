@@ -4,7 +4,10 @@
 
 #include "CommandLine.h"
 #include "kvconv/Conversion.h"
+#include "kvconv/SourceOverview.h"
+#include "kvconv/SplitConversion.h"
 
+#include <cstdio>
 #include <string>
 
 namespace kvconv::cli {
@@ -37,6 +40,22 @@ ConversionOutcome convertShowingProgress(const FileLocation& source, const FileL
 // output whose reader went away ends quietly with kExitReaderGone.
 int reportConversion(const ConversionOutcome& outcome, const CommandLine& line,
                      bool documentOnStandardOutput);
+
+// The projects of a source as a table, one line each: number, entries, first
+// and last day, hours, caption (last, as long as it is).
+void printProjectTable(std::FILE* stream, const SourceOverview& overview);
+
+// --list-projects: the table on standard output; what kept it from the whole
+// source on standard error.
+int listProjects(const CommandLine& line);
+
+// A selection the source does not fit is a wrong call: its line, the table of
+// the projects there are (where the source can be read again, not from
+// standard input), and where help is.
+int reportProjectNotInSource(const Refusal& refusal, const FileLocation& source);
+
+// --split: as one conversion, then the path of each file written on standard output.
+int convertSplit(const CommandLine& line);
 
 // Checks the one source's records and prints the report on standard output:
 // per kind a heading and a line per finding, then the counts. The status is

@@ -64,6 +64,8 @@ int convertOne(const CommandLine& line) {
     const bool showProgress = !line.quiet && !toStandardOutput && isTerminal(stderr);
     const kvconv::ConversionOutcome outcome =
         convertShowingProgress(source, target, line.options, showProgress);
+    if (outcome.refusal.reason == kvconv::Refusal::Reason::ProjectNotInSource)
+        return reportProjectNotInSource(outcome.refusal, source);
     // "-" on a terminal is a wrong use of "-", and the help tells how it is meant.
     if (fromStandardInput && outcome.refusal.reason == kvconv::Refusal::Reason::SourceIsTerminal)
         return wrongCall(outcome.refusal.text);
@@ -113,6 +115,11 @@ int run(int argc, char** argv) {
     case CommandLine::Action::ConvertIntoFolder:
         installEndingSignalHandlers();
         return convertIntoFolder(line);
+    case CommandLine::Action::ConvertSplit:
+        installEndingSignalHandlers();
+        return convertSplit(line);
+    case CommandLine::Action::ListProjects:
+        return listProjects(line);
     case CommandLine::Action::Convert:
         break;
     }

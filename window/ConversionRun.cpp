@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <exception>
 #include <memory>
 #include <thread>
 
@@ -46,6 +47,12 @@ ConversionRun::ConversionRun(Prompts& prompts, QWidget& window)
 
 kvconv::ConversionOutcome ConversionRun::run(const std::string& source, const std::string& target,
                                              const kvconv::DocumentOptions& options) {
+    return run([&](const kvconv::ConversionControl& control) {
+        return kvconv::runConversion(source, target, options, control);
+    });
+}
+
+kvconv::ConversionOutcome ConversionRun::run(const Job& job) {
     ShareKeeper shares;
     kvconv::ConversionControl control;
     control.observer = &shares;
@@ -65,7 +72,14 @@ kvconv::ConversionOutcome ConversionRun::run(const std::string& source, const st
     });
     std::atomic<bool> ended{false};
     std::thread worker([&] {
-        outcome = kvconv::runConversion(source, target, options, control);
+        // Nothing that leaves the work may end the program: it becomes the error box's text.
+        try {
+            outcome = job(control);
+        } catch (...) {
+            outcome = kvconv::ConversionOutcome();
+            outcome.result = kvconv::ConversionOutcome::Result::Failed;
+            outcome.errorText = kvconv::failureText(std::current_exception());
+        }
         ended = true;
         QMetaObject::invokeMethod(
             &context, [&loop] { loop.quit(); }, Qt::QueuedConnection);

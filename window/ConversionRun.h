@@ -28,6 +28,10 @@ public:
     // quits), the conversion is stopped and waited for.
     kvconv::ConversionOutcome run(const std::string& source, const std::string& target,
                                   const kvconv::DocumentOptions& options);
+    // The same for any work of the engine that a control follows and stops (the reading of a
+    // source's projects, a document per project and month): `job` runs on the thread.
+    using Job = std::function<kvconv::ConversionOutcome(const kvconv::ConversionControl&)>;
+    kvconv::ConversionOutcome run(const Job& job);
     // Asks the conversion to stop ("Abbrechen", Escape, the window's close request); it
     // answers with the outcome Cancelled unless it had already finished.
     void cancel() { m_stop.request_stop(); }

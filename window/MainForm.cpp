@@ -4,11 +4,14 @@
 #include "ErrorBox.h"
 #include "FormScale.h"
 #include "Placement.h"
+#include "TimesheetDialog.h"
 #include "common/DialogFilters.h"
 #include "common/HandedOver.h"
 #include "common/OutcomeTexts.h"
 #include "kvconv/Conversion.h"
 #include "kvconv/RecordCheck.h"
+#include "kvconv/SourceOverview.h"
+#include "kvconv/SplitConversion.h"
 #include "kvconv/UserTexts.h"
 
 #include <QApplication>
@@ -29,6 +32,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cstddef>
 #include <exception>
 #include <string>
 #include <utility>
@@ -120,6 +124,20 @@ kvconv::window::HandedOver handedOver(const QList<QUrl>& addresses) {
     dropped.shownFolder = shownPath(QFileInfo(path).absolutePath());
     dropped.facts = factsOf(path);
     return dropped;
+}
+
+// The box of a document per project and month: how many files, what they lack, the findings
+// of the check, and the folder they are in.
+std::string splitWrittenText(const std::string& doneText, const std::string& shownFolder,
+                             const kvconv::ConversionOutcome& outcome,
+                             const kvconv::DocumentOptions& options, std::size_t files) {
+    std::string text =
+        doneText + "\n" + kvconv::splitFilesWrittenText(files, options.format->shownName);
+    for (const std::string& notice : outcome.notices)
+        text += "\n" + notice;
+    for (const std::string& found : kvconv::findingCountLines(outcome.check, options.check))
+        text += "\n" + found;
+    return text + "\n\n" + kvconv::kTextWrittenFile + shownFolder;
 }
 
 } // namespace
@@ -386,13 +404,80 @@ public:
 } // namespace
 
 void MainForm::convert() {
+    const QString source = m_sourceEdit->text();
     const QString target = m_targetEdit->text();
-    const kvconv::DocumentOptions options =
+    kvconv::DocumentOptions options =
         kvconv::window::conversionOptions(targetFormat(*m_targetDialog));
+    const kvconv::DocumentFormat& format = *options.format;
+    // A timesheet is made for someone: first the questions of whose, which and how.
+    bool split = false;
+    if (format.name == "pdf" && format.write != nullptr &&
+        !askForTimesheet(source, target, options, split)) {
+        if (std::exchange(m_closeWhenEnded, false))
+            close();
+        return;
+    }
+    if (!split) {
+        showOutcome(runBesideWindow(source, target, options), target, options, 0, false);
+        return;
+    }
+    std::size_t files = 0;
+    const std::string folder = enginePath(QFileInfo(target).absolutePath());
+    const std::string sourcePath = enginePath(source);
     const kvconv::ConversionOutcome outcome =
-        runBesideWindow(m_sourceEdit->text(), target, options);
-    for (const kvconv::window::OutcomeBox& box :
+        runBesideWindow([&](const kvconv::ConversionControl& control) {
+            const kvconv::SplitOutcome written =
+                kvconv::runSplitConversion(sourcePath, folder, options, control);
+            files = written.files.size();
+            return written.outcome;
+        });
+    showOutcome(outcome, target, options, files, true);
+}
+
+bool MainForm::askForTimesheet(const QString& source, const QString& target,
+                               kvconv::DocumentOptions& options, bool& filePerProjectAndMonth) {
+    kvconv::SourceOverview overview;
+    const std::string sourcePath = enginePath(source);
+    const kvconv::ConversionOutcome reading =
+        runBesideWindow([&](const kvconv::ConversionControl& control) {
+            overview = kvconv::readSourceOverview(sourcePath, control);
+            kvconv::ConversionOutcome outcome;
+            outcome.refusal = overview.refusal;
+            if (overview.refusal)
+                outcome.result = kvconv::ConversionOutcome::Result::Refused;
+            else if (!overview.read())
+                outcome.result = control.stop.stop_requested()
+                                     ? kvconv::ConversionOutcome::Result::Cancelled
+                                     : kvconv::ConversionOutcome::Result::Failed;
+            outcome.errorText = overview.errorText;
+            outcome.fileError = overview.fileError;
+            return outcome;
+        });
+    if (reading.result != kvconv::ConversionOutcome::Result::Written) {
+        // A source refused or failing says so as its conversion would, and nothing is asked.
+        showOutcome(reading, target, options, 0, false);
+        return false;
+    }
+    TimesheetChoice choice;
+    if (!m_prompts.chooseTimesheet(overview, target, choice))
+        return false;
+    choice.applyTo(options);
+    filePerProjectAndMonth = choice.filePerProjectAndMonth;
+    return true;
+}
+
+void MainForm::showOutcome(const kvconv::ConversionOutcome& outcome, const QString& target,
+                           const kvconv::DocumentOptions& options, std::size_t splitFiles,
+                           bool split) {
+    for (kvconv::window::OutcomeBox& box :
          kvconv::window::outcomeBoxes(outcome, options, target.toUtf8().toStdString())) {
+        // The files of a split are told by their number and folder: there is no one file to open.
+        if (split && box.kind == kvconv::window::OutcomeBox::Kind::Written) {
+            const QString folder = QDir::toNativeSeparators(QFileInfo(target).absolutePath());
+            box.text = splitWrittenText(kvconv::kTextConversionDone, folder.toUtf8().toStdString(),
+                                        outcome, options, splitFiles);
+            box.offerOpenFile = false;
+        }
         switch (box.kind) {
         case kvconv::window::OutcomeBox::Kind::Message:
             m_prompts.showMessage(fromEngineText(box.text));
@@ -412,6 +497,15 @@ void MainForm::convert() {
 
 kvconv::ConversionOutcome MainForm::runBesideWindow(const QString& source, const QString& target,
                                                     const kvconv::DocumentOptions& options) {
+    const std::string sourcePath = enginePath(source);
+    const std::string targetPath = enginePath(target);
+    return runBesideWindow([&](const kvconv::ConversionControl& control) {
+        return kvconv::runConversion(sourcePath, targetPath, options, control);
+    });
+}
+
+kvconv::ConversionOutcome MainForm::runBesideWindow(
+    const std::function<kvconv::ConversionOutcome(const kvconv::ConversionControl&)>& job) {
     ConversionRun run(m_prompts, *this);
     // A button that is disabled gives the keyboard away; it gets it back afterwards.
     const QPointer<QWidget> focused = focusWidget();
@@ -424,7 +518,7 @@ kvconv::ConversionOutcome MainForm::runBesideWindow(const QString& source, const
             focused->setFocus();
     });
     const BusyCursor busy;
-    return run.run(enginePath(source), enginePath(target), options);
+    return run.run(job);
 }
 
 void MainForm::keyPressEvent(QKeyEvent* event) {

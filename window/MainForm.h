@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -60,6 +62,15 @@ private:
     void convert();
     kvconv::ConversionOutcome runBesideWindow(const QString& source, const QString& target,
                                               const kvconv::DocumentOptions& options);
+    kvconv::ConversionOutcome runBesideWindow(
+        const std::function<kvconv::ConversionOutcome(const kvconv::ConversionControl&)>& job);
+    // For a timesheet: the source's projects and months are read and the dialog asks what to
+    // make; false when nothing is to be made (the dialog cancelled, the source refused or
+    // failing, which a box has said).
+    bool askForTimesheet(const QString& source, const QString& target,
+                         kvconv::DocumentOptions& options, bool& filePerProjectAndMonth);
+    void showOutcome(const kvconv::ConversionOutcome& outcome, const QString& target,
+                     const kvconv::DocumentOptions& options, std::size_t splitFiles, bool split);
     void updateConvertEnabled();
 
     // Runs a handler; an error that ends it goes to the error box, never into Qt.

@@ -3,6 +3,7 @@
 #include "FileDialog.h"
 #include "FormScale.h"
 #include "Placement.h"
+#include "TimesheetDialog.h"
 #include "kvconv/RecordCheck.h"
 #include "kvconv/UserTexts.h"
 
@@ -208,6 +209,18 @@ void BoxPrompts::showFindings(const QString& report) {
 void BoxPrompts::showError(const QString& text) { showBox(below(), QMessageBox::Critical, text); }
 
 bool BoxPrompts::openOnDesktop(const QUrl& location) { return m_opener(location); }
+
+bool BoxPrompts::chooseTimesheet(const kvconv::SourceOverview& overview, const QString& target,
+                                 TimesheetChoice& choice) {
+    QWidget* const window = below();
+    TimesheetDialog dialog(overview, target, window);
+    const bool chosen = dialog.exec() == QDialog::Accepted;
+    if (window != nullptr)
+        reactivate(*window);
+    if (chosen)
+        choice = dialog.choice();
+    return chosen;
+}
 
 namespace {
 

@@ -10,6 +10,10 @@
 
 class FileDialog;
 class QWidget;
+struct TimesheetChoice;
+namespace kvconv {
+struct SourceOverview;
+}
 
 // The box that shows how far a running conversion has come, with "Abbrechen"; it closes
 // when it is destroyed.
@@ -45,6 +49,11 @@ public:
     // Opens the folder in the desktop's file manager, or the file in the program the desktop
     // opens it with; false when nothing could.
     virtual bool openOnDesktop(const QUrl& location) = 0;
+    // The questions before a timesheet (TimesheetDialog), over the window, opening with
+    // everything of the source chosen; true when the user chose "Konvertieren", and `choice`
+    // then holds what was chosen. `target` is the path chosen as the target.
+    virtual bool chooseTimesheet(const kvconv::SourceOverview& overview, const QString& target,
+                                 TimesheetChoice& choice) = 0;
     // Shows the progress box over the window, whose layout stays as it is, until the box is
     // destroyed. `cancel` is called when the user presses "Abbrechen" or Escape in it, or
     // closes it.
@@ -71,6 +80,8 @@ public:
     void showFindings(const QString& report) override;
     void showError(const QString& text) override;
     bool openOnDesktop(const QUrl& location) override;
+    bool chooseTimesheet(const kvconv::SourceOverview& overview, const QString& target,
+                         TimesheetChoice& choice) override;
     std::unique_ptr<ProgressBox> showProgress(QWidget& window,
                                               std::function<void()> cancel) override;
 

@@ -1,5 +1,6 @@
 #include "kvconv/UserTexts.h"
 
+#include <cstdio>
 #include <new>
 #include <stdexcept>
 
@@ -138,6 +139,8 @@ std::string cliUsageText(const std::vector<FormatInHelp>& formats) {
     return "Aufruf: kvconv-cli QUELLE ZIEL\n"
            "  oder: kvconv-cli OPTIONEN QUELLE ZIEL\n"
            "  oder: kvconv-cli [OPTIONEN] -o ORDNER QUELLE...\n"
+           "  oder: kvconv-cli [OPTIONEN] --split -o ORDNER QUELLE\n"
+           "  oder: kvconv-cli --list-projects QUELLE\n"
            "  oder: kvconv-cli --check [--longest=STUNDEN] [--working-time] QUELLE\n"
            "Wandelt die Kalvor-Datei QUELLE (.kvf) in das Dokument ZIEL um (" +
            std::string(first.extension) +
@@ -156,11 +159,22 @@ std::string cliUsageText(const std::vector<FormatInHelp>& formats) {
            "      --csv-raw           CSV-Texte unver\xC3\xA4ndert, auch solche, die eine\n"
            "                          Tabellenkalkulation als Formel n\xC3\xA4hme\n"
            "      --from=JJJJ-MM-TT   nur Eintr\xC3\xA4ge, die an oder nach diesem Tag beginnen\n"
+           "                          (auch TT.MM.JJJJ)\n"
            "      --to=JJJJ-MM-TT     nur Eintr\xC3\xA4ge, die an oder vor diesem Tag beginnen\n"
-           "      --project=N         nur Eintr\xC3\xA4ge des Projekts N (0: ohne Projekt), "
-           "mehrfach\n"
+           "                          (auch TT.MM.JJJJ)\n"
+           "      --month=JJJJ-MM     nur Eintr\xC3\xA4ge dieses Monats; JJJJ-MM..JJJJ-MM: dieser\n"
+           "                          Monate (statt --from und --to)\n"
+           "      --project=PROJEKT   nur Eintr\xC3\xA4ge des Projekts mit dieser Nummer (0: ohne\n"
+           "                          Projekt) oder Bezeichnung, mehrfach\n"
+           "      --list-projects QUELLE  zeigt die Projekte der QUELLE: Nummer, Eintr\xC3\xA4ge,\n"
+           "                          erster und letzter Tag, Stunden, Bezeichnung\n"
+           "      --split             mit -o ORDNER: eine Datei je Projekt und Monat, benannt\n"
+           "                          zum Versenden (\"Stundennachweis 2023-03 Kunde.pdf\")\n"
            "      --name=NAME         PDF: NAME im Kopf jedes Stundennachweises (ohne die\n"
            "                          Option eine Linie, ihn von Hand einzutragen)\n"
+           "      --round=MINUTEN[:ART]  PDF: Zeiten je Eintrag auf MINUTEN runden;\n"
+           "                          ART: beginn-ab-ende-auf (Vorgabe), naechste, ab, auf\n"
+           "      --rate=BETRAG       PDF: Stundensatz in Euro (85, 85,50 oder 85.50)\n"
            "      --check             pr\xC3\xBC"
            "ft nur die Eintr\xC3\xA4ge der QUELLE und schreibt den\n"
            "                          Bericht (\xC3\x9C"
@@ -468,6 +482,92 @@ std::string failureText(std::exception_ptr error) noexcept {
         // The fixed text fits the string's own room and needs no memory.
         return kTextOutOfMemoryBox;
     }
+}
+
+std::string unknownProjectCaptionText(const std::string& caption) {
+    return "Die Quelle hat kein Projekt \xE2\x80\x9E" + caption + "\xE2\x80\x9C.";
+}
+
+std::string ambiguousProjectCaptionText(const std::string& caption,
+                                        const std::vector<std::int32_t>& numbers) {
+    std::string listedNumbers;
+    for (std::size_t at = 0; at < numbers.size(); ++at)
+        listedNumbers += (at == 0                    ? ""
+                          : at + 1 == numbers.size() ? " und "
+                                                     : ", ") +
+                         std::to_string(numbers[at]);
+    return "Mehrere Projekte der Quelle hei\xC3\x9F"
+           "en \xE2\x80\x9E" +
+           caption + "\xE2\x80\x9C (Nummern " + listedNumbers + ").";
+}
+
+std::string undatedEntriesNotSplitText(std::uint64_t count) {
+    return counted(count, "Eintrag", "Eintr\xC3\xA4ge") +
+           " ohne Datum (Beginn au\xC3\x9F"
+           "erhalb der Jahre 1 bis 9999) in keiner Datei: sie geh\xC3\xB6ren in keinen Monat.";
+}
+
+std::string splitFilesWrittenText(std::uint64_t count, std::string_view formatName) {
+    return counted(count, "Datei", "Dateien") + " (" + std::string(formatName) +
+           ", je Projekt und Monat) geschrieben.";
+}
+
+std::string projectNumberText(std::int32_t number) { return "Projekt " + std::to_string(number); }
+
+std::string decimalHoursText(std::int64_t seconds) {
+    const std::uint64_t magnitude =
+        seconds < 0 ? 0 - static_cast<std::uint64_t>(seconds) : static_cast<std::uint64_t>(seconds);
+    // Hundredths of an hour, halves away from zero.
+    const std::uint64_t hundredths = (magnitude + 18) / 36;
+    std::string text = seconds < 0 && hundredths > 0 ? "-" : "";
+    text += std::to_string(hundredths / 100) + ",";
+    text += static_cast<char>('0' + hundredths % 100 / 10);
+    text += static_cast<char>('0' + hundredths % 10);
+    return text;
+}
+
+std::string germanDateText(const std::string& digits) {
+    if (digits.size() != 8)
+        return digits;
+    return digits.substr(6, 2) + "." + digits.substr(4, 2) + "." + digits.substr(0, 4);
+}
+
+std::string monthNameText(int month) {
+    static const char* const kNames[12] = {"Januar",    "Februar", "M\xC3\xA4rz", "April",
+                                           "Mai",       "Juni",    "Juli",        "August",
+                                           "September", "Oktober", "November",    "Dezember"};
+    return month >= 1 && month <= 12 ? kNames[month - 1] : std::string();
+}
+
+std::string invalidDateText(const std::string& value) {
+    return "Ung\xC3\xBCltiges Datum: " + value + " (erwartet JJJJ-MM-TT oder TT.MM.JJJJ)";
+}
+
+std::string dayNotInCalendarText(const std::string& value, int year, int month) {
+    char monthDigits[32];
+    std::snprintf(monthDigits, sizeof monthDigits, "%04d-%02d", year, month);
+    return "Ung\xC3\xBCltiges Datum: " + value + " (diesen Tag hat der " + monthNameText(month) +
+           " " + std::to_string(year) + " nicht; --month=" + monthDigits +
+           " w\xC3\xA4hlt den ganzen Monat)";
+}
+
+std::string invalidMonthText(const std::string& value) {
+    return "Ung\xC3\xBCltiger Monat: " + value + " (erwartet JJJJ-MM oder JJJJ-MM..JJJJ-MM)";
+}
+
+std::string monthRangeBackwardsText(const std::string& value) {
+    return "Ung\xC3\xBCltiger Monat: " + value + " (der erste Monat liegt nach dem letzten)";
+}
+
+std::string invalidRoundingText(const std::string& value) {
+    return "Ung\xC3\xBCltige Rundung: " + value +
+           " (erwartet MINUTEN oder MINUTEN:ART, 1 bis 1440 Minuten; ART: beginn-ab-ende-auf, "
+           "naechste, ab, auf)";
+}
+
+std::string invalidRateText(const std::string& value) {
+    return "Ung\xC3\xBCltiger Stundensatz: " + value +
+           " (erwartet Euro je Stunde wie 85, 85,50 oder 85.50)";
 }
 
 } // namespace kvconv

@@ -1,11 +1,14 @@
 #include "kvconv/Conversion.h"
+#include "kvconv/SplitConversion.h"
 
 #include "base/ConversionError.h"
 #include "base/ProgressMeter.h"
 #include "check/RecordCheck.h"
 #include "conversion/Edge.h"
+#include "conversion/ProjectOverviews.h"
 #include "document/DocumentWriter.h"
 #include "document/EntryGroups.h"
+#include "document/StandardText.h"
 #include "saving/FileIdentity.h"
 #include "saving/TargetFile.h"
 #include "saving/TemporaryFiles.h"
@@ -14,10 +17,14 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
+#include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
 namespace kvconv {
 
@@ -72,33 +79,7 @@ bool selects(const DocumentOptions& options) {
     return !options.fromDate.empty() || !options.toDate.empty() || !options.projects.empty();
 }
 
-// The selected project numbers that are none of the source's: no listed
-// project (0, no project, up to the number of projects) and used by no entry.
-std::vector<std::int32_t> unknownProjects(const Store& store, const DocumentOptions& options) {
-    std::vector<std::int32_t> unknown;
-    for (const std::int32_t project : options.projects)
-        if (project < 0 || static_cast<std::uint64_t>(project) > store.projectCount())
-            unknown.push_back(project);
-    if (unknown.empty())
-        return unknown;
-    std::sort(unknown.begin(), unknown.end());
-    unknown.erase(std::unique(unknown.begin(), unknown.end()), unknown.end());
-    // Only a selection of an unlisted number costs this pass over the entries.
-    std::vector<char> used(unknown.size(), 0);
-    for (const Entry& entry : store.entries) {
-        const auto found = std::lower_bound(unknown.begin(), unknown.end(), entry.project);
-        if (found != unknown.end() && *found == entry.project)
-            used[static_cast<std::size_t>(found - unknown.begin())] = 1;
-    }
-    std::vector<std::int32_t> none;
-    for (std::size_t index = 0; index < unknown.size(); ++index)
-        if (used[index] == 0)
-            none.push_back(unknown[index]);
-    return none;
-}
-
-void addNotices(const DocumentOptions& options, const std::vector<std::int32_t>& unknown,
-                ConversionOutcome& outcome) {
+void addNotices(const DocumentOptions& options, ConversionOutcome& outcome) {
     std::vector<std::string>& notices = outcome.notices;
     if (const std::string cut = sourceEndsEarlyText(outcome.source); !cut.empty())
         notices.push_back(cut);
@@ -137,8 +118,6 @@ void addNotices(const DocumentOptions& options, const std::vector<std::int32_t>&
         notices.push_back(clockChangeText(counts.entriesOverClockChange, counts.timeZone,
                                           counts.wallClockSecondsOverChange,
                                           counts.realSecondsOverChange));
-    for (const std::int32_t project : unknown)
-        notices.push_back(unknownProjectText(project));
     if (selects(options) && counts.entriesWritten == 0 && counts.entriesFilteredOut > 0)
         notices.push_back(kTextNothingMatched);
 }
@@ -216,6 +195,23 @@ private:
     std::jthread m_thread;
 };
 
+// A selection must name projects the source has: the captions become their
+// numbers; false, with the outcome refused, where one names none or several.
+bool checkSelection(const Store& store, DocumentOptions& options, ConversionOutcome& outcome) {
+    if (options.projects.empty() && options.projectCaptions.empty())
+        return true;
+    ProjectChoice choice = chooseProjects(selectionOverviewOfStore(store, options),
+                                          options.projects, options.projectCaptions);
+    if (choice.refusal) {
+        outcome.result = ConversionOutcome::Result::Refused;
+        outcome.refusal = std::move(choice.refusal);
+        return false;
+    }
+    options.projects = std::move(choice.numbers);
+    options.projectCaptions.clear();
+    return true;
+}
+
 // With a null target the source is read and checked only.
 void convert(const FileLocation& source, const FileLocation* target,
              const DocumentOptions& givenOptions, ProgressMeter& progress,
@@ -235,6 +231,8 @@ void convert(const FileLocation& source, const FileLocation* target,
         outcome.refusal = std::move(reading.refusal);
         return;
     }
+    if (!checkSelection(store, options, outcome))
+        return;
     outcome.entriesRead = store.entries.size();
     // Written as far as it goes, but not a whole success.
     if (reading.recovered)
@@ -283,7 +281,7 @@ void convert(const FileLocation& source, const FileLocation* target,
     file.commit();
     RecordsChecked checked = checkedFirst ? std::move(*checkedFirst) : checking->finish();
     outcome.check = std::move(checked.check);
-    addNotices(options, unknownProjects(store, options), outcome);
+    addNotices(options, outcome);
     // The notice of a source that looks like none comes after those of the document.
     if (!checked.notice.empty())
         outcome.notices.push_back(std::move(checked.notice));
@@ -370,6 +368,283 @@ ConversionOutcome checkSourceRecords(const FileLocation& source, const DocumentO
     DocumentOptions checking = options;
     checking.check.describe = true;
     return runToOutcome(source, nullptr, checking, control);
+}
+
+namespace {
+
+// The sink of one file of several: the progress counts the entries of all of them.
+class SplitFileSink final : public DocumentSink {
+public:
+    SplitFileSink(TargetFile& file, ProgressMeter& progress, std::uint64_t before)
+        : m_file(file), m_progress(progress), m_before(before) {}
+    void deliver(const char* data, std::size_t count) override {
+        m_progress.checkStop();
+        m_file.write(data, count);
+    }
+    void entriesDelivered(std::uint64_t entries) override {
+        m_progress.entriesWritten(m_before + entries);
+    }
+
+private:
+    TargetFile& m_file;
+    ProgressMeter& m_progress;
+    std::uint64_t m_before;
+};
+
+// One file of a split: a project's entries of one month.
+struct SplitPart {
+    std::int32_t project = 0;
+    CalendarMonth month;
+    std::string path;
+    // Its entries, at these places of the list splitParts fills, in store order.
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+// The name as the system tells names apart.
+std::string comparedName(std::string name) {
+#if defined(_WIN32) || defined(__APPLE__)
+    for (char& letter : name)
+        if (letter >= 'A' && letter <= 'Z')
+            letter = static_cast<char>(letter - 'A' + 'a');
+#endif
+    return name;
+}
+
+// The project and month of every entry the groups hold, in document order
+// (the listed projects, then the numbers no project has, ascending; months
+// in order), each with its file in `folder`; `undated` counts the entries
+// that belong to no month.
+std::vector<SplitPart> splitParts(const Store& store, const EntryGroups& groups,
+                                  const DocumentOptions& options, const std::string& folder,
+                                  std::vector<const Entry*>& entries, std::uint64_t& undated) {
+    // Sorted once by part, in a stable way, so that each part keeps the store's order and
+    // every file is made from its own entries alone (a pass over all entries per file would
+    // cost as many passes as there are months of all projects).
+    using Key = std::tuple<bool, std::int32_t, CalendarMonth>;
+    std::vector<std::pair<Key, const Entry*>> keyed;
+    keyed.reserve(groups.size());
+    for (std::size_t group = groups.nextGroup(0); group <= groups.unlistedGroup();
+         group = groups.nextGroup(group + 1))
+        for (std::size_t index = groups.groupBegin(group); index < groups.groupEnd(group);
+             ++index) {
+            const Entry& entry = groups.entry(index);
+            const ShownTime start = showTime(entry.startTime);
+            if (!start.hasDate) {
+                ++undated;
+                continue;
+            }
+            const auto digits = [&start](std::size_t from, std::size_t count) {
+                int value = 0;
+                for (std::size_t at = from; at < from + count; ++at)
+                    value = value * 10 + (start.digits[at] - '0');
+                return value;
+            };
+            keyed.emplace_back(Key{group == groups.unlistedGroup(), entry.project,
+                                   CalendarMonth{digits(0, 4), digits(4, 2)}},
+                               &entry);
+        }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& left, const auto& right) { return left.first < right.first; });
+    std::vector<Key> found;
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    entries.clear();
+    entries.reserve(keyed.size());
+    for (const auto& [key, entry] : keyed) {
+        if (found.empty() || found.back() != key) {
+            found.push_back(key);
+            ranges.emplace_back(entries.size(), entries.size());
+        }
+        entries.push_back(entry);
+        ++ranges.back().second;
+    }
+    std::map<std::int32_t, std::string> names;
+    for (const auto& [unlisted, project, month] : found)
+        if (!names.contains(project))
+            names.emplace(project, projectNameOf(store, project));
+    // Paths are the engine's bytes; "/" separates on Windows too.
+    const bool endsInSeparator = !folder.empty() && (folder.back() == '/' || folder.back() == '\\');
+    const auto pathOf = [&](const std::string& name) {
+        return folder + (endsInSeparator ? "" : "/") + name;
+    };
+    std::vector<SplitPart> parts;
+    std::map<std::string, std::size_t> used; // compared name: how many parts have it
+    for (std::size_t at = 0; at < found.size(); ++at) {
+        const auto& [unlisted, project, month] = found[at];
+        parts.push_back({project, month, splitFileName(*options.format, month, names[project]),
+                         ranges[at].first, ranges[at].second});
+        ++used[comparedName(parts.back().path)];
+    }
+    // Two projects of one caption (or of captions that are made the same) tell apart by number.
+    std::set<std::string> taken;
+    for (SplitPart& part : parts) {
+        if (used[comparedName(part.path)] > 1)
+            part.path =
+                splitFileName(*options.format, part.month,
+                              names[part.project] + " (" + projectNumberText(part.project) + ")");
+        std::string name = part.path;
+        for (int another = 2; taken.contains(comparedName(name)); ++another)
+            name = splitFileName(*options.format, part.month,
+                                 names[part.project] + " (" + projectNumberText(part.project) +
+                                     ", " + std::to_string(another) + ")");
+        taken.insert(comparedName(name));
+        part.path = pathOf(name);
+    }
+    return parts;
+}
+
+// The later of two bounds as digits of one length; an empty one is none.
+std::string laterDay(const std::string& bound, const std::string& day) {
+    return bound.empty() || bound < day ? day : bound;
+}
+std::string earlierDay(const std::string& bound, const std::string& day) {
+    return bound.empty() || day < bound ? day : bound;
+}
+
+void convertSplit(const FileLocation& source, const std::string& folder,
+                  const DocumentOptions& givenOptions, ProgressMeter& progress, SplitOutcome& split,
+                  std::string& currentFile) {
+    ConversionOutcome& outcome = split.outcome;
+    DocumentOptions options = givenOptions;
+    if (options.sourceName.empty())
+        options.sourceName = sourceNameOf(source);
+    checkFormatWritable(*options.format);
+    std::atomic<std::uint64_t> lostReads{0};
+    Store store;
+    SourceReading reading = loadSourceFile(store, source, &lostReads, &progress);
+    outcome.source = reading.counts;
+    if (reading.refusal) {
+        outcome.result = ConversionOutcome::Result::Refused;
+        outcome.refusal = std::move(reading.refusal);
+        return;
+    }
+    if (!checkSelection(store, options, outcome))
+        return;
+    outcome.entriesRead = store.entries.size();
+    if (reading.recovered)
+        outcome.messages.emplace_back(MessageKind::Recovery, kTextRecovery);
+    if (reading.recovered || !outcome.source.complete())
+        outcome.result = ConversionOutcome::Result::Incomplete;
+    const auto checkSource = [&lostReads] {
+        if (lostReads.load() != 0)
+            throw ConversionError(kTextStreamReadError, FileError::Step::ReadSource, 0);
+    };
+    checkSource();
+    // Every time is checked before the first file is written.
+    const EntryGroups selected(store, options);
+    progress.beginWriting(selected.size());
+    std::uint64_t undated = 0;
+    std::vector<const Entry*> partEntries;
+    const std::vector<SplitPart> parts =
+        splitParts(store, selected, options, folder, partEntries, undated);
+    if (!parts.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::u8path(folder), error);
+        if (error) {
+            currentFile = folder;
+            throw ConversionError(cannotCreateFileText(folder), FileError::Step::CreateTarget,
+                                  error.value());
+        }
+    }
+    DocumentCounts& total = outcome.document;
+    total.entriesFilteredOut = selected.filteredOut();
+    total.entriesOfNoListedProject = selected.ofNoListedProject();
+    // Each file is the document of a store of its part's entries alone, with the whole
+    // project list; its texts view the source's store, which outlives it.
+    Store partStore;
+    partStore.projects = store.projects;
+    partStore.defaultProject = store.defaultProject;
+    partStore.generatedProjectsUpTo = store.generatedProjectsUpTo;
+    for (const SplitPart& part : parts) {
+        partStore.entries.clear();
+        for (std::size_t at = part.begin; at < part.end; ++at)
+            partStore.entries.push_back(*partEntries[at]);
+        DocumentOptions partOptions = options;
+        partOptions.projects = {part.project};
+        partOptions.fromDate = laterDay(options.fromDate, firstDayOf(part.month));
+        partOptions.toDate = earlierDay(options.toDate, lastDayOf(part.month));
+        const EntryGroups groups(partStore, partOptions);
+        currentFile = part.path;
+        TargetFile file(part.path);
+        SplitFileSink sink(file, progress, total.entriesWritten);
+        const DocumentCounts counts = options.format->write(partStore, groups, partOptions, sink);
+        checkSource();
+        progress.checkStop();
+        file.commit();
+        split.files.push_back(part.path);
+        total.entriesWritten += counts.entriesWritten;
+        total.replacedCharacters += counts.replacedCharacters;
+        total.timesWithoutDate += counts.timesWithoutDate;
+        total.textsCut += counts.textsCut;
+        total.headsCut += counts.headsCut;
+        total.entriesEndBeforeStart += counts.entriesEndBeforeStart;
+        total.entriesWithoutDate += counts.entriesWithoutDate;
+        total.adaptedCharacters += counts.adaptedCharacters;
+        if (!counts.adaptedCharactersKind.empty())
+            total.adaptedCharactersKind = counts.adaptedCharactersKind;
+        // The first overlap of all files is told, with the count of all.
+        if (total.overlappingEntries == 0 && counts.overlappingEntries > 0) {
+            total.firstOverlap = counts.firstOverlap;
+            total.earlierOverlapped = counts.earlierOverlapped;
+            total.overlapConsequence = counts.overlapConsequence;
+        }
+        total.overlappingEntries += counts.overlappingEntries;
+        if (!counts.timeZone.empty()) {
+            total.timeZone = counts.timeZone;
+            total.systemTimeZone = counts.systemTimeZone;
+        }
+        total.entriesOverClockChange += counts.entriesOverClockChange;
+        total.wallClockSecondsOverChange += counts.wallClockSecondsOverChange;
+        total.realSecondsOverChange += counts.realSecondsOverChange;
+    }
+    // Files that lack entries they could not hold make the whole incomplete.
+    if (total.lacksEntries())
+        outcome.result = ConversionOutcome::Result::Incomplete;
+    currentFile.clear();
+    // The records are checked as for one document: the files together are the whole source.
+    RecordsChecked checked = checkRecordsRead(store, source, reading.legacy, options.check);
+    outcome.check = std::move(checked.check);
+    addNotices(options, outcome);
+    if (undated > 0)
+        outcome.notices.push_back(undatedEntriesNotSplitText(undated));
+    if (!checked.notice.empty())
+        outcome.notices.push_back(std::move(checked.notice));
+    outcome.messages.emplace_back(MessageKind::Done, kTextConversionDone);
+}
+
+} // namespace
+
+SplitOutcome runSplitConversion(const FileLocation& source, const std::string& folder,
+                                const DocumentOptions& options, const ConversionControl& control) {
+    SplitOutcome split;
+    ConversionOutcome& outcome = split.outcome;
+    std::string currentFile;
+    try {
+        if (isTerminalSource(source)) {
+            outcome.result = ConversionOutcome::Result::Refused;
+            outcome.refusal = {Refusal::Reason::SourceIsTerminal,
+                               source.isStandardStream ? std::string(kTextStandardInputIsTerminal)
+                                                       : sourceIsTerminalText(source.path)};
+            return split;
+        }
+        ProgressMeter progress(control);
+        convertSplit(source, folder, options, progress, split, currentFile);
+    } catch (const ConversionCancelled&) {
+        outcome.result = ConversionOutcome::Result::Cancelled;
+        std::erase_if(outcome.messages,
+                      [](const auto& message) { return message.first == MessageKind::Recovery; });
+    } catch (const ConversionError& error) {
+        outcome.fileError = error.fileError();
+        fail(outcome, std::current_exception());
+    } catch (...) {
+        fail(outcome, std::current_exception());
+    }
+    if (outcome.fileError.step != FileError::Step::None) {
+        outcome.fileError.path = outcome.fileError.isTargets() ? currentFile : source.path;
+        outcome.fileError.isStandardStream =
+            !outcome.fileError.isTargets() && source.isStandardStream;
+    }
+    return split;
 }
 
 void removeUnfinishedTargets() noexcept { removeTemporaryFiles(); }

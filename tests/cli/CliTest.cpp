@@ -247,7 +247,9 @@ TEST_F(CliTest, WrongCallsSayWhatIsWrongAndExit64) {
              {{"eins"}, paths},
              {{"eins", "zwei", "drei"}, paths},
              {{"--hilfe"}, "Unbekannte Option: --hilfe"},
-             {{"--from=2004-02-30", "a", "b"}, "Ung\xC3\xBCltiges Datum: 2004-02-30"},
+             {{"--from=2004-02-30", "a", "b"},
+              "Ung\xC3\xBCltiges Datum: 2004-02-30 (diesen Tag hat der Februar 2004 nicht; "
+              "--month=2004-02 w\xC3\xA4hlt den ganzen Monat)"},
              {{"--from=2004-02-02", "--to=2004-02-01", "a", "b"},
               "--from 2004-02-02 liegt nach --to 2004-02-01"}}) {
         const ChildResult result = runChild(kCli, each.arguments);
@@ -1016,8 +1018,8 @@ TEST_F(CliTest, EntriesLeftOutOfTheKvxDocumentAreSaid) {
                              notice.substr(0, notice.size() - 1) + "; " + found);
 }
 
-// A selection that matches nothing, or names a project the source does not
-// have, is no fault: exit 0 with a hint on standard error.
+// A selection that matches nothing is no fault: exit 0 with a hint on standard
+// error. One that names a project the source does not have is a wrong call.
 TEST_F(CliTest, SelectionsThatFindNothingAreSaid) {
     kvconv::testsupport::Version1Content content = kvconv::testsupport::sampleContent();
     content.entries.push_back({38003.25, 38003.5, -1, "negativ", {}, {}});
@@ -1027,14 +1029,14 @@ TEST_F(CliTest, SelectionsThatFindNothingAreSaid) {
     struct HintCase {
         std::vector<std::string> options;
         std::vector<std::string> hints;
+        int exitCode = 0;
     };
     const std::string nothing = "Kein Eintrag entspricht der Auswahl.";
     const std::vector<HintCase> cases = {
         {{"--project=1"}, {}},
         {{"--project=3"}, {nothing}}, // listed, without entries
-        {{"--project=4"}, {"Die Quelle hat kein Projekt 4.", nothing}},
-        {{"--project=1", "--project=-2", "--project=9"},
-         {"Die Quelle hat kein Projekt -2.", "Die Quelle hat kein Projekt 9."}},
+        {{"--project=4"}, {"Die Quelle hat kein Projekt 4."}, 64},
+        {{"--project=1", "--project=-2", "--project=9"}, {"Die Quelle hat kein Projekt -2."}, 64},
         {{"--from=2030-01-01"}, {nothing}},
         {{"--to=1999-12-31", "--project=0"}, {nothing}},
         {{"--from=2004-01-14", "--to=2004-01-14"}, {}},
@@ -1043,9 +1045,15 @@ TEST_F(CliTest, SelectionsThatFindNothingAreSaid) {
         std::vector<std::string> arguments = each.options;
         arguments.push_back(path("zeit.kvf"));
         arguments.push_back(path("z.csv"));
+        std::filesystem::remove(path("z.csv"));
         const ChildResult result = runChild(kCli, arguments);
-        EXPECT_EQ(result.exitCode, 0) << each.options[0];
-        EXPECT_TRUE(isDoneLine(result.out, path("z.csv"))) << result.out;
+        EXPECT_EQ(result.exitCode, each.exitCode) << each.options[0];
+        if (each.exitCode == 0) {
+            EXPECT_TRUE(isDoneLine(result.out, path("z.csv"))) << result.out;
+        } else {
+            EXPECT_EQ(result.out, "") << each.options[0];
+        }
+        EXPECT_EQ(std::filesystem::exists(path("z.csv")), each.exitCode == 0) << each.options[0];
         // The entries of no listed project have lines of their own, which are not looked at here.
         for (const std::string& hint : each.hints)
             EXPECT_NE(result.err.find(hint + "\n"), std::string::npos) << hint;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -177,25 +178,57 @@ TEST(ConversionOfACutSource, NothingWrittenHasNoNotices) {
     EXPECT_TRUE(failed.notices.empty());
 }
 
-// Selected numbers the source neither lists nor uses are said, in order of
-// the numbers; a selection that lets nothing through is said once.
-TEST(ConversionOfASelection, NamesProjectsTheSourceDoesNotHave) {
+// A selection of a number the source neither lists nor uses, or of a caption
+// none or several of its projects have, refuses the conversion before anything
+// is written; one that lets nothing through is said once.
+TEST(ConversionOfASelection, RefusesProjectsTheSourceDoesNotHave) {
     TempDir dir;
     Version1Content content = sampleContent();
     content.entries.push_back({38003.25, 38003.5, -4, "", {}, {}});
+    // Past the list, up to project 6, captions are generated.
+    content.entries.push_back({38003.25, 38003.5, 6, "", {}, {}});
+    content.captions.push_back("Kunde");
     testing::writeBytes(dir.file("zeit.kvf"), version1File(content));
     DocumentOptions options;
     options.format = findDocumentFormat("json");
-    options.projects = {7, 1, -4, -5, 7, 3};
-    const ConversionOutcome some = runConversion(dir.file("zeit.kvf"), dir.file("a.json"), options);
-    EXPECT_EQ(some.result, ConversionOutcome::Result::Written);
-    std::vector<std::string> hints;
-    for (const std::string& notice : some.notices)
-        if (notice.starts_with("Die Quelle hat") || notice.starts_with("Kein Eintrag"))
-            hints.push_back(notice);
-    EXPECT_EQ(hints, (std::vector<std::string>{"Die Quelle hat kein Projekt -5.",
-                                               "Die Quelle hat kein Projekt 7."}));
+    struct Case {
+        std::vector<std::int32_t> numbers;
+        std::vector<std::string> captions;
+        std::string refusal; // empty: written
+    };
+    const std::vector<Case> cases = {
+        {{1, -4, 3, 4}, {}, ""},
+        {{1, -4, -5, 7}, {}, "Die Quelle hat kein Projekt -5."},
+        {{5, 6}, {}, ""},
+        {{7}, {}, "Die Quelle hat kein Projekt 7."},
+        {{}, {"Project 5", "Project 6"}, ""},
+        {{}, {"Project 7"}, "Die Quelle hat kein Projekt \xE2\x80\x9EProject 7\xE2\x80\x9C."},
+        {{}, {"Project 05"}, "Die Quelle hat kein Projekt \xE2\x80\x9EProject 05\xE2\x80\x9C."},
+        {{}, {"Intern", "Urlaub"}, ""},
+        {{}, {"intern"}, ""},
+        {{},
+         {"Kunde"},
+         "Mehrere Projekte der Quelle hei\xC3\x9F"
+         "en \xE2\x80\x9EKunde\xE2\x80\x9C (Nummern 2 und 4)."},
+        {{1}, {"Nix"}, "Die Quelle hat kein Projekt \xE2\x80\x9ENix\xE2\x80\x9C."},
+    };
+    for (const Case& each : cases) {
+        options.projects = each.numbers;
+        options.projectCaptions = each.captions;
+        std::filesystem::remove(dir.file("a.json"));
+        const ConversionOutcome outcome =
+            runConversion(dir.file("zeit.kvf"), dir.file("a.json"), options);
+        if (each.refusal.empty()) {
+            EXPECT_EQ(outcome.result, ConversionOutcome::Result::Written) << outcome.refusal.text;
+            continue;
+        }
+        EXPECT_EQ(outcome.result, ConversionOutcome::Result::Refused);
+        EXPECT_EQ(outcome.refusal.reason, Refusal::Reason::ProjectNotInSource);
+        EXPECT_EQ(outcome.refusal.text, each.refusal);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("a.json")));
+    }
     options.projects = {3};
+    options.projectCaptions.clear();
     const ConversionOutcome none = runConversion(dir.file("zeit.kvf"), dir.file("b.json"), options);
     EXPECT_EQ(none.result, ConversionOutcome::Result::Written);
     EXPECT_EQ(none.document.entriesWritten, 0u);

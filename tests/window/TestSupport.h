@@ -6,6 +6,8 @@
 #include "FileDialog.h"
 #include "Prompts.h"
 #include "SourceBuilder.h"
+#include "TimesheetDialog.h"
+#include "kvconv/SourceOverview.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -95,6 +97,13 @@ public:
     bool desktopOpens = true;
     // Every progress box shown, in turn.
     std::vector<std::shared_ptr<ShownProgress>> progressBoxes;
+    // Each timesheet dialog takes the next answer: a change to what it opens with, or none to
+    // cancel it; "Konvertieren" with everything as it opens once none is left.
+    std::deque<std::optional<std::function<void(TimesheetChoice&)>>> timesheetAnswers;
+    // What each timesheet dialog was shown, and what it answered.
+    std::vector<kvconv::SourceOverview> timesheetOverviews;
+    std::vector<QString> timesheetTargets;
+    std::vector<TimesheetChoice> timesheetChoices;
 
     bool execute(FileDialog& dialog, const QString& proposal) override {
         ++dialogsRun;
@@ -137,6 +146,26 @@ public:
     bool openOnDesktop(const QUrl& location) override {
         openedOnDesktop.push_back(location);
         return desktopOpens;
+    }
+    bool chooseTimesheet(const kvconv::SourceOverview& overview, const QString& target,
+                         TimesheetChoice& choice) override {
+        timesheetOverviews.push_back(overview);
+        timesheetTargets.push_back(target);
+        // As the dialog opens: the whole source chosen.
+        choice = TimesheetChoice();
+        for (const kvconv::ProjectOverview& project : overview.projects)
+            choice.projects.push_back(project.number);
+        choice.firstMonth = overview.firstMonth();
+        choice.lastMonth = overview.lastMonth();
+        if (!timesheetAnswers.empty()) {
+            const auto answer = timesheetAnswers.front();
+            timesheetAnswers.pop_front();
+            if (!answer)
+                return false;
+            (*answer)(choice);
+        }
+        timesheetChoices.push_back(choice);
+        return true;
     }
     std::unique_ptr<ProgressBox> showProgress(QWidget&, std::function<void()> cancel) override {
         auto shown = std::make_shared<ShownProgress>();

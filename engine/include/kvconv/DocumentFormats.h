@@ -58,6 +58,11 @@ struct DocumentOptions {
     std::string fromDate;
     std::string toDate;
     std::vector<std::int32_t> projects;
+    // Projects selected by caption (UTF-8, as the project listing shows
+    // them), beside those by number. A selection must name projects of the
+    // source: a caption none or several have, or a number neither a project
+    // nor an entry has, refuses the conversion (ProjectNotInSource).
+    std::vector<std::string> projectCaptions;
     // PDF only: the name each timesheet's head gives after "Name:" (UTF-8;
     // empty: a line to write it on by hand).
     std::string name;

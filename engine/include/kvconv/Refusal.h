@@ -20,6 +20,10 @@ struct Refusal {
         SameFile,
         // Two sources of a batch would give the same target.
         SameTarget,
+        // The selection names a project the source does not have (a number
+        // no project and no entry has, a caption none has), or a caption
+        // that several projects have.
+        ProjectNotInSource,
     };
     Reason reason = Reason::None;
     std::string text;

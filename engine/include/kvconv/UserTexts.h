@@ -107,7 +107,8 @@ std::string clockChangeText(std::uint64_t count, const std::string& zone,
                             std::int64_t wallClockSeconds, std::int64_t realSeconds);
 // An entry of no project, as the formats for other programs name it.
 inline const char* const kTextWithoutProject = "ohne Projekt";
-// Hints of a selection: no failure, an empty result is a result.
+// A selection's number the source lacks (a refusal), and a selection that lets
+// nothing through (no failure: an empty result is a result).
 std::string unknownProjectText(std::int32_t project);
 inline const char* const kTextNothingMatched = "Kein Eintrag entspricht der Auswahl.";
 
@@ -250,5 +251,42 @@ inline const char* const kTextWindowUsage =
     "  -V, --version           zeigt die Version\n"
     "\n"
     "Ohne Fenster konvertiert kvconv-cli (siehe kvconv-cli --help).\n";
+
+// --- Choosing projects and months, timesheets one file each ---
+// A selection by caption that names no project of the source, or several.
+std::string unknownProjectCaptionText(const std::string& caption);
+std::string ambiguousProjectCaptionText(const std::string& caption,
+                                        const std::vector<std::int32_t>& numbers);
+// Entries without a date (outside the years 1 to 9999) belong to no month,
+// so a document per project and month has no place for them.
+std::string undatedEntriesNotSplitText(std::uint64_t count);
+// How many files a document per project and month made, and where.
+std::string splitFilesWrittenText(std::uint64_t count, std::string_view formatName);
+// A number no project has, where a caption is shown.
+std::string projectNumberText(std::int32_t number); // "Projekt 7"
+// Decimal hours with two places and a decimal comma ("162,50").
+std::string decimalHoursText(std::int64_t seconds);
+// "TT.MM.JJJJ" of "YYYYMMDD" digits; empty for empty digits.
+std::string germanDateText(const std::string& digits);
+// The German name of a month ("März") and a month as the choice shows it ("März 2023").
+std::string monthNameText(int month);
+
+// kvconv-cli's wrong calls of these options.
+std::string invalidDateText(const std::string& value);
+std::string dayNotInCalendarText(const std::string& value, int year, int month);
+std::string invalidMonthText(const std::string& value);
+std::string monthRangeBackwardsText(const std::string& value);
+inline const char* const kTextMonthWithDates = "--month und --from/--to schlie\xC3\x9F"
+                                               "en einander aus";
+std::string invalidRoundingText(const std::string& value);
+std::string invalidRateText(const std::string& value);
+inline const char* const kTextSplitWithoutFolder = "--split schreibt in einen Ordner: -o ORDNER";
+inline const char* const kTextSplitWithSeveralSources = "--split nimmt eine QUELLE";
+inline const char* const kTextListProjectsCall = "Erwartet: kvconv-cli --list-projects QUELLE";
+inline const char* const kTextOverviewIncomplete =
+    "Die Quelle ist unvollstÃ¤ndig; die Liste zeigt, was gelesen werden konnte.";
+inline const char* const kTextProjectsOfSource = "Die Projekte der Quelle:";
+inline const char* const kTextNoProjects =
+    "Die Quelle hat keine Projekte und keine Eintr\xC3\xA4ge.";
 
 } // namespace kvconv
