@@ -5,8 +5,9 @@ from the exact times, and a few by hand), the duration and hours between
 them, the amount at the rate (hours x rate equal to the amount in every row),
 the euro format of the amount's cells, the billed time and amount of each
 month, year and the total on "Summen" and "Jahre", and every exact column the
-same as without rules. Without rules the engine's face writes the
-very bytes kvconv-cli writes.
+same as without rules. Without rules the engine's face writes the very bytes
+kvconv-cli writes, and with kvconv-cli's --round and --rate those the same
+rules give through the engine's face.
 
     billed_columns_test.py KVCONV_CLI BILLED_WRITER SOURCE_WRITER
 """
@@ -392,6 +393,17 @@ def main():
                 run(cli, "-q", source, theirs, check_status=False)
                 with open(mine, "rb") as one, open(theirs, "rb") as other:
                     check(one.read() == other.read(), (name, extension, "bytes without rules"))
+        # kvconv-cli's options give the same documents as the rules given to the engine.
+        for options, rules in ((["--round=15", "--rate=85,50"], ("15", "begin-down-end-up", "8550")),
+                               (["--round=6:naechste"], ("6", "nearest", "-1")),
+                               (["--rate=120"], ("0", "none", "12000"))):
+            for extension in ("csv", "xlsx", "ods"):
+                mine = os.path.join(folder, f"engine.{extension}")
+                theirs = os.path.join(folder, f"cli.{extension}")
+                run(writer, sources["billing"], mine, *rules)
+                run(cli, "-q", *options, sources["billing"], theirs, check_status=False)
+                with open(mine, "rb") as one, open(theirs, "rb") as other:
+                    check(one.read() == other.read(), (options, extension, "kvconv-cli's options"))
         for name, source in sources.items():
             for rules in RULES if name == "billing" else RULES[:1]:
                 expected = check_csv(tools, folder, source, name, rules, ";")
