@@ -1,5 +1,9 @@
 #include "document/Billing.h"
 
+#include "document/Columns.h"
+
+#include <charconv>
+#include <iterator>
 #include <limits>
 
 namespace kvconv {
@@ -49,6 +53,51 @@ std::int64_t billedSecond(const BillingRules& rules, std::int64_t second, bool i
     return midnight + (roundUp ? std::min(up, kSecondsPerDay) : down);
 }
 
+ShownTime billedTime(const BillingRules& rules, const ShownTime& time, bool isEnd) {
+    if (!time.hasDate || !billingRounds(rules))
+        return time;
+    ShownTime billed;
+    billed.second = billedSecond(rules, time.second, isEnd);
+    // The civil date of the day number (1 January of year 1 is day 1), by
+    // eras of 400 years counted from 1 March of year 0.
+    const std::int64_t dayNumber = floorDivide(billed.second, kSecondsPerDay);
+    const std::int64_t ofDay = billed.second - dayNumber * kSecondsPerDay;
+    const std::int64_t days = dayNumber + 305; // from 1 March of year 0
+    const std::int64_t era = floorDivide(days, 146097);
+    const std::int64_t dayOfEra = days - era * 146097;
+    const std::int64_t yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
+    const std::int64_t day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
+    const std::int64_t month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
+    const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    if (year < 1 || year > 9999)
+        return billed;
+    const std::int64_t fields[] = {year / 100,   year % 100,      month,     day,
+                                   ofDay / 3600, ofDay / 60 % 60, ofDay % 60};
+    for (std::size_t field = 0; field < std::size(fields); ++field) {
+        billed.digits[2 * field] = static_cast<char>('0' + fields[field] / 10);
+        billed.digits[2 * field + 1] = static_cast<char>('0' + fields[field] % 10);
+    }
+    billed.length = 14;
+    billed.hasDate = true;
+    return billed;
+}
+
+std::vector<Column<EntryField>> billedEntryColumns(const BillingRules& rules) {
+    std::vector<Column<EntryField>> columns;
+    if (billingRounds(rules)) {
+        columns.push_back({"Beginn gerundet", EntryField::BilledStart});
+        columns.push_back({"Ende gerundet", EntryField::BilledEnd});
+        columns.push_back({"Dauer gerundet", EntryField::BilledDuration});
+        columns.push_back({"Stunden gerundet", EntryField::BilledHours});
+    }
+    if (billingCharges(rules))
+        columns.push_back({"Betrag (\xE2\x82\xAC)", EntryField::Amount});
+    return columns;
+}
+
 std::int64_t billedCents(const BillingRules& rules, std::int64_t seconds) {
     if (!billingCharges(rules) || seconds == 0)
         return 0;
@@ -72,6 +121,18 @@ std::int64_t billedCents(const BillingRules& rules, std::int64_t seconds) {
                         : static_cast<std::int64_t>(kMost);
     const auto total = static_cast<std::int64_t>(cents + restCents);
     return negative ? -total : total;
+}
+
+char* putCents(char* out, std::int64_t cents, char decimalPoint) {
+    const std::uint64_t magnitude =
+        cents < 0 ? std::uint64_t(-(cents + 1)) + 1 : static_cast<std::uint64_t>(cents);
+    if (cents < 0)
+        *out++ = '-';
+    out = std::to_chars(out, out + 20, magnitude / 100).ptr;
+    *out++ = decimalPoint;
+    *out++ = static_cast<char>('0' + magnitude % 100 / 10);
+    *out++ = static_cast<char>('0' + magnitude % 10);
+    return out;
 }
 
 std::string euroText(std::int64_t cents) {

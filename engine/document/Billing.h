@@ -1,9 +1,11 @@
 // Billing rules applied to an entry's times: its start and end rounded to a
 // grid of minutes, and the amount its duration comes to at an hourly rate.
 // The timesheet shows the billed times; the other documents keep the exact
-// ones.
+// ones, and the CSV and the spreadsheets add the billed ones in columns of
+// their own where rules are given.
 #pragma once
 
+#include "document/StandardText.h"
 #include "kvconv/DocumentFormats.h"
 
 #include <cstdint>
@@ -23,9 +25,18 @@ inline bool billingCharges(const BillingRules& rules) { return rules.rateCents >
 // next midnight.
 std::int64_t billedSecond(const BillingRules& rules, std::int64_t second, bool isEnd);
 
+// A start or end as billedSecond rounds it, shown as the standard formats
+// show a time (its digits and its second); one rounded past the year 9999
+// has no date. A time without a date stays without one.
+ShownTime billedTime(const BillingRules& rules, const ShownTime& time, bool isEnd);
+
 // What `seconds` of work come to at the rules' rate, in cents, halves away
 // from zero; saturated at the bounds of the type rather than overflowing.
 std::int64_t billedCents(const BillingRules& rules, std::int64_t seconds);
+
+// Cents as a plain decimal number of euros ("-1234.50" with '.'), written to
+// `out` (kNumberLength bytes); returns the end.
+char* putCents(char* out, std::int64_t cents, char decimalPoint);
 
 // Cents as euros with a decimal comma and dots between thousands: "1.234,56".
 std::string euroText(std::int64_t cents);

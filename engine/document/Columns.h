@@ -6,8 +6,11 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace kvconv {
+
+struct BillingRules;
 
 // What a cell of an entry's row holds.
 enum class EntryField : std::uint8_t {
@@ -20,6 +23,13 @@ enum class EntryField : std::uint8_t {
     Duration,
     Hours,
     Comment,
+    // Added by billing rules (Billing.h): the start and end rounded as the
+    // timesheet shows them, the duration between them, and its amount.
+    BilledStart,
+    BilledEnd,
+    BilledDuration,
+    BilledHours,
+    Amount,
 };
 
 // What a cell of a project's month on the sheet of sums holds.
@@ -47,6 +57,12 @@ template <typename Field> struct Column {
     Field field;
     bool wide = false; // a text column given more room where a format has widths
 };
+
+// The columns billing rules add after an entry's own in the CSV and on the
+// entries' sheets: the rounded start, end, duration and hours where they
+// round, the amount where they name a rate; none without rules, so that
+// those documents stay as they are (Billing.cpp).
+std::vector<Column<EntryField>> billedEntryColumns(const BillingRules& rules);
 
 // Whether an entry's cell depends on its project alone (and can be made once
 // for all entries of the project).

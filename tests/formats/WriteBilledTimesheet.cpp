@@ -1,7 +1,10 @@
-// Writes a timesheet with billing rules, for the timesheet test
-// (tests/formats/pdf_timesheet_test.py), through the engine's own face:
-//   kvconv_test_billed_timesheet SOURCE TARGET MINUTES MODE RATE_CENTS
+// Writes a document with billing rules, for the timesheet test
+// (tests/formats/pdf_timesheet_test.py) and the billed columns' test
+// (tests/formats/billed_columns_test.py), through the engine's own face:
+//   kvconv_test_billed_timesheet SOURCE TARGET MINUTES MODE RATE_CENTS [SEPARATOR]
 // MODE: none, begin-down-end-up, nearest, down, up; RATE_CENTS -1 for none.
+// The target's extension chooses the format (.pdf, .csv, .xlsx, .ods);
+// SEPARATOR is the CSV's (";" or ",").
 #include "kvconv/Conversion.h"
 
 #include <cstdio>
@@ -10,13 +13,20 @@
 
 int main(int argc, char** argv) {
     using kvconv::BillingRules;
-    if (argc != 6) {
-        std::fputs("usage: kvconv_test_billed_timesheet SOURCE TARGET MINUTES MODE RATE_CENTS\n",
+    if (argc != 6 && argc != 7) {
+        std::fputs("usage: kvconv_test_billed_timesheet SOURCE TARGET MINUTES MODE RATE_CENTS "
+                   "[SEPARATOR]\n",
                    stderr);
         return 64;
     }
     kvconv::DocumentOptions options;
-    options.format = kvconv::findDocumentFormat("pdf");
+    options.format = kvconv::findDocumentFormatOfPath(argv[2]);
+    if (options.format == nullptr) {
+        std::fprintf(stderr, "no format for %s\n", argv[2]);
+        return 64;
+    }
+    if (argc == 7)
+        options.csvSeparator = argv[6][0];
     options.billing.roundingMinutes = std::atoi(argv[3]);
     const std::string_view mode = argv[4];
     using Rounding = BillingRules::Rounding;

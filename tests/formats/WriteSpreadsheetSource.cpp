@@ -3,6 +3,11 @@
 //                                                 drop, unlisted projects, dates
 //                                                 past what readers take, 2 000
 //                                                 one-minute entries
+//   kvconv_test_spreadsheet_source billing FILE   times with seconds that billing
+//                                                 rounds: over midnight, up to
+//                                                 the next midnight and past the
+//                                                 year 9999, on the grid, an end
+//                                                 before its start, no date
 //   kvconv_test_spreadsheet_source findings FILE  two clients' entries with an
 //                                                 overlap, a duplicate, a long one
 //   kvconv_test_spreadsheet_source many FILE N    N plain entries
@@ -99,6 +104,41 @@ Version1Content hostileContent() {
     return content;
 }
 
+Version1Content billingContent() {
+    Version1Content content;
+    content.captions = {"B\xE4"
+                        "ckerei M\xFCller GmbH",
+                        "Intern"};
+    // Days count from 30 December 1899; 38000 is 14 January 2004.
+    const auto at = [](double day, int hour, int minute, int second) {
+        return day + (hour * 3600 + minute * 60 + second) / 86400.0;
+    };
+    const auto add = [&](double begin, double end, std::int32_t project, const char* comment) {
+        SourceEntry entry;
+        entry.startTime = begin;
+        entry.endTime = end;
+        entry.project = project;
+        entry.comment = comment;
+        content.entries.push_back(entry);
+    };
+    add(at(38000, 9, 7, 13), at(38000, 10, 52, 1), 1, "mit Sekunden");
+    add(at(38001, 23, 58, 30), at(38002, 0, 10, 0), 1,
+        "\xFC"
+        "ber Mitternacht");
+    add(at(38002, 23, 50, 0), at(38002, 23, 59, 59), 2, "bis kurz vor Mitternacht");
+    add(at(38003, 8, 0, 0), at(38003, 9, 30, 0), 2, "auf dem Raster");
+    add(at(38004, 12, 10, 7), at(38004, 11, 2, 3), 1, "Ende vor Beginn");
+    add(at(38005, 7, 1, 0), at(38006, 9, 14, 59), 1, "mehr als ein Tag");
+    add(at(2958465, 23, 50, 0), at(2958465, 23, 59, 30), 1, "am Ende des Jahres 9999");
+    add(-693594.5, at(38007, 12, 0, 0), 2, "Beginn ohne Datum");
+    add(at(38008, 12, 0, 0), at(38008, 12, 0, 0), 3, "ohne Dauer, Projekt der Liste fremd");
+    for (int index = 0; index < 60; ++index) {
+        const double begin = 38010 + index * 0.37 + (index * 7919 % 86400) / 86400.0;
+        add(begin, begin + (600 + index * 977 % 20000) / 86400.0, 1 + index % 2, "Arbeit");
+    }
+    return content;
+}
+
 Version1Content manyContent(long count) {
     Version1Content content;
     content.captions = {"Eins", "Zwei"};
@@ -169,6 +209,8 @@ int main(int argc, char** argv) {
     Version1Content content;
     if (kind == "hostile" && argc == 3) {
         content = hostileContent();
+    } else if (kind == "billing" && argc == 3) {
+        content = billingContent();
     } else if (kind == "findings" && argc == 3) {
         content = findingsContent();
     } else if (kind == "many" && argc == 4) {
@@ -178,7 +220,8 @@ int main(int argc, char** argv) {
                                std::strtoul(argv[5], nullptr, 10));
     } else {
         std::fputs(
-            "usage: kvconv_test_spreadsheet_source hostile FILE | findings FILE | many FILE N | "
+            "usage: kvconv_test_spreadsheet_source hostile FILE | billing FILE | findings FILE | "
+            "many FILE N | "
             "texts FILE N CAPTION COMMENT\n",
             stderr);
         return 64;

@@ -1,5 +1,6 @@
 #include "document/spreadsheet/MonthlySums.h"
 
+#include "document/Billing.h"
 #include "document/spreadsheet/XlsxSheetXml.h"
 #include "system/AllocationFailure.h"
 #include "system/MemoryBudget.h"
@@ -107,6 +108,37 @@ std::vector<MonthRow> sumMonths(const EntryGroups& groups) {
     if (parts > 1)
         mergeSameMonths(months);
     return months;
+}
+
+std::vector<std::int64_t> billedMonthSeconds(const EntryGroups& groups,
+                                             const std::vector<MonthRow>& months,
+                                             const BillingRules& rules) {
+    if (!billingRounds(rules))
+        return {};
+    if (!fitsInAvailableMemory(months.size() * sizeof(std::int64_t)))
+        throw std::bad_alloc();
+    std::vector<std::int64_t> billed(months.size(), 0);
+    // Each entry's month found among the sorted months; one pass, made only
+    // where rules round.
+    for (std::size_t index = 0; index < groups.size(); ++index) {
+        const Entry& entry = groups.entry(index);
+        const ShownTime start = showTime(entry.startTime);
+        const ShownTime end = showTime(entry.endTime);
+        std::int64_t seconds = 0;
+        if (!shownDuration(billedTime(rules, start, false), billedTime(rules, end, true), seconds))
+            continue;
+        MonthRow probe;
+        probe.project = entry.project;
+        probe.unlisted =
+            entry.project < 0 || static_cast<std::size_t>(entry.project) > groups.projects();
+        probe.month = start.hasDate ? static_cast<std::int32_t>(monthOf(start)) : -1;
+        const auto found = std::lower_bound(
+            months.begin(), months.end(), probe,
+            [](const MonthRow& one, const MonthRow& other) { return one.before(other); });
+        if (found != months.end() && found->sameMonth(probe))
+            billed[static_cast<std::size_t>(found - months.begin())] += seconds;
+    }
+    return billed;
 }
 
 } // namespace kvconv

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "document/EntryGroups.h"
+#include "kvconv/DocumentFormats.h"
 
 #include <cstdint>
 #include <vector>
@@ -34,5 +35,15 @@ struct MonthRow {
 // The rows of every month that the groups' entries fall in, each month once.
 // Throws std::bad_alloc where they would not fit in the memory left.
 std::vector<MonthRow> sumMonths(const EntryGroups& groups);
+
+// The seconds between the times as `rules` round them of each month of
+// `months` (as sumMonths made them), in their order; empty where the rules
+// do not round (the billed seconds are then the exact ones). Kept beside
+// the months rather than in them, so that the sums without rules take no
+// more memory. Throws std::bad_alloc where they would not fit in the memory
+// left.
+std::vector<std::int64_t> billedMonthSeconds(const EntryGroups& groups,
+                                             const std::vector<MonthRow>& months,
+                                             const BillingRules& rules);
 
 } // namespace kvconv

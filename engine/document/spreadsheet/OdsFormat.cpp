@@ -6,6 +6,7 @@
 // the spreadsheets' skeleton (SpreadsheetWriter.h). Every table is in one
 // member, content.xml, which the package begins before the first sheet's
 // rows and ends after the last one's.
+#include "document/Billing.h"
 #include "document/spreadsheet/OdsPackageParts.h"
 #include "document/spreadsheet/OdsSheetXml.h"
 #include "document/spreadsheet/SpreadsheetWriter.h"
@@ -25,15 +26,16 @@ public:
     static constexpr SheetCaptions::TextBound kTextBound = odsTextBound;
     static constexpr bool kMemberPerSheet = false;
 
-    explicit OdsPackage(const DocumentOptions& options) : m_title(options.sourceName) {}
+    explicit OdsPackage(const DocumentOptions& options)
+        : m_title(options.sourceName), m_withAmounts(billingCharges(options.billing)) {}
 
     static std::uint64_t rowBytes(std::size_t columns) { return 128 * std::uint64_t(columns); }
 
-    static void begin(ZipArchive& archive, std::span<const PlannedSheet>) {
+    void begin(ZipArchive& archive, std::span<const PlannedSheet>) const {
         writeOdsMimetype(archive);
         archive.beginMember("content.xml");
         std::string text;
-        appendContentHead(text);
+        appendContentHead(text, m_withAmounts);
         appendPart(archive, text, false);
     }
 
@@ -68,6 +70,7 @@ private:
     }
 
     std::string m_title;
+    bool m_withAmounts;
 };
 
 } // namespace

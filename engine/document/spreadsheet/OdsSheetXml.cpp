@@ -72,6 +72,8 @@ const char* styleName(OdsStyle style) {
         return "ce5";
     case OdsStyle::Month:
         return "ce6";
+    case OdsStyle::Amount:
+        return "ce7";
     case OdsStyle::Plain:
         break;
     }
@@ -254,6 +256,16 @@ void OdsRowWriter::hours(std::int64_t seconds) {
     m_out += "\"/>";
 }
 
+void OdsRowWriter::amount(std::int64_t cents) {
+    char digits[32];
+    const auto end =
+        std::to_chars(digits, digits + sizeof digits, static_cast<double>(cents) / 100.0).ptr;
+    open(OdsStyle::Amount, "currency");
+    m_out += " office:currency=\"EUR\" office:value=\"";
+    m_out.append(digits, end);
+    m_out += "\"/>";
+}
+
 void OdsRowWriter::month(std::int64_t year, std::int64_t month) {
     std::string shown;
     appendDigits(shown, month, 2);
@@ -277,7 +289,7 @@ std::uint64_t odsTextBound(std::size_t bytes) {
     return 128 + 9 * std::uint64_t(std::min(bytes, kCellCharacters));
 }
 
-void appendContentHead(std::string& out) {
+void appendContentHead(std::string& out, bool withAmounts) {
     out += kXmlDeclaration;
     out += "<office:document-content "
            "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
@@ -313,14 +325,21 @@ void appendContentHead(std::string& out) {
            "</number:number-style>"
            "<number:date-style style:name=\"N5\"><number:month number:style=\"long\"/>"
            "<number:text>.</number:text><number:year number:style=\"long\"/>"
-           "</number:date-style>"
-           // Every table printed on the page of styles.xml.
-           "<style:style style:name=\"ta1\" style:family=\"table\" "
-           "style:master-page-name=\"Default\"><style:table-properties table:display=\"true\"/>"
-           "</style:style>"
-           "<style:style style:name=\"ce1\" style:family=\"table-cell\">"
-           "<style:text-properties fo:font-weight=\"bold\"/></style:style>";
-    for (int style = 1; style <= 5; ++style) {
+           "</number:date-style>";
+    if (withAmounts) // 1.234,56 €
+        out += "<number:currency-style style:name=\"N6\"><number:number "
+               "number:decimal-places=\"2\" number:min-decimal-places=\"2\" "
+               "number:min-integer-digits=\"1\" number:grouping=\"true\"/>"
+               "<number:text> </number:text><number:currency-symbol number:language=\"de\" "
+               "number:country=\"DE\">\xE2\x82\xAC</number:currency-symbol>"
+               "</number:currency-style>";
+    out += // Every table printed on the page of styles.xml.
+        "<style:style style:name=\"ta1\" style:family=\"table\" "
+        "style:master-page-name=\"Default\"><style:table-properties table:display=\"true\"/>"
+        "</style:style>"
+        "<style:style style:name=\"ce1\" style:family=\"table-cell\">"
+        "<style:text-properties fo:font-weight=\"bold\"/></style:style>";
+    for (int style = 1; style <= (withAmounts ? 6 : 5); ++style) {
         out += "<style:style style:name=\"ce";
         out += static_cast<char>('1' + style);
         out += "\" style:family=\"table-cell\" style:data-style-name=\"N";

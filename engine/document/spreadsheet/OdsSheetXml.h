@@ -17,7 +17,8 @@
 namespace kvconv {
 
 // Cell styles, as the content's automatic styles name them.
-enum class OdsStyle { Plain, Header, Date, DateTime, Duration, Hours, Month };
+// Amount is there only in a content with amounts (appendContentHead).
+enum class OdsStyle { Plain, Header, Date, DateTime, Duration, Hours, Month, Amount };
 
 // A row's cells, left to right; an empty cell is skipped and costs nothing
 // until a cell after it is written.
@@ -43,6 +44,8 @@ public:
     // A duration, and the same in decimal hours.
     void duration(std::int64_t seconds);
     void hours(std::int64_t seconds);
+    // Cents as an amount in euros.
+    void amount(std::int64_t cents);
     // The month, as the date of its first day.
     void month(std::int64_t year, std::int64_t month);
 
@@ -72,6 +75,7 @@ public:
     void dateTime(const ShownTime& time) { m_row.dateTime(time); }
     void duration(std::int64_t seconds) { m_row.duration(seconds); }
     void hours(std::int64_t seconds) { m_row.hours(seconds); }
+    void amount(std::int64_t cents) { m_row.amount(cents); }
     // `month` as year x 12 + month - 1, empty below 0.
     void month(std::int64_t month, std::int64_t /*firstDay*/) {
         if (month < 0)
@@ -94,8 +98,9 @@ struct OdsTable {
     std::size_t columns = 0;
 };
 
-// The content's beginning up to its first table.
-void appendContentHead(std::string& out);
+// The content's beginning up to its first table; the style of amounts only
+// `withAmounts`, so that a content without them stays as it was.
+void appendContentHead(std::string& out, bool withAmounts);
 // A table's beginning up to its first row below the header; a wide column
 // (the comment's) gets its own width.
 void appendTableHead(std::string& out, std::string_view name,

@@ -1,6 +1,7 @@
 #include "document/spreadsheet/SheetLists.h"
 
 #include "check/RecordCheck.h"
+#include "document/Billing.h"
 #include "document/EntryGroups.h"
 #include "document/StandardText.h"
 #include "document/spreadsheet/MonthlySums.h"
@@ -29,12 +30,48 @@ void writeCaption(const SheetCaptions& captions, std::int64_t project, Cells& ce
     cells.text(captions.caption(project, room), texts);
 }
 
+// The columns billing rules add after a sum's own: the billed time and
+// hours where they round, and the amount of the billed time (as a
+// timesheet's total has it) where they name a rate.
+std::vector<ColumnHead> billedSumHeads(const BillingRules& rules) {
+    std::vector<ColumnHead> heads;
+    if (billingRounds(rules)) {
+        heads.push_back({"Dauer gerundet"});
+        heads.push_back({"Stunden gerundet"});
+    }
+    if (billingCharges(rules))
+        heads.push_back({"Betrag (\xE2\x82\xAC)"});
+    return heads;
+}
+
+template <typename Cells>
+void writeBilledSum(const BillingRules& rules, std::int64_t billedSeconds, Cells& cells) {
+    if (billingRounds(rules)) {
+        cells.duration(billedSeconds);
+        cells.hours(billedSeconds);
+    }
+    if (billingCharges(rules))
+        cells.amount(billedCents(rules, billedSeconds));
+}
+
+template <typename Columns>
+std::vector<ColumnHead> sumHeads(const Columns& columns, const BillingRules& rules) {
+    std::vector<ColumnHead> heads = headsOf(columns);
+    const std::vector<ColumnHead> billed = billedSumHeads(rules);
+    heads.insert(heads.end(), billed.begin(), billed.end());
+    return heads;
+}
+
 // "Einträge": one row per entry.
 class EntriesList final : public SheetListOf<EntriesList> {
 public:
     explicit EntriesList(const SheetSource& source)
         : m_source(source), m_heads(headsOf(kEntriesColumns)),
-          m_defaultProject(documentDefaultProject(source.store)) {}
+          m_defaultProject(documentDefaultProject(source.store)),
+          m_billedColumns(billedEntryColumns(source.billing)) {
+        const std::vector<ColumnHead> billed = headsOf(m_billedColumns);
+        m_heads.insert(m_heads.end(), billed.begin(), billed.end());
+    }
 
     std::string sheetName(std::size_t sheet) const override { return entriesSheetName(sheet); }
     const std::vector<ColumnHead>& heads() const override { return m_heads; }
@@ -88,21 +125,69 @@ public:
             case EntryField::Comment:
                 cells.text(entry.comment, texts);
                 break;
+            default: // the billed fields, which follow
+                break;
+            }
+        }
+        if (!m_billedColumns.empty())
+            writeBilledCells(start, end, cells);
+    }
+
+private:
+    // The columns billing rules add after the entry's own.
+    template <typename Cells>
+    void writeBilledCells(const ShownTime& start, const ShownTime& end, Cells& cells) const {
+        const BillingRules& rules = m_source.billing;
+        const ShownTime billedStart = billedTime(rules, start, false);
+        const ShownTime billedEnd = billedTime(rules, end, true);
+        std::int64_t seconds = 0;
+        const bool hasDuration = shownDuration(billedStart, billedEnd, seconds);
+        for (const Column<EntryField>& column : m_billedColumns) {
+            switch (column.field) {
+            case EntryField::BilledStart:
+                cells.dateTime(billedStart);
+                break;
+            case EntryField::BilledEnd:
+                cells.dateTime(billedEnd);
+                break;
+            case EntryField::BilledDuration:
+                if (hasDuration)
+                    cells.duration(seconds);
+                else
+                    cells.empty();
+                break;
+            case EntryField::BilledHours:
+                if (hasDuration)
+                    cells.hours(seconds);
+                else
+                    cells.empty();
+                break;
+            case EntryField::Amount:
+                if (hasDuration)
+                    cells.amount(billedCents(rules, seconds));
+                else
+                    cells.empty();
+                break;
+            default:
+                cells.empty();
+                break;
             }
         }
     }
 
-private:
     SheetSource m_source;
     std::vector<ColumnHead> m_heads;
     std::size_t m_defaultProject;
+    std::vector<Column<EntryField>> m_billedColumns;
 };
 
 // "Summen": each project's entries, time and hours per month.
 class MonthSumsList final : public SheetListOf<MonthSumsList> {
 public:
-    MonthSumsList(const SheetSource& source, std::vector<MonthRow> months)
-        : m_source(source), m_heads(headsOf(kSumsColumns)), m_months(std::move(months)) {}
+    MonthSumsList(const SheetSource& source, std::vector<MonthRow> months,
+                  std::vector<std::int64_t> billed)
+        : m_source(source), m_heads(sumHeads(kSumsColumns, source.billing)),
+          m_months(std::move(months)), m_billed(std::move(billed)) {}
 
     std::string sheetName(std::size_t sheet) const override { return sumsSheetName(sheet); }
     const std::vector<ColumnHead>& heads() const override { return m_heads; }
@@ -137,23 +222,33 @@ public:
                 break;
             }
         }
+        writeBilledSum(m_source.billing, m_billed.empty() ? sum.seconds : m_billed[row], cells);
     }
 
 private:
     SheetSource m_source;
     std::vector<ColumnHead> m_heads;
     std::vector<MonthRow> m_months;
+    std::vector<std::int64_t> m_billed; // beside each month where rules round
 };
 
 // "Jahre": each project's entries, time and hours per year, and below them
 // the total of all entries.
 class YearSumsList final : public SheetListOf<YearSumsList> {
 public:
-    YearSumsList(const SheetSource& source, std::vector<YearRow> years)
-        : m_source(source), m_heads(headsOf(kYearsColumns)), m_years(std::move(years)) {
+    YearSumsList(const SheetSource& source, std::vector<YearRow> years,
+                 std::vector<std::int64_t> billed)
+        : m_source(source), m_heads(sumHeads(kYearsColumns, source.billing)),
+          m_years(std::move(years)), m_billed(std::move(billed)) {
         m_total.entries = source.groups.size();
         for (const YearRow& year : m_years)
             m_total.seconds += year.seconds;
+        m_billedTotal = m_total.seconds;
+        if (!m_billed.empty()) {
+            m_billedTotal = 0;
+            for (const std::int64_t seconds : m_billed)
+                m_billedTotal += seconds;
+        }
     }
 
     std::string sheetName(std::size_t sheet) const override { return yearsSheetName(sheet); }
@@ -200,13 +295,20 @@ public:
                 break;
             }
         }
+        writeBilledSum(m_source.billing,
+                       total              ? m_billedTotal
+                       : m_billed.empty() ? sum.seconds
+                                          : m_billed[row],
+                       cells);
     }
 
 private:
     SheetSource m_source;
     std::vector<ColumnHead> m_heads;
     std::vector<YearRow> m_years;
+    std::vector<std::int64_t> m_billed; // beside each year where rules round
     YearRow m_total;
+    std::int64_t m_billedTotal = 0;
 };
 
 // "Prüfung": one row per finding of the check of the records whose entry
@@ -363,10 +465,15 @@ private:
 std::vector<std::unique_ptr<SheetList>> spreadsheetLists(const SheetSource& source) {
     std::vector<MonthRow> months = sumMonths(source.groups);
     std::vector<YearRow> years = sumYears(months);
+    std::vector<std::int64_t> billedMonths =
+        billedMonthSeconds(source.groups, months, source.billing);
+    std::vector<std::int64_t> billedYears = sumYearSeconds(months, billedMonths);
     std::vector<std::unique_ptr<SheetList>> lists;
     lists.push_back(std::make_unique<EntriesList>(source));
-    lists.push_back(std::make_unique<MonthSumsList>(source, std::move(months)));
-    lists.push_back(std::make_unique<YearSumsList>(source, std::move(years)));
+    lists.push_back(
+        std::make_unique<MonthSumsList>(source, std::move(months), std::move(billedMonths)));
+    lists.push_back(
+        std::make_unique<YearSumsList>(source, std::move(years), std::move(billedYears)));
     // Only a document that holds entries with findings has the sheet: one
     // made of a clean source stays as it was, and a client's has no empty page of it.
     if (std::vector<FindingsList::FindingRow> findings = FindingsList::rowsOf(source);

@@ -67,7 +67,7 @@ public:
 //   template <typename Cells>
 //   void writeCells(std::size_t row, Cells& cells, TextCounts& texts) const;
 // calling on `cells` integer, text, label, link, date, dateTime, duration,
-// hours, month or empty for each column in turn.
+// hours, amount, month or empty for each column in turn.
 template <typename Derived> class SheetListOf : public SheetList {
 public:
     void writeRow(std::size_t row, XlsxCells& cells, TextCounts& texts) const final {
@@ -79,12 +79,14 @@ public:
 };
 
 // What the lists read: the store, its entries in document order, the
-// captions with the package's bound of a text, and what the check of the
-// records found (null: nothing shown).
+// captions with the package's bound of a text, the billing rules, whose
+// columns follow the entries' and the sums' own where any are given, and
+// what the check of the records found (null: nothing shown).
 struct SheetSource {
     const Store& store;
     const EntryGroups& groups;
     const SheetCaptions& captions;
+    const BillingRules& billing;
     const RecordCheck* findings = nullptr;
 };
 

@@ -35,7 +35,7 @@ DocumentCounts writeSpreadsheet(Package& package, const Store& store, const Entr
     ZipArchive archive(sink);
     const SheetCaptions captions(store, Package::kTextBound);
     const std::vector<std::unique_ptr<SheetList>> lists =
-        spreadsheetLists({store, groups, captions, options.findings});
+        spreadsheetLists({store, groups, captions, options.billing, options.findings});
     const std::vector<PlannedSheet> sheets = planSheets(lists);
     package.begin(archive, sheets);
 

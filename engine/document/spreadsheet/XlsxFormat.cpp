@@ -4,6 +4,7 @@
 //
 // The workbook is a zip archive of XML parts, one member per sheet, written
 // by the spreadsheets' skeleton (SpreadsheetWriter.h).
+#include "document/Billing.h"
 #include "document/spreadsheet/SpreadsheetWriter.h"
 #include "document/spreadsheet/XlsxPackageParts.h"
 #include "document/spreadsheet/XlsxSheetXml.h"
@@ -28,7 +29,8 @@ public:
         return std::max<std::uint64_t>(512, 64 * std::uint64_t(columns));
     }
 
-    explicit XlsxPackage(const DocumentOptions& options) : m_title(options.sourceName) {}
+    explicit XlsxPackage(const DocumentOptions& options)
+        : m_title(options.sourceName), m_withAmounts(billingCharges(options.billing)) {}
 
     // Every sheet's rows are known before the first is written (the sums
     // are summed ahead), so the workbook part stands before the sheets.
@@ -36,7 +38,7 @@ public:
         std::vector<WorkbookSheet> described;
         for (const PlannedSheet& sheet : sheets)
             described.push_back({sheet.name, sheet.filtered, columnLetter(sheet.columns() - 1)});
-        writePackageParts(archive, described, m_title);
+        writePackageParts(archive, described, m_title, m_withAmounts);
     }
 
     static std::string member(const PlannedSheet& sheet) { return sheetPath(sheet.index); }
@@ -54,6 +56,7 @@ public:
 
 private:
     std::string m_title;
+    bool m_withAmounts;
 };
 
 } // namespace

@@ -111,19 +111,24 @@ void writeWorkbook(ZipArchive& archive, const std::vector<WorkbookSheet>& sheets
     archive.addMember("xl/_rels/workbook.xml.rels", relations);
 }
 
-void writeStyles(ZipArchive& archive) {
+void writeStyles(ZipArchive& archive, bool withAmounts) {
     // The cell formats, in the order of Style.
     std::string styles(kXmlDeclaration);
     styles += "<styleSheet xmlns=\"";
     styles += kMainSpace;
     // Literal characters of the formats escaped: a reader that takes "." for
     // a decimal point otherwise shows the date as a plain number.
-    styles += "\"><numFmts count=\"5\">"
-              "<numFmt numFmtId=\"164\" formatCode=\"dd\\.mm\\.yyyy\"/>"
+    // The format of amounts only in a workbook with amounts, so that one
+    // without them stays as it was.
+    styles += withAmounts ? "\"><numFmts count=\"6\">" : "\"><numFmts count=\"5\">";
+    styles += "<numFmt numFmtId=\"164\" formatCode=\"dd\\.mm\\.yyyy\"/>"
               "<numFmt numFmtId=\"165\" formatCode=\"dd\\.mm\\.yyyy hh:mm:ss\"/>"
               "<numFmt numFmtId=\"166\" formatCode=\"[h]:mm:ss\"/>"
               "<numFmt numFmtId=\"167\" formatCode=\"0.00\"/>"
-              "<numFmt numFmtId=\"168\" formatCode=\"mm\\.yyyy\"/></numFmts>"
+              "<numFmt numFmtId=\"168\" formatCode=\"mm\\.yyyy\"/>";
+    if (withAmounts) // 1.234,56 € in a German reader
+        styles += "<numFmt numFmtId=\"169\" formatCode=\"#,##0.00\\ &quot;\xE2\x82\xAC&quot;\"/>";
+    styles += "</numFmts>"
               "<fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/>"
               "<family val=\"2\"/></font><font><b/><sz val=\"11\"/>"
               "<name val=\"Calibri\"/><family val=\"2\"/></font></fonts>"
@@ -132,14 +137,18 @@ void writeStyles(ZipArchive& archive) {
               "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/>"
               "</border></borders>"
               "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
-              "borderId=\"0\"/></cellStyleXfs><cellXfs count=\"7\">"
-              "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+              "borderId=\"0\"/></cellStyleXfs>";
+    styles += withAmounts ? "<cellXfs count=\"8\">" : "<cellXfs count=\"7\">";
+    styles += "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
               "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
               "applyFont=\"1\"/>";
-    for (const int format : {164, 165, 166, 167, 168})
+    for (const int format : {164, 165, 166, 167, 168, 169}) {
+        if (format == 169 && !withAmounts)
+            break;
         styles += "<xf numFmtId=\"" + std::to_string(format) +
                   "\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
                   "applyNumberFormat=\"1\"/>";
+    }
     styles += "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" "
               "builtinId=\"0\"/></cellStyles><dxfs count=\"0\"/>"
               "<tableStyles count=\"0\"/></styleSheet>";
@@ -162,11 +171,11 @@ std::string sheetPath(std::size_t sheet) {
 }
 
 void writePackageParts(ZipArchive& archive, const std::vector<WorkbookSheet>& sheets,
-                       std::string_view title) {
+                       std::string_view title, bool withAmounts) {
     writeContentTypes(archive, sheets.size());
     writeProperties(archive, title);
     writeWorkbook(archive, sheets);
-    writeStyles(archive);
+    writeStyles(archive, withAmounts);
 }
 
 } // namespace kvconv

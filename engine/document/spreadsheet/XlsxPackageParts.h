@@ -26,8 +26,9 @@ struct WorkbookSheet {
 std::string sheetPath(std::size_t sheet);
 
 // Every part but the sheets; `title` (the source's file name, in the
-// system's bytes) is the document's title, none where it is empty.
+// system's bytes) is the document's title, none where it is empty. The
+// format of amounts is there only `withAmounts`.
 void writePackageParts(ZipArchive& archive, const std::vector<WorkbookSheet>& sheets,
-                       std::string_view title);
+                       std::string_view title, bool withAmounts);
 
 } // namespace kvconv

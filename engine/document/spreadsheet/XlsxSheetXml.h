@@ -31,7 +31,17 @@ inline constexpr std::int64_t kDayOfDateZero = 693594;
 inline constexpr std::int64_t kFirstTrueDateNumber = 61;
 
 // Cell formats, by their place in the styles part.
-enum Style { Plain = 0, Header = 1, Date = 2, DateTime = 3, Duration = 4, Hours = 5, Month = 6 };
+// Amount is there only in a workbook with amounts (writePackageParts).
+enum Style {
+    Plain = 0,
+    Header = 1,
+    Date = 2,
+    DateTime = 3,
+    Duration = 4,
+    Hours = 5,
+    Month = 6,
+    Amount = 7
+};
 
 // A row's cells; cells left empty are not written.
 class RowWriter {
@@ -161,6 +171,10 @@ public:
     void dateTime(const ShownTime& time) { writeDateTime(m_row, next(), time); }
     void duration(std::int64_t seconds) { writeDuration(m_row, next(), seconds); }
     void hours(std::int64_t seconds) { writeHours(m_row, next(), seconds); }
+    // Cents as a number of euros, shown with the euro sign.
+    void amount(std::int64_t cents) {
+        m_row.real(next(), static_cast<double>(cents) / 100.0, Amount);
+    }
     // `month` as year x 12 + month - 1 (empty below 0), `firstDay` the date
     // number of its first day; a month before 1 March 1900 has no date
     // number of its own, and its text is written.

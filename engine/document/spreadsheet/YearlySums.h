@@ -24,4 +24,9 @@ struct YearRow {
 // Throws std::bad_alloc where they would not fit in the memory left.
 std::vector<YearRow> sumYears(const std::vector<MonthRow>& months);
 
+// The same for seconds given beside each month (billedMonthSeconds): each
+// year's sum, in the order of sumYears' rows; empty for none.
+std::vector<std::int64_t> sumYearSeconds(const std::vector<MonthRow>& months,
+                                         const std::vector<std::int64_t>& monthSeconds);
+
 } // namespace kvconv

@@ -5,6 +5,7 @@
 // isGuarded), unless the options ask for raw texts. Control bytes other than
 // tab, LF and CR, which spreadsheets and data-frame readers drop or stop at,
 // become U+FFFD.
+#include "document/Billing.h"
 #include "document/Columns.h"
 #include "document/DocumentPieces.h"
 #include "document/StandardText.h"
@@ -98,7 +99,8 @@ public:
         : m_store(store), m_separator(options.csvSeparator),
           m_decimalPoint(m_separator == ';' ? ',' : '.'), m_raw(options.csvRaw),
           m_unlistedGroup(groups.unlistedGroup()), m_defaultProject(documentDefaultProject(store)),
-          m_number(++csvFormatsMade) {}
+          m_number(++csvFormatsMade), m_billing(options.billing),
+          m_billedColumns(billedEntryColumns(options.billing)) {}
 
     // Empty groups add nothing to the document, so they need not be visited.
     static constexpr bool kSkipsEmptyGroups = true;
@@ -109,6 +111,10 @@ public:
             if (column > 0)
                 out += m_separator;
             out.append(kCsvColumns[column].header);
+        }
+        for (const Column<EntryField>& column : m_billedColumns) {
+            out += m_separator;
+            out.append(column.header);
         }
         out.append("\r\n");
     }
@@ -173,6 +179,10 @@ public:
         }
         (std::make_index_sequence<kCsvColumns.size() - kProjectColumns>());
         out.append(fields, static_cast<std::size_t>(cursor - fields));
+        // The columns billing rules add, chosen when the document begins:
+        // without rules a row costs one test more.
+        if (!m_billedColumns.empty())
+            appendBilledFields(out, start, end);
         out.append("\r\n");
     }
 
@@ -180,6 +190,42 @@ public:
     void tail(std::string&) const {}
 
 private:
+    // The billed start, end, duration, hours and amount, each after a separator.
+    void appendBilledFields(PieceText& out, const ShownTime& start, const ShownTime& end) const {
+        const ShownTime billedStart = billedTime(m_billing, start, false);
+        const ShownTime billedEnd = billedTime(m_billing, end, true);
+        std::int64_t seconds = 0;
+        const bool hasDuration = shownDuration(billedStart, billedEnd, seconds);
+        char fields[2 * kDateTimeLength + 3 * kNumberLength + 8];
+        char* cursor = fields;
+        for (const Column<EntryField>& column : m_billedColumns) {
+            *cursor++ = m_separator;
+            switch (column.field) {
+            case EntryField::BilledStart:
+                cursor += putDateTime(cursor, billedStart, ' ');
+                break;
+            case EntryField::BilledEnd:
+                cursor += putDateTime(cursor, billedEnd, ' ');
+                break;
+            case EntryField::BilledDuration:
+                if (hasDuration)
+                    cursor = putDuration(cursor, seconds);
+                break;
+            case EntryField::BilledHours:
+                if (hasDuration)
+                    cursor = putHours(cursor, seconds, m_decimalPoint);
+                break;
+            case EntryField::Amount:
+                if (hasDuration)
+                    cursor = putCents(cursor, billedCents(m_billing, seconds), m_decimalPoint);
+                break;
+            default:
+                break;
+            }
+        }
+        out.append(fields, static_cast<std::size_t>(cursor - fields));
+    }
+
     // A project's fields with their separators; returns the characters replaced.
     std::uint64_t appendProjectFields(std::string& fields, std::size_t project) const {
         std::uint64_t replaced = 0;
@@ -247,6 +293,8 @@ private:
     std::size_t m_defaultProject;
     // Tells this conversion's cached project fields from an earlier one's.
     std::uint64_t m_number;
+    BillingRules m_billing;
+    std::vector<Column<EntryField>> m_billedColumns;
 };
 
 } // namespace

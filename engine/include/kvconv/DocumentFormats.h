@@ -34,8 +34,9 @@ const DocumentFormat& kvxDocumentFormat();
 
 // How a timesheet bills its entries: each entry's start and end rounded to
 // a grid of minutes (a grid of 0 or the mode None: exact times), and with a
-// rate the amount of each row and sum in euros. The other documents keep the
-// exact times.
+// rate the amount of each row and sum in euros. The CSV, the workbook and
+// the ods keep the exact times and add the billed ones in columns of their
+// own; the other documents are as without rules.
 struct BillingRules {
     int roundingMinutes = 0;
     enum class Rounding { None, BeginDownEndUp, Nearest, Down, Up } rounding = Rounding::None;
@@ -68,7 +69,7 @@ struct DocumentOptions {
     // PDF only: the source's file name, for the document's title; the
     // conversion fills it in.
     std::string sourceName;
-    // PDF only: rounding and rate.
+    // PDF, and the added columns of CSV, xlsx and ods: rounding and rate.
     BillingRules billing;
     // What the check of the records looks for; it reports and changes nothing written.
     CheckOptions check;
