@@ -26,5 +26,10 @@ export LSAN_OPTIONS="suppressions=$root/scripts/lsan-suppressions.txt:print_supp
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 build_and_test "${KVCONV_ASAN_BUILD:-$root/build-asan}" KVCONV_SANITIZE
 
+# glib 2.74 hands the memory of its slices from one thread's cache to
+# another's with synchronisation the checker cannot see, so that a layout's
+# lines made on one timesheet's thread look raced by the next one's; from
+# malloc the checker follows every block.
+export G_SLICE=always-malloc
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan-suppressions.txt"
 build_and_test "${KVCONV_TSAN_BUILD:-$root/build-tsan}" KVCONV_THREAD_SANITIZE
