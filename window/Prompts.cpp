@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -186,7 +187,7 @@ public:
     DialogProgressBox& operator=(const DialogProgressBox&) = delete;
 
     void showShare(double share) override {
-        m_dialog->setValue(static_cast<int>(share * kSteps + 0.5));
+        m_dialog->setValue(static_cast<int>(std::lround(share * kSteps)));
     }
 
 private:

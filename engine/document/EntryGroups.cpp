@@ -142,7 +142,9 @@ EntryGroups::EntryGroups(const Store& store, const DocumentOptions& options)
     m_groupStart[unlistedGroup() + 1] = placed;
     allocationPoint();
     m_ordered.reset(new const Entry*[placed]);
-    adviseLargePages(m_ordered.get(), placed * sizeof(const Entry*));
+    // The array holds pointers, so its bytes are pointers' sizes.
+    adviseLargePages(m_ordered.get(),
+                     placed * sizeof(const Entry*)); // NOLINT(bugprone-sizeof-expression)
     parallelFor(parts, [&](std::size_t part) {
         std::vector<std::size_t>& place = next[part];
         PartCounts ignored;

@@ -415,7 +415,7 @@ TEST(RunConversion, AWorkbookWhoseMemoryRunsOutLeavesTheTargetAsItWas) {
         content.entries.push_back({38000.0 + index / 40.0,
                                    38000.0 + index / 40.0 + 0.02,
                                    1 + index % 2,
-                                   std::string(300, 'a' + index % 26),
+                                   std::string(300, static_cast<char>('a' + index % 26)),
                                    {},
                                    {}});
     TempDir dir;

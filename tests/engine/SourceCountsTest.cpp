@@ -166,7 +166,7 @@ TEST(ConversionOfACutSource, IsIncompleteWithItsNotice) {
 // A refused source and a failed one are no document: nothing to tell of one.
 TEST(ConversionOfACutSource, NothingWrittenHasNoNotices) {
     TempDir dir;
-    testing::writeBytes(dir.file("neu.kvf"), signedHeader(2) + "\x01\x00");
+    testing::writeBytes(dir.file("neu.kvf"), signedHeader(2) + std::string("\x01\x00", 2));
     const ConversionOutcome refused = runConversion(dir.file("neu.kvf"), dir.file("neu.kvx"));
     EXPECT_EQ(refused.result, ConversionOutcome::Result::Refused);
     EXPECT_TRUE(refused.notices.empty());

@@ -682,7 +682,7 @@ TEST(TargetFile, AFullDiskLeavesTheOldTargetAndNoTemporaryFile) {
     TempDir dir;
     const std::string diskPath = dir.file("klein");
     fs::create_directory(diskPath);
-    testsupport::SmallDisk disk(diskPath, 64 * 1024);
+    testsupport::SmallDisk disk(diskPath, std::size_t{64} * 1024);
     if (!disk.ready())
         GTEST_SKIP() << disk.why();
 

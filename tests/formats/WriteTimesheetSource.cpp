@@ -61,7 +61,7 @@ Version1Content hostileContent() {
     add(content, april + 8.0 / 24, april + 9.0 / 24, 2, words);
     add(content, april + 1 + 8.0 / 24, april + 1 + 9.0 / 24, 2, std::string(5000, 'W'));
     add(content, april + 2 + 8.0 / 24, april + 2 + 9.0 / 24, 2,
-        std::string("Null\0Byte\x01\x1F\x7F Ende\tTab", 22));
+        std::string("Null\0Byte\x01\x1F\x7F Ende\tTab", 21));
     std::string high = "Hoch:";
     for (int byte = 0x80; byte < 0xA0; ++byte)
         high += static_cast<char>(byte);
