@@ -4,13 +4,13 @@
 #include "DocumentOf.h"
 #include "SourceGenerator.h"
 
-#include "DocumentWriter.h"
-#include "MemoryStream.h"
-#include "SourceLoader.h"
-#include "Store.h"
-#include "Timestamp.h"
-#include "Version1Reader.h"
+#include "document/DocumentWriter.h"
 #include "kvconv/Conversion.h"
+#include "model/Store.h"
+#include "source/MemoryStream.h"
+#include "source/SourceLoader.h"
+#include "source/Version1Reader.h"
+#include "time/Timestamp.h"
 
 #include <benchmark/benchmark.h>
 

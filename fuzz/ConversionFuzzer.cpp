@@ -3,7 +3,7 @@
 // on a file read into memory.
 #include "FuzzSupport.h"
 
-#include "ConversionError.h"
+#include "base/ConversionError.h"
 
 #include <new>
 

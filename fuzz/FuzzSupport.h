@@ -3,14 +3,14 @@
 // and a check that stops the run when a property fails.
 #pragma once
 
-#include "AllocationFailure.h"
 #include "DocumentOf.h"
-#include "DocumentWriter.h"
-#include "MemoryBudget.h"
-#include "SourceFile.h"
-#include "SourceLoader.h"
-#include "Store.h"
+#include "document/DocumentWriter.h"
 #include "kvconv/Conversion.h"
+#include "model/Store.h"
+#include "source/SourceFile.h"
+#include "source/SourceLoader.h"
+#include "system/AllocationFailure.h"
+#include "system/MemoryBudget.h"
 
 #include <atomic>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // XML of the checksum its archive gives.
 #include "FuzzSupport.h"
 
-#include "ConversionError.h"
+#include "base/ConversionError.h"
 
 #include <expat.h>
 #include <nlohmann/json.hpp>

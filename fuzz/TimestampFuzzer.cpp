@@ -1,9 +1,9 @@
 // The timestamp text over every 8-byte value a source file can hold.
 #include "FuzzSupport.h"
 
-#include "ByteOrder.h"
-#include "ConversionError.h"
-#include "Timestamp.h"
+#include "base/ConversionError.h"
+#include "source/ByteOrder.h"
+#include "time/Timestamp.h"
 
 #include <cmath>
 #include <cstdio>

@@ -4,7 +4,7 @@
 // (its low seven bits; 127: none), so that the reader's recovery is fuzzed as well.
 #include "FuzzSupport.h"
 
-#include "ConversionError.h"
+#include "base/ConversionError.h"
 
 #include <new>
 

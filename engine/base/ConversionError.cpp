@@ -1,4 +1,4 @@
-#include "ConversionError.h"
+#include "base/ConversionError.h"
 
 #if defined(_WIN32)
 #include <windows.h>

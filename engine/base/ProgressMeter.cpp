@@ -1,4 +1,4 @@
-#include "ProgressMeter.h"
+#include "base/ProgressMeter.h"
 
 #include <algorithm>
 

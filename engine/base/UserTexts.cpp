@@ -3,7 +3,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "ConversionError.h"
+#include "base/ConversionError.h"
 
 namespace kvconv {
 

@@ -1,8 +1,8 @@
 #include "kvconv/BatchConversion.h"
 
-#include "ConversionError.h"
-#include "Edge.h"
-#include "Parallel.h"
+#include "base/ConversionError.h"
+#include "conversion/Edge.h"
+#include "system/Parallel.h"
 
 #include <atomic>
 #include <exception>

@@ -1,15 +1,15 @@
 #include "kvconv/Conversion.h"
 
-#include "ConversionError.h"
-#include "DocumentWriter.h"
-#include "Edge.h"
-#include "EntryGroups.h"
-#include "FileIdentity.h"
-#include "LegacyReader.h"
-#include "ProgressMeter.h"
-#include "SourceLoader.h"
-#include "TargetFile.h"
-#include "TemporaryFiles.h"
+#include "base/ConversionError.h"
+#include "base/ProgressMeter.h"
+#include "conversion/Edge.h"
+#include "document/DocumentWriter.h"
+#include "document/EntryGroups.h"
+#include "saving/FileIdentity.h"
+#include "saving/TargetFile.h"
+#include "saving/TemporaryFiles.h"
+#include "source/LegacyReader.h"
+#include "source/SourceLoader.h"
 
 #include <algorithm>
 #include <exception>

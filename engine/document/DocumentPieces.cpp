@@ -1,6 +1,6 @@
-#include "DocumentPieces.h"
+#include "document/DocumentPieces.h"
 
-#include "MemoryBudget.h"
+#include "system/MemoryBudget.h"
 
 #include <algorithm>
 #include <new>

@@ -13,11 +13,11 @@
 // the sink when it grows long) and counting replaced characters in `replaced`.
 #pragma once
 
-#include "AllocationFailure.h"
-#include "EntryGroups.h"
-#include "PieceTurns.h"
-#include "StandardText.h"
+#include "document/EntryGroups.h"
+#include "document/PieceTurns.h"
+#include "document/StandardText.h"
 #include "kvconv/DocumentFormats.h"
+#include "system/AllocationFailure.h"
 
 #include <cstddef>
 #include <cstdint>

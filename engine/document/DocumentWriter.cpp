@@ -1,7 +1,7 @@
-#include "DocumentWriter.h"
+#include "document/DocumentWriter.h"
 
-#include "ConversionError.h"
-#include "EntryGroups.h"
+#include "base/ConversionError.h"
+#include "document/EntryGroups.h"
 #include "kvconv/UserTexts.h"
 
 namespace kvconv {

@@ -1,8 +1,8 @@
 // Writing a store as a document, to any sink.
 #pragma once
 
-#include "Store.h"
 #include "kvconv/DocumentFormats.h"
+#include "model/Store.h"
 
 namespace kvconv {
 

@@ -1,10 +1,10 @@
-#include "EntryGroups.h"
+#include "document/EntryGroups.h"
 
-#include "AllocationFailure.h"
-#include "ConversionError.h"
-#include "LargePages.h"
-#include "Parallel.h"
-#include "Timestamp.h"
+#include "base/ConversionError.h"
+#include "system/AllocationFailure.h"
+#include "system/LargePages.h"
+#include "system/Parallel.h"
+#include "time/Timestamp.h"
 
 #include <algorithm>
 #include <string_view>

@@ -2,8 +2,8 @@
 // options' filters applied.
 #pragma once
 
-#include "Store.h"
 #include "kvconv/DocumentFormats.h"
+#include "model/Store.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -4,9 +4,9 @@
 // while one thread hands a piece to the system the others are preparing.
 #pragma once
 
-#include "AllocationFailure.h"
-#include "MemoryBudget.h"
-#include "Parallel.h"
+#include "system/AllocationFailure.h"
+#include "system/MemoryBudget.h"
+#include "system/Parallel.h"
 
 #include <algorithm>
 #include <atomic>

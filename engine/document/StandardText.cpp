@@ -1,6 +1,6 @@
-#include "StandardText.h"
+#include "document/StandardText.h"
 
-#include "DocumentPieces.h"
+#include "document/DocumentPieces.h"
 
 #include <charconv>
 

@@ -5,8 +5,8 @@
 // numbers.
 #pragma once
 
-#include "Store.h"
-#include "Timestamp.h"
+#include "model/Store.h"
+#include "time/Timestamp.h"
 
 #include <array>
 #include <cstddef>

@@ -1,8 +1,8 @@
-#include "Store.h"
+#include "model/Store.h"
 
-#include "AllocationFailure.h"
-#include "LargePages.h"
-#include "MemoryBudget.h"
+#include "system/AllocationFailure.h"
+#include "system/LargePages.h"
+#include "system/MemoryBudget.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "FileIdentity.h"
+#include "saving/FileIdentity.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

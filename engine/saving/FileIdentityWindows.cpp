@@ -1,6 +1,6 @@
-#include "FileIdentity.h"
+#include "saving/FileIdentity.h"
 
-#include "WidePath.h"
+#include "system/WidePath.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "HiddenNames.h"
+#include "saving/HiddenNames.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "PosixFiles.h"
+#include "saving/PosixFiles.h"
 
 #include <climits>
 #include <cstdlib>

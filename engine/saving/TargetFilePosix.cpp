@@ -1,10 +1,10 @@
-#include "TargetFile.h"
+#include "saving/TargetFile.h"
 
-#include "ConversionError.h"
-#include "HiddenNames.h"
-#include "PosixFiles.h"
-#include "Streams.h"
-#include "TemporaryFiles.h"
+#include "base/ConversionError.h"
+#include "saving/HiddenNames.h"
+#include "saving/PosixFiles.h"
+#include "saving/TemporaryFiles.h"
+#include "system/Streams.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "TemporaryFiles.h"
+#include "saving/TemporaryFiles.h"
 
 #include <atomic>
 #include <climits>

@@ -1,11 +1,11 @@
-#include "LegacyReader.h"
+#include "source/LegacyReader.h"
 
-#include "AllocationFailure.h"
-#include "ByteOrder.h"
-#include "MemoryBudget.h"
-#include "Parallel.h"
-#include "ProgressMeter.h"
-#include "SourceFile.h"
+#include "base/ProgressMeter.h"
+#include "source/ByteOrder.h"
+#include "source/SourceFile.h"
+#include "system/AllocationFailure.h"
+#include "system/MemoryBudget.h"
+#include "system/Parallel.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 // The reader of the older source format: headerless 280-byte records.
 #pragma once
 
-#include "SourceReading.h"
-#include "Store.h"
+#include "model/Store.h"
+#include "source/SourceReading.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,10 +1,10 @@
-#include "MemoryStream.h"
+#include "source/MemoryStream.h"
 
-#include "AllocationFailure.h"
-#include "ConversionError.h"
-#include "LargePages.h"
-#include "MemoryBudget.h"
-#include "SourceFile.h"
+#include "base/ConversionError.h"
+#include "source/SourceFile.h"
+#include "system/AllocationFailure.h"
+#include "system/LargePages.h"
+#include "system/MemoryBudget.h"
 
 #include <cstdint>
 #include <new>

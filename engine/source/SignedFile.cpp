@@ -1,7 +1,7 @@
-#include "SignedFile.h"
+#include "source/SignedFile.h"
 
-#include "Version1Reader.h"
 #include "kvconv/UserTexts.h"
+#include "source/Version1Reader.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
 // The six-byte header of a signed source file and the loader of signed files.
 #pragma once
 
-#include "MemoryStream.h"
-#include "SourceReading.h"
-#include "Store.h"
+#include "model/Store.h"
+#include "source/MemoryStream.h"
+#include "source/SourceReading.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
-#include "SourceFile.h"
+#include "source/SourceFile.h"
 
-#include "ConversionError.h"
-#include "Streams.h"
+#include "base/ConversionError.h"
+#include "system/Streams.h"
 
 #include <atomic>
 #include <csignal>

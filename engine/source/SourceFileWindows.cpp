@@ -1,8 +1,8 @@
-#include "SourceFile.h"
+#include "source/SourceFile.h"
 
-#include "ConversionError.h"
-#include "Streams.h"
-#include "WidePath.h"
+#include "base/ConversionError.h"
+#include "system/Streams.h"
+#include "system/WidePath.h"
 
 #include <windows.h>
 

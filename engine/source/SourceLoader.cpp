@@ -1,9 +1,9 @@
-#include "SourceLoader.h"
+#include "source/SourceLoader.h"
 
-#include "LegacyReader.h"
-#include "MemoryStream.h"
-#include "SignedFile.h"
-#include "SourceFile.h"
+#include "source/LegacyReader.h"
+#include "source/MemoryStream.h"
+#include "source/SignedFile.h"
+#include "source/SourceFile.h"
 
 namespace kvconv {
 

@@ -2,9 +2,9 @@
 // the reader that fits it.
 #pragma once
 
-#include "SourceReading.h"
-#include "Store.h"
 #include "kvconv/FileLocation.h"
+#include "model/Store.h"
+#include "source/SourceReading.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "Version1Reader.h"
+#include "source/Version1Reader.h"
 
-#include "AllocationFailure.h"
-#include "ByteOrder.h"
-#include "ProgressMeter.h"
+#include "base/ProgressMeter.h"
+#include "source/ByteOrder.h"
+#include "system/AllocationFailure.h"
 
 #include <algorithm>
 #include <exception>

@@ -1,9 +1,9 @@
 // The reader of the body of a signed file of format version 1.
 #pragma once
 
-#include "MemoryStream.h"
-#include "SourceReading.h"
-#include "Store.h"
+#include "model/Store.h"
+#include "source/MemoryStream.h"
+#include "source/SourceReading.h"
 
 namespace kvconv {
 

@@ -1,4 +1,4 @@
-#include "AllocationFailure.h"
+#include "system/AllocationFailure.h"
 
 #if defined(KVCONV_TESTING)
 

@@ -1,4 +1,4 @@
-#include "LargePages.h"
+#include "system/LargePages.h"
 
 #include <cstdint>
 

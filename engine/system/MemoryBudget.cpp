@@ -1,4 +1,4 @@
-#include "MemoryBudget.h"
+#include "system/MemoryBudget.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "Parallel.h"
+#include "system/Parallel.h"
 
 #include <algorithm>
 #include <thread>

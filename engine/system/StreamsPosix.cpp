@@ -1,4 +1,4 @@
-#include "Streams.h"
+#include "system/Streams.h"
 
 #include <atomic>
 #include <cerrno>

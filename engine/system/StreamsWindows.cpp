@@ -1,4 +1,4 @@
-#include "Streams.h"
+#include "system/Streams.h"
 
 namespace kvconv {
 

@@ -1,4 +1,4 @@
-#include "WidePath.h"
+#include "system/WidePath.h"
 
 #if defined(_WIN32)
 

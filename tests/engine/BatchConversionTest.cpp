@@ -2,9 +2,9 @@
 #include "kvconv/BatchConversion.h"
 
 #include "DocumentOf.h"
-#include "MemoryBudget.h"
 #include "SourceBuilder.h"
 #include "TestFiles.h"
+#include "system/MemoryBudget.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include "SourceBuilder.h"
 #include "SourceGenerator.h"
-#include "TargetFile.h"
 #include "TestFiles.h"
+#include "saving/TargetFile.h"
 
 #include <gtest/gtest.h>
 

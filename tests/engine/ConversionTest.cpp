@@ -1,16 +1,16 @@
 #include "kvconv/Conversion.h"
-#include "SourceLoader.h"
+#include "source/SourceLoader.h"
 
-#include "AllocationFailure.h"
-#include "ConversionError.h"
-#include "Edge.h"
-#include "MemoryBudget.h"
 #include "ReferenceWriter.h"
-#include "SignedFile.h"
 #include "SourceBuilder.h"
-#include "SourceFile.h"
 #include "StreamOf.h"
 #include "TestFiles.h"
+#include "base/ConversionError.h"
+#include "conversion/Edge.h"
+#include "source/SignedFile.h"
+#include "source/SourceFile.h"
+#include "system/AllocationFailure.h"
+#include "system/MemoryBudget.h"
 
 #include <gtest/gtest.h>
 

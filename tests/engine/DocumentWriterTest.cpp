@@ -1,13 +1,13 @@
-#include "DocumentWriter.h"
+#include "document/DocumentWriter.h"
 
-#include "ConversionError.h"
 #include "DocumentOf.h"
-#include "PieceTurns.h"
 #include "ReferenceWriter.h"
 #include "SourceBuilder.h"
 #include "StreamOf.h"
 #include "TestFiles.h"
-#include "Version1Reader.h"
+#include "base/ConversionError.h"
+#include "document/PieceTurns.h"
+#include "source/Version1Reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "LegacyReader.h"
+#include "source/LegacyReader.h"
 
 #include "SourceBuilder.h"
-#include "SourceFile.h"
-#include "SourceLoader.h"
 #include "TestFiles.h"
 #include "kvconv/Conversion.h"
+#include "source/SourceFile.h"
+#include "source/SourceLoader.h"
 
 #include <gtest/gtest.h>
 

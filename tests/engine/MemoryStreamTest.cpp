@@ -1,10 +1,10 @@
-#include "MemoryStream.h"
+#include "source/MemoryStream.h"
 
-#include "ConversionError.h"
-#include "MemoryBudget.h"
-#include "SourceFile.h"
 #include "StreamOf.h"
 #include "TestFiles.h"
+#include "base/ConversionError.h"
+#include "source/SourceFile.h"
+#include "system/MemoryBudget.h"
 
 #include <gtest/gtest.h>
 

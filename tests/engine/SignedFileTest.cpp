@@ -1,4 +1,4 @@
-#include "SignedFile.h"
+#include "source/SignedFile.h"
 
 #include "SourceBuilder.h"
 #include "StreamOf.h"

@@ -1,13 +1,13 @@
 // What a source announced and how much of it its data held, as the readers
 // report it, and what a conversion makes of that: the result and its notices.
-#include "EntryGroups.h"
 #include "SourceBuilder.h"
-#include "SourceLoader.h"
 #include "StreamOf.h"
 #include "TestFiles.h"
-#include "Version1Reader.h"
+#include "document/EntryGroups.h"
 #include "kvconv/Conversion.h"
 #include "kvconv/DocumentFormats.h"
+#include "source/SourceLoader.h"
+#include "source/Version1Reader.h"
 
 #include <gtest/gtest.h>
 

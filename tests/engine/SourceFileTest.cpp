@@ -1,7 +1,7 @@
-#include "SourceFile.h"
+#include "source/SourceFile.h"
 
-#include "ConversionError.h"
 #include "TestFiles.h"
+#include "base/ConversionError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "Store.h"
+#include "model/Store.h"
 
-#include "MemoryBudget.h"
 #include "StreamOf.h"
+#include "system/MemoryBudget.h"
 
 #include <gtest/gtest.h>
 

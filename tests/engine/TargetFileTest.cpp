@@ -1,13 +1,13 @@
-#include "TargetFile.h"
-#include "TemporaryFiles.h"
+#include "saving/TargetFile.h"
+#include "saving/TemporaryFiles.h"
 
-#include "ConversionError.h"
 #include "DocumentOf.h"
 #include "ReferenceWriter.h"
 #include "SmallDisk.h"
-#include "SourceFile.h"
-#include "Streams.h"
 #include "TestFiles.h"
+#include "base/ConversionError.h"
+#include "source/SourceFile.h"
+#include "system/Streams.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "Version1Reader.h"
+#include "source/Version1Reader.h"
 
-#include "AllocationFailure.h"
-#include "MemoryBudget.h"
 #include "SourceBuilder.h"
 #include "StreamOf.h"
 #include "TestFiles.h"
+#include "system/AllocationFailure.h"
+#include "system/MemoryBudget.h"
 
 #include <gtest/gtest.h>
 

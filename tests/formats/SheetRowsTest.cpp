@@ -5,8 +5,8 @@
 // with openpyxl, pandas and Python's zipfile.
 #include "ChildProcess.h"
 #include "DocumentOf.h"
-#include "Sheets.h"
 #include "TestFiles.h"
+#include "document/spreadsheet/Sheets.h"
 
 #include <gtest/gtest.h>
 

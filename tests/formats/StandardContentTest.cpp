@@ -3,10 +3,10 @@
 // durations that add up, and CSV texts a spreadsheet cannot run. Read back
 // with expat, nlohmann's JSON parser and an RFC 4180 reader.
 #include "CsvRows.h"
-#include "DocumentWriter.h"
-#include "EntryGroups.h"
-#include "Timestamp.h"
+#include "document/DocumentWriter.h"
+#include "document/EntryGroups.h"
 #include "kvconv/UserTexts.h"
+#include "time/Timestamp.h"
 
 #include <expat.h>
 #include <gtest/gtest.h>

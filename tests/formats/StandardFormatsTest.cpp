@@ -1,12 +1,12 @@
 // The XML, CSV and JSON documents, read back with real parsers and compared
 // with the store, value by value.
-#include "ConversionError.h"
 #include "CsvRows.h"
 #include "DocumentOf.h"
-#include "DocumentWriter.h"
 #include "ReferenceWriter.h"
 #include "TestFiles.h"
-#include "Timestamp.h"
+#include "base/ConversionError.h"
+#include "document/DocumentWriter.h"
+#include "time/Timestamp.h"
 
 #include <expat.h>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // different deflaters, empty parts and members, stored members, none with a
 // zip64 field it does not need. An archive past 4 GiB, written sparse, is read
 // back by zipfile, unzip and 7z.
-#include "ZipArchive.h"
+#include "document/spreadsheet/ZipArchive.h"
 #include "ChildProcess.h"
 #include "DocumentOf.h"
 #include "TestFiles.h"

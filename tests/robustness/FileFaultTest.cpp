@@ -2,11 +2,11 @@
 // be read. Each ends with its error text and the cause the system gave, with
 // the German line of help that names the file, leaves an existing target byte
 // for byte as it was and leaves no temporary file behind.
-#include "ConversionError.h"
 #include "SmallDisk.h"
 #include "SourceBuilder.h"
 #include "SourceGenerator.h"
 #include "TestFiles.h"
+#include "base/ConversionError.h"
 #include "kvconv/Conversion.h"
 
 #include <gtest/gtest.h>

@@ -4,10 +4,10 @@
 // number of 2^31 - 1 end with the out-of-memory error under each, instead of
 // the system ending the process.
 #include "ChildProcess.h"
-#include "MemoryBudget.h"
 #include "SourceBuilder.h"
 #include "SourceGenerator.h"
 #include "TestFiles.h"
+#include "system/MemoryBudget.h"
 
 #include <gtest/gtest.h>
 

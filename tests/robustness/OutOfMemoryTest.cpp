@@ -3,18 +3,18 @@
 // with the out-of-memory error, and the target is never touched. The points
 // lie in taking a source into memory, the store's lists and kept texts, the
 // generated captions, and the writer's grouping and pieces.
-#include "AllocationFailure.h"
-#include "ConversionError.h"
-#include "MemoryStream.h"
 #include "ReferenceWriter.h"
 #include "SourceBuilder.h"
-#include "SourceFile.h"
 #include "SourceGenerator.h"
-#include "SourceLoader.h"
 #include "StreamOf.h"
 #include "TestFiles.h"
-#include "Version1Reader.h"
+#include "base/ConversionError.h"
 #include "kvconv/Conversion.h"
+#include "source/MemoryStream.h"
+#include "source/SourceFile.h"
+#include "source/SourceLoader.h"
+#include "source/Version1Reader.h"
+#include "system/AllocationFailure.h"
 
 #include <gtest/gtest.h>
 

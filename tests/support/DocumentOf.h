@@ -2,9 +2,9 @@
 // and benchmarks.
 #pragma once
 
-#include "DocumentWriter.h"
-#include "EntryGroups.h"
-#include "TargetFile.h"
+#include "document/DocumentWriter.h"
+#include "document/EntryGroups.h"
+#include "saving/TargetFile.h"
 
 #include <stdexcept>
 #include <string>

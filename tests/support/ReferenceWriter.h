@@ -6,9 +6,9 @@
 #pragma once
 
 #include "DocumentOf.h"
-#include "DocumentWriter.h"
-#include "Store.h"
-#include "Timestamp.h"
+#include "document/DocumentWriter.h"
+#include "model/Store.h"
+#include "time/Timestamp.h"
 
 #include <algorithm>
 #include <cstddef>

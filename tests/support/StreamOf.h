@@ -2,7 +2,7 @@
 // hand a reader its input without a file. Standard C++ only.
 #pragma once
 
-#include "MemoryStream.h"
+#include "source/MemoryStream.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,10 +1,10 @@
 // Scratch files for the engine's tests and the knobs they turn.
 #pragma once
 
-#include "AllocationFailure.h"
-#include "MemoryBudget.h"
-#include "SourceFile.h"
 #include "kvconv/UserTexts.h"
+#include "source/SourceFile.h"
+#include "system/AllocationFailure.h"
+#include "system/MemoryBudget.h"
 
 #include <gtest/gtest.h>
 

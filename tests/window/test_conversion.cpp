@@ -1,13 +1,13 @@
 // Conversions started from the window, with every box it shows written down.
-#include "AllocationFailure.h"
-#include "ConversionError.h"
 #include "ErrorBox.h"
 #include "MainForm.h"
-#include "MemoryBudget.h"
 #include "TestSupport.h"
+#include "base/ConversionError.h"
 #include "kvconv/Conversion.h"
 #include "kvconv/DocumentFormats.h"
 #include "kvconv/UserTexts.h"
+#include "system/AllocationFailure.h"
+#include "system/MemoryBudget.h"
 
 #include <QDir>
 #include <QLineEdit>

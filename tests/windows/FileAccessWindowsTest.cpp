@@ -1,10 +1,10 @@
 // What the file layer must do on Windows beyond what every platform shares:
 // paths outside the ANSI code page, paths in it, and the replace of a target
 // that is read-only or held open by someone else.
-#include "ConversionError.h"
-#include "Store.h"
 #include "WideTempDir.h"
+#include "base/ConversionError.h"
 #include "kvconv/Conversion.h"
+#include "model/Store.h"
 
 #include <gtest/gtest.h>
 

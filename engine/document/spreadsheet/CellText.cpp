@@ -1,6 +1,6 @@
-#include "CellText.h"
+#include "document/spreadsheet/CellText.h"
 
-#include "StandardText.h"
+#include "document/StandardText.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,9 +1,9 @@
-#include "MonthlySums.h"
+#include "document/spreadsheet/MonthlySums.h"
 
-#include "AllocationFailure.h"
-#include "MemoryBudget.h"
-#include "Parallel.h"
-#include "SheetXml.h"
+#include "document/spreadsheet/XlsxSheetXml.h"
+#include "system/AllocationFailure.h"
+#include "system/MemoryBudget.h"
+#include "system/Parallel.h"
 
 #include <algorithm>
 #include <atomic>

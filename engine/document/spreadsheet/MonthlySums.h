@@ -4,7 +4,7 @@
 // more than one.
 #pragma once
 
-#include "EntryGroups.h"
+#include "document/EntryGroups.h"
 
 #include <cstdint>
 #include <vector>

@@ -6,15 +6,15 @@
 // straight to the sink. Every table is in one member, content.xml: its rows
 // are formatted and deflated in pieces on all processors and handed on in
 // order, as the workbook's sheets are.
-#include "EntryGroups.h"
-#include "MonthlySums.h"
-#include "OdsPackageParts.h"
-#include "OdsSheetXml.h"
-#include "SheetCaptions.h"
-#include "SheetPieces.h"
-#include "SheetXml.h"
-#include "Sheets.h"
-#include "ZipArchive.h"
+#include "document/EntryGroups.h"
+#include "document/spreadsheet/MonthlySums.h"
+#include "document/spreadsheet/OdsPackageParts.h"
+#include "document/spreadsheet/OdsSheetXml.h"
+#include "document/spreadsheet/SheetCaptions.h"
+#include "document/spreadsheet/SheetPieces.h"
+#include "document/spreadsheet/Sheets.h"
+#include "document/spreadsheet/XlsxSheetXml.h"
+#include "document/spreadsheet/ZipArchive.h"
 #include "kvconv/DocumentFormats.h"
 
 #include <string>

@@ -1,6 +1,6 @@
-#include "OdsPackageParts.h"
+#include "document/spreadsheet/OdsPackageParts.h"
 
-#include "SheetXml.h"
+#include "document/spreadsheet/XlsxSheetXml.h"
 
 #include <string_view>
 

@@ -3,7 +3,7 @@
 // table's header row in view, and the manifest that lists them.
 #pragma once
 
-#include "ZipArchive.h"
+#include "document/spreadsheet/ZipArchive.h"
 
 #include <span>
 #include <string>

@@ -1,6 +1,6 @@
-#include "OdsSheetXml.h"
+#include "document/spreadsheet/OdsSheetXml.h"
 
-#include "SheetXml.h"
+#include "document/spreadsheet/XlsxSheetXml.h"
 
 #include <algorithm>
 #include <charconv>

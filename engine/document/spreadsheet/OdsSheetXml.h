@@ -3,9 +3,9 @@
 // number, date and text cells, and the filters after the last table.
 #pragma once
 
-#include "CellText.h"
-#include "SheetXml.h"
-#include "StandardText.h"
+#include "document/StandardText.h"
+#include "document/spreadsheet/CellText.h"
+#include "document/spreadsheet/XlsxSheetXml.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // are cut into pieces of about the same size.
 #pragma once
 
-#include "Store.h"
+#include "model/Store.h"
 
 #include <cstddef>
 #include <cstdint>

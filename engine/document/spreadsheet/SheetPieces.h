@@ -2,10 +2,10 @@
 // processors and handed to the zip archive in order.
 #pragma once
 
-#include "AllocationFailure.h"
-#include "PieceTurns.h"
-#include "ZipArchive.h"
+#include "document/PieceTurns.h"
+#include "document/spreadsheet/ZipArchive.h"
 #include "kvconv/DocumentFormats.h"
+#include "system/AllocationFailure.h"
 
 #include <cstddef>
 #include <cstdint>

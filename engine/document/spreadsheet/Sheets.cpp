@@ -1,4 +1,4 @@
-#include "Sheets.h"
+#include "document/spreadsheet/Sheets.h"
 
 #if defined(KVCONV_TESTING)
 #include <atomic>

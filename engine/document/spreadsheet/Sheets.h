@@ -3,7 +3,7 @@
 // holds, then the monthly sums on "Summen", continued on "Summen 2" and so on.
 #pragma once
 
-#include "Columns.h"
+#include "document/Columns.h"
 
 #include <array>
 #include <cstddef>

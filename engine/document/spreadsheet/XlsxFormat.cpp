@@ -5,14 +5,14 @@
 // The workbook is a zip archive of XML parts, written straight to the sink as
 // every format is. The sheets' rows are formatted and deflated in pieces on
 // all processors and handed on in order, as the other formats' pieces are.
-#include "EntryGroups.h"
-#include "MonthlySums.h"
-#include "PackageParts.h"
-#include "SheetCaptions.h"
-#include "SheetPieces.h"
-#include "SheetXml.h"
-#include "Sheets.h"
-#include "ZipArchive.h"
+#include "document/EntryGroups.h"
+#include "document/spreadsheet/MonthlySums.h"
+#include "document/spreadsheet/SheetCaptions.h"
+#include "document/spreadsheet/SheetPieces.h"
+#include "document/spreadsheet/Sheets.h"
+#include "document/spreadsheet/XlsxPackageParts.h"
+#include "document/spreadsheet/XlsxSheetXml.h"
+#include "document/spreadsheet/ZipArchive.h"
 #include "kvconv/DocumentFormats.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "ZipArchive.h"
+#include "document/spreadsheet/ZipArchive.h"
 
-#include "ConversionError.h"
+#include "base/ConversionError.h"
 #include "kvconv/UserTexts.h"
 
 #define ZLIB_CONST

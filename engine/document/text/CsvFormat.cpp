@@ -5,9 +5,9 @@
 // isGuarded), unless the options ask for raw texts. Control bytes other than
 // tab, LF and CR, which spreadsheets and data-frame readers drop or stop at,
 // become U+FFFD.
-#include "Columns.h"
-#include "DocumentPieces.h"
-#include "StandardText.h"
+#include "document/Columns.h"
+#include "document/DocumentPieces.h"
+#include "document/StandardText.h"
 
 #include <array>
 #include <atomic>

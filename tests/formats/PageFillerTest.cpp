@@ -1,7 +1,7 @@
 // Where the timesheet's page break falls: rows fill a page's body, a row
 // goes whole to the next page when it does not fit, and only a row taller
 // than a page is split, between two of its lines.
-#include "TimesheetPages.h"
+#include "document/timesheet/PageFiller.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "PackageParts.h"
+#include "document/spreadsheet/XlsxPackageParts.h"
 
-#include "SheetXml.h"
+#include "document/spreadsheet/XlsxSheetXml.h"
 
 namespace kvconv {
 

@@ -2,8 +2,8 @@
 // declared UTF-8; characters XML 1.0 forbids become U+FFFD. Each item also
 // carries its duration in seconds; entries of no listed project follow the
 // last project, directly in <data>, each item with its project number.
-#include "DocumentPieces.h"
-#include "StandardText.h"
+#include "document/DocumentPieces.h"
+#include "document/StandardText.h"
 
 namespace kvconv {
 

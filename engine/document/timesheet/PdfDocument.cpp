@@ -1,7 +1,7 @@
-#include "TimesheetDrawing.h"
+#include "document/timesheet/PdfDocument.h"
 
-#include "ConversionError.h"
-#include "TimesheetLayout.h"
+#include "base/ConversionError.h"
+#include "document/timesheet/TimesheetLayout.h"
 
 #include <cairo-pdf.h>
 #include <pango/pangocairo.h>

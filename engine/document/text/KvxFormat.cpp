@@ -1,9 +1,9 @@
 // The .kvx document, byte for byte as the programs that read it expect:
 // captions and comments go in unchanged, without escaping.
-#include "DocumentPieces.h"
-#include "StandardText.h"
-#include "Store.h"
-#include "Timestamp.h"
+#include "document/DocumentPieces.h"
+#include "document/StandardText.h"
+#include "model/Store.h"
+#include "time/Timestamp.h"
 
 #include <cstring>
 #include <string_view>

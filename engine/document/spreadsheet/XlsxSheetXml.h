@@ -3,8 +3,8 @@
 // date numbers of a spreadsheet.
 #pragma once
 
-#include "CellText.h"
-#include "StandardText.h"
+#include "document/StandardText.h"
+#include "document/spreadsheet/CellText.h"
 
 #include <charconv>
 #include <cstddef>

@@ -3,7 +3,7 @@
 // names and filter ranges, its relations and the cell formats after them.
 #pragma once
 
-#include "ZipArchive.h"
+#include "document/spreadsheet/ZipArchive.h"
 
 #include <cstddef>
 #include <string>

@@ -1,4 +1,4 @@
-#include "SheetXml.h"
+#include "document/spreadsheet/XlsxSheetXml.h"
 
 namespace kvconv {
 

@@ -9,11 +9,11 @@
 //
 // Each timesheet is laid out twice: once to count its pages, once to draw
 // them, so that memory holds one page at a time, however long the document.
-#include "EntryGroups.h"
-#include "StandardText.h"
-#include "TimesheetDrawing.h"
-#include "TimesheetLayout.h"
-#include "TimesheetPages.h"
+#include "document/EntryGroups.h"
+#include "document/StandardText.h"
+#include "document/timesheet/PageFiller.h"
+#include "document/timesheet/PdfDocument.h"
+#include "document/timesheet/TimesheetLayout.h"
 
 #include <glib.h>
 

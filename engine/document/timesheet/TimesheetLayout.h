@@ -1,10 +1,10 @@
 // The timesheet's texts laid out with pango: the page's geometry, the fonts,
 // and the lines a text takes in a width. What is laid out here is drawn as
-// it was measured (TimesheetDrawing.h); the page break is decided in
-// TimesheetPages.h.
+// it was measured (PdfDocument.h); the page break is decided in
+// PageFiller.h.
 #pragma once
 
-#include "StandardText.h"
+#include "document/StandardText.h"
 
 #include <cairo.h>
 #include <pango/pango.h>

@@ -1,4 +1,4 @@
-#include "TimesheetLayout.h"
+#include "document/timesheet/TimesheetLayout.h"
 
 #include <pango/pangocairo.h>
 

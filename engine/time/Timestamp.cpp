@@ -1,6 +1,6 @@
-#include "Timestamp.h"
+#include "time/Timestamp.h"
 
-#include "ConversionError.h"
+#include "base/ConversionError.h"
 
 #include <bit>
 #include <cfloat>

@@ -1,8 +1,8 @@
 // JSON: one object with the default project, the projects and the entries;
 // entries of no listed project come last and carry their own number. Control
 // characters below 0x20 are escaped; DEL and C1 become U+FFFD.
-#include "DocumentPieces.h"
-#include "StandardText.h"
+#include "document/DocumentPieces.h"
+#include "document/StandardText.h"
 
 namespace kvconv {
 
