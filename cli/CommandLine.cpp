@@ -124,7 +124,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             const DocumentFormat* format = findDocumentFormat(*value);
             if (format == nullptr)
                 return wrongCall(kTextUnknownFormat + *value);
-            if (format->write == nullptr)
+            if (!format->writable())
                 return wrongCall(unavailableFormatText(format->name, format->libraries));
             line.options.format = format;
             line.formatGiven = true;
@@ -176,7 +176,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         return wrongCall(kTextWrongPathCount);
     if (!line.formatGiven)
         if (const DocumentFormat* format = findDocumentFormatOfPath(line.paths[1])) {
-            if (format->write == nullptr)
+            if (!format->writable())
                 return wrongCall(unavailableFormatText(format->name, format->libraries));
             line.options.format = format;
         }

@@ -5,6 +5,7 @@
 #include "conversion/Edge.h"
 #include "document/DocumentWriter.h"
 #include "document/EntryGroups.h"
+#include "document/FormatWriters.h"
 #include "saving/FileIdentity.h"
 #include "saving/TargetFile.h"
 #include "saving/TemporaryFiles.h"
@@ -162,7 +163,7 @@ void convert(const FileLocation& source, const FileLocation& target,
     progress.beginWriting(groups.size());
     TargetFile file(target);
     TargetFileSink sink(file, progress);
-    outcome.document = options.format->write(store, groups, options, sink);
+    outcome.document = options.format->writer->write(store, groups, options, sink);
     checkSource();
     // The last moment at which a stop still leaves the old target in place.
     progress.checkStop();

@@ -13,6 +13,7 @@
 // the sink when it grows long) and counting replaced characters in `replaced`.
 #pragma once
 
+#include "document/DocumentSink.h"
 #include "document/EntryGroups.h"
 #include "document/PieceTurns.h"
 #include "document/StandardText.h"

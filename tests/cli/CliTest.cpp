@@ -791,7 +791,7 @@ TEST_F(CliTest, ABinaryDocumentIsNotWrittenToATerminal) {
         GTEST_SKIP() << "needs script(1) and the native program";
     write(path("zeit.kvf"), exampleSource());
     for (const kvconv::DocumentFormat& format : kvconv::documentFormats()) {
-        if (format.write == nullptr)
+        if (!format.writable())
             continue;
         const std::string name(format.name);
         SCOPED_TRACE(name);

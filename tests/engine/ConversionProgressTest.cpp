@@ -288,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StopRequest,
 // source is smaller, as a page takes longer than a piece of the others.
 TEST(TimesheetProgress, ToldPageByPageAndStoppedBetweenPages) {
     const DocumentOptions options = optionsFor("pdf");
-    if (options.format->write == nullptr)
+    if (!options.format->writable())
         GTEST_SKIP() << "this build cannot write the timesheet";
     constexpr std::uint32_t kSheetEntries = 800;
     TempDir dir;

@@ -7,6 +7,7 @@
 #include "TestFiles.h"
 #include "base/ConversionError.h"
 #include "conversion/Edge.h"
+#include "document/FormatWriters.h"
 #include "source/SignedFile.h"
 #include "source/SourceFile.h"
 #include "system/AllocationFailure.h"
@@ -406,7 +407,7 @@ TEST(RunConversion, AFailureInsideTheBodyIsReportedBeforeCompletion) {
 TEST(RunConversion, AWorkbookWhoseMemoryRunsOutLeavesTheTargetAsItWas) {
     const DocumentFormat* workbook = findDocumentFormat("xlsx");
     ASSERT_NE(workbook, nullptr);
-    if (workbook->write == nullptr)
+    if (!workbook->writable())
         GTEST_SKIP() << "this build cannot write the workbook";
     // Enough rows for several pieces, of two projects and a few months.
     Version1Content content;
@@ -787,7 +788,8 @@ TEST(RunConversion, AnyExceptionAtItsEdgeIsAFailureWithItsText) {
     for (const Thrown& each : cases) {
         writeBytes(dir.file("a.kvx"), kOldTarget);
         DocumentFormat throwing = kvxDocumentFormat();
-        throwing.write = each.write;
+        const DocumentWriter writer{each.write};
+        throwing.writer = &writer;
         DocumentOptions options;
         options.format = &throwing;
         ConversionOutcome outcome;

@@ -4,6 +4,7 @@
 #include "StreamOf.h"
 #include "TestFiles.h"
 #include "document/EntryGroups.h"
+#include "document/FormatWriters.h"
 #include "kvconv/Conversion.h"
 #include "kvconv/DocumentFormats.h"
 #include "source/SourceLoader.h"
@@ -219,9 +220,9 @@ DocumentCounts writeCountingDocument(const Store&, const EntryGroups&, const Doc
 TEST(ConversionNotices, OneLineForEachKindInOrder) {
     TempDir dir;
     testing::writeBytes(dir.file("alt.kvf"), legacyFile({{38000.25, 38000.5, "a", 0, 0}}) + "xy");
-    const DocumentFormat counting{
-        "test", ".tst", "", "", writeCountingDocument, false, kTextControlCharacters,
-        false,  false,  ""};
+    const DocumentWriter writer{writeCountingDocument};
+    const DocumentFormat counting{"test", ".tst", "", "", &writer, false, kTextControlCharacters,
+                                  false,  false,  ""};
     DocumentOptions options;
     options.format = &counting;
     const ConversionOutcome outcome =

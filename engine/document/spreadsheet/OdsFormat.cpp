@@ -7,6 +7,7 @@
 // are formatted and deflated in pieces on all processors and handed on in
 // order, as the workbook's sheets are.
 #include "document/EntryGroups.h"
+#include "document/FormatWriters.h"
 #include "document/spreadsheet/MonthlySums.h"
 #include "document/spreadsheet/OdsPackageParts.h"
 #include "document/spreadsheet/OdsSheetXml.h"

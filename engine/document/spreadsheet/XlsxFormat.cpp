@@ -6,6 +6,7 @@
 // every format is. The sheets' rows are formatted and deflated in pieces on
 // all processors and handed on in order, as the other formats' pieces are.
 #include "document/EntryGroups.h"
+#include "document/FormatWriters.h"
 #include "document/spreadsheet/MonthlySums.h"
 #include "document/spreadsheet/SheetCaptions.h"
 #include "document/spreadsheet/SheetPieces.h"

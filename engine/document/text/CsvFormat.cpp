@@ -7,6 +7,7 @@
 // become U+FFFD.
 #include "document/Columns.h"
 #include "document/DocumentPieces.h"
+#include "document/FormatWriters.h"
 #include "document/StandardText.h"
 
 #include <array>

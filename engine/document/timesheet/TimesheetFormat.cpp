@@ -10,6 +10,7 @@
 // Each timesheet is laid out twice: once to count its pages, once to draw
 // them, so that memory holds one page at a time, however long the document.
 #include "document/EntryGroups.h"
+#include "document/FormatWriters.h"
 #include "document/StandardText.h"
 #include "document/timesheet/PageFiller.h"
 #include "document/timesheet/PdfDocument.h"

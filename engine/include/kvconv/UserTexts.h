@@ -91,22 +91,6 @@ std::string fileErrorHelpText(const FileError& error);
 std::string sameFileText(const std::string& source, const std::string& target);
 std::string sourceIsTerminalText(const std::string& path);
 
-// --- The save dialog's filter of each document format, patterns included ---
-inline const char* const kTextFilterKvx = "Kalvor XML File (*.kvx)";
-inline const char* const kTextFilterXml = "XML-Dokument (*.xml)";
-inline const char* const kTextFilterCsv = "CSV-Tabelle (*.csv)";
-inline const char* const kTextFilterJson = "JSON-Dokument (*.json)";
-inline const char* const kTextFilterXlsx = "Excel-Arbeitsmappe (*.xlsx)";
-inline const char* const kTextFilterPdf = "Stundennachweis (*.pdf)";
-inline const char* const kTextFilterOds = "OpenDocument-Tabelle (*.ods)";
-// --- The name of each document format in a sentence ---
-inline const char* const kTextNameKvx = "Kalvor-XML-Dokument";
-inline const char* const kTextNameXml = "XML-Dokument";
-inline const char* const kTextNameCsv = "CSV-Tabelle";
-inline const char* const kTextNameJson = "JSON-Dokument";
-inline const char* const kTextNameXlsx = "Excel-Arbeitsmappe";
-inline const char* const kTextNamePdf = "PDF-Stundennachweis";
-inline const char* const kTextNameOds = "OpenDocument-Tabelle";
 // A format this build cannot write, named but refused.
 std::string unavailableFormatText(std::string_view format, std::string_view libraries);
 
