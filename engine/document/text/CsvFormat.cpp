@@ -11,7 +11,6 @@
 #include "document/StandardText.h"
 
 #include <array>
-#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -80,26 +79,24 @@ bool isGuarded(std::string_view text) {
     }
 }
 
-// The project fields of the group a thread writes, made when its first
-// entry of that group comes: made for every listed project ahead, they
-// would take more memory than the document's entries where a source lists
-// millions of projects.
-struct ProjectFieldsCache {
-    std::uint64_t format = 0; // the CsvFormat they were made for (its number)
-    std::size_t group = 0;
-    std::string fields;
-    std::uint64_t replaced = 0;
-};
-
-std::atomic<std::uint64_t> csvFormatsMade{0};
-
 class CsvFormat {
 public:
+    // The project fields of the group a thread writes, made when its first
+    // entry of that group comes: made for every listed project ahead, they
+    // would take more memory than the document's entries where a source lists
+    // millions of projects.
+    struct ThreadState {
+        bool made = false;
+        std::size_t group = 0;
+        std::string fields;
+        std::uint64_t replaced = 0;
+    };
+
     CsvFormat(const Store& store, const EntryGroups& groups, const DocumentOptions& options)
         : m_store(store), m_separator(options.csvSeparator),
           m_decimalPoint(m_separator == ';' ? ',' : '.'), m_raw(options.csvRaw),
-          m_unlistedGroup(groups.unlistedGroup()), m_defaultProject(documentDefaultProject(store)),
-          m_number(++csvFormatsMade) {}
+          m_unlistedGroup(groups.unlistedGroup()), m_defaultProject(documentDefaultProject(store)) {
+    }
 
     // Empty groups add nothing to the document, so they need not be visited.
     static constexpr bool kSkipsEmptyGroups = true;
@@ -117,17 +114,16 @@ public:
     void projectStart(std::string&, std::size_t, std::uint64_t&) const {}
 
     void item(PieceText& out, const Entry& entry, std::size_t group, std::size_t,
-              std::uint64_t& replaced) const {
+              std::uint64_t& replaced, ThreadState& cache) const {
         if (group == m_unlistedGroup) {
             appendUnlistedProjectFields(out, entry.project);
         } else {
             // A group's entries follow each other within a piece.
-            thread_local ProjectFieldsCache cache;
-            if (cache.format != m_number || cache.group != group) {
-                cache.format = 0;
+            if (!cache.made || cache.group != group) {
+                cache.made = false;
                 cache.fields.clear();
                 cache.replaced = appendProjectFields(cache.fields, group);
-                cache.format = m_number;
+                cache.made = true;
                 cache.group = group;
             }
             out.append(cache.fields);
@@ -246,8 +242,6 @@ private:
     bool m_raw;
     std::size_t m_unlistedGroup;
     std::size_t m_defaultProject;
-    // Tells this conversion's cached project fields from an earlier one's.
-    std::uint64_t m_number;
 };
 
 } // namespace
