@@ -1,5 +1,5 @@
 // The columns of the tables the standard formats write, the CSV's rows and
-// the workbook's sheets: each column's header and what its cells hold, in the
+// the spreadsheets' sheets (xlsx and ods): each column's header and what its cells hold, in the
 // order the columns stand. A format's header row and its cells are both made
 // from its list, so a column is named in one place.
 #pragma once

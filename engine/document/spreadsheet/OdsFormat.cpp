@@ -1,11 +1,11 @@
-// The OpenDocument spreadsheet: the sheets of Sheets.h with the workbook's
+// The OpenDocument spreadsheet: the sheets of Sheets.h with the xlsx workbook's
 // columns and sums, dates and times as date values, durations and hours as
 // numbers with their display styles, every text a string, never a formula.
 //
 // The package is a zip archive, its media type first and stored, written
 // straight to the sink. Every table is in one member, content.xml: its rows
 // are formatted and deflated in pieces on all processors and handed on in
-// order, as the workbook's sheets are.
+// order, as the xlsx workbook's sheets are.
 #include "document/EntryGroups.h"
 #include "document/FormatWriters.h"
 #include "document/spreadsheet/MonthlySums.h"

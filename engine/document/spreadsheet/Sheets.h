@@ -1,4 +1,4 @@
-// The sheets of a workbook, whatever its file format: the entries' rows on
+// The sheets of a spreadsheet, xlsx or ods alike: the entries' rows on
 // "Einträge", continued on "Einträge 2" and so on past the rows one sheet
 // holds, then the monthly sums on "Summen", continued on "Summen 2" and so on.
 #pragma once

@@ -55,7 +55,7 @@ struct DocumentCounts {
     // Times outside the years 1 to 9999, which a standard format writes empty
     // (no reader of dates takes them).
     std::uint64_t timesWithoutDate = 0;
-    // Texts longer than a workbook's cell holds (32 767 characters), cut to it.
+    // Texts longer than a spreadsheet's cell holds (32 767 characters), cut to it.
     std::uint64_t textsCut = 0;
 };
 

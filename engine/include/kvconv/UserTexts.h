@@ -56,7 +56,7 @@ std::string timesWithoutDateText(std::uint64_t count);
 // names them as the format's row of the table does.
 inline const char* const kTextControlCharacters = "Steuerzeichen";
 std::string replacedCharactersText(std::uint64_t count, std::string_view replaced);
-// Texts longer than a workbook's cell holds.
+// Texts longer than a spreadsheet's cell holds.
 std::string cutTextsText(std::uint64_t count);
 // Hints of a selection: no failure, an empty result is a result.
 std::string unknownProjectText(std::int32_t project);
