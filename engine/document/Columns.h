@@ -32,7 +32,9 @@ enum class MonthField : std::uint8_t {
     Hours,
 };
 
-template <typename Field> struct Column {
+// A column of a table that shows one field of its rows (the timesheet's page
+// has columns of its own, TimesheetLayout.h's Column).
+template <typename Field> struct FieldColumn {
     std::string_view header;
     Field field;
     bool wide = false; // a text column given more room where a format has widths

@@ -148,7 +148,7 @@ private:
             std::int64_t seconds = 0;
             const bool hasDuration = shownDuration(start, end, seconds);
             OdsRowWriter row(out);
-            for (const Column<EntryField>& column : kEntriesColumns) {
+            for (const FieldColumn<EntryField>& column : kEntriesColumns) {
                 switch (column.field) {
                 case EntryField::ProjectNumber:
                     row.integer(project);
@@ -202,7 +202,7 @@ private:
         for (std::size_t at = piece.begin; at < piece.end; ++at) {
             const MonthRow& sum = months[first + at];
             OdsRowWriter row(out);
-            for (const Column<MonthField>& column : kSumsColumns) {
+            for (const FieldColumn<MonthField>& column : kSumsColumns) {
                 switch (column.field) {
                 case MonthField::ProjectNumber:
                     row.integer(sum.project);

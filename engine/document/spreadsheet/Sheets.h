@@ -42,7 +42,7 @@ std::string entriesSheetName(std::size_t sheet);
 std::string sumsSheetName(std::size_t sheet);
 
 // The columns of the entries' sheets and of the sums' sheet.
-inline constexpr std::array<Column<EntryField>, 8> kEntriesColumns = {{
+inline constexpr std::array<FieldColumn<EntryField>, 8> kEntriesColumns = {{
     {"Projektnummer", EntryField::ProjectNumber},
     {"Projekt", EntryField::Caption},
     {"Datum", EntryField::Date},
@@ -52,7 +52,7 @@ inline constexpr std::array<Column<EntryField>, 8> kEntriesColumns = {{
     {"Stunden", EntryField::Hours},
     {"Kommentar", EntryField::Comment, true},
 }};
-inline constexpr std::array<Column<MonthField>, 6> kSumsColumns = {{
+inline constexpr std::array<FieldColumn<MonthField>, 6> kSumsColumns = {{
     {"Projektnummer", MonthField::ProjectNumber},
     {"Projekt", MonthField::Caption},
     {"Monat", MonthField::Month},

@@ -19,7 +19,7 @@ namespace kvconv {
 namespace {
 
 // The CSV's columns, the header row's words.
-constexpr std::array<Column<EntryField>, 9> kCsvColumns = {{
+constexpr std::array<FieldColumn<EntryField>, 9> kCsvColumns = {{
     {"Projektnummer", EntryField::ProjectNumber},
     {"Projekt", EntryField::Caption},
     {"Standardprojekt", EntryField::IsDefaultProject},
