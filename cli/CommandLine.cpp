@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include "kvconv/UserTexts.h"
+#include "texts/ConversionTexts.h"
 
 #include <charconv>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "Console.h"
 #include "ProgressLine.h"
 #include "kvconv/BatchConversion.h"
-#include "kvconv/UserTexts.h"
+#include "texts/ConversionTexts.h"
 
 #include <chrono>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "FormScale.h"
 #include "Placement.h"
 #include "kvconv/DocumentFormats.h"
-#include "kvconv/UserTexts.h"
+#include "texts/ConversionTexts.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "kvconv/DocumentFormats.h"
 
 #include "document/FormatWriters.h"
-#include "kvconv/UserTexts.h"
+#include "texts/ConversionTexts.h"
 
 namespace kvconv {
 

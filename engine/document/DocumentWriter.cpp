@@ -3,7 +3,7 @@
 #include "base/ConversionError.h"
 #include "document/EntryGroups.h"
 #include "document/FormatWriters.h"
-#include "kvconv/UserTexts.h"
+#include "texts/ConversionTexts.h"
 
 namespace kvconv {
 

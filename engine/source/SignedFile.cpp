@@ -1,6 +1,6 @@
 #include "source/SignedFile.h"
 
-#include "kvconv/UserTexts.h"
+#include "texts/ConversionTexts.h"
 #include "source/Version1Reader.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 // Scratch files for the engine's tests and the knobs they turn.
 #pragma once
 
-#include "kvconv/UserTexts.h"
+#include "texts/ConversionTexts.h"
 #include "source/SourceFile.h"
 #include "system/AllocationFailure.h"
 #include "system/MemoryBudget.h"

@@ -5,7 +5,7 @@
 #include "base/ConversionError.h"
 #include "kvconv/Conversion.h"
 #include "kvconv/DocumentFormats.h"
-#include "kvconv/UserTexts.h"
+#include "texts/ConversionTexts.h"
 #include "system/AllocationFailure.h"
 #include "system/MemoryBudget.h"
 

@@ -8,7 +8,7 @@
 #include "kvconv/FileLocation.h"
 #include "kvconv/Refusal.h"
 #include "kvconv/SourceCounts.h"
-#include "kvconv/UserTexts.h"
+#include "texts/ConversionTexts.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "kvconv/UserTexts.h"
+#include "texts/ConversionTexts.h"
 
 #include <new>
 #include <stdexcept>
