@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "texts/CommandLineTexts.h"
 #include "texts/ConversionTexts.h"
 
 #include <charconv>

@@ -3,7 +3,6 @@
 #include "Console.h"
 #include "ProgressLine.h"
 #include "kvconv/BatchConversion.h"
-#include "texts/ConversionTexts.h"
 
 #include <chrono>
 #include <cstdio>

@@ -4,6 +4,7 @@
 #include "ConversionReport.h"
 #include "kvconv/Conversion.h"
 #include "kvconv/DocumentFormats.h"
+#include "texts/CommandLineTexts.h"
 #include "texts/ConversionTexts.h"
 
 #include <csignal>

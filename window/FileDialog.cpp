@@ -3,7 +3,7 @@
 #include "FormScale.h"
 #include "Placement.h"
 #include "kvconv/DocumentFormats.h"
-#include "texts/ConversionTexts.h"
+#include "texts/WindowTexts.h"
 
 #include <QApplication>
 #include <QDir>

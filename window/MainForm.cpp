@@ -5,7 +5,7 @@
 #include "FormScale.h"
 #include "Placement.h"
 #include "kvconv/Conversion.h"
-#include "texts/ConversionTexts.h"
+#include "texts/WindowTexts.h"
 
 #include <QApplication>
 #include <QCloseEvent>

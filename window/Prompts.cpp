@@ -3,7 +3,7 @@
 #include "FileDialog.h"
 #include "FormScale.h"
 #include "Placement.h"
-#include "texts/ConversionTexts.h"
+#include "texts/WindowTexts.h"
 
 #include <QApplication>
 #include <QCoreApplication>

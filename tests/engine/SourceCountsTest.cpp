@@ -9,6 +9,7 @@
 #include "kvconv/DocumentFormats.h"
 #include "source/SourceLoader.h"
 #include "source/Version1Reader.h"
+#include "texts/WindowTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,11 @@
 // Scratch files for the engine's tests and the knobs they turn.
 #pragma once
 
-#include "texts/ConversionTexts.h"
+#include "kvconv/Conversion.h"
 #include "source/SourceFile.h"
 #include "system/AllocationFailure.h"
 #include "system/MemoryBudget.h"
+#include "texts/ConversionTexts.h"
 
 #include <gtest/gtest.h>
 

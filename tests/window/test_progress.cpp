@@ -9,7 +9,7 @@
 #include "SourceGenerator.h"
 #include "TestSupport.h"
 #include "kvconv/Conversion.h"
-#include "texts/ConversionTexts.h"
+#include "texts/WindowTexts.h"
 
 #include <QDir>
 #include <QMessageBox>

@@ -8,7 +8,6 @@
 #include "kvconv/FileLocation.h"
 #include "kvconv/Refusal.h"
 #include "kvconv/SourceCounts.h"
-#include "texts/ConversionTexts.h"
 
 #include <cstdint>
 #include <string>
@@ -16,6 +15,12 @@
 #include <vector>
 
 namespace kvconv {
+
+// What a message of a written document tells, so that each program shows it its own way.
+enum class MessageKind {
+    Recovery, // the version-1 body could be read only up to a failure
+    Done,     // the target document has been written
+};
 
 struct ConversionOutcome {
     enum class Result {
