@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "kvconv/Calendar.h"
 #include "texts/CommandLineTexts.h"
 #include "texts/ConversionTexts.h"
 
@@ -34,13 +35,7 @@ bool dateDigits(std::string_view text, std::string& digits) {
         return value;
     };
     const int year = number(0, 4);
-    const int month = number(4, 2);
-    const int day = number(6, 2);
-    const bool leapYear = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    constexpr int kDaysInMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (year < 1 || month < 1 || month > 12 || day < 1)
-        return false;
-    if (day > kDaysInMonth[month - 1] + (month == 2 && leapYear ? 1 : 0))
+    if (year < 1 || !isCalendarDay(year, number(4, 2), number(6, 2)))
         return false;
     digits = std::move(found);
     return true;
