@@ -11,6 +11,7 @@
 #include "source/SourceLoader.h"
 #include "system/AllocationFailure.h"
 #include "system/MemoryBudget.h"
+#include "system/Tuning.h"
 
 #include <atomic>
 #include <cstdint>
@@ -35,7 +36,9 @@ inline constexpr std::string_view kTail = "</kvx>";
 // the out-of-memory refusal quickly instead of building huge lists each run.
 inline constexpr std::uint64_t kMemoryBudgetBytes = std::uint64_t(1) << 20;
 
-inline void pinMemoryBudget() { overrideAvailableMemoryBytes(kMemoryBudgetBytes); }
+inline void pinMemoryBudget() {
+    tuneEngine(&EngineTuning::availableMemoryBytes, kMemoryBudgetBytes);
+}
 
 // libFuzzer reports an abort as a crash and keeps the input that caused it.
 inline void require(bool holds, const char* property) {
@@ -90,7 +93,8 @@ inline const ScratchSource& scratchSource() {
 inline SourceReading loadSource(Store& store, std::string_view bytes, SourceWay way,
                                 std::atomic<std::uint64_t>* lostReads = nullptr) {
     scratchSource().write(bytes);
-    setSmallestMappedSize(way == SourceWay::Mapped ? 1 : std::numeric_limits<std::uint64_t>::max());
+    tuneEngine(&EngineTuning::smallestMappedSize,
+               way == SourceWay::Mapped ? 1 : std::numeric_limits<std::uint64_t>::max());
     return loadSourceFile(store, scratchSource().path(), lostReads);
 }
 

@@ -1,5 +1,7 @@
 #include "system/MemoryBudget.h"
 
+#include "system/Tuning.h"
+
 #include <algorithm>
 #include <atomic>
 #include <fstream>
@@ -17,9 +19,6 @@
 namespace kvconv {
 
 namespace {
-#if defined(KVCONV_TESTING)
-std::atomic<std::uint64_t> pinnedAvailableBytes{0};
-#endif
 
 #if !defined(_WIN32)
 // A number from a one-line file such as a cgroup limit; "max" or no file gives none.
@@ -200,10 +199,9 @@ std::uint64_t measureAvailableBytes() {
 } // namespace
 
 std::uint64_t availableMemoryBytes() {
-#if defined(KVCONV_TESTING)
-    if (const std::uint64_t pinned = pinnedAvailableBytes.load(std::memory_order_relaxed))
+    // Pinned by a test or fuzzer.
+    if (const std::uint64_t pinned = engineTuning().availableMemoryBytes)
         return pinned;
-#endif
     return measureAvailableBytes();
 }
 
@@ -211,9 +209,5 @@ bool fitsInAvailableMemory(std::uint64_t bytes) {
     constexpr std::uint64_t kAlwaysFits = std::uint64_t(1) << 20;
     return bytes <= kAlwaysFits || bytes <= availableMemoryBytes();
 }
-
-#if defined(KVCONV_TESTING)
-void overrideAvailableMemoryBytes(std::uint64_t bytes) { pinnedAvailableBytes = bytes; }
-#endif
 
 } // namespace kvconv

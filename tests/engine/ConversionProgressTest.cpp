@@ -99,7 +99,7 @@ std::string writeSource(const TempDir& dir, SourceKind kind,
 // Windows has no new file without a name; elsewhere both ways are taken.
 void useUnnamedWhereTheSystemHasThem(bool unnamed) {
 #if !defined(_WIN32)
-    useUnnamedTemporaryFiles(unnamed);
+    tuneEngine(&EngineTuning::unnamedTemporaryFiles, unnamed);
 #else
     (void)unnamed;
 #endif

@@ -254,7 +254,7 @@ TEST(RunConversion, CaptionsThatCannotFitEndItWithOutOfMemoryAndWriteNothing) {
     writeBytes(dir.file("a.kvf"), version1File(content));
     writeBytes(dir.file("a.kvx"), kOldTarget);
     InjectionGuard guard;
-    overrideAvailableMemoryBytes(64u << 20);
+    tuneEngine(&EngineTuning::availableMemoryBytes, 64u << 20);
     expectFailure(runConversion(dir.file("a.kvf"), dir.file("a.kvx")), "Out of memory");
     EXPECT_EQ(readBytes(dir.file("a.kvx")), kOldTarget);
     EXPECT_EQ(dir.names(), (std::set<std::string>{"a.kvf", "a.kvx"}));
@@ -272,7 +272,7 @@ TEST(RunConversion, AHugeProjectNumberConvertsToCsvInASmallMemory) {
     TempDir dir;
     writeBytes(dir.file("a.kvf"), version1File(content));
     InjectionGuard guard;
-    overrideAvailableMemoryBytes(4u << 20);
+    tuneEngine(&EngineTuning::availableMemoryBytes, 4u << 20);
     DocumentOptions options;
     options.format = findDocumentFormat("csv");
     const ConversionOutcome outcome = runConversion(dir.file("a.kvf"), dir.file("a.csv"), options);
@@ -300,7 +300,7 @@ TEST(RunConversion, ARecoveryThatEndsInAFailureReportsTheFailureAlone) {
     writeBytes(dir.file("a.kvx"), kOldTarget);
     InjectionGuard guard;
     // Room for the source (mapped) but not for all of its entries.
-    overrideAvailableMemoryBytes(4u << 20);
+    tuneEngine(&EngineTuning::availableMemoryBytes, 4u << 20);
     // What the reader meets: the recovery; the failure comes with writing.
     Store store;
     SourceReading reading;
@@ -319,7 +319,7 @@ TEST(RunConversion, AnEndlessSourceEndsWithOutOfMemoryAndWritesNothing) {
     TempDir dir;
     writeBytes(dir.file("a.kvx"), kOldTarget);
     InjectionGuard guard;
-    overrideAvailableMemoryBytes(32u << 20);
+    tuneEngine(&EngineTuning::availableMemoryBytes, 32u << 20);
     expectFailure(runConversion("/dev/zero", dir.file("a.kvx")), "Out of memory");
     EXPECT_EQ(readBytes(dir.file("a.kvx")), kOldTarget);
 }
@@ -594,7 +594,7 @@ TEST(RunConversion, ALargeSourceWhoseEntriesCannotFitIsCutOrRefused) {
     writeBytes(dir.file("alt.kvf"), legacyFile(records));
     writeBytes(dir.file("alt.kvx"), kOldTarget);
     InjectionGuard guard;
-    overrideAvailableMemoryBytes(kMemoryLeft);
+    tuneEngine(&EngineTuning::availableMemoryBytes, kMemoryLeft);
 
     const ConversionOutcome cut = runConversion(dir.file("neu.kvf"), dir.file("neu.kvx"));
     EXPECT_EQ(cut.result, ConversionOutcome::Result::Incomplete);

@@ -15,13 +15,10 @@ namespace kvconv {
 // Rows of a sheet below its header row, as spreadsheets hold them.
 inline constexpr std::size_t kRowsPerSheet = 1048575;
 
-// The rows of a sheet below its header: kRowsPerSheet, or fewer in a test,
-// since lists past a million rows would make every test of the sheets slow.
+// The rows of a sheet below its header: kRowsPerSheet, or fewer in a test
+// (EngineTuning), since lists past a million rows would make every test of
+// the sheets slow.
 std::size_t rowsPerSheet();
-#if defined(KVCONV_TESTING)
-// 0 restores kRowsPerSheet.
-void overrideRowsPerSheet(std::size_t rows);
-#endif
 
 // The sheets a list of `rows` rows takes: at least one, for its header.
 inline std::size_t sheetsFor(std::size_t rows) {
