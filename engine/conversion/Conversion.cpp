@@ -167,9 +167,11 @@ void convert(const FileLocation& source, const FileLocation& target,
     checkSource();
     // The last moment at which a stop still leaves the old target in place.
     progress.checkStop();
-    file.commit();
+    // What the outcome tells is made before the target is put in place: a
+    // failure of memory after that would call a written target a failure.
     addNotices(options, unknownProjects(store, options), outcome);
     outcome.messages.emplace_back(MessageKind::Done, kTextConversionDone);
+    file.commit();
 }
 
 // The outcome of an exception that ended the conversion: nothing written, and
