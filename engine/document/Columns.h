@@ -32,6 +32,16 @@ enum class MonthField : std::uint8_t {
     Hours,
 };
 
+// What a cell of a project's year on the sheet of yearly sums holds.
+enum class YearField : std::uint8_t {
+    ProjectNumber,
+    Caption,
+    Year,
+    Entries,
+    Duration,
+    Hours,
+};
+
 // A column of a table that shows one field of its rows (the timesheet's page
 // has columns of its own, TimesheetLayout.h's Column).
 template <typename Field> struct FieldColumn {

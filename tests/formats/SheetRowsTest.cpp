@@ -53,16 +53,32 @@ std::string readBack(const char* format, const char* script) {
 }
 
 // Each sheet: its name, its filter's range and the first column or two of
-// its rows: the entries' project numbers, the sums' project, month and count.
+// its rows: the entries' project numbers, the sums' project, month and count,
+// the yearly sums' project, year and count and their total's count. The
+// total, alone on the last sheet, is outside the filter: the workbook's
+// filter there covers the header alone, the OpenDocument spreadsheet has
+// none (a filter over a header alone makes Gnumeric fail assertions).
 constexpr const char* kExpectedSheets = "Eintr\xC3\xA4ge A1:H4 1 1 1\n"
                                         "Eintr\xC3\xA4ge 2 A1:H4 1 2 2\n"
                                         "Eintr\xC3\xA4ge 3 A1:H4 2 2 9\n"
                                         "Summen A1:F4 1/2004-01/1 1/2004-02/1 1/2004-03/1\n"
                                         "Summen 2 A1:F4 1/2004-04/1 2/2004-01/1 2/2004-02/2\n"
-                                        "Summen 3 A1:F3 2/2004-03/1 9/2004-01/1\n";
+                                        "Summen 3 A1:F3 2/2004-03/1 9/2004-01/1\n"
+                                        "Jahre A1:F4 1/2004/4 2/2004/4 9/2004/1\n";
+
+// The cells of a row as kExpectedSheets gives them.
+constexpr const char* kRowCells = R"py(
+def cells_of(name, rows):
+    if name.startswith("Summen"):
+        return ["%d/%s/%d" % (row[0], row[2].strftime("%Y-%m"), row[3]) for row in rows]
+    if name.startswith("Jahre"):
+        return ["%s/%d" % (row[1], row[3]) if row[1] == "Gesamt" else
+                "%d/%d/%d" % (row[0], row[2], row[3]) for row in rows]
+    return [str(row[0]) for row in rows]
+)py";
 
 TEST_F(LoweredRowsPerSheet, TheWorkbookContinuesEntriesAndSumsOnFurtherSheets) {
-    const char* const script = R"py(
+    const std::string script = std::string(kRowCells) + R"py(
 import re, sys, zipfile, openpyxl
 path = sys.argv[1]
 book = openpyxl.load_workbook(path)
@@ -73,45 +89,38 @@ if [int(sheet) for sheet, _ in filters] != list(range(len(book.sheetnames))):
     sys.exit("defined names: %r" % filters)
 for index, name in enumerate(book.sheetnames):
     sheet = book[name]
+    rows = list(sheet.iter_rows(min_row=2, values_only=True))
     dimension = sheet.calculate_dimension()
-    if sheet.auto_filter.ref != dimension:
-        sys.exit("%s: filter %s, dimension %s" % (name, sheet.auto_filter.ref, dimension))
-    quoted = "'%s'!$%s" % (name, dimension.replace(":", ":$").replace("1:", "$1:"))
+    if dimension[3:] != "%s%d" % (dimension[3], len(rows) + 1):
+        sys.exit("%s: dimension %s" % (name, dimension))
+    filtered = sheet.auto_filter.ref
+    quoted = "'%s'!$%s" % (name, filtered.replace(":", ":$").replace("1:", "$1:"))
     if filters[index][1] != re.sub(r"([A-Z])(\d)", r"\1$\2", quoted):
         sys.exit("%s: defined name %s" % (name, filters[index][1]))
-    rows = list(sheet.iter_rows(min_row=2, values_only=True))
-    if name.startswith("Summen"):
-        cells = ["%d/%s/%d" % (row[0], row[2].strftime("%Y-%m"), row[3]) for row in rows]
-    else:
-        cells = [str(row[0]) for row in rows]
-    print(name, dimension, " ".join(cells))
+    print(name, filtered, " ".join(cells_of(name, rows)))
 )py";
-    EXPECT_EQ(readBack("xlsx", script), kExpectedSheets);
+    EXPECT_EQ(readBack("xlsx", script.c_str()),
+              std::string(kExpectedSheets) + "Jahre 2 A1:F1 Gesamt/9\n");
 }
 
 TEST_F(LoweredRowsPerSheet, TheOpenDocumentSpreadsheetContinuesEntriesAndSumsOnFurtherTables) {
-    const char* const script = R"py(
+    const std::string script = std::string(kRowCells) + R"py(
 import re, sys, zipfile, pandas
 path = sys.argv[1]
 sheets = pandas.read_excel(path, engine="odf", sheet_name=None)
 with zipfile.ZipFile(path) as archive:
     content = archive.read("content.xml").decode()
-ranges = re.findall(r'target-range-address="([^"]*)"', content)
-if len(ranges) != len(sheets):
+ranges = dict(re.findall(r'target-range-address="\'([^\']*)\'.A1:[^.]*\.([A-Z]\d+)"', content))
+if set(ranges) - set(sheets):
     sys.exit("database ranges: %r" % ranges)
-for index, (name, frame) in enumerate(sheets.items()):
-    columns = "F" if name.startswith("Summen") else "H"
-    dimension = "A1:%s%d" % (columns, len(frame) + 1)
-    if ranges[index] != "'%s'.A1:'%s'.%s" % (name, name, dimension[3:]):
-        sys.exit("%s: database range %s" % (name, ranges[index]))
-    rows = frame.itertuples(index=False)
-    if name.startswith("Summen"):
-        cells = ["%d/%s/%d" % (row[0], row[2].strftime("%Y-%m"), row[3]) for row in rows]
-    else:
-        cells = [str(row[0]) for row in rows]
-    print(name, dimension, " ".join(cells))
+for name, frame in sheets.items():
+    rows = [[None if pandas.isna(value) else value for value in row]
+            for row in frame.itertuples(index=False)]
+    print(name, "A1:" + ranges[name] if name in ranges else "ohne Filter",
+          " ".join(cells_of(name, rows)))
 )py";
-    EXPECT_EQ(readBack("ods", script), kExpectedSheets);
+    EXPECT_EQ(readBack("ods", script.c_str()),
+              std::string(kExpectedSheets) + "Jahre 2 ohne Filter Gesamt/9\n");
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // xlsx_readers_test.py to compare:
 //   node npm_readers.js [--only-sheetjs] WORKBOOK...
 // prints {WORKBOOK: {READER: {"sheets": [[NAME, ROWS]...]} or {"error": TEXT}}},
+// the streaming reader's with "sheetsKeptAside", the sheets it wrote to
+// temporary files before reading them,
 // ROWS a list of rows, each a list of cells [COLUMN, TYPE, VALUE, SHOWN, FORMAT].
 "use strict";
 
@@ -70,6 +72,17 @@ async function readExceljs(path) {
     return sheets;
 }
 
+// The sheets the streaming reader could not read as they came and wrote to
+// temporary files first (it does so until it has the workbook's relations
+// and its shared strings): counted where it asks for such a file.
+let sheetsKeptAside = 0;
+const tmp = require("tmp");
+const tmpFile = tmp.file;
+tmp.file = (...arguments_) => {
+    ++sheetsKeptAside;
+    return tmpFile(...arguments_);
+};
+
 // The streaming reader, which readers of large workbooks use.
 async function readExceljsStream(path) {
     const reader = new ExcelJS.stream.xlsx.WorkbookReader(path, {
@@ -100,7 +113,9 @@ async function main() {
         result[path] = {sheetjs: await attempt(readSheetJs, path)};
         if (!onlySheetJs) {
             result[path].exceljs = await attempt(readExceljs, path);
+            sheetsKeptAside = 0;
             result[path]["exceljs-stream"] = await attempt(readExceljsStream, path);
+            result[path]["exceljs-stream"].sheetsKeptAside = sheetsKeptAside;
         }
     }
     process.stdout.write(JSON.stringify(result));

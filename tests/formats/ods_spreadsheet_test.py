@@ -7,6 +7,7 @@ same source; its package and XML checked as ODF readers need them.
     ods_spreadsheet_test.py KVCONV_CLI SOURCE_WRITER SOFFICE SSCONVERT
 """
 import datetime
+import gzip
 import json
 import os
 import re
@@ -21,7 +22,7 @@ import zipfile
 import openpyxl
 import pandas
 
-from calc_headless import calc_convert
+from calc_headless import calc_convert, calc_printed_pages, check_printed
 from checks import FAILURES, check, report, run, cell_text
 
 CLI, SOURCE_WRITER, SOFFICE, SSCONVERT = sys.argv[1:5]
@@ -32,6 +33,9 @@ MEDIA_TYPE = b"application/vnd.oasis.opendocument.spreadsheet"
 ENTRY_HEADER = ["Projektnummer", "Projekt", "Datum", "Beginn", "Ende", "Dauer", "Stunden",
                 "Kommentar"]
 SUMS_HEADER = ["Projektnummer", "Projekt", "Monat", "Eintr\u00e4ge", "Dauer", "Stunden"]
+YEARS_HEADER = ["Projektnummer", "Projekt", "Jahr", "Eintr\u00e4ge", "Dauer", "Stunden"]
+SHEETS = ["Eintr\u00e4ge", "Summen", "Jahre"]
+GNUMERIC = "{http://www.gnumeric.org/v10.dtd}"
 
 
 def line_ends(text):
@@ -71,6 +75,28 @@ def expected_rows(document):
     return rows, sums, captions
 
 
+def expected_years(sums):
+    """Each project's year: its entries and seconds, from the monthly sums' keys."""
+    years = {}
+    for (project, month), (count, seconds) in sums.items():
+        year = month.year if isinstance(month, datetime.datetime) else \
+            int(month[3:7]) if month else None
+        got_count, got_seconds = years.get((project, year), (0, 0))
+        years[(project, year)] = (got_count + count, got_seconds + seconds)
+    return years
+
+
+def check_years(reader, rows, years, entries):
+    """Jahre as a reader gives it, each row (project, caption, year, count,
+    seconds): every project's year once with the sums of its entries, then
+    the total of all entries."""
+    body, total = rows[:-1], rows[-1] if rows else None
+    got = {(project, year): (count, seconds) for project, _, year, count, seconds in body}
+    check(len(got) == len(body) and got == years, (reader, "Jahre", list(got.items())[:5]))
+    all_seconds = sum(seconds for _, seconds in years.values())
+    check(total == (None, "Gesamt", None, entries, all_seconds), (reader, "Jahre total", total))
+
+
 def check_package(target, entries):
     """The media type first and stored where readers look for it, a manifest
     of every part, well-formed XML, no formula, every text a string, a filter
@@ -96,7 +122,7 @@ def check_package(target, entries):
                 check(f'manifest:full-path="{name}"' in manifest, ("not in the manifest", name))
         content = ElementTree.fromstring(archive.read("content.xml"))
         tables = [table.get(TABLE + "name") for table in content.iter(TABLE + "table")]
-        check(tables == ["Eintr\u00e4ge", "Summen"], tables)
+        check(tables == SHEETS, tables)
         for cell in content.iter(TABLE + "table-cell"):
             check(cell.get(TABLE + "formula") is None, "a formula")
             if cell.find("{urn:oasis:names:tc:opendocument:xmlns:text:1.0}p") is not None:
@@ -111,16 +137,19 @@ def check_package(target, entries):
             items = {item.get(CONFIG + "name"): item.text
                      for item in entry.findall(CONFIG + "config-item")}
             if entry.get(CONFIG + "name"):
-                frozen[entry.get(CONFIG + "name")] = (items.get("VerticalSplitMode"),
-                                                      items.get("VerticalSplitPosition"))
-        check(frozen == {name: ("2", "1") for name in tables}, frozen)
+                frozen[entry.get(CONFIG + "name")] = tuple(items.get(name) for name in (
+                    "HorizontalSplitMode", "VerticalSplitMode", "HorizontalSplitPosition",
+                    "VerticalSplitPosition"))
+        check(frozen == {name: ("2", "2", "0", "1") for name in tables}, frozen)
+        meta = archive.read("meta.xml").decode()
+        check("<dc:title>hostile.kvf</dc:title>" in meta and "date" not in meta, meta)
 
 
 def check_pandas(target, rows, sums):
     """pandas: dates as Timestamps, durations and hours as numbers (days and
     hours), texts as strings; it drops a line feed at a text's either end."""
     sheets = pandas.read_excel(target, engine="odf", sheet_name=None)
-    check(list(sheets) == ["Eintr\u00e4ge", "Summen"], list(sheets))
+    check(list(sheets) == SHEETS, list(sheets))
     frame = sheets["Eintr\u00e4ge"]
     check(list(frame.columns) == ENTRY_HEADER, list(frame.columns))
     check(len(frame) == len(rows), (len(frame), len(rows)))
@@ -156,13 +185,22 @@ def check_pandas(target, rows, sums):
         count, seconds = sums.get(key, (None, 0))
         check(got[3] == count, (key, got[3], count))
         check(abs(got[4] * 86400 - seconds) < 1e-6 and abs(got[5] - seconds / 3600) < 1e-9, key)
+    jahre = sheets["Jahre"]
+    check(list(jahre.columns) == YEARS_HEADER, list(jahre.columns))
+    # Columns with an empty cell are floats in pandas.
+    check_years("pandas", [tuple(None if pandas.isna(value) else
+                                 int(value) if isinstance(value, float) else value
+                                 for value in row[:4]) + (round(row[4] * 86400),)
+                           for row in jahre.itertuples(index=False)],
+                expected_years(sums), len(rows))
 
 
 def check_workbook_of(reader, path, rows, sums, entry_formats):
     """A reader's own workbook of the spreadsheet, read with openpyxl: every
     value, the display formats it took over, the filters."""
     book = openpyxl.load_workbook(path)
-    check(book.sheetnames == ["Eintr\u00e4ge", "Summen"], (reader, book.sheetnames))
+    check(book.sheetnames == SHEETS, (reader, book.sheetnames))
+    check(book.properties.title == "hostile.kvf", (reader, book.properties.title))
     sheet = book["Eintr\u00e4ge"]
     got_rows = list(sheet.iter_rows())
     check([cell.value for cell in got_rows[0]] == ENTRY_HEADER, (reader, "header"))
@@ -203,6 +241,66 @@ def check_workbook_of(reader, path, rows, sums, entry_formats):
         count, seconds = sums.get(key, (None, 0))
         check(row[3] == count and round(row[4].total_seconds()) == seconds
               and abs(row[5] - seconds / 3600) < 1e-9, (reader, key, row))
+    check_years(reader, [row[:4] + (round(row[4].total_seconds()),)
+                         for row in book["Jahre"].iter_rows(min_row=2, values_only=True)],
+                expected_years(sums), len(rows))
+    for sheet in book.worksheets:
+        # Printed landscape to the width of a page, with a German page number.
+        setup = sheet.page_setup
+        check((setup.orientation, setup.fitToWidth in (None, 1), setup.fitToHeight) ==
+              ("landscape", True, 0), (reader, sheet.title, setup.orientation, setup.fitToWidth,
+                                       setup.fitToHeight))
+        check(sheet.sheet_properties.pageSetUpPr.fitToPage, (reader, sheet.title, "fitToPage"))
+        check(sheet.oddFooter.center.text == "Seite &P von &N",
+              (reader, sheet.title, sheet.oddFooter.center.text))
+        if reader == "Calc":
+            check(sheet.print_title_rows == "$1:$1", (reader, sheet.title, sheet.print_title_rows))
+        else:
+            # Gnumeric writes no print titles in its workbooks; it read the
+            # header row as one (check_gnumeric_view), and its frozen pane.
+            check(sheet.freeze_panes == "A2", (reader, sheet.title, sheet.freeze_panes))
+
+
+def check_gnumeric_view(folder, target, tables):
+    """Gnumeric's own file of the spreadsheet: every table's header row
+    frozen and printed on every page, and no assertion failed on the way."""
+    path = os.path.join(folder, os.path.basename(target) + ".gnumeric")
+    result = subprocess.run([SSCONVERT, target, path], check=True, capture_output=True,
+                            timeout=240, env=dict(os.environ, HOME=os.path.join(folder, "home")))
+    check(b"CRITICAL" not in result.stderr, (target, result.stderr[:300]))
+    with gzip.open(path) as file:
+        root = ElementTree.parse(file).getroot()
+    seen = []
+    for sheet in root.iter(GNUMERIC + "Sheet"):
+        name = sheet.find(GNUMERIC + "Name").text
+        seen.append(name)
+        freeze = sheet.find(GNUMERIC + "SheetLayout/" + GNUMERIC + "FreezePanes")
+        check(freeze is not None and (freeze.get("FrozenTopLeft"), freeze.get("UnfrozenTopLeft"))
+              == ("A1", "A2"), (target, name, "not frozen"))
+        info = sheet.find(GNUMERIC + "PrintInformation")
+        check(info.find(GNUMERIC + "repeat_top").get("value") == "1", (target, name, "titles"))
+        check(info.find(GNUMERIC + "Footer").get("Middle") == "Seite &[PAGE] von &[PAGES]",
+              (target, name, info.find(GNUMERIC + "Footer").attrib))
+    check(seen == tables, (target, seen))
+
+
+def check_title_of_any_name(folder, source):
+    """The title is the source's file name whatever its bytes: markup kept
+    as text, a byte of no UTF-8 character as U+FFFD, in the spreadsheet's
+    properties and the workbook's alike."""
+    named = os.path.join(os.fsencode(folder), b"Zeit & <M\xfcller>.kvf")
+    with open(source, "rb") as original, open(named, "wb") as copy:
+        copy.write(original.read())
+    for target, part, space in (
+            ("named.ods", "meta.xml", "{urn:oasis:names:tc:opendocument:xmlns:office:1.0}meta"),
+            ("named.xlsx", "docProps/core.xml", None)):
+        run(CLI, "-q", named, os.path.join(folder, target))
+        with zipfile.ZipFile(os.path.join(folder, target)) as archive:
+            root = ElementTree.fromstring(archive.read(part))
+        title = root.find(("" if space is None else space + "/") +
+                          "{http://purl.org/dc/elements/1.1/}title")
+        check(title is not None and title.text == "Zeit & <M\ufffdller>.kvf",
+              (target, None if title is None else title.text))
 
 
 def main():
@@ -235,6 +333,19 @@ def main():
             check_workbook_of("Gnumeric", gnumeric, rows, sums,
                               {2: 'dd"."mm"."yyyy', 3: 'dd"."mm"."yyyy hh:mm:ss',
                                4: 'dd"."mm"."yyyy hh:mm:ss', 5: "[hh]:mm:ss"})
+            check_gnumeric_view(folder, target, SHEETS)
+            # Without entries: a header alone on every table.
+            empty = os.path.join(folder, "leer.kvf")
+            run(SOURCE_WRITER, "many", empty, "0")
+            run(CLI, "-q", empty, os.path.join(folder, "leer.ods"))
+            check_gnumeric_view(folder, os.path.join(folder, "leer.ods"), SHEETS)
+            # Printed by Calc: a few pages of entries.
+            printed = os.path.join(folder, "druck.kvf")
+            run(SOURCE_WRITER, "many", printed, "300")
+            run(CLI, "-q", printed, os.path.join(folder, "druck.ods"))
+            check_printed(check, calc_printed_pages(SOFFICE, folder,
+                                                    os.path.join(folder, "druck.ods")), "ods")
+        check_title_of_any_name(folder, source)
         check(os.listdir(scratch) == [], ("left in TMPDIR", os.listdir(scratch)))
     return report()
 

@@ -27,6 +27,8 @@ NPM_READERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "npm_read
 ENTRY_HEADER = ["Projektnummer", "Projekt", "Datum", "Beginn", "Ende", "Dauer", "Stunden",
                 "Kommentar"]
 SUMS_HEADER = ["Projektnummer", "Projekt", "Monat", "Eintr\u00e4ge", "Dauer", "Stunden"]
+YEARS_HEADER = ["Projektnummer", "Projekt", "Jahr", "Eintr\u00e4ge", "Dauer", "Stunden"]
+SHEETS = ["Eintr\u00e4ge", "Summen", "Jahre"]
 GNUMERIC = "{http://www.gnumeric.org/v10.dtd}"
 EPOCH = datetime.datetime(1899, 12, 30)
 # A millisecond in days: the workbook writes times to the millisecond.
@@ -65,11 +67,12 @@ def shown_duration(seconds):
 
 def expected_sheets(document):
     """Every sheet's cells as {(row, column): (value, shown)}, rows and
-    columns counted from 0; the Summen rows by their key, since the order of
-    the months is the workbook's."""
+    columns counted from 0; the Summen and Jahre rows by their key, since
+    the order of the months and years is the workbook's."""
     captions = {project["number"]: project["caption"] for project in document["projects"]}
     entries = {(0, column): (name, name) for column, name in enumerate(ENTRY_HEADER)}
     sums = {}
+    years = {}
     for row, entry in enumerate(document["entries"], 1):
         start, moment = expected_time(entry["start"])
         end, end_moment = expected_time(entry["end"])
@@ -95,7 +98,10 @@ def expected_sheets(document):
         key = (entry["project"], month[0])
         count, total, _, _ = sums.get(key, (0, 0, None, None))
         sums[key] = (count + 1, total + (seconds or 0), caption, month)
-    return entries, sums
+        year = moment.year if moment else None
+        count, total, _ = years.get((entry["project"], year), (0, 0, None))
+        years[(entry["project"], year)] = (count + 1, total + (seconds or 0), caption)
+    return entries, sums, years
 
 
 def expected_sums(sums, got):
@@ -117,6 +123,36 @@ def expected_sums(sums, got):
                 cells[(row, column)] = value
     # What no row of the reader holds counts as missing cells.
     for extra, (count, seconds, caption, month) in enumerate(missing.values(), 1):
+        cells[(10 ** 7 + extra, 0)] = (None, None)
+    return cells
+
+
+def expected_years(years, got):
+    """The Jahre cells in the order the reader found its rows, the total last."""
+    cells = {(0, column): (name, name) for column, name in enumerate(YEARS_HEADER)}
+    rows = sorted({row for row, _ in got if row > 0})
+    missing = dict(years)
+    total_seconds = sum(seconds for _, seconds, _ in years.values())
+    total_count = sum(count for count, _, _ in years.values())
+    for row in rows[:-1]:
+        key = (got.get((row, 0), (None,))[0], got.get((row, 2), (None,))[0])
+        if key not in missing:
+            FAILURES.append(("Jahre row without entries", row, key))
+            continue
+        count, seconds, caption = missing.pop(key)
+        values = [(key[0], str(key[0])), (caption, caption),
+                  (key[1], None if key[1] is None else str(key[1])), (count, str(count)),
+                  (seconds / 86400, shown_duration(seconds)),
+                  (seconds / 3600, f"{seconds / 3600:.2f}")]
+        for column, value in enumerate(values):
+            if value[0] is not None:
+                cells[(row, column)] = value
+    if rows:
+        for column, value in ((1, ("Gesamt", "Gesamt")), (3, (total_count, str(total_count))),
+                              (4, (total_seconds / 86400, shown_duration(total_seconds))),
+                              (5, (total_seconds / 3600, f"{total_seconds / 3600:.2f}"))):
+            cells[(rows[-1], column)] = value
+    for extra in range(len(missing)):
         cells[(10 ** 7 + extra, 0)] = (None, None)
     return cells
 
@@ -200,7 +236,7 @@ def line_ends(cells):
 
 
 def check_readers(folder, document, workbook):
-    entries, sums = expected_sheets(document)
+    entries, sums, years = expected_sheets(document)
     npm = json.loads(run(NODE, NPM_READERS, workbook).stdout)[workbook]
     readers = [(name, result) for name, result in npm.items()]
     gnumeric = os.path.join(folder, "hostile.gnumeric")
@@ -214,15 +250,38 @@ def check_readers(folder, document, workbook):
         sheets = [(name, npm_cells(reader, rows)) for name, rows in result["sheets"]]
         if reader != "sheetjs":
             sheets = [(name, decode_escapes(cells)) for name, cells in sheets]
+        # The streaming reader names the sheets from xl/workbook.xml, which
+        # comes before them, as every part but the sheets does; with the
+        # relations and the shared strings before them too, it reads each
+        # sheet as it streams past instead of writing it to a file first.
         if reader == "exceljs-stream":
-            # It names the sheets from xl/workbook.xml only when that part
-            # comes before them; the workbook writes it after the sheets.
-            check(len(sheets) == 2, (reader, [name for name, _ in sheets]))
-            sheets = [(name, cells) for name, (_, cells)
-                      in zip(["Eintr\u00e4ge", "Summen"], sheets)]
-        check_sheets(reader, sheets, entries, sums, shown=reader == "sheetjs")
+            check(result.get("sheetsKeptAside") == 0, (reader, result.get("sheetsKeptAside")))
+        check_sheets(reader, sheets, entries, sums, years, shown=reader == "sheetjs")
     sheets = [(name, line_ends(decode_escapes(cells))) for name, cells in gnumeric_cells(gnumeric)]
-    check_sheets("gnumeric", sheets, line_end_texts(entries), line_end_texts(sums), shown=False)
+    check_sheets("gnumeric", sheets, line_end_texts(entries), line_end_texts(sums),
+                 {key: (count, seconds, line_ends_of(caption))
+                  for key, (count, seconds, caption) in years.items()}, shown=False)
+    check_gnumeric_printing(gnumeric)
+
+
+def line_ends_of(text):
+    return text.replace("\r\n", "\n").replace("\r", "\n") if isinstance(text, str) else text
+
+
+def check_gnumeric_printing(path):
+    """What Gnumeric makes of the page set-up: landscape, all columns on the
+    width of a page, the German page number."""
+    with gzip.open(path) as file:
+        root = ElementTree.parse(file).getroot()
+    for sheet in root.iter(GNUMERIC + "Sheet"):
+        name = sheet.find(GNUMERIC + "Name").text
+        info = sheet.find(GNUMERIC + "PrintInformation")
+        scale = info.find(GNUMERIC + "Scale")
+        check(info.find(GNUMERIC + "orientation").text == "landscape", (name, "orientation"))
+        check((scale.get("type"), scale.get("cols"), scale.get("rows")) == ("size_fit", "1", "0"),
+              (name, scale.attrib))
+        check(info.find(GNUMERIC + "Footer").get("Middle") == "Seite &[PAGE] von &[PAGES]",
+              (name, info.find(GNUMERIC + "Footer").attrib))
 
 
 def line_end_texts(cells):
@@ -231,14 +290,16 @@ def line_end_texts(cells):
             for key, values in cells.items()}
 
 
-def check_sheets(reader, sheets, entries, sums, shown):
+def check_sheets(reader, sheets, entries, sums, years, shown):
     names = [name for name, _ in sheets]
-    check(names == ["Eintr\u00e4ge", "Summen"], (reader, names))
+    check(names == SHEETS, (reader, names))
     got = dict(sheets)
     if "Eintr\u00e4ge" in got:
         compare(reader, "Eintr\u00e4ge", got["Eintr\u00e4ge"], entries, shown)
     if "Summen" in got:
         compare(reader, "Summen", got["Summen"], expected_sums(sums, got["Summen"]), shown)
+    if "Jahre" in got:
+        compare(reader, "Jahre", got["Jahre"], expected_years(years, got["Jahre"]), shown)
 
 
 def zip64_fields(path):

@@ -19,7 +19,7 @@ from collections import defaultdict
 
 import openpyxl
 
-from calc_headless import calc_convert
+from calc_headless import calc_convert, calc_printed_pages, check_printed
 from checks import FAILURES, check, report, run, cell_text
 
 CLI, SOURCE_WRITER, SOFFICE = sys.argv[1], sys.argv[2], sys.argv[3]
@@ -55,7 +55,8 @@ def check_workbook(folder):
     entries = document["entries"]
 
     book = openpyxl.load_workbook(target)
-    check(book.sheetnames == ["Eintr\u00e4ge", "Summen"], book.sheetnames)
+    check(book.sheetnames == ["Eintr\u00e4ge", "Summen", "Jahre"], book.sheetnames)
+    check(book.properties.title == "hostile.kvf", book.properties.title)
     for sheet in book.worksheets:
         for row in sheet.iter_rows():
             for cell in row:
@@ -119,6 +120,7 @@ def check_workbook(folder):
           [cell.value for cell in sum_rows[0]])
     check(len(sum_rows) - 1 == len(sums), (len(sum_rows) - 1, len(sums)))
     seen = set()
+    sum_order = []
     for row in sum_rows[1:]:
         number, caption, month, count, duration, hours = (cell.value for cell in row)
         if isinstance(month, datetime.datetime):
@@ -127,6 +129,7 @@ def check_workbook(folder):
         else:
             key = (number, (month[3:7], month[0:2]) if month else None)
         seen.add(key)
+        sum_order.append(key)
         check(key in sums, ("Summen row without entries", key))
         expected_count, expected_seconds = sums.get(key, (None, None))
         check(count == expected_count, (key, count, expected_count))
@@ -134,12 +137,88 @@ def check_workbook(folder):
         check(abs(hours - expected_seconds / 3600) < 1e-9, (key, hours))
         check(decode_escapes(caption or "") == cell_text(captions.get(number, "")), key)
     check(seen == set(sums), "Summen misses a month")
+    check_years(book["Jahre"], sums, sum_order, captions, len(entries))
+    for sheet in book.worksheets:
+        check_printing(sheet)
     check_filters(target)
+    check_parts(target)
+    again = os.path.join(folder, "again.xlsx")
+    run(CLI, "-q", source, again)
+    with open(target, "rb") as first, open(again, "rb") as second:
+        check(first.read() == second.read(), "a second workbook of the source differs")
+    os.remove(again)
     check_opened_by_calc(folder, target, entries, captions)
+    check_printed_by_calc(folder, target)
+    # Printed by Calc: a few pages of entries.
+    printed = os.path.join(folder, "druck.kvf")
+    run(SOURCE_WRITER, "many", printed, "300")
+    run(CLI, "-q", printed, os.path.join(folder, "druck.xlsx"))
+    check_printed(check, calc_printed_pages(SOFFICE, folder, os.path.join(folder, "druck.xlsx")),
+                  "xlsx")
     # The total of the minute entries of project 1: exact to the second.
     total = sum(seconds for (project, _), (_, seconds) in sums.items() if project == 1)
     check(total == sum(entry["durationSeconds"] or 0 for entry in entries if entry["project"] == 1),
           total)
+
+
+def check_years(sheet, sums, sum_order, captions, entries):
+    """Jahre: each project's year with the entries, time and hours of its
+    rows on Einträge, then the total of them all outside the filter."""
+    years = defaultdict(lambda: [0, 0])
+    for (project, month), (count, seconds) in sums.items():
+        year = None if month is None else int(month[0])
+        years[(project, year)][0] += count
+        years[(project, year)][1] += seconds
+    rows = list(sheet.iter_rows(values_only=True))
+    check(list(rows[0]) == ["Projektnummer", "Projekt", "Jahr", "Eintr\u00e4ge", "Dauer",
+                            "Stunden"], rows[0])
+    body, total = rows[1:-1], rows[-1]
+    # In the order of Summen, each project's year once.
+    order = []
+    for number, month in sum_order:
+        key = (number, None if month is None else int(month[0]))
+        if key not in order:
+            order.append(key)
+    check([(row[0], row[2]) for row in body] == order,
+          ("Jahre order", [(row[0], row[2]) for row in body], order))
+    for number, caption, year, count, duration, hours in body:
+        key = (number, year)
+        expected_count, expected_seconds = years.get(key, (None, 0))
+        check(count == expected_count, ("Jahre", key, count, expected_count))
+        check(round(duration.total_seconds()) == expected_seconds, ("Jahre", key, duration))
+        check(abs(hours - expected_seconds / 3600) < 1e-9, ("Jahre", key, hours))
+        check(decode_escapes(caption or "") == cell_text(captions.get(number, "")), key)
+    all_seconds = sum(seconds for _, seconds in years.values())
+    check(total[:4] == (None, "Gesamt", None, entries), ("Jahre total", total))
+    check(round(total[4].total_seconds()) == all_seconds and
+          abs(total[5] - all_seconds / 3600) < 1e-9, ("Jahre total", total))
+    check(sheet.auto_filter.ref == f"A1:F{len(body) + 1}", ("Jahre filter", sheet.auto_filter.ref))
+
+
+def check_printing(sheet):
+    """Printed legibly: landscape, all columns on a page's width, the header
+    row on every page, a German page number."""
+    setup = sheet.page_setup
+    check((setup.orientation, setup.paperSize, setup.fitToWidth, setup.fitToHeight) ==
+          ("landscape", 9, 1, 0), (sheet.title, setup.orientation, setup.fitToWidth))
+    check(sheet.sheet_properties.pageSetUpPr.fitToPage, (sheet.title, "fitToPage"))
+    check(sheet.print_title_rows == "$1:$1", (sheet.title, sheet.print_title_rows))
+    check(sheet.oddFooter.center.text == "Seite &P von &N", (sheet.title, sheet.oddFooter.center.text))
+    check(sheet.freeze_panes == "A2", (sheet.title, sheet.freeze_panes))
+
+
+def check_parts(target):
+    """Every part before the sheets, so that a streaming reader knows the
+    sheets' names, the formats and the shared strings when the sheets come;
+    document properties without a time, so that the bytes never change."""
+    with zipfile.ZipFile(target) as archive:
+        names = archive.namelist()
+        core = archive.read("docProps/core.xml").decode()
+    first_sheet = min(index for index, name in enumerate(names) if name.startswith("xl/worksheets/"))
+    for part in ("xl/workbook.xml", "xl/_rels/workbook.xml.rels", "xl/styles.xml",
+                 "xl/sharedStrings.xml", "docProps/core.xml", "docProps/app.xml"):
+        check(part in names[:first_sheet], ("after the sheets", part, names))
+    check("dcterms:" not in core and "<dc:title>hostile.kvf</dc:title>" in core, core)
 
 
 def check_filters(target):
@@ -171,10 +250,54 @@ def calc_shown(folder, target):
         "csv:Text - txt - csv (StarCalc):59,34,76,1,,0,false,true,true,false,false,-1", [target])
     stem = os.path.splitext(os.path.basename(target))[0]
     sheets = {}
-    for name in ("Eintr\u00e4ge", "Summen"):
+    for name in ("Eintr\u00e4ge", "Summen", "Jahre"):
         with open(os.path.join(out, f"{stem}-{name}.csv"), encoding="utf-8", newline="") as file:
             sheets[name] = list(csv.reader(file, delimiter=";"))
     return sheets
+
+
+def paragraph_text(element):
+    """An ODF paragraph's text, a <text:s/> as the space it stands for."""
+    space = "{urn:oasis:names:tc:opendocument:xmlns:text:1.0}s"
+    text = element.text or ""
+    for child in element:
+        text += " " * int(child.get(space[:-1] + "c", "1")) if child.tag == space else \
+            paragraph_text(child)
+        text += child.tail or ""
+    return text
+
+
+def check_printed_by_calc(folder, target):
+    """Calc takes over the page set-up: every sheet's page style landscape at
+    the width of one page with the German page number, the header row
+    repeated on every page, and the title."""
+    out = calc_convert(SOFFICE, folder, "ods", [target])
+    path = os.path.join(out, os.path.splitext(os.path.basename(target))[0] + ".ods")
+    style = "{urn:oasis:names:tc:opendocument:xmlns:style:1.0}"
+    table = "{urn:oasis:names:tc:opendocument:xmlns:table:1.0}"
+    with zipfile.ZipFile(path) as archive:
+        styles = ElementTree.fromstring(archive.read("styles.xml"))
+        content = ElementTree.fromstring(archive.read("content.xml"))
+        meta = archive.read("meta.xml").decode()
+    check("<dc:title>hostile.kvf</dc:title>" in meta, ("Calc: title", meta[:300]))
+    layouts = {layout.get(style + "name"): layout.find(style + "page-layout-properties")
+               for layout in styles.iter(style + "page-layout")}
+    pages = {}
+    for master in styles.iter(style + "master-page"):
+        properties = layouts[master.get(style + "page-layout-name")]
+        footer = paragraph_text(master.find(style + "footer"))
+        pages[master.get(style + "name")] = (properties.get(style + "print-orientation"),
+                                              properties.get(style + "scale-to-X"), footer)
+    table_styles = {item.get(style + "name"): item.get(style + "master-page-name")
+                    for item in content.iter(style + "style")}
+    tables = list(content.iter(table + "table"))
+    check(len(tables) == 3, ("Calc: tables", len(tables)))
+    for sheet in tables:
+        name = sheet.get(table + "name")
+        page = pages.get(table_styles.get(sheet.get(table + "style-name")))
+        check(page is not None and page[:2] == ("landscape", "1") and
+              page[2].startswith("Seite 1 von "), ("Calc: page", name, page))
+        check(sheet.find(table + "table-header-rows") is not None, ("Calc: header rows", name))
 
 
 def shown_duration(seconds):
@@ -212,6 +335,9 @@ def check_opened_by_calc(folder, target, entries, captions):
     check(sums[0] == ["Projektnummer", "Projekt", "Monat", "Eintr\u00e4ge", "Dauer", "Stunden"],
           sums[0])
     check(sum(int(row[3]) for row in sums[1:]) == len(entries), "Calc: Summen count")
+    years = sheets["Jahre"]
+    check(years[-1][1:4] == ["Gesamt", "", str(len(entries))], ("Calc: Jahre total", years[-1]))
+    check(sum(int(row[3]) for row in years[1:-1]) == len(entries), "Calc: Jahre count")
 
 
 def check_second_sheet(folder):
@@ -222,7 +348,8 @@ def check_second_sheet(folder):
     target = os.path.join(folder, "many.xlsx")
     run(CLI, "-q", source, target)
     book = openpyxl.load_workbook(target, read_only=True)
-    check(book.sheetnames == ["Eintr\u00e4ge", "Eintr\u00e4ge 2", "Summen"], book.sheetnames)
+    check(book.sheetnames == ["Eintr\u00e4ge", "Eintr\u00e4ge 2", "Summen", "Jahre"],
+          book.sheetnames)
     first, second = book["Eintr\u00e4ge"], book["Eintr\u00e4ge 2"]
     check(first.max_row == 1048576, first.max_row)
     rows = list(second.iter_rows(values_only=True))
@@ -246,7 +373,7 @@ def check_replacement(folder):
     run(CLI, "-q", source, os.path.join(folder, "link.xlsx"))
     check(os.path.islink(os.path.join(folder, "link.xlsx")), "the link was replaced")
     check(os.stat(real).st_mode & 0o777 == 0o640, oct(os.stat(real).st_mode))
-    check(openpyxl.load_workbook(real).sheetnames[-1] == "Summen", "the link's file is no workbook")
+    check(openpyxl.load_workbook(real).sheetnames[-1] == "Jahre", "the link's file is no workbook")
     result = run(CLI, source, os.path.join(folder, "missing", "a.xlsx"), check_status=False)
     check(result.returncode == 2 and b"Cannot create file" in result.stderr, result)
     os.remove(real)
@@ -266,7 +393,7 @@ def main():
             check_second_sheet(folder)
         check(sorted(os.listdir(folder)) ==
               sorted(["hostile.kvf", "hostile.json", "hostile.XLSX", "many.kvf", "many.xlsx",
-                      "tmp", "home", "calc"]), os.listdir(folder))
+                      "druck.kvf", "druck.xlsx", "tmp", "home", "calc"]), os.listdir(folder))
         check(os.listdir(scratch) == [], ("left in TMPDIR", os.listdir(scratch)))
     return report()
 

@@ -98,6 +98,56 @@ void appendCellText(std::string& out, std::string_view bytes, TextCounts& counts
     counts.cut += cut ? 1 : 0;
 }
 
+void appendNameXml(std::string& out, std::string_view name) {
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(name[at]); };
+    for (std::size_t at = 0; at < name.size();) {
+        const unsigned char lead = byte(at);
+        // The length of a well-formed UTF-8 character beginning here, 0 for none.
+        std::size_t length = 0;
+        std::uint32_t code = 0;
+        if (lead < 0x80) {
+            length = 1;
+            code = lead;
+        } else if (lead >= 0xC2 && lead <= 0xF4) {
+            length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            code = lead & (0x3F >> (length - 1));
+            for (std::size_t next = 1; next < length; ++next) {
+                if (at + next >= name.size() || (byte(at + next) & 0xC0) != 0x80) {
+                    length = 0;
+                    break;
+                }
+                code = (code << 6) | (byte(at + next) & 0x3F);
+            }
+            // Overlong forms, surrogates and values past U+10FFFF are no characters.
+            if (length != 0 && ((length == 3 && code < 0x800) || (length == 4 && code < 0x10000) ||
+                                (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF))
+                length = 0;
+        }
+        if (length == 0 || code < 0x20 || (code >= 0x7F && code < 0xA0)) {
+            out += kReplacementCharacter;
+            at += length == 0 ? 1 : length;
+            continue;
+        }
+        switch (code) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out.append(name.substr(at, length));
+        }
+        at += length;
+    }
+}
+
 const ByteTranslation& cellCharacters() { return cellUtf8(); }
 
 // Each byte at most five, "&amp;", and the escape of "_x" less than that.

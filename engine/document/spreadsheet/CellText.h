@@ -42,6 +42,12 @@ void appendCellText(std::string& out, std::string_view bytes, TextCounts& counts
 // adds its own escapes.
 const ByteTranslation& cellCharacters();
 
+// Appends a file name as XML character data for a document's properties:
+// its UTF-8 kept, a byte that is no part of a UTF-8 character and a control
+// character replaced by U+FFFD (the name is the system's bytes, not the
+// store's), markup escaped.
+void appendNameXml(std::string& out, std::string_view name);
+
 // The most bytes appendCellText writes for a text of `bytes` bytes.
 std::uint64_t cellTextBound(std::size_t bytes);
 

@@ -7,13 +7,17 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace kvconv {
 
 // The media type as the package's first member; before the content.
 void writeOdsMimetype(ZipArchive& archive);
 
-// The parts after the content: the tables named as the content names them.
-void writeOdsParts(ZipArchive& archive, std::span<const std::string> tables);
+// The parts after the content: the tables named as the content names them;
+// `title` (the source's file name, in the system's bytes) is the document's
+// title, none where it is empty.
+void writeOdsParts(ZipArchive& archive, std::span<const std::string> tables,
+                   std::string_view title);
 
 } // namespace kvconv

@@ -293,6 +293,10 @@ void appendContentHead(std::string& out) {
            "<number:date-style style:name=\"N5\"><number:month number:style=\"long\"/>"
            "<number:text>.</number:text><number:year number:style=\"long\"/>"
            "</number:date-style>"
+           // Every table printed on the page of styles.xml.
+           "<style:style style:name=\"ta1\" style:family=\"table\" "
+           "style:master-page-name=\"Default\"><style:table-properties table:display=\"true\"/>"
+           "</style:style>"
            "<style:style style:name=\"ce1\" style:family=\"table-cell\">"
            "<style:text-properties fo:font-weight=\"bold\"/></style:style>";
     for (int style = 1; style <= 5; ++style) {
@@ -309,7 +313,7 @@ void appendTableHead(std::string& out, std::string_view name,
                      const std::vector<ColumnHead>& columns) {
     out += "<table:table table:name=\"";
     out += name;
-    out += "\">";
+    out += "\" table:style-name=\"ta1\">";
     // Each run of columns of one width as one element.
     for (std::size_t first = 0; first < columns.size();) {
         std::size_t end = first + 1;
@@ -339,10 +343,14 @@ void appendTableTail(std::string& out) { out += "</table:table>"; }
 
 void appendContentTail(std::string& out, std::span<const OdsTable> tables) {
     // Each table's filter over its header and rows; Calc shows the filter
-    // buttons of a sheet's own (anonymous) range.
+    // buttons of a sheet's own (anonymous) range. A table without rows to
+    // filter has none: Gnumeric fails two assertions on a filter over the
+    // header alone.
     out += "<table:database-ranges>";
     for (std::size_t table = 0; table < tables.size(); ++table) {
         const OdsTable& described = tables[table];
+        if (described.rows == 0)
+            continue;
         out += "<table:database-range table:name=\"__Anonymous_Sheet_DB__";
         appendDigits(out, static_cast<std::int64_t>(table), 1);
         out += "\" table:target-range-address=\"'";

@@ -52,13 +52,40 @@ private:
     std::size_t m_skipped = 0;
 };
 
+// A row's cells left to right as the sheets' lists write them
+// (SheetLists.h), with the names the workbook's cells have.
+class OdsCells {
+public:
+    OdsCells(std::string& out, std::size_t /*row*/) : m_row(out) {}
+    void finish() { m_row.finish(); }
+
+    void empty() { m_row.skip(); }
+    void integer(std::int64_t value) { m_row.integer(value); }
+    void text(std::string_view bytes, TextCounts& counts) { m_row.storeText(bytes, counts); }
+    void label(std::string_view text) { m_row.ownText(text); }
+    void date(const ShownTime& time) { m_row.date(time); }
+    void dateTime(const ShownTime& time) { m_row.dateTime(time); }
+    void duration(std::int64_t seconds) { m_row.duration(seconds); }
+    void hours(std::int64_t seconds) { m_row.hours(seconds); }
+    // `month` as year x 12 + month - 1, empty below 0.
+    void month(std::int64_t month, std::int64_t /*firstDay*/) {
+        if (month < 0)
+            m_row.skip();
+        else
+            m_row.month(month / 12, month % 12 + 1);
+    }
+
+private:
+    OdsRowWriter m_row;
+};
+
 // The most bytes storeText writes for a text of `bytes` bytes.
 std::uint64_t odsTextBound(std::size_t bytes);
 
 // A table, as the content names it and its filter covers it.
 struct OdsTable {
     std::string name;
-    std::size_t rows = 0; // below the header
+    std::size_t rows = 0; // below the header, that its filter covers
     std::size_t columns = 0;
 };
 

@@ -17,4 +17,8 @@ std::string sumsSheetName(std::size_t sheet) {
     return sheet == 0 ? "Summen" : "Summen " + std::to_string(sheet + 1);
 }
 
+std::string yearsSheetName(std::size_t sheet) {
+    return sheet == 0 ? "Jahre" : "Jahre " + std::to_string(sheet + 1);
+}
+
 } // namespace kvconv

@@ -1,6 +1,7 @@
 // The sheets of a spreadsheet, xlsx or ods alike: the entries' rows on
 // "Einträge", continued on "Einträge 2" and so on past the rows one sheet
-// holds, then the monthly sums on "Summen", continued on "Summen 2" and so on.
+// holds, then the monthly sums on "Summen", continued on "Summen 2" and so on,
+// then the yearly sums on "Jahre" with their total.
 #pragma once
 
 #include "document/Columns.h"
@@ -9,6 +10,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kvconv {
 
@@ -37,8 +39,23 @@ inline std::size_t rowsOfSheet(std::size_t rows, std::size_t sheet) {
 std::string entriesSheetName(std::size_t sheet);
 // "Summen", "Summen 2", ... for sheet 0, 1, ... of the sums.
 std::string sumsSheetName(std::size_t sheet);
+// "Jahre", "Jahre 2", ... for sheet 0, 1, ... of the yearly sums.
+std::string yearsSheetName(std::size_t sheet);
 
-// The columns of the entries' sheets and of the sums' sheet.
+// A column as a sheet's head shows it.
+struct ColumnHead {
+    std::string_view header;
+    bool wide = false;
+};
+
+template <typename Columns> std::vector<ColumnHead> headsOf(const Columns& columns) {
+    std::vector<ColumnHead> heads;
+    for (const auto& column : columns)
+        heads.push_back({column.header, column.wide});
+    return heads;
+}
+
+// The columns of the entries' sheets, of the monthly sums' and of the yearly sums'.
 inline constexpr std::array<FieldColumn<EntryField>, 8> kEntriesColumns = {{
     {"Projektnummer", EntryField::ProjectNumber},
     {"Projekt", EntryField::Caption},
@@ -56,6 +73,14 @@ inline constexpr std::array<FieldColumn<MonthField>, 6> kSumsColumns = {{
     {"Eintr\xC3\xA4ge", MonthField::Entries},
     {"Dauer", MonthField::Duration},
     {"Stunden", MonthField::Hours},
+}};
+inline constexpr std::array<FieldColumn<YearField>, 6> kYearsColumns = {{
+    {"Projektnummer", YearField::ProjectNumber},
+    {"Projekt", YearField::Caption},
+    {"Jahr", YearField::Year},
+    {"Eintr\xC3\xA4ge", YearField::Entries},
+    {"Dauer", YearField::Duration},
+    {"Stunden", YearField::Hours},
 }};
 
 } // namespace kvconv

@@ -1,23 +1,33 @@
 #include "document/spreadsheet/XlsxPackageParts.h"
 
+#include "document/spreadsheet/CellText.h"
 #include "document/spreadsheet/XlsxSheetXml.h"
 
 namespace kvconv {
 
-std::string sheetPath(std::size_t sheet) {
-    return "xl/worksheets/sheet" + std::to_string(sheet + 1) + ".xml";
-}
+namespace {
 
-void writePackageParts(ZipArchive& archive, std::size_t sheets) {
+constexpr std::string_view kPackageRelations =
+    "http://schemas.openxmlformats.org/package/2006/relationships";
+constexpr std::string_view kDocumentRelations =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+
+void writeContentTypes(ZipArchive& archive, std::size_t sheets) {
     std::string types(kXmlDeclaration);
     types += "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
              "<Default Extension=\"rels\" "
              "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
              "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+             "<Override PartName=\"/docProps/core.xml\" "
+             "ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/>"
+             "<Override PartName=\"/docProps/app.xml\" ContentType=\"application/"
+             "vnd.openxmlformats-officedocument.extended-properties+xml\"/>"
              "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/"
              "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
              "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/"
-             "vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>";
+             "vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+             "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/"
+             "vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>";
     for (std::size_t sheet = 0; sheet < sheets; ++sheet)
         types += "<Override PartName=\"/" + sheetPath(sheet) +
                  "\" ContentType=\"application/"
@@ -25,50 +35,83 @@ void writePackageParts(ZipArchive& archive, std::size_t sheets) {
     types += "</Types>";
     archive.addMember("[Content_Types].xml", types);
 
-    std::string packageRelations(kXmlDeclaration);
-    packageRelations += "<Relationships "
-                        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                        "<Relationship Id=\"rId1\" "
-                        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                        "relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
-                        "</Relationships>";
-    archive.addMember("_rels/.rels", packageRelations);
+    std::string relations(kXmlDeclaration);
+    relations += "<Relationships xmlns=\"";
+    relations += kPackageRelations;
+    relations += "\"><Relationship Id=\"rId1\" Type=\"";
+    relations += kDocumentRelations;
+    relations += "officeDocument\" Target=\"xl/workbook.xml\"/><Relationship Id=\"rId2\" Type=\"";
+    relations += kPackageRelations;
+    relations += "/metadata/core-properties\" Target=\"docProps/core.xml\"/>"
+                 "<Relationship Id=\"rId3\" Type=\"";
+    relations += kDocumentRelations;
+    relations += "extended-properties\" Target=\"docProps/app.xml\"/></Relationships>";
+    archive.addMember("_rels/.rels", relations);
 }
 
-void writeWorkbookParts(ZipArchive& archive, const std::vector<WorkbookSheet>& sheets) {
+// The title and the program; no time of creation or change, so that the same
+// source gives the same bytes every time.
+void writeProperties(ZipArchive& archive, std::string_view title) {
+    std::string core(kXmlDeclaration);
+    core += "<cp:coreProperties "
+            "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/"
+            "core-properties\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">";
+    if (!title.empty()) {
+        core += "<dc:title>";
+        appendNameXml(core, title);
+        core += "</dc:title>";
+    }
+    core += "</cp:coreProperties>";
+    archive.addMember("docProps/core.xml", core);
+
+    std::string application(kXmlDeclaration);
+    application += "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                   "extended-properties\"><Application>kvconv</Application></Properties>";
+    archive.addMember("docProps/app.xml", application);
+}
+
+void writeWorkbook(ZipArchive& archive, const std::vector<WorkbookSheet>& sheets) {
     std::string workbook(kXmlDeclaration);
     workbook += "<workbook xmlns=\"";
     workbook += kMainSpace;
     workbook += "\" xmlns:r=\"";
     workbook += kRelationSpace;
     workbook += "\"><bookViews><workbookView activeTab=\"0\"/></bookViews><sheets>";
-    std::string filters;
+    std::string names;
     std::string relations(kXmlDeclaration);
-    relations += "<Relationships "
-                 "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    relations += "<Relationships xmlns=\"";
+    relations += kPackageRelations;
+    relations += "\">";
     for (std::size_t sheet = 0; sheet < sheets.size(); ++sheet) {
         const WorkbookSheet& described = sheets[sheet];
         const std::string id = "rId" + std::to_string(sheet + 1);
+        const std::string local = "\" localSheetId=\"" + std::to_string(sheet) + "\"";
         workbook += "<sheet name=\"" + described.name + "\" sheetId=\"" +
                     std::to_string(sheet + 1) + "\" r:id=\"" + id + "\"/>";
-        relations += "<Relationship Id=\"" + id +
-                     "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                     "relationships/worksheet\" Target=\"worksheets/sheet" +
-                     std::to_string(sheet + 1) + ".xml\"/>";
+        relations += "<Relationship Id=\"" + id + "\" Type=\"" + std::string(kDocumentRelations) +
+                     "worksheet\" Target=\"worksheets/sheet" + std::to_string(sheet + 1) +
+                     ".xml\"/>";
         // The filter's range, as spreadsheets keep it beside the sheet's own
         // (without it Calc shows no filter buttons).
-        filters += "<definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"" +
-                   std::to_string(sheet) + "\" hidden=\"1\">'" + described.name + "'!$A$1:$" +
-                   described.lastColumn + "$" + std::to_string(described.rows + 1) +
-                   "</definedName>";
+        names += "<definedName name=\"_xlnm._FilterDatabase" + local + " hidden=\"1\">'" +
+                 described.name + "'!$A$1:$" + described.lastColumn + "$" +
+                 std::to_string(described.filtered + 1) + "</definedName>";
+        // The header row printed at the top of every page.
+        names += "<definedName name=\"_xlnm.Print_Titles" + local + ">'" + described.name +
+                 "'!$1:$1</definedName>";
     }
-    workbook += "</sheets><definedNames>" + filters + "</definedNames></workbook>";
-    relations += "<Relationship Id=\"rId" + std::to_string(sheets.size() + 1) +
-                 "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                 "relationships/styles\" Target=\"styles.xml\"/></Relationships>";
+    workbook += "</sheets><definedNames>" + names + "</definedNames></workbook>";
+    const std::size_t styles = sheets.size() + 1;
+    relations += "<Relationship Id=\"rId" + std::to_string(styles) + "\" Type=\"" +
+                 std::string(kDocumentRelations) +
+                 "styles\" Target=\"styles.xml\"/><Relationship Id=\"rId" +
+                 std::to_string(styles + 1) + "\" Type=\"" + std::string(kDocumentRelations) +
+                 "sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>";
     archive.addMember("xl/workbook.xml", workbook);
     archive.addMember("xl/_rels/workbook.xml.rels", relations);
+}
 
+void writeStyles(ZipArchive& archive) {
     // The cell formats, in the order of Style.
     std::string styles(kXmlDeclaration);
     styles += "<styleSheet xmlns=\"";
@@ -101,6 +144,29 @@ void writeWorkbookParts(ZipArchive& archive, const std::vector<WorkbookSheet>& s
               "builtinId=\"0\"/></cellStyles><dxfs count=\"0\"/>"
               "<tableStyles count=\"0\"/></styleSheet>";
     archive.addMember("xl/styles.xml", styles);
+
+    // Every text is an inline text cell: the table of shared strings is
+    // empty, and is there so that a streaming reader, which reads the sheets
+    // as they come only once it has that table, need not keep them aside.
+    std::string strings(kXmlDeclaration);
+    strings += "<sst xmlns=\"";
+    strings += kMainSpace;
+    strings += "\" count=\"0\" uniqueCount=\"0\"/>";
+    archive.addMember("xl/sharedStrings.xml", strings);
+}
+
+} // namespace
+
+std::string sheetPath(std::size_t sheet) {
+    return "xl/worksheets/sheet" + std::to_string(sheet + 1) + ".xml";
+}
+
+void writePackageParts(ZipArchive& archive, const std::vector<WorkbookSheet>& sheets,
+                       std::string_view title) {
+    writeContentTypes(archive, sheets.size());
+    writeProperties(archive, title);
+    writeWorkbook(archive, sheets);
+    writeStyles(archive);
 }
 
 } // namespace kvconv

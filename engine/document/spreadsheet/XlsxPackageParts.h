@@ -1,12 +1,16 @@
-// The parts of the workbook's package around its sheets: the content types
-// and the package's relations before them, the workbook with its sheets'
-// names and filter ranges, its relations and the cell formats after them.
+// The parts of the workbook's package, all before its sheets, so that a
+// reader that takes the members as they stream past (exceljs's streaming
+// reader) knows every sheet's name, the cell formats and the (empty) shared
+// strings when the first sheet comes: the content types and the package's
+// relations, the document properties, the workbook with its sheets' names,
+// filter ranges and printed header rows, its relations, the cell formats.
 #pragma once
 
 #include "document/spreadsheet/ZipArchive.h"
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kvconv {
@@ -14,18 +18,16 @@ namespace kvconv {
 // A sheet as the workbook part names it.
 struct WorkbookSheet {
     std::string name;
-    std::size_t rows = 0; // below the header
+    std::size_t filtered = 0; // rows below the header that its filter covers
     char lastColumn = 'A';
 };
 
 // The member of sheet `sheet` (counted from 0).
 std::string sheetPath(std::size_t sheet);
 
-// The parts that come before the sheets.
-void writePackageParts(ZipArchive& archive, std::size_t sheets);
-
-// The parts that come after the sheets: the filters' ranges need every
-// sheet's rows.
-void writeWorkbookParts(ZipArchive& archive, const std::vector<WorkbookSheet>& sheets);
+// Every part but the sheets; `title` (the source's file name, in the
+// system's bytes) is the document's title, none where it is empty.
+void writePackageParts(ZipArchive& archive, const std::vector<WorkbookSheet>& sheets,
+                       std::string_view title);
 
 } // namespace kvconv

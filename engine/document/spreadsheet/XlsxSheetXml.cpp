@@ -1,5 +1,7 @@
 #include "document/spreadsheet/XlsxSheetXml.h"
 
+#include <cstdio>
+
 namespace kvconv {
 
 void writeDate(RowWriter& row, char column, const ShownTime& time) {
@@ -41,6 +43,20 @@ void writeHours(RowWriter& row, char column, std::int64_t seconds) {
     row.real(column, static_cast<double>(seconds) / 3600.0, Hours);
 }
 
+void XlsxCells::month(std::int64_t month, std::int64_t firstDay) {
+    const char column = next();
+    if (month < 0)
+        return;
+    if (firstDay >= kFirstTrueDateNumber) {
+        m_row.integer(column, firstDay, Month);
+        return;
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d.%04d", static_cast<int>(month % 12 + 1),
+                  static_cast<int>(month / 12));
+    m_row.ownText(column, text);
+}
+
 void appendSheetHead(std::string& out, std::size_t rows, const std::vector<ColumnHead>& columns,
                      bool selected) {
     out += kXmlDeclaration;
@@ -48,7 +64,8 @@ void appendSheetHead(std::string& out, std::size_t rows, const std::vector<Colum
     out += kMainSpace;
     out += "\" xmlns:r=\"";
     out += kRelationSpace;
-    out += "\"><dimension ref=\"A1:";
+    // Printed to the width of a page (pageSetup in the tail).
+    out += "\"><sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr><dimension ref=\"A1:";
     out += columnLetter(columns.size() - 1);
     out += std::to_string(rows + 1);
     out += "\"/><sheetViews><sheetView ";
@@ -75,12 +92,19 @@ void appendSheetHead(std::string& out, std::size_t rows, const std::vector<Colum
     row.finish();
 }
 
-void appendSheetTail(std::string& out, std::size_t rows, std::size_t columns) {
+void appendSheetTail(std::string& out, std::size_t filtered, std::size_t columns) {
     out += "</sheetData><autoFilter ref=\"A1:";
     out += columnLetter(columns - 1);
-    out += std::to_string(rows + 1);
-    out += "\"/><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
-           "header=\"0.3\" footer=\"0.3\"/></worksheet>";
+    out += std::to_string(filtered + 1);
+    // Printed legibly: landscape, every column on the width of one page (as
+    // many pages down as it takes), grid lines, the header row on every page
+    // (the workbook's print titles), the sheet's name above and a German
+    // page number below.
+    out += "\"/><printOptions gridLines=\"1\"/><pageMargins left=\"0.7\" right=\"0.7\" "
+           "top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>"
+           "<pageSetup paperSize=\"9\" orientation=\"landscape\" fitToWidth=\"1\" "
+           "fitToHeight=\"0\"/><headerFooter><oddHeader>&amp;C&amp;A</oddHeader>"
+           "<oddFooter>&amp;CSeite &amp;P von &amp;N</oddFooter></headerFooter></worksheet>";
 }
 
 } // namespace kvconv

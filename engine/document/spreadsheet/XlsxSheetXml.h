@@ -5,6 +5,7 @@
 
 #include "document/StandardText.h"
 #include "document/spreadsheet/CellText.h"
+#include "document/spreadsheet/Sheets.h"
 
 #include <charconv>
 #include <cstddef>
@@ -137,24 +138,44 @@ void writeHours(RowWriter& row, char column, std::int64_t seconds);
 // The letter of the column of that index (0: "A"); a sheet has fewer than 27.
 inline char columnLetter(std::size_t column) { return static_cast<char>('A' + column); }
 
-// A column as the sheet's head shows it.
-struct ColumnHead {
-    std::string_view header;
-    bool wide = false;
-};
+// A row's cells left to right as the sheets' lists write them
+// (SheetLists.h): each value in the next column, an empty cell not written.
+class XlsxCells {
+public:
+    // `row` counted from 0 below the header.
+    XlsxCells(std::string& out, std::size_t row) : m_row(out, row + 2) {}
+    void finish() { m_row.finish(); }
 
-template <typename Columns> std::vector<ColumnHead> headsOf(const Columns& columns) {
-    std::vector<ColumnHead> heads;
-    for (const auto& column : columns)
-        heads.push_back({column.header, column.wide});
-    return heads;
-}
+    void empty() { ++m_column; }
+    void integer(std::int64_t value) { m_row.integer(next(), value); }
+    // `bytes` in the store's bytes; nothing for an empty text.
+    void text(std::string_view bytes, TextCounts& counts) {
+        m_row.storeText(next(), bytes, counts);
+    }
+    // One of the program's own texts, UTF-8 without markup.
+    void label(std::string_view text) { m_row.ownText(next(), text); }
+    void date(const ShownTime& time) { writeDate(m_row, next(), time); }
+    void dateTime(const ShownTime& time) { writeDateTime(m_row, next(), time); }
+    void duration(std::int64_t seconds) { writeDuration(m_row, next(), seconds); }
+    void hours(std::int64_t seconds) { writeHours(m_row, next(), seconds); }
+    // `month` as year x 12 + month - 1 (empty below 0), `firstDay` the date
+    // number of its first day; a month before 1 March 1900 has no date
+    // number of its own, and its text is written.
+    void month(std::int64_t month, std::int64_t firstDay);
+
+private:
+    char next() { return columnLetter(m_column++); }
+
+    RowWriter m_row;
+    std::size_t m_column = 0;
+};
 
 // The sheet's beginning up to its first data row: size, frozen header row,
 // column widths and the header; `rows` below the header.
 void appendSheetHead(std::string& out, std::size_t rows, const std::vector<ColumnHead>& columns,
                      bool selected);
-// The sheet's end after its last row, with the filter over all its rows.
-void appendSheetTail(std::string& out, std::size_t rows, std::size_t columns);
+// The sheet's end after its last row: the filter over the header and the
+// `filtered` rows below it, and how the sheet is printed.
+void appendSheetTail(std::string& out, std::size_t filtered, std::size_t columns);
 
 } // namespace kvconv
