@@ -14,6 +14,7 @@
 #include "system/Tuning.h"
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -103,8 +104,10 @@ using testsupport::StringSink;
 
 // Entries compared field by field, times by their bits (a NaN equals itself).
 inline bool sameFixedFields(const Entry& left, const Entry& right) {
-    return std::memcmp(&left.startTime, &right.startTime, sizeof(double)) == 0 &&
-           std::memcmp(&left.endTime, &right.endTime, sizeof(double)) == 0 &&
+    return std::bit_cast<std::uint64_t>(left.startTime) ==
+               std::bit_cast<std::uint64_t>(right.startTime) &&
+           std::bit_cast<std::uint64_t>(left.endTime) ==
+               std::bit_cast<std::uint64_t>(right.endTime) &&
            left.project == right.project && left.extra == right.extra;
 }
 

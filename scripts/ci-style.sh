@@ -22,7 +22,7 @@ for argument in "$@"; do
     extra+=("-extra-arg=$argument")
 done
 cd "$root"
-mapfile -t files < <(git ls-files '*.cpp' '*.h' | grep -E '^(engine|cli|window|tests|fuzz|bench)/')
+mapfile -t files < <(git ls-files '*.cpp' '*.h' | grep -E '^(engine|texts|cli|window|tests|fuzz|bench)/')
 if [ "$namesOnly" = false ]; then
     clang-format --dry-run --Werror "${files[@]}"
 fi

@@ -51,5 +51,4 @@ private:
     bool m_committed = false;
 };
 
-
 } // namespace kvconv

@@ -50,5 +50,4 @@ private:
 #endif
 };
 
-
 } // namespace kvconv

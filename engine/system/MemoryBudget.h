@@ -27,5 +27,4 @@ struct CgroupFolder {
 CgroupFolder ownCgroupFolder(bool version2);
 #endif
 
-
 } // namespace kvconv

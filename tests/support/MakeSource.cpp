@@ -105,7 +105,8 @@ std::optional<double> parseDateTime(std::string_view date, std::string_view cloc
     constexpr std::chrono::sys_days kEpoch = std::chrono::year_month_day{
         std::chrono::year(1899), std::chrono::December, std::chrono::day(30)};
     const std::int64_t days = (std::chrono::sys_days(calendarDay) - kEpoch).count();
-    const std::int64_t seconds = days * 86400 + hour * 3600 + minute * 60 + second;
+    const std::int64_t seconds =
+        days * 86400 + std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second;
     return static_cast<double>(seconds) / 86400;
 }
 
