@@ -149,6 +149,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             if (value == nullptr)
                 return wrongCall(kTextOptionWithoutValue + argument);
             line.options.name = *value;
+        } else if (reader.isOption("--timezone", "", &value)) {
+            // Checked before anything is read, as the other values are.
+            if (value == nullptr || !isKnownTimeZone(*value))
+                return wrongCall(systemTimeZoneName().empty() && value != nullptr
+                                     ? std::string(kTextNoTimeZones) + *value
+                                     : kTextUnknownTimeZone +
+                                           (value != nullptr ? *value : std::string()));
+            line.options.timeZone = *value;
         } else if (argument == "--csv-raw") {
             line.options.csvRaw = true;
         } else {

@@ -1,7 +1,9 @@
 // The XML, JSON and workbook documents of any source the loader accepts:
 // whatever bytes its captions and comments hold, expat and nlohmann's parser
 // read them, and every part of the workbook inflates with zlib to well-formed
-// XML of the checksum its archive gives.
+// XML of the checksum its archive gives. The Timewarrior import is a JSON
+// array sorted by start whose texts hold nothing its reader breaks on, and
+// the calendar's lines end in CR LF within 75 octets, folded between characters.
 #include "FuzzSupport.h"
 
 #include "base/ConversionError.h"
@@ -92,6 +94,46 @@ void checkWorkbook(const std::string& archive) {
     }
 }
 
+// Sorted by start, no end before its start, one tag that is not empty, and
+// neither a backslash nor a line break in a text.
+void checkTimewarrior(const std::string& document) {
+    const nlohmann::json intervals = nlohmann::json::parse(document);
+    require(intervals.is_array(), "the Timewarrior import is an array");
+    std::string previous;
+    const auto isOneLine = [](const std::string& text) {
+        return text.find_first_of("\\\n\r") == std::string::npos;
+    };
+    for (const nlohmann::json& interval : intervals) {
+        const std::string start = interval.at("start");
+        require(start >= previous, "the intervals are sorted by start");
+        require(interval.at("end").get<std::string>() >= start,
+                "no interval ends before it starts");
+        previous = start;
+        const nlohmann::json& tags = interval.at("tags");
+        require(tags.size() == 1 && !tags[0].get<std::string>().empty() &&
+                    isOneLine(tags[0].get<std::string>()),
+                "one tag, not empty, on one line");
+        if (interval.contains("annotation"))
+            require(isOneLine(interval.at("annotation").get<std::string>()),
+                    "the annotation on one line");
+    }
+}
+
+void checkCalendar(const std::string& calendar) {
+    std::size_t at = 0;
+    while (at < calendar.size()) {
+        const std::size_t end = calendar.find("\r\n", at);
+        require(end != std::string::npos, "every line of the calendar ends in CR LF");
+        const std::string_view line(calendar.data() + at, end - at);
+        require(line.size() <= 75, "no line of the calendar is longer than 75 octets");
+        require(line.find_first_of("\r\n") == std::string_view::npos, "no bare line break");
+        const std::size_t first = line.starts_with(' ') ? 1 : 0;
+        require(line.size() <= first || (static_cast<unsigned char>(line[first]) & 0xC0) != 0x80,
+                "a line is folded between characters");
+        at = end + 2;
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -110,6 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(json.at("entries").is_array() && json.at("projects").size() == store.projectCount(),
                 "the JSON document holds every project");
         checkWorkbook(documentIn(store, "xlsx"));
+        checkTimewarrior(documentIn(store, "timewarrior"));
+        checkCalendar(documentIn(store, "ics"));
     } catch (const std::bad_alloc&) {
     } catch (const ConversionError& error) {
         require(std::string_view(error.what()) == kTextInvalidFloat,

@@ -118,6 +118,76 @@ std::string timesWithoutDateText(std::uint64_t count) {
                                                   "erhalb der Jahre 1 bis 9999 leer geschrieben.";
 }
 
+std::string entriesEndBeforeStartText(std::uint64_t count, std::string_view extension) {
+    const std::string format(extension);
+    if (count == 1)
+        return "1 Eintrag nicht geschrieben: sein Ende liegt vor seinem Beginn, und " + format +
+               " hat f\xC3\xBCr ihn keinen Platz.";
+    return groupedCount(count) +
+           " Eintr\xC3\xA4ge nicht geschrieben: ihr Ende liegt vor ihrem Beginn, und " + format +
+           " hat f\xC3\xBCr sie keinen Platz.";
+}
+
+std::string entriesWithoutDateLeftOutText(std::uint64_t count, std::string_view extension) {
+    const std::string format(extension);
+    if (count == 1)
+        return "1 Eintrag nicht geschrieben: eine seiner Zeiten liegt au\xC3\x9F"
+               "erhalb der Jahre 1 bis 9999, und " +
+               format + " hat f\xC3\xBCr ihn keinen Platz.";
+    return groupedCount(count) +
+           " Eintr\xC3\xA4ge nicht geschrieben: eine ihrer Zeiten liegt au\xC3\x9F"
+           "erhalb der Jahre 1 bis 9999, und " +
+           format + " hat f\xC3\xBCr sie keinen Platz.";
+}
+
+std::string adaptedCharactersText(std::uint64_t count, std::string_view kind) {
+    return groupedCount(count) + " Zeichen ersetzt: " + std::string(kind) + ".";
+}
+
+std::string overlappingEntriesText(std::uint64_t count, const std::string& first,
+                                   const std::string& earlier, std::string_view consequence) {
+    const std::string begins = count == 1 ? " beginnt" : " beginnen";
+    return countedText(count, "Eintrag", "Eintr\xC3\xA4ge") + begins +
+           " vor dem Ende eines fr\xC3\xBCheren, zuerst " + first + " in " + earlier + ": " +
+           std::string(consequence) + ".";
+}
+
+std::string timeZoneText(const std::string& zone, bool isSystemZone) {
+    return "Zeiten aus der Zeitzone " + zone +
+           (isSystemZone ? " (die des Systems)" : " (angegeben)") + " in UTC umgerechnet.";
+}
+
+namespace {
+
+// Seconds as "[-]h:mm:ss".
+std::string clockText(std::int64_t seconds) {
+    const std::uint64_t magnitude =
+        seconds < 0 ? 0 - static_cast<std::uint64_t>(seconds) : static_cast<std::uint64_t>(seconds);
+    const std::uint64_t minutes = magnitude / 60 % 60;
+    const std::uint64_t rest = magnitude % 60;
+    // Appended piece by piece: GCC 12 warns of an overlap in the chain of operator+ here (a
+    // false report).
+    std::string text = seconds < 0 ? "-" : "";
+    text += std::to_string(magnitude / 3600);
+    text += minutes < 10 ? ":0" : ":";
+    text += std::to_string(minutes);
+    text += rest < 10 ? ":0" : ":";
+    text += std::to_string(rest);
+    return text;
+}
+
+} // namespace
+
+std::string clockChangeText(std::uint64_t count, const std::string& zone,
+                            std::int64_t wallClockSeconds, std::int64_t realSeconds) {
+    return countedText(count, "Eintrag", "Eintr\xC3\xA4ge") +
+           (count == 1 ? " ber\xC3\xBChrt" : " ber\xC3\xBChren") + " eine Zeitumstellung in " +
+           zone + ": nach der Uhr " + clockText(wallClockSeconds) +
+           ", tats\xC3\xA4"
+           "chlich " +
+           clockText(realSeconds) + ".";
+}
+
 std::string unknownProjectText(std::int32_t project) {
     return "Die Quelle hat kein Projekt " + std::to_string(project) + ".";
 }

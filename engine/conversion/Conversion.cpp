@@ -109,6 +109,26 @@ void addNotices(const DocumentOptions& options, const std::vector<std::int32_t>&
             replacedCharactersText(counts.replacedCharacters, options.format->replacedCharacters));
     if (counts.textsCut > 0)
         notices.push_back(cutTextsText(counts.textsCut));
+    // The formats for other programs: what their reader will make of it.
+    if (counts.entriesEndBeforeStart > 0)
+        notices.push_back(
+            entriesEndBeforeStartText(counts.entriesEndBeforeStart, options.format->extension));
+    if (counts.entriesWithoutDate > 0)
+        notices.push_back(
+            entriesWithoutDateLeftOutText(counts.entriesWithoutDate, options.format->extension));
+    if (counts.adaptedCharacters > 0)
+        notices.push_back(
+            adaptedCharactersText(counts.adaptedCharacters, counts.adaptedCharactersKind));
+    if (counts.overlappingEntries > 0)
+        notices.push_back(overlappingEntriesText(counts.overlappingEntries, counts.firstOverlap,
+                                                 counts.earlierOverlapped,
+                                                 counts.overlapConsequence));
+    if (!counts.timeZone.empty())
+        notices.push_back(timeZoneText(counts.timeZone, counts.systemTimeZone));
+    if (counts.entriesOverClockChange > 0)
+        notices.push_back(clockChangeText(counts.entriesOverClockChange, counts.timeZone,
+                                          counts.wallClockSecondsOverChange,
+                                          counts.realSecondsOverChange));
     for (const std::int32_t project : unknown)
         notices.push_back(unknownProjectText(project));
     if (selects(options) && counts.entriesWritten == 0 && counts.entriesFilteredOut > 0)
@@ -165,6 +185,9 @@ void convert(const FileLocation& source, const FileLocation& target,
     TargetFileSink sink(file, progress);
     outcome.document = options.format->writer->write(store, groups, options, sink);
     checkSource();
+    // Entries the format could not hold are missing from the document, as from one cut short.
+    if (outcome.document.lacksEntries())
+        outcome.result = ConversionOutcome::Result::Incomplete;
     // The last moment at which a stop still leaves the old target in place.
     progress.checkStop();
     // What the outcome tells is made before the target is put in place: a

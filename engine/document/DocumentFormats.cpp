@@ -5,6 +5,12 @@
 
 namespace kvconv {
 
+#if !defined(KVCONV_HAVE_TIME_ZONES)
+// Without the zone rules of the system's tz database (the Windows build) no zone is known.
+bool isKnownTimeZone(std::string_view) { return false; }
+std::string systemTimeZoneName() { return {}; }
+#endif
+
 namespace {
 
 constexpr DocumentWriter kKvxWriter{writeKvxDocument};
@@ -28,6 +34,19 @@ constexpr const DocumentWriter* kTimesheetWriter = &kTimesheetWriterRow;
 // Built without cairo and pango (the Windows cross build): named, but refused.
 constexpr const DocumentWriter* kTimesheetWriter = nullptr;
 #endif
+// The formats for other programs (document/exchange/). Timeclock keeps the
+// wall clock; iCalendar and Timewarrior hold UTC moments and need the zone
+// rules of the system's tz database, which the Windows build has not.
+constexpr DocumentWriter kTimeclockWriter{writeTimeclockDocument};
+#if defined(KVCONV_HAVE_TIME_ZONES)
+constexpr DocumentWriter kIcsWriterRow{writeIcsDocument};
+constexpr const DocumentWriter* kIcsWriter = &kIcsWriterRow;
+constexpr DocumentWriter kTimewarriorWriterRow{writeTimewarriorDocument};
+constexpr const DocumentWriter* kTimewarriorWriter = &kTimewarriorWriterRow;
+#else
+constexpr const DocumentWriter* kIcsWriter = nullptr;
+constexpr const DocumentWriter* kTimewarriorWriter = nullptr;
+#endif
 
 // The table: as many formats as rows.
 const DocumentFormat kFormats[] = {
@@ -48,6 +67,15 @@ const DocumentFormat kFormats[] = {
      kTextControlCharacters, true, true, "cairo und pango"},
     {"ods", ".ods", "OpenDocument-Tabelle (*.ods)", "OpenDocument-Tabelle", kOdsWriter, true,
      kTextControlCharacters, true, true, "zlib"},
+    // In time order, for other programs; each holds entries of unlisted projects too.
+    {"timeclock", ".timeclock", "timeclock-Datei f\xC3\xBCr hledger und Ledger (*.timeclock)",
+     "timeclock-Datei", &kTimeclockWriter, true, kTextControlCharacters, false, false, ""},
+    {"ics", ".ics", "iCalendar-Kalender (*.ics)", "iCalendar-Kalender", kIcsWriter, true,
+     kTextControlCharacters, false, false, "die Zeitzonen-Datenbank"},
+    // One extension: ".timew.json" would be taken for JSON wherever the last
+    // extension decides (this table, the save dialog, file managers).
+    {"timewarrior", ".timew", "Timewarrior-Import (*.timew)", "Timewarrior-Import",
+     kTimewarriorWriter, true, kTextControlCharacters, false, false, "die Zeitzonen-Datenbank"},
 };
 
 bool equalIgnoringCase(std::string_view one, std::string_view other) {

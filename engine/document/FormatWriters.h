@@ -34,5 +34,12 @@ DocumentCounts writeOdsDocument(const Store& store, const EntryGroups& groups,
 // Built only with cairo and pango.
 DocumentCounts writeTimesheetDocument(const Store& store, const EntryGroups& groups,
                                       const DocumentOptions& options, DocumentSink& sink);
+// The formats for other programs; iCalendar and Timewarrior only with the zone rules.
+DocumentCounts writeTimeclockDocument(const Store& store, const EntryGroups& groups,
+                                      const DocumentOptions& options, DocumentSink& sink);
+DocumentCounts writeIcsDocument(const Store& store, const EntryGroups& groups,
+                                const DocumentOptions& options, DocumentSink& sink);
+DocumentCounts writeTimewarriorDocument(const Store& store, const EntryGroups& groups,
+                                        const DocumentOptions& options, DocumentSink& sink);
 
 } // namespace kvconv

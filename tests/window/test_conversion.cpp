@@ -420,8 +420,13 @@ void TestConversion::everyFormatOfTheTableIsWrittenByItsExtension() {
         MainForm form(prompts);
         const QString target = path("window" + extension);
         convert(form, prompts, source, target);
-        QCOMPARE(prompts.boxes,
-                 (std::vector<ShownBox>{written(target, 3, fromEngineText(format.shownName))}));
+        // The formats of UTC moments name the system's zone they were read in, as the engine says.
+        const QString zone =
+            format.libraries == "die Zeitzonen-Datenbank"
+                ? fromEngineText(kvconv::timeZoneText(kvconv::systemTimeZoneName(), true))
+                : QString();
+        QCOMPARE(prompts.boxes, (std::vector<ShownBox>{
+                                    written(target, 3, fromEngineText(format.shownName), zone)}));
         // The spreadsheets open in a desktop program, and the box offers that.
         QCOMPARE(prompts.openFileOffers, std::vector<bool>{format.opensOnDesktop});
         const QByteArray document = readBytes(target);

@@ -205,10 +205,17 @@ TEST_F(WindowsCli, TheWorkbookIsWrittenByExtensionAndByOption) {
     EXPECT_EQ(workbook.rfind("PK\x03\x04", 0), 0u);
     std::vector<std::string> members = zipMemberNames(workbook);
     std::sort(members.begin(), members.end());
-    const std::vector<std::string> expected = {
-        "[Content_Types].xml",     "_rels/.rels",     "xl/_rels/workbook.xml.rels",
-        "xl/styles.xml",           "xl/workbook.xml", "xl/worksheets/sheet1.xml",
-        "xl/worksheets/sheet2.xml"};
+    const std::vector<std::string> expected = {"[Content_Types].xml",
+                                               "_rels/.rels",
+                                               "docProps/app.xml",
+                                               "docProps/core.xml",
+                                               "xl/_rels/workbook.xml.rels",
+                                               "xl/sharedStrings.xml",
+                                               "xl/styles.xml",
+                                               "xl/workbook.xml",
+                                               "xl/worksheets/sheet1.xml",
+                                               "xl/worksheets/sheet2.xml",
+                                               "xl/worksheets/sheet3.xml"};
     EXPECT_EQ(members, expected);
     // Every member's time is fixed, so the same source gives the same bytes.
     EXPECT_EQ(readFile(byOption), workbook);
@@ -238,6 +245,41 @@ TEST_F(WindowsCli, TheTimesheetIsRefusedAsAWrongCall) {
     for (const auto& entry : fs::directory_iterator(m_dir))
         left.push_back(entry.path().filename());
     EXPECT_EQ(left, (std::vector<fs::path>{L"zeit.kvf"}));
+}
+
+// Without the tz database the formats of UTC moments are named but refused,
+// and so is a zone; the timeclock file, which keeps the wall clock, is written.
+TEST_F(WindowsCli, TheFormatsOfUtcMomentsAreRefusedAndTimeclockWritten) {
+    const std::wstring source = (m_dir / L"zeit.kvf").wstring();
+    std::ofstream(fs::path(source), std::ios::binary) << std::string("\x03kvf\x01\x00", 6);
+    struct Case {
+        std::vector<std::wstring> arguments;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{source, (m_dir / L"zeit.ICS").wstring()},
+         "Das Format ics kann diese Ausgabe von kvconv nicht schreiben (ohne die "
+         "Zeitzonen-Datenbank gebaut)\nHilfe: kvconv-cli --help\n"},
+        {{L"-f", L"timewarrior", source, (m_dir / L"zeit.bin").wstring()},
+         "Das Format timewarrior kann diese Ausgabe von kvconv nicht schreiben (ohne die "
+         "Zeitzonen-Datenbank gebaut)\nHilfe: kvconv-cli --help\n"},
+        {{L"--timezone=Europe/Berlin", source, (m_dir / L"zeit.bin").wstring()},
+         "Diese Ausgabe von kvconv kennt keine Zeitzonen (ohne die Zeitzonen-Datenbank "
+         "gebaut): Europe/Berlin\nHilfe: kvconv-cli --help\n"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(utf8(test.arguments.back()));
+        const RunResult result = run(test.arguments);
+        EXPECT_EQ(result.exitCode, 64u);
+        EXPECT_EQ(result.err, test.err);
+    }
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(m_dir))
+        left.push_back(entry.path().filename());
+    EXPECT_EQ(left, (std::vector<fs::path>{L"zeit.kvf"}));
+    const RunResult written = run({L"-q", source, (m_dir / L"zeit.timeclock").wstring()});
+    EXPECT_EQ(written.exitCode, 0u);
+    EXPECT_TRUE(fs::exists(m_dir / L"zeit.timeclock"));
 }
 
 } // namespace

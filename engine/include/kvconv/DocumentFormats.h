@@ -40,6 +40,10 @@ struct DocumentOptions {
     // PDF only: the source's file name, for the document's title; the
     // conversion fills it in.
     std::string sourceName;
+    // Formats of moments in UTC (iCalendar, Timewarrior): the zone whose
+    // wall clock the source's times show, as an IANA name ("Europe/Berlin");
+    // empty: the system's.
+    std::string timeZone;
 };
 
 // What writing a document counted, for the user to be told.
@@ -57,6 +61,36 @@ struct DocumentCounts {
     std::uint64_t timesWithoutDate = 0;
     // Texts longer than a spreadsheet's cell holds (32 767 characters), cut to it.
     std::uint64_t textsCut = 0;
+
+    // The formats for other programs (timeclock, iCalendar, Timewarrior),
+    // which hold entries in time order:
+    // entries left out because their end lies before their start, or because
+    // one of their times has no date in the years 1 to 9999 (the document
+    // then lacks them: the conversion is incomplete);
+    std::uint64_t entriesEndBeforeStart = 0;
+    std::uint64_t entriesWithoutDate = 0;
+    // characters written as others so that the target program reads the
+    // text as the source has it, and what they are (empty: none);
+    std::uint64_t adaptedCharacters = 0;
+    std::string_view adaptedCharactersKind;
+    // entries that begin before an earlier one ends, the first of them with
+    // the one it overlaps ("2004-03-01 09:30:00 bis 10:30:00 (Beratung)"),
+    // and what the target program does with them;
+    std::uint64_t overlappingEntries = 0;
+    std::string firstOverlap;
+    std::string earlierOverlapped;
+    std::string_view overlapConsequence;
+    // the zone the wall-clock times were read in (empty: none was needed),
+    // whether it is the system's, and the entries that touch a change of its
+    // clocks, with their wall-clock and their real seconds added up.
+    std::string timeZone;
+    bool systemTimeZone = false;
+    std::uint64_t entriesOverClockChange = 0;
+    std::int64_t wallClockSecondsOverChange = 0;
+    std::int64_t realSecondsOverChange = 0;
+
+    // Whether the document lacks entries of its source that it could not hold.
+    bool lacksEntries() const { return entriesEndBeforeStart > 0 || entriesWithoutDate > 0; }
 };
 
 struct DocumentFormat {
@@ -87,6 +121,13 @@ struct DocumentFormat {
     // Whether this build writes the format.
     bool writable() const { return writer != nullptr; }
 };
+
+// Whether this build knows the time zone of that IANA name ("Europe/Berlin");
+// a build without the zone rules (Windows) knows none.
+bool isKnownTimeZone(std::string_view name);
+// The IANA name of the system's zone, which those formats take without a
+// zone given (empty in a build without the zone rules).
+std::string systemTimeZoneName();
 
 // Every format, the .kvx document first.
 std::span<const DocumentFormat> documentFormats();

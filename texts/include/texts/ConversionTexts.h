@@ -50,6 +50,46 @@ inline const char* const kTextControlCharacters = "Steuerzeichen";
 std::string replacedCharactersText(std::uint64_t count, std::string_view replaced);
 // Texts longer than a spreadsheet's cell holds.
 std::string cutTextsText(std::uint64_t count);
+// The formats for other programs: entries they cannot hold, left out
+// (`extension` names the format: ".ics"), characters they would read
+// otherwise, entries that overlap, the zone of the wall clock and the entries
+// over a change of its clocks.
+std::string entriesEndBeforeStartText(std::uint64_t count, std::string_view extension);
+std::string entriesWithoutDateLeftOutText(std::uint64_t count, std::string_view extension);
+std::string adaptedCharactersText(std::uint64_t count, std::string_view kind);
+inline const char* const kTextAdaptedForTimeclock =
+    "Zeilenumbr\xC3\xBC"
+    "che, Tabulatoren und Folgen von Leerzeichen durch ein Leerzeichen, \xE2\x80\x9E;\xE2\x80\x9C "
+    "durch \xE2\x80\x9E,\xE2\x80\x9C (hledger und Ledger lesen eine Zeile, und "
+    "\xE2\x80\x9E;\xE2\x80\x9C "
+    "beginnt bei ihnen eine Notiz)";
+inline const char* const kTextAdaptedForTimewarrior =
+    "Zeilenumbr\xC3\xBC"
+    "che, Tabulatoren und Folgen von Leerzeichen durch ein Leerzeichen, \xE2\x80\x9E\\\xE2\x80\x9C "
+    "durch \xE2\x80\x9E/\xE2\x80\x9C (Timewarrior verdirbt an einem Zeilenumbruch seine Daten, "
+    "und timew import scheitert an einem \xE2\x80\x9E\\\xE2\x80\x9C)";
+std::string overlappingEntriesText(std::uint64_t count, const std::string& first,
+                                   const std::string& earlier, std::string_view consequence);
+inline const char* const kTextOverlapInTimeclock =
+    "hledger 1.25 und Ledger 3.3 lesen die Datei und z\xC3\xA4hlen die gemeinsame Zeit bei "
+    "beiden Eintr\xC3\xA4gen, also doppelt";
+inline const char* const kTextOverlapInTimewarrior =
+    "timew import bricht an der ersten \xC3\x9C"
+    "berschneidung ab und nimmt kein Intervall der Datei auf; mit "
+    "\xE2\x80\x9Etimew import \xE2\x80\xA6 :adjust\xE2\x80\x9C passt Timewarrior die sich "
+    "\xC3\xBC"
+    "berschneidenden Intervalle an, oder die \xC3\x9C"
+    "berschneidungen in der Quelle beheben";
+std::string timeZoneText(const std::string& zone, bool isSystemZone);
+std::string clockChangeText(std::uint64_t count, const std::string& zone,
+                            std::int64_t wallClockSeconds, std::int64_t realSeconds);
+// A zone the rules do not know, and one asked for in a build without the
+// zone rules (Windows).
+inline const char* const kTextUnknownTimeZone = "Unbekannte Zeitzone: ";
+inline const char* const kTextNoTimeZones =
+    "Diese Ausgabe von kvconv kennt keine Zeitzonen (ohne die Zeitzonen-Datenbank gebaut): ";
+// An entry of no project, as the formats for other programs name it.
+inline const char* const kTextWithoutProject = "ohne Projekt";
 // Hints of a selection: no failure, an empty result is a result.
 std::string unknownProjectText(std::int32_t project);
 inline const char* const kTextNothingMatched = "Kein Eintrag entspricht der Auswahl.";
