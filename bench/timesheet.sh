@@ -5,10 +5,14 @@
 #    time of 10 runs, pages, bytes.
 # 2. The signed 1 000 000-entry source (50 projects): wall time, peak memory
 #    beside that of the .kvx document, pages, bytes.
-# 3. Where the time of a 20 000-entry timesheet goes, by library (perf, when
+# 3. The 100 000-entry source (50 projects) against the floor: the same pages
+#    laid out by pango and drawn by cairo with nothing else
+#    (kvconv-bench-timesheet-floor): median wall time of 5 runs each, the ratio.
+# 4. Where the time of a 20 000-entry timesheet goes, by library (perf, when
 #    it is installed).
 # KVCONV_BENCH_BUILD, KVCONV_BENCH_DATA and KVCONV_BENCH_JOBS as for bench/run.sh.
 set -euo pipefail
+extra_targets=kvconv-bench-timesheet-floor
 # shellcheck source=bench/build-tools.sh
 source "$(dirname "${BASH_SOURCE[0]}")/build-tools.sh"
 echo "Machine: $(nproc) cores; load average before timing: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -37,6 +41,23 @@ echo "1 000 000 entries, pdf: ${pdf_seconds} s, peak $((pdf_peak / 1024)) MiB" \
     "($(((pdf_peak - kvx_peak) / 1024)) MiB above kvx), $(pages "$data/timesheet-1m.pdf") pages," \
     "$(stat -c %s "$data/timesheet-1m.pdf") bytes"
 rm -f "$data/timesheet-1m.kvx" "$data/timesheet-1m.pdf"
+
+hundred="$data/signed-100k-p50.kvf"
+[ -s "$hundred" ] || "$generate" signed "$hundred" 100000 50
+floor="$build/kvconv-bench-timesheet-floor"
+median5() { sort -n | sed -n 3p; }
+ours=()
+floors=()
+for _ in $(seq 5); do
+    ours+=("$(/usr/bin/time -f '%e' "$cli" -q "$hundred" "$data/timesheet-100k.pdf" 2>&1 >/dev/null | tail -n 1)")
+    floors+=("$(/usr/bin/time -f '%e' "$floor" "$hundred" "$data/timesheet-100k-floor.pdf" 2>&1 >/dev/null | tail -n 1)")
+done
+ours_median="$(printf '%s\n' "${ours[@]}" | median5)"
+floor_median="$(printf '%s\n' "${floors[@]}" | median5)"
+echo "100 000 entries: ${ours_median} s, the floor ${floor_median} s," \
+    "$(awk -v a="$ours_median" -v b="$floor_median" 'BEGIN { printf "%.2f", a / b }') x the floor;" \
+    "$(pages "$data/timesheet-100k.pdf") pages (the floor's $(pages "$data/timesheet-100k-floor.pdf"))"
+rm -f "$data/timesheet-100k.pdf" "$data/timesheet-100k-floor.pdf"
 
 if command -v perf >/dev/null; then
     part="$data/timesheet-20k.kvf"

@@ -55,6 +55,11 @@ std::string cutTextsText(std::uint64_t count) {
            " auf 32767 Zeichen gek\xC3\xBCrzt, mehr fasst eine Zelle nicht.";
 }
 
+std::string cutHeadsText(std::uint64_t count) {
+    return countedText(count, "Stundennachweis", "Stundennachweise") +
+           " mit gek\xC3\xBCrztem Kopf: Projekt oder Name hatten mehr als drei Zeilen.";
+}
+
 std::string unavailableFormatText(std::string_view format, std::string_view libraries) {
     return "Das Format " + std::string(format) + " kann diese Ausgabe von kvconv nicht schreiben " +
            "(ohne " + std::string(libraries) + " gebaut)";

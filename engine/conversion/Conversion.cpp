@@ -109,6 +109,8 @@ void addNotices(const DocumentOptions& options, const std::vector<std::int32_t>&
             replacedCharactersText(counts.replacedCharacters, options.format->replacedCharacters));
     if (counts.textsCut > 0)
         notices.push_back(cutTextsText(counts.textsCut));
+    if (counts.headsCut > 0)
+        notices.push_back(cutHeadsText(counts.headsCut));
     // The formats for other programs: what their reader will make of it.
     if (counts.entriesEndBeforeStart > 0)
         notices.push_back(

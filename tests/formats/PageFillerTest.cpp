@@ -22,18 +22,23 @@ struct PagesCase {
     std::int64_t bodyHeight;
     std::vector<PlacedRow> rows;
     std::size_t pages;
+    std::int64_t continuedTop = 0;
 };
 
 void PrintTo(const PagesCase& pagesCase, std::ostream* out) { *out << pagesCase.name; }
 
 RowShape entry(std::int64_t lines) { return {lines, 10, 4, true}; }
 RowShape whole(std::int64_t height) { return {1, height, 0, false}; }
+RowShape keeping(RowShape row, std::int64_t below) {
+    row.keptBelow = below;
+    return row;
+}
 
 class PageFillerTest : public testing::TestWithParam<PagesCase> {};
 
 TEST_P(PageFillerTest, PlacesEachRowWhereItBelongs) {
     const PagesCase& pagesCase = GetParam();
-    PageFiller filler(pagesCase.bodyHeight);
+    PageFiller filler(pagesCase.bodyHeight, pagesCase.continuedTop);
     for (std::size_t index = 0; index < pagesCase.rows.size(); ++index) {
         std::vector<RowPart> parts;
         filler.place(pagesCase.rows[index].shape,
@@ -79,7 +84,24 @@ INSTANTIATE_TEST_SUITE_P(
                   8,
                   {{entry(3), {{0, 0, 0, 1}, {1, 0, 1, 1}, {2, 0, 2, 1}}}},
                   3},
-        PagesCase{"AnEmptyTimesheetHasOnePage", 100, {}, 1}),
+        PagesCase{"AnEmptyTimesheetHasOnePage", 100, {}, 1},
+        PagesCase{"ARowGoesOnWithTheRowsKeptBelowIt",
+                  100,
+                  {{entry(5), {{0, 0, 0, 5}}},
+                   {keeping(entry(2), 30), {{1, 0, 0, 2}}},
+                   {whole(30), {{1, 24, 0, 1}}}},
+                  2},
+        PagesCase{
+            "FurtherPagesBeginBelowTheSumCarriedOver",
+            100,
+            {{entry(5), {{0, 0, 0, 5}}}, {entry(5), {{1, 20, 0, 5}}}, {entry(5), {{2, 20, 0, 5}}}},
+            3,
+            20},
+        PagesCase{"ASplitRowLeavesLinesForTheTotalOnItsLastPage",
+                  100,
+                  {{keeping(entry(17), 40), {{0, 0, 0, 9}, {1, 0, 9, 5}, {2, 0, 14, 3}}},
+                   {whole(40), {{2, 34, 0, 1}}}},
+                  3}),
     [](const testing::TestParamInfo<PagesCase>& info) { return info.param.name; });
 
 } // namespace

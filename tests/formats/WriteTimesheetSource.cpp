@@ -9,6 +9,13 @@
 //   kvconv_test_timesheet_source month FILE N   N entries in March 2004
 //   kvconv_test_timesheet_source long FILE N    one entry whose comment has N
 //                                               bytes, words of 5 to 12 letters
+//   kvconv_test_timesheet_source layout FILE    a caption of 60 lines, a week
+//                                               on call (168 hours with
+//                                               seconds, every end the next
+//                                               day with seconds), and 60
+//                                               months of 20 to 79 entries,
+//                                               one of which fills its last
+//                                               page to the total
 #include "SourceBuilder.h"
 
 #include <cstdio>
@@ -97,6 +104,28 @@ Version1Content monthContent(long count) {
     return content;
 }
 
+Version1Content layoutContent() {
+    Version1Content content;
+    std::string lines;
+    for (int line = 1; line <= 60; ++line)
+        lines += "Zeile " + std::to_string(line) + "\r\n";
+    content.captions = {lines, "Bereitschaft"};
+    for (int day = 0; day < 5; ++day)
+        add(content, kFirstOfMarch2004 + day + 0.375, kFirstOfMarch2004 + day + 0.5, 1, "Kopf");
+    // A week on call: from each midnight to one second past the next.
+    for (int day = 0; day < 7; ++day)
+        add(content, kFirstOfMarch2004 + 7 + day, kFirstOfMarch2004 + 8 + day + 1.0 / 86400, 2,
+            "Bereitschaft");
+    for (int project = 3; project < 63; ++project) {
+        content.captions.push_back("Kunde " + std::to_string(project));
+        for (int index = 0; index < project + 17; ++index) {
+            const double start = kFirstOfMarch2004 + index % 31 + (8.0 + index / 31) / 24;
+            add(content, start, start + 0.5 / 24, project, "Arbeit");
+        }
+    }
+    return content;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -106,6 +135,8 @@ int main(int argc, char** argv) {
         content = hostileContent();
     } else if (kind == "month" && argc == 4) {
         content = monthContent(std::atol(argv[3]));
+    } else if (kind == "layout" && argc == 3) {
+        content = layoutContent();
     } else if (kind == "long" && argc == 4) {
         std::string comment;
         const auto size = static_cast<std::size_t>(std::atol(argv[3]));
@@ -115,7 +146,8 @@ int main(int argc, char** argv) {
         add(content, kFirstOfMarch2004 + 0.375, kFirstOfMarch2004 + 0.5, 0, std::move(comment));
     } else {
         std::fputs(
-            "usage: kvconv_test_timesheet_source hostile FILE | month FILE N | long FILE N\n",
+            "usage: kvconv_test_timesheet_source hostile FILE | month FILE N | long FILE N | "
+            "layout FILE\n",
             stderr);
         return 64;
     }

@@ -6,6 +6,7 @@
 #include <cairo-pdf.h>
 #include <pango/pangocairo.h>
 
+#include <cstdio>
 #include <new>
 #include <string>
 
@@ -39,6 +40,9 @@ cairo_status_t PdfDocument::write(void* closure, const unsigned char* data, unsi
         return CAIRO_STATUS_WRITE_ERROR;
     // No exception may pass through cairo: it is kept and raised once cairo returns.
     try {
+        document->m_written += length;
+        if (document->m_finishing)
+            document->watchEnd({reinterpret_cast<const char*>(data), length});
         document->m_piece.append(reinterpret_cast<const char*>(data), length);
         if (document->m_piece.size() >= kPieceBytes)
             document->deliver();
@@ -72,7 +76,12 @@ void PdfDocument::showPage() {
     checkStatus();
 }
 
+void PdfDocument::beginStructure(const char* name) { cairo_tag_begin(m_context, name, ""); }
+
+void PdfDocument::endStructure(const char* name) { cairo_tag_end(m_context, name); }
+
 int PdfDocument::addOutline(int parent, std::string_view utf8) {
+    m_hasOutline = true;
     const std::string text(utf8);
     const std::string link = "page=" + std::to_string(pageNumber());
     const int id = cairo_pdf_surface_add_outline(m_surface, parent, text.c_str(), link.c_str(),
@@ -84,9 +93,90 @@ int PdfDocument::addOutline(int parent, std::string_view utf8) {
 void PdfDocument::finish() {
     cairo_destroy(m_context);
     m_context = nullptr;
+    m_finishing = true;
     cairo_surface_finish(m_surface);
     checkStatus();
+    m_piece += catalogUpdate();
     deliver();
+}
+
+void PdfDocument::watchEnd(std::string_view bytes) {
+    constexpr std::size_t kKept = 1024;
+    if (!m_catalogWhole) {
+        if (m_catalog.empty()) {
+            const std::string window = m_before + std::string(bytes);
+            const std::size_t type = window.find("<< /Type /Catalog");
+            const std::size_t object =
+                type == std::string::npos ? type : window.rfind(" 0 obj", type);
+            if (object != std::string::npos) {
+                const std::size_t line = window.rfind('\n', object);
+                m_catalog = window.substr(line == std::string::npos ? 0 : line + 1);
+            } else {
+                m_before = window.substr(window.size() > 64 ? window.size() - 64 : 0);
+            }
+        } else {
+            m_catalog.append(bytes);
+        }
+        if (const std::size_t end = m_catalog.find("endobj"); end != std::string::npos) {
+            m_catalog.resize(end);
+            m_catalogWhole = true;
+        }
+    }
+    m_tail.append(bytes);
+    if (m_tail.size() > 4 * kKept)
+        m_tail.erase(0, m_tail.size() - kKept);
+}
+
+namespace {
+
+// The number after `key` in `text` (from `from` on); -1 for none.
+long long numberAfter(const std::string& text, std::string_view key, std::size_t from = 0) {
+    const std::size_t at = text.find(key, from);
+    if (at == std::string::npos)
+        return -1;
+    std::size_t digits = at + key.size();
+    while (digits < text.size() && (text[digits] == ' ' || text[digits] == '\n'))
+        ++digits;
+    long long value = -1;
+    for (; digits < text.size() && text[digits] >= '0' && text[digits] <= '9'; ++digits)
+        value = (value < 0 ? 0 : value * 10) + (text[digits] - '0');
+    return value;
+}
+
+} // namespace
+
+std::string PdfDocument::catalogUpdate() const {
+    // cairo 1.16 writes a classic cross-reference table and trailer, and the
+    // catalog as a plain object: anything else is left as cairo wrote it.
+    const std::size_t trailer = m_tail.rfind("trailer");
+    const std::size_t close = m_catalog.rfind(">>");
+    if (!m_catalogWhole || trailer == std::string::npos || close == std::string::npos)
+        return {};
+    const long long object = numberAfter(m_catalog, "");
+    const long long root = numberAfter(m_tail, "/Root", trailer);
+    const long long size = numberAfter(m_tail, "/Size", trailer);
+    const long long info = numberAfter(m_tail, "/Info", trailer);
+    const long long previous = numberAfter(m_tail, "startxref", trailer);
+    if (object < 0 || object != root || size < 0 || previous < 0)
+        return {};
+    std::string update = m_catalog.substr(0, close);
+    update += "   /Lang (de-DE)\n";
+    if (m_hasOutline)
+        update += "   /PageMode /UseOutlines\n";
+    update += m_catalog.substr(close);
+    update += "endobj\n";
+    const std::uint64_t crossReference = m_written + update.size();
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%010llu 00000 n \n",
+                  static_cast<unsigned long long>(m_written));
+    update += "xref\n" + std::to_string(object) + " 1\n" + entry;
+    update += "trailer\n<< /Size " + std::to_string(size) + "\n   /Root " + std::to_string(root) +
+              " 0 R\n";
+    if (info >= 0)
+        update += "   /Info " + std::to_string(info) + " 0 R\n";
+    update += "   /Prev " + std::to_string(previous) + "\n>>\nstartxref\n" +
+              std::to_string(crossReference) + "\n%%EOF\n";
+    return update;
 }
 
 void PdfDocument::drawLine(PangoLayoutLine* line, std::int64_t x, std::int64_t baseline) const {

@@ -34,8 +34,16 @@ public:
     // An entry of the outline below `parent` (0: at the top) that leads to
     // the page being drawn; returns its number, for entries below it.
     int addOutline(int parent, std::string_view utf8);
-    // Writes the rest of the document (fonts, outline, cross-reference table).
+    // Writes the rest of the document (fonts, outline, cross-reference
+    // table), then what cairo cannot write: the document's language
+    // (German) and, with an outline, that a reader opens it with the
+    // outline shown.
     void finish();
+
+    // An element of the document's structure (a tagged PDF: "Document",
+    // "H1", "P"), around what is drawn between begin and end.
+    void beginStructure(const char* name);
+    void endStructure(const char* name);
 
     // A line of laid-out text at `x`, its baseline at `baseline` (pango units).
     void drawLine(PangoLayoutLine* line, std::int64_t x, std::int64_t baseline) const;
@@ -50,6 +58,11 @@ private:
 
     // Flushes the collected bytes to the sink.
     void deliver();
+    // Keeps what the catalog update needs of what cairo writes when it finishes.
+    void watchEnd(std::string_view bytes);
+    // The catalog again with the language and the page mode, as an incremental
+    // update after cairo's end; empty where cairo's end is not as expected.
+    std::string catalogUpdate() const;
 
     DocumentSink& m_sink;
     // cairo writes a few dozen bytes at a time: they go to the sink in pieces of kPieceBytes.
@@ -59,6 +72,16 @@ private:
     cairo_surface_t* m_surface = nullptr;
     cairo_t* m_context = nullptr;
     int m_pagesShown = 0;
+    bool m_hasOutline = false;
+    // The bytes cairo has written, and while it finishes: its catalog object
+    // and the last bytes (its trailer), and the bytes before them (to find
+    // the catalog's first line).
+    std::uint64_t m_written = 0;
+    bool m_finishing = false;
+    std::string m_catalog;
+    bool m_catalogWhole = false;
+    std::string m_before;
+    std::string m_tail;
     bool m_abandoned = false;
     std::exception_ptr m_failure;
 };

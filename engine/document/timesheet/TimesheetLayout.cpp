@@ -2,6 +2,7 @@
 
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <new>
 
 namespace kvconv::timesheet {
@@ -28,17 +29,21 @@ constexpr std::size_t kTextPartBytes = 16384;
 
 void PangoLayoutDeleter::operator()(PangoLayout* layout) const { g_object_unref(layout); }
 
-std::int64_t columnLeft(Column column) {
-    std::int64_t left = kLeftMargin;
-    for (int at = 0; at < column; ++at)
-        left += kColumnWidths[at];
-    return left;
-}
-
-std::int64_t columnWidth(Column column) {
-    if (column != Activity)
-        return kColumnWidths[column];
-    return kLeftMargin + kTextWidth - columnLeft(Activity);
+TableColumns::TableColumns(bool withAmount, std::int64_t beginWidth, std::int64_t endWidth) {
+    // The widths of the columns before the activity, in points.
+    constexpr double kWidths[Activity] = {68, 28, 48, 70, 54, 66};
+    m_left[0] = kLeftMargin;
+    for (int column = 0; column < Activity; ++column) {
+        std::int64_t width = points(kWidths[column]);
+        if (column == Begin)
+            width = std::max(width, beginWidth);
+        if (column == End)
+            width = std::max(width, endWidth);
+        if (column == Amount && !withAmount)
+            width = 0;
+        m_left[column + 1] = m_left[column] + width;
+    }
+    m_left[ColumnCount] = kLeftMargin + kTextWidth;
 }
 
 TextLayout::TextLayout(cairo_t* target) {
@@ -58,7 +63,8 @@ TextLayout::TextLayout(cairo_t* target) {
         pango_layout_set_attributes(layout.get(), attributes);
         pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
     }
-    pango_attr_list_unref(attributes);
+    m_baseAttributes = attributes;
+    m_emptyText.reset(pango_layout_copy(m_layouts[Activity].get()));
     for (std::size_t style = 0; style < static_cast<std::size_t>(TextStyle::Count); ++style) {
         PangoFontDescription* const font = pango_font_description_new();
         pango_font_description_set_family_static(font, kFontFamily);
@@ -80,6 +86,9 @@ TextLayout::TextLayout(cairo_t* target) {
 TextLayout::~TextLayout() {
     for (LayoutPointer& layout : m_layouts)
         layout.reset();
+    m_emptyText.reset();
+    if (m_baseAttributes != nullptr)
+        pango_attr_list_unref(m_baseAttributes);
     for (PangoFontDescription* font : m_fonts)
         if (font != nullptr)
             pango_font_description_free(font);
@@ -106,6 +115,33 @@ void TextLayout::setLayout(PangoLayout* layout, TextStyle style, std::string_vie
     pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
 }
 
+std::int64_t TextLayout::textWidth(TextStyle style, std::string_view utf8) {
+    // Bounded, as the cells' layouts are.
+    constexpr std::size_t kWidthsKept = 4096;
+    auto& widths = m_widths[index(style)];
+    const auto found = widths.find(std::string(utf8));
+    if (found != widths.end())
+        return found->second;
+    if (widths.size() >= kWidthsKept)
+        widths.clear();
+    PangoLayout* const layout = layOut(kOtherSlot, style, utf8, -1);
+    int width = 0;
+    int height = 0;
+    pango_layout_get_size(layout, &width, &height);
+    widths.emplace(std::string(utf8), width);
+    return width;
+}
+
+void TextLayout::setStyleFrom(PangoLayout* layout, std::size_t from, TextStyle style) const {
+    PangoAttrList* const attributes = pango_attr_list_copy(m_baseAttributes);
+    PangoAttribute* const size = pango_attr_font_desc_new(m_fonts[index(style)]);
+    size->start_index = static_cast<guint>(from);
+    size->end_index = PANGO_ATTR_INDEX_TO_TEXT_END;
+    pango_attr_list_insert(attributes, size);
+    pango_layout_set_attributes(layout, attributes);
+    pango_attr_list_unref(attributes);
+}
+
 LayoutPointer TextLayout::makeLayout(TextStyle style, std::string_view utf8, std::int64_t width,
                                      PangoAlignment alignment, int maxLines) {
     LayoutPointer layout(pango_layout_copy(m_layouts[kOtherSlot].get()));
@@ -113,7 +149,7 @@ LayoutPointer TextLayout::makeLayout(TextStyle style, std::string_view utf8, std
     return layout;
 }
 
-PangoLayout* TextLayout::cellLayout(Column column, std::string_view utf8) {
+PangoLayout* TextLayout::cellLayout(Column column, std::string_view utf8, std::int64_t width) {
     // Bounded: durations with seconds may all differ.
     constexpr std::size_t kCellsKept = 4096;
     auto& cells = m_cells[column];
@@ -122,11 +158,23 @@ PangoLayout* TextLayout::cellLayout(Column column, std::string_view utf8) {
         return found->second.get();
     if (cells.size() >= kCellsKept)
         cells.clear();
-    LayoutPointer layout = makeLayout(TextStyle::Cell, utf8, cellTextWidth(column),
-                                      column == Duration ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
+    LayoutPointer layout =
+        makeLayout(TextStyle::Cell, utf8, width,
+                   column == Duration || column == Amount ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
     PangoLayout* const laid = layout.get();
     cells.emplace(std::string(utf8), std::move(layout));
     return laid;
+}
+
+LayoutPointer TextLayout::keptTextLayout(std::string_view bytes, const ByteTranslation& translation,
+                                         std::int64_t width, std::uint64_t& replaced) {
+    if (bytes.size() > kTextPartBytes)
+        return nullptr;
+    m_text.clear();
+    replaced += translation.append(m_text, bytes);
+    LayoutPointer layout(pango_layout_copy(m_emptyText.get()));
+    setLayout(layout.get(), TextStyle::Cell, m_text, width);
+    return layout;
 }
 
 std::int64_t TextLayout::lineCount(PangoLayout* layout) {

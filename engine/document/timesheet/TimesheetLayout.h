@@ -5,6 +5,7 @@
 #pragma once
 
 #include "document/StandardText.h"
+#include "document/timesheet/TimesheetRows.h"
 
 #include <cairo.h>
 #include <pango/pango.h>
@@ -35,16 +36,25 @@ inline constexpr std::int64_t kTopMargin = points(42.52);
 inline constexpr std::int64_t kBottomMargin = points(42.52);
 inline constexpr std::int64_t kTextWidth = kPageWidth - kLeftMargin - kRightMargin;
 
-// The table's columns, left to right; the activity takes what is left.
-enum Column { Date, Day, Begin, End, Duration, Activity, ColumnCount };
-inline constexpr std::int64_t kColumnWidths[ColumnCount - 1] = {points(68), points(28), points(48),
-                                                                points(70), points(54)};
 inline constexpr std::int64_t kCellPadding = points(3); // left and right of a cell's text
 inline constexpr std::int64_t kRowPadding = points(4);  // above and below a row's lines together
-std::int64_t columnLeft(Column column);
-std::int64_t columnWidth(Column column);
-// The width a cell's text may take.
-inline std::int64_t cellTextWidth(Column column) { return columnWidth(column) - 2 * kCellPadding; }
+
+// Where the table's columns lie across the page: fixed widths, the amount's
+// only with a rate, the activity what is left.
+class TableColumns {
+public:
+    // The start's and the end's columns at least `beginWidth` and
+    // `endWidth` wide, for a time and its mark of a later day.
+    TableColumns(bool withAmount, std::int64_t beginWidth, std::int64_t endWidth);
+    std::int64_t left(Column column) const { return m_left[column]; }
+    std::int64_t width(Column column) const { return m_left[column + 1] - m_left[column]; }
+    // The width a cell's text may take.
+    std::int64_t textWidth(Column column) const { return width(column) - 2 * kCellPadding; }
+    bool shown(Column column) const { return width(column) > 0; }
+
+private:
+    std::int64_t m_left[ColumnCount + 1] = {};
+};
 
 enum class TextStyle {
     Title,     // "Stundennachweis" and the month
@@ -84,18 +94,36 @@ public:
     static constexpr int kOtherSlot = ColumnCount;
     PangoLayout* layOut(int slot, TextStyle style, std::string_view utf8, std::int64_t width,
                         PangoAlignment alignment = PANGO_ALIGN_LEFT, int maxLines = 0);
+    // The width `utf8` takes on one line in `style`; each text is measured
+    // once (the sums' captions and durations repeat).
+    // Measured: measuring the sums anew (and the total twice) made a timesheet of 20 000 entries
+    // take 13 % longer.
+    std::int64_t textWidth(TextStyle style, std::string_view utf8);
+    // Shows the text from byte `from` on in `style` in the layout (set by
+    // setLayout) instead of in the layout's own style.
+    void setStyleFrom(PangoLayout* layout, std::size_t from, TextStyle style) const;
+
     // The same in a layout of its own, for a text drawn on many pages.
     LayoutPointer makeLayout(TextStyle style, std::string_view utf8, std::int64_t width,
                              PangoAlignment alignment = PANGO_ALIGN_LEFT, int maxLines = 0);
     void setLayout(PangoLayout* layout, TextStyle style, std::string_view utf8, std::int64_t width,
                    PangoAlignment alignment = PANGO_ALIGN_LEFT, int maxLines = 0) const;
 
-    // A fixed cell's text (not the activity) laid out in its column: dates,
-    // times and durations repeat from row to row, and each is laid out once.
-    // Valid until the next call for the column.
+    // A fixed cell's text (not the activity) laid out in its column, `width`
+    // wide: dates, times and durations repeat from row to row, and each is
+    // laid out once. Valid until the next call for the column.
     // Measured: laying out every cell and each page's head anew made a timesheet of 20 000
     // entries take 1.5 times as long.
-    PangoLayout* cellLayout(Column column, std::string_view utf8);
+    PangoLayout* cellLayout(Column column, std::string_view utf8, std::int64_t width);
+
+    // A store text that fits one part (see forEachTextLine) laid out in a
+    // layout of its own, so that what was measured is kept and drawn as it
+    // is; null for a longer text, which forEachTextLine lays out in parts
+    // whenever it is needed. `replaced` counts as there.
+    // Measured: laying out each activity again to draw it made a timesheet of 100 000 entries
+    // take 10 to 13 % longer (processor time 16.5 s against 15.0 s, wall 14.1 s against 12.5 s).
+    LayoutPointer keptTextLayout(std::string_view bytes, const ByteTranslation& translation,
+                                 std::int64_t width, std::uint64_t& replaced);
 
     // The lines of a store text (Windows-1252 bytes, translated by
     // `translation`) in the cell style within `width`, in the activity's
@@ -121,6 +149,10 @@ private:
 
     PangoContext* m_context = nullptr;
     LayoutPointer m_layouts[kOtherSlot + 1];
+    // Wrapping and attributes as the slots have them, no text: copied for a kept text.
+    LayoutPointer m_emptyText;
+    // What every layout is given: no hyphens where a word is broken.
+    PangoAttrList* m_baseAttributes = nullptr;
     // The store text the activity's slot holds laid out whole, and its width.
     std::string_view m_laidText;
     std::int64_t m_laidWidth = -1;
@@ -129,6 +161,8 @@ private:
     std::int64_t m_ascent[static_cast<std::size_t>(TextStyle::Count)] = {};
     std::string m_text; // a store text's part, translated
     std::unordered_map<std::string, LayoutPointer> m_cells[Activity];
+    std::unordered_map<std::string, std::int64_t>
+        m_widths[static_cast<std::size_t>(TextStyle::Count)];
 };
 
 } // namespace kvconv::timesheet

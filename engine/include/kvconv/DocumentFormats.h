@@ -19,6 +19,16 @@ struct DocumentWriter;
 // The .kvx document, the default of every program.
 const DocumentFormat& kvxDocumentFormat();
 
+// How a timesheet bills its entries: each entry's start and end rounded to
+// a grid of minutes (a grid of 0 or the mode None: exact times), and with a
+// rate the amount of each row and sum in euros. The other documents keep the
+// exact times.
+struct BillingRules {
+    int roundingMinutes = 0;
+    enum class Rounding { None, BeginDownEndUp, Nearest, Down, Up } rounding = Rounding::None;
+    std::int64_t rateCents = -1; // per hour; -1: no rate
+};
+
 struct DocumentOptions {
     const DocumentFormat* format = &kvxDocumentFormat();
     // CSV only: ';' with a decimal comma, ',' with a decimal point.
@@ -40,6 +50,8 @@ struct DocumentOptions {
     // PDF only: the source's file name, for the document's title; the
     // conversion fills it in.
     std::string sourceName;
+    // PDF only: rounding and rate.
+    BillingRules billing;
     // Formats of moments in UTC (iCalendar, Timewarrior): the zone whose
     // wall clock the source's times show, as an IANA name ("Europe/Berlin");
     // empty: the system's.
@@ -61,6 +73,9 @@ struct DocumentCounts {
     std::uint64_t timesWithoutDate = 0;
     // Texts longer than a spreadsheet's cell holds (32 767 characters), cut to it.
     std::uint64_t textsCut = 0;
+    // Timesheets whose head showed a caption or a name cut to the lines a
+    // head has room for, so that its page keeps room for the rows.
+    std::uint64_t headsCut = 0;
 
     // The formats for other programs (timeclock, iCalendar, Timewarrior),
     // which hold entries in time order:
