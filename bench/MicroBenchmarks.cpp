@@ -4,6 +4,7 @@
 #include "DocumentOf.h"
 #include "SourceGenerator.h"
 
+#include "check/RecordCheck.h"
 #include "document/DocumentWriter.h"
 #include "kvconv/Conversion.h"
 #include "model/Store.h"
@@ -188,6 +189,22 @@ BENCHMARK(bmWriteTargetFile)
     ->Args({1000000, 50})
     ->Args({1000000, 10000})
     ->Unit(benchmark::kMillisecond);
+
+// The check of the records of a generated store, every date plausible (the
+// generated days run to the year 2460), with and without the working-time rules.
+void bmCheckRecords(benchmark::State& state) {
+    const auto entries = static_cast<std::uint32_t>(state.range(0));
+    const Store store = loadGeneratedStore(entries, 50);
+    CheckOptions options;
+    options.workingTime = state.range(1) != 0;
+    const WallSecond farAhead = WallSecond(182625) * 86400; // 1 January 2400
+    for (auto _ : state) {
+        const RecordCheck check = checkRecords(store, options, farAhead);
+        benchmark::DoNotOptimize(check.counts.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * entries);
+}
+BENCHMARK(bmCheckRecords)->Args({1000000, 0})->Args({1000000, 1})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

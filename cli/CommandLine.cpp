@@ -48,6 +48,21 @@ bool projectNumber(std::string_view text, std::int32_t& number) {
     return !text.empty() && error == std::errc() && stop == end;
 }
 
+// A positive number of hours, with a decimal point or comma ("12", "0,5").
+bool hoursNumber(std::string_view text, double& hours) {
+    std::string digits(text);
+    for (char& character : digits)
+        if (character == ',')
+            character = '.';
+    const char* const end = digits.data() + digits.size();
+    double value = 0;
+    const auto [stop, error] = std::from_chars(digits.data(), end, value);
+    if (digits.empty() || error != std::errc() || stop != end || !(value > 0) || value > 1.0e6)
+        return false;
+    hours = value;
+    return true;
+}
+
 // Walks the arguments; an option's value comes after "=" or, for the forms
 // without it, as the next argument.
 class ArgumentReader {
@@ -94,6 +109,7 @@ CommandLine wrongCall(std::string error) {
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
     bool folderGiven = false;
+    bool checkOnly = false;
     bool optionsEnded = false;
     std::string fromText; // the bounds as given, for the message
     std::string toText;
@@ -149,6 +165,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             if (value == nullptr)
                 return wrongCall(kTextOptionWithoutValue + argument);
             line.options.name = *value;
+        } else if (argument == "--check") {
+            checkOnly = true;
+        } else if (argument == "--working-time") {
+            line.options.check.workingTime = true;
+        } else if (reader.isOption("--longest", "", &value)) {
+            if (value == nullptr || !hoursNumber(*value, line.options.check.longestHours))
+                return wrongCall(kTextInvalidLongest + (value != nullptr ? *value : std::string()));
         } else if (reader.isOption("--timezone", "", &value)) {
             // Checked before anything is read, as the other values are.
             if (value == nullptr || !isKnownTimeZone(*value))
@@ -167,6 +190,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     if (!line.options.fromDate.empty() && !line.options.toDate.empty() &&
         line.options.fromDate > line.options.toDate)
         return wrongCall(fromAfterToText(fromText, toText));
+    if (checkOnly) {
+        if (folderGiven || line.paths.size() != 1)
+            return wrongCall(kTextCheckPathCount);
+        line.action = CommandLine::Action::Check;
+        return line;
+    }
     if (folderGiven) {
         if (line.paths.empty())
             return wrongCall(kTextFolderWithoutSource);

@@ -12,6 +12,7 @@ struct CommandLine {
     enum class Action {
         Convert,           // paths: the source and the target
         ConvertIntoFolder, // paths: the sources; outputFolder
+        Check,             // paths: the source, whose records are checked; nothing written
         ShowHelp,
         ShowVersion,
         WrongCall, // error: what is wrong, one line

@@ -3,6 +3,9 @@
 #include "Console.h"
 #include "ProgressLine.h"
 #include "kvconv/BatchConversion.h"
+#include "kvconv/RecordCheck.h"
+#include "texts/CommandLineTexts.h"
+#include "texts/ConversionTexts.h"
 
 #include <chrono>
 #include <cstdio>
@@ -12,23 +15,37 @@ namespace kvconv::cli {
 
 namespace {
 
+// What the check of a written document's source found, one line per kind.
+std::vector<std::string> checkLines(const ConversionOutcome& outcome, const CheckOptions& options) {
+    if (!outcome.written())
+        return {};
+    return findingCountLines(outcome.check, options);
+}
+
 // "SOURCE -> TARGET: what it was told" for a written target, "SOURCE: ..." otherwise.
 std::string outcomeLine(const std::string& source, const std::string& target,
-                        const ConversionOutcome& outcome) {
+                        const ConversionOutcome& outcome, const CheckOptions& options) {
     std::string line = source;
     if (outcome.written())
         line += " -> " + target;
     line += ":";
     if (outcome.refusal)
         line += " " + outcome.refusal.text;
-    for (const auto& [kind, text] : outcome.messages)
+    for (const auto& [kind, text] : outcome.messages) {
         line += " " + text;
+        if (kind == MessageKind::Done)
+            line += " (" + entriesCountText(outcome.document.entriesWritten) + ")";
+    }
     if (!outcome.errorText.empty())
         line += " " + outcome.errorText;
+    if (!outcome.errorHelp.empty())
+        line += " " + outcome.errorHelp;
     if (const std::string help = fileErrorHelpText(outcome.fileError); !help.empty())
         line += " " + help;
     for (const std::string& notice : outcome.notices)
         line += "; " + notice;
+    for (const std::string& found : checkLines(outcome, options))
+        line += "; " + found;
     // The program's own texts are single lines; a line end in a name stays
     // the name's byte, which a terminal is shown escaped.
     return line;
@@ -107,15 +124,54 @@ int reportConversion(const ConversionOutcome& outcome, const CommandLine& line,
         if (kind != MessageKind::Done)
             printLine(stderr, text);
         else if (!line.quiet)
-            printLine(documentOnStandardOutput ? stderr : stdout, text);
+            printLine(documentOnStandardOutput ? stderr : stdout,
+                      doneLineText(outcome.document.entriesWritten, line.options.format->shownName,
+                                   line.paths[1], documentOnStandardOutput));
     }
+    for (const std::string& notice : outcome.notices)
+        printLine(stderr, notice);
+    for (const std::string& found : checkLines(outcome, line.options.check))
+        printLine(stderr, found);
+    if (!outcome.errorText.empty())
+        printLine(stderr, outcome.errorText);
+    if (!outcome.errorHelp.empty())
+        printLine(stderr, outcome.errorHelp);
+    if (const std::string help = fileErrorHelpText(outcome.fileError); !help.empty())
+        printLine(stderr, help);
+    return exitStatusOf(outcome.result, outcome.refusal);
+}
+
+int checkSource(const CommandLine& line) {
+    const bool fromStandardInput = line.paths[0] == "-";
+    const FileLocation source =
+        fromStandardInput ? FileLocation::standardStream() : FileLocation(line.paths[0]);
+    const ConversionOutcome outcome = checkSourceRecords(source, line.options);
+    if (outcome.refusal)
+        printLine(stderr, outcome.refusal.text);
+    for (const auto& [kind, text] : outcome.messages)
+        printLine(stderr, text);
     for (const std::string& notice : outcome.notices)
         printLine(stderr, notice);
     if (!outcome.errorText.empty())
         printLine(stderr, outcome.errorText);
+    if (!outcome.errorHelp.empty())
+        printLine(stderr, outcome.errorHelp);
     if (const std::string help = fileErrorHelpText(outcome.fileError); !help.empty())
         printLine(stderr, help);
-    return exitStatusOf(outcome.result, outcome.refusal);
+    if (outcome.check.performed) {
+        std::fflush(stderr);
+        const std::string report = checkReportText(outcome.check, line.options.check);
+        std::size_t begin = 0;
+        while (begin < report.size()) {
+            const std::size_t end = report.find('\n', begin);
+            printLine(stdout, report.substr(begin, end - begin));
+            begin = end == std::string::npos ? report.size() : end + 1;
+        }
+    }
+    const int status = exitStatusOf(outcome.result, outcome.refusal);
+    if (status != kExitWritten)
+        return status;
+    return outcome.check.found() ? kExitFindings : kExitWritten;
 }
 
 int convertIntoFolder(const CommandLine& line) {
@@ -132,15 +188,27 @@ int convertIntoFolder(const CommandLine& line) {
                             const ConversionOutcome& outcome) {
         ++done;
         progressLine.clear();
-        // Quiet leaves out the done message only, never what a source lacks.
+        // Quiet leaves out the done message only, never what a source lacks or what its
+        // check found.
         if (!line.quiet || outcome.result != ConversionOutcome::Result::Written ||
-            !outcome.notices.empty())
-            printLine(stderr, outcomeLine(sources[index], target, outcome));
+            !outcome.notices.empty() || outcome.check.found())
+            printLine(stderr, outcomeLine(sources[index], target, outcome, line.options.check));
         drawDone();
     };
     const BatchOutcome batch =
         runConversionsIntoFolder(line.outputFolder, sources, line.options, progress);
     progressLine.clear();
+    std::uint64_t written = 0;
+    std::uint64_t entries = 0;
+    for (const ConversionOutcome& outcome : batch.outcomes)
+        if (outcome.written()) {
+            ++written;
+            entries += outcome.document.entriesWritten;
+        }
+    if (!line.quiet && written > 0) {
+        std::fflush(stderr);
+        printLine(stdout, batchDoneLineText(written, entries, line.outputFolder));
+    }
     if (batch.refusal)
         printLine(stderr, batch.refusal.text);
     if (!batch.errorText.empty())

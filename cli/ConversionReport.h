@@ -14,6 +14,7 @@ inline constexpr int kExitWritten = 0;
 inline constexpr int kExitRefused = 1;
 inline constexpr int kExitFailed = 2;
 inline constexpr int kExitIncomplete = 3; // written, but only up to a damaged place
+inline constexpr int kExitFindings = 4;   // --check: the records were read and something was found
 inline constexpr int kExitUsage = 64;     // EX_USAGE
 // The document's reader on standard output went away: as a program ended by
 // SIGPIPE, 128 + 13, whatever the system.
@@ -36,6 +37,11 @@ ConversionOutcome convertShowingProgress(const FileLocation& source, const FileL
 // output whose reader went away ends quietly with kExitReaderGone.
 int reportConversion(const ConversionOutcome& outcome, const CommandLine& line,
                      bool documentOnStandardOutput);
+
+// Checks the one source's records and prints the report on standard output:
+// per kind a heading and a line per finding, then the counts. The status is
+// kExitFindings when something was found, as exitStatusOf otherwise.
+int checkSource(const CommandLine& line);
 
 // Converts the sources into the folder, one line per source as each ends; on a
 // terminal a progress line ("17/240") below them while the batch runs. The

@@ -107,6 +107,10 @@ int run(int argc, char** argv) {
         return kExitWritten;
     case CommandLine::Action::WrongCall:
         return wrongCall(line.error);
+    case CommandLine::Action::Check:
+        if (line.paths[0] == "-" && isTerminal(stdin))
+            return wrongCall(kvconv::kTextStandardInputIsTerminal);
+        return checkSource(line);
     case CommandLine::Action::ConvertIntoFolder:
         installEndingSignalHandlers();
         return convertIntoFolder(line);

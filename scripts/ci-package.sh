@@ -119,12 +119,13 @@ check "/usr/bin/kvconv finds its libraries" \
 converts_like_the_build() {
     local source="$work/corpus/conversion/$1.kvf" out
     out="$(/usr/bin/kvconv-cli "$source" "$work/$1.kvx")" || return 1
-    [ "$out" = "Konvertierung fertig" ] || return 1
+    [ "$out" = "Konvertierung fertig: ${2} als Kalvor-XML-Dokument nach $work/$1.kvx geschrieben." ] ||
+        return 1
     "$build/kvconv-cli" "$source" "$work/$1-build.kvx" >/dev/null &&
         cmp "$work/$1.kvx" "$work/$1-build.kvx" && grep -q '^<kvx ' "$work/$1.kvx"
 }
-check "installed kvconv-cli converts a signed file" converts_like_the_build example
-check "installed kvconv-cli converts a legacy file" converts_like_the_build legacy
+check "installed kvconv-cli converts a signed file" converts_like_the_build example "3 Einträge"
+check "installed kvconv-cli converts a legacy file" converts_like_the_build legacy "2 Einträge"
 refuses_version_2() {
     local code=0
     /usr/bin/kvconv-cli "$work/corpus/conversion/version-2.kvf" "$work/v2.kvx" 2>/dev/null || code=$?

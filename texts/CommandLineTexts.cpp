@@ -1,5 +1,7 @@
 #include "texts/CommandLineTexts.h"
 
+#include "texts/ConversionTexts.h"
+
 namespace kvconv {
 
 namespace {
@@ -67,6 +69,7 @@ std::string cliUsageText(const std::vector<FormatInHelp>& formats) {
     return "Aufruf: kvconv-cli QUELLE ZIEL\n"
            "  oder: kvconv-cli OPTIONEN QUELLE ZIEL\n"
            "  oder: kvconv-cli [OPTIONEN] -o ORDNER QUELLE...\n"
+           "  oder: kvconv-cli --check [--longest=STUNDEN] [--working-time] QUELLE\n"
            "Wandelt die Kalvor-Datei QUELLE (.kvf) in das Dokument ZIEL um (" +
            std::string(first.extension) +
            " oder\n"
@@ -89,6 +92,18 @@ std::string cliUsageText(const std::vector<FormatInHelp>& formats) {
            "mehrfach\n"
            "      --name=NAME         PDF: NAME im Kopf jedes Stundennachweises (ohne die\n"
            "                          Option eine Linie, ihn von Hand einzutragen)\n"
+           "      --check             pr\xC3\xBC"
+           "ft nur die Eintr\xC3\xA4ge der QUELLE und schreibt den\n"
+           "                          Bericht (\xC3\x9C"
+           "berschneidungen, Doppel, zu lange und\n"
+           "                          unm\xC3\xB6gliche Zeiten); jede Konvertierung meldet\n"
+           "                          das Gefundene in einer Zeile je Art\n"
+           "      --longest=STUNDEN   Eintr\xC3\xA4ge l\xC3\xA4nger als STUNDEN melden (Vorgabe "
+           "12)\n"
+           "      --working-time      auch das Arbeitszeitgesetz pr\xC3\xBC"
+           "fen: mehr als 10 Stunden\n"
+           "                          am Tag, zu kurze Pausen, Ruhezeit unter 11 Stunden,\n"
+           "                          Sonntagsarbeit\n"
            "      --timezone=ZONE     ics, timewarrior: die Zeiten der Quelle sind die Uhrzeit\n"
            "                          der Zeitzone ZONE (IANA-Name wie Europe/Berlin; ohne\n"
            "                          die Option die des Systems)\n"
@@ -100,7 +115,8 @@ std::string cliUsageText(const std::vector<FormatInHelp>& formats) {
            "Exit-Status: 0 Ziel geschrieben, 1 Quelle abgelehnt, 2 Fehler,\n"
            "  3 geschrieben, aber unvollst\xC3\xA4ndig, 64 falscher Aufruf, 141 Leser der\n"
            "  Standardausgabe fort; mit -o der Status der schlechtesten Quelle, in der\n"
-           "  Folge 2, 1, 3, 0 (nicht geschrieben vor unvollst\xC3\xA4ndig geschrieben).\n";
+           "  Folge 2, 1, 3, 0 (nicht geschrieben vor unvollst\xC3\xA4ndig geschrieben);\n"
+           "  --check: 0 nichts gefunden, 4 etwas gefunden, 1, 2 und 3 wie oben.\n";
 }
 
 std::string fromAfterToText(const std::string& from, const std::string& to) {
@@ -110,6 +126,25 @@ std::string fromAfterToText(const std::string& from, const std::string& to) {
 std::string binaryOnTerminalText(std::string_view format) {
     return "Die Standardausgabe ist ein Terminal; das Format " + std::string(format) +
            " ist bin\xC3\xA4r, ZIEL - braucht eine Umleitung (> DATEI) oder eine Pipe";
+}
+
+std::string doneLineText(std::uint64_t count, std::string_view formatName,
+                         const std::string& target, bool toStandardOutput) {
+    return std::string(kTextConversionDone) + ": " +
+           countedText(count, "Eintrag", "Eintr\xC3\xA4ge") + " als " + std::string(formatName) +
+           (toStandardOutput ? std::string(" auf die Standardausgabe") : " nach " + target) +
+           " geschrieben.";
+}
+
+std::string batchDoneLineText(std::uint64_t sources, std::uint64_t entries,
+                              const std::string& folder) {
+    return std::string(kTextConversionDone) + ": " +
+           countedText(entries, "Eintrag", "Eintr\xC3\xA4ge") + " aus " +
+           countedText(sources, "Quelle", "Quellen") + " nach " + folder + " geschrieben.";
+}
+
+std::string entriesCountText(std::uint64_t count) {
+    return countedText(count, "Eintrag", "Eintr\xC3\xA4ge");
 }
 
 } // namespace kvconv

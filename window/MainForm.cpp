@@ -5,6 +5,8 @@
 #include "FormScale.h"
 #include "Placement.h"
 #include "kvconv/Conversion.h"
+#include "kvconv/RecordCheck.h"
+#include "texts/ConversionTexts.h"
 #include "texts/WindowTexts.h"
 
 #include <QApplication>
@@ -129,13 +131,15 @@ std::string whyNotTaken(const QList<QUrl>& addresses, bool asTarget) {
 // "Konvertierung fertig", what was written, under it a line for each thing the document
 // lacks (read together with the success, closed with it), and then the document's path.
 QString writtenText(const QString& doneText, const QString& target,
-                    const kvconv::ConversionOutcome& outcome,
-                    const kvconv::DocumentFormat& format) {
+                    const kvconv::ConversionOutcome& outcome, const kvconv::DocumentFormat& format,
+                    const kvconv::CheckOptions& checkOptions) {
     QString text = doneText + QLatin1Char('\n') +
                    fromEngineText(kvconv::writtenEntriesText(outcome.document.entriesWritten,
                                                              format.shownName));
     for (const std::string& notice : outcome.notices)
         text += QLatin1Char('\n') + fromEngineText(notice);
+    for (const std::string& found : kvconv::findingCountLines(outcome.check, checkOptions))
+        text += QLatin1Char('\n') + fromEngineText(found);
     return text + QStringLiteral("\n\n") + QString::fromUtf8(kvconv::kTextWrittenFile) + target;
 }
 
@@ -143,6 +147,8 @@ QString writtenText(const QString& doneText, const QString& target,
 // do, when the cause tells one.
 QString errorText(const kvconv::ConversionOutcome& outcome) {
     QString text = fromEngineText(outcome.errorText);
+    if (!outcome.errorHelp.empty())
+        text += QLatin1Char('\n') + fromEngineText(outcome.errorHelp);
     if (const std::string help = kvconv::fileErrorHelpText(outcome.fileError); !help.empty())
         text += QLatin1Char('\n') + fromEngineText(help);
     return text;
@@ -413,6 +419,8 @@ void MainForm::convert() {
     const QString target = m_targetEdit->text();
     kvconv::DocumentOptions options;
     options.format = &targetFormat(*m_targetDialog);
+    // Each finding gets its line, for the report the box offers.
+    options.check.describe = true;
     const kvconv::DocumentFormat& format = *options.format;
     const kvconv::ConversionOutcome outcome =
         runBesideWindow(m_sourceEdit->text(), target, options);
@@ -423,8 +431,11 @@ void MainForm::convert() {
         m_prompts.showMessage(QString::fromUtf8(kvconv::kTextConversionCancelled));
     for (const auto& [kind, text] : outcome.messages) {
         if (kind == kvconv::MessageKind::Done && outcome.written())
-            showWritten(writtenText(fromEngineText(text), target, outcome, format), target,
-                        format.opensOnDesktop);
+            showWritten(writtenText(fromEngineText(text), target, outcome, format, options.check),
+                        target, format.opensOnDesktop,
+                        outcome.check.found()
+                            ? fromEngineText(kvconv::checkReportText(outcome.check, options.check))
+                            : QString());
         else
             m_prompts.showMessage(fromEngineText(text));
     }
@@ -469,9 +480,17 @@ void MainForm::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-void MainForm::showWritten(const QString& text, const QString& target, bool offerOpenFile) {
-    switch (m_prompts.showWritten(text, offerOpenFile)) {
+void MainForm::showWritten(const QString& text, const QString& target, bool offerOpenFile,
+                           const QString& findings) {
+    Prompts::WrittenChoice choice = Prompts::WrittenChoice::ShowFindings;
+    // The report closes back to the box, which still offers the folder and the file.
+    while ((choice = m_prompts.showWritten(text, offerOpenFile, !findings.isEmpty())) ==
+               Prompts::WrittenChoice::ShowFindings &&
+           !findings.isEmpty())
+        m_prompts.showFindings(findings);
+    switch (choice) {
     case Prompts::WrittenChoice::Close:
+    case Prompts::WrittenChoice::ShowFindings:
         return;
     case Prompts::WrittenChoice::OpenFolder: {
         const QString folder = QFileInfo(target).absolutePath();

@@ -52,7 +52,8 @@ protected:
 private:
     bool take(QLineEdit& edit, FileDialog& dialog, const QString& path);
     bool onTarget(QPointF position) const;
-    void showWritten(const QString& text, const QString& target, bool offerOpenFile);
+    void showWritten(const QString& text, const QString& target, bool offerOpenFile,
+                     const QString& findings);
     void explainLater(const std::string& text);
     void chooseSource();
     void chooseTarget();

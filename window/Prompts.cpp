@@ -3,19 +3,27 @@
 #include "FileDialog.h"
 #include "FormScale.h"
 #include "Placement.h"
+#include "kvconv/RecordCheck.h"
+#include "texts/ConversionTexts.h"
 #include "texts/WindowTexts.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QVBoxLayout>
 
 #include <cmath>
 #include <utility>
@@ -143,15 +151,60 @@ bool BoxPrompts::confirmReplace(const QString& path) {
 
 void BoxPrompts::showMessage(const QString& text) { showBox(below(), QMessageBox::NoIcon, text); }
 
-BoxPrompts::WrittenChoice BoxPrompts::showWritten(const QString& text, bool offerOpenFile) {
+BoxPrompts::WrittenChoice BoxPrompts::showWritten(const QString& text, bool offerOpenFile,
+                                                  bool offerFindings) {
     QStringList extras{QString::fromUtf8(kvconv::kTextOpenFolder)};
-    if (offerOpenFile)
+    std::vector<WrittenChoice> choices{WrittenChoice::OpenFolder};
+    if (offerOpenFile) {
         extras << QString::fromUtf8(kvconv::kTextOpenFile);
+        choices.push_back(WrittenChoice::OpenFile);
+    }
+    if (offerFindings) {
+        extras << QString::fromUtf8(kvconv::kTextShowCheckReport);
+        choices.push_back(WrittenChoice::ShowFindings);
+    }
     int chosen = -1;
     showBox(below(), QMessageBox::NoIcon, text, QMessageBox::Ok, QMessageBox::Ok, extras, &chosen);
-    if (chosen == 0)
-        return WrittenChoice::OpenFolder;
-    return chosen == 1 ? WrittenChoice::OpenFile : WrittenChoice::Close;
+    if (chosen < 0 || static_cast<std::size_t>(chosen) >= choices.size())
+        return WrittenChoice::Close;
+    return choices[static_cast<std::size_t>(chosen)];
+}
+
+void BoxPrompts::showFindings(const QString& report) {
+    QDialog dialog(below());
+    dialog.setObjectName(QStringLiteral("checkReport"));
+    dialog.setWindowTitle(QApplication::applicationDisplayName() + QStringLiteral(" \u2013 ") +
+                          QString::fromUtf8(kvconv::kTextShowCheckReport));
+    auto* list = new QPlainTextEdit(&dialog);
+    list->setObjectName(QStringLiteral("checkReportText"));
+    // Read-only, but every line can be selected and copied, by mouse and by keyboard.
+    list->setReadOnly(true);
+    list->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    list->setLineWrapMode(QPlainTextEdit::NoWrap);
+    list->setPlainText(report);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    QPushButton* copy = buttons->addButton(QString::fromUtf8(kvconv::kTextCopyCheckReport),
+                                           QDialogButtonBox::ActionRole);
+    copy->setObjectName(QStringLiteral("copyCheckReport"));
+    QPushButton* close = buttons->addButton(QString::fromUtf8(kvconv::kTextCloseCheckReport),
+                                            QDialogButtonBox::RejectRole);
+    close->setObjectName(QStringLiteral("closeCheckReport"));
+    close->setDefault(true);
+    QObject::connect(copy, &QPushButton::clicked, list,
+                     [list] { QApplication::clipboard()->setText(list->toPlainText()); });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    // Wide enough for a line of a finding, never larger than the screen.
+    const QFontMetrics metrics(list->font());
+    const QSize room = roomOnScreen(dialog);
+    dialog.resize(qMin(metrics.horizontalAdvance(QLatin1Char('x')) * 110, room.width()),
+                  qMin(metrics.height() * 30, room.height()));
+    list->setFocus();
+    dialog.exec();
+    if (QWidget* window = below())
+        reactivate(*window);
 }
 
 void BoxPrompts::showError(const QString& text) { showBox(below(), QMessageBox::Critical, text); }

@@ -23,7 +23,7 @@ public:
 class Prompts {
 public:
     // What the user chose in the box of a written document.
-    enum class WrittenChoice { Close, OpenFolder, OpenFile };
+    enum class WrittenChoice { Close, OpenFolder, OpenFile, ShowFindings };
 
     virtual ~Prompts() = default;
     // Runs the dialog, opening with the proposal until a name has been confirmed in it; true
@@ -34,9 +34,12 @@ public:
     virtual bool confirmReplace(const QString& path) = 0;
     // The message box: application title, no icon, one OK button.
     virtual void showMessage(const QString& text) = 0;
-    // The message box of a written document, which also offers "Ordner öffnen", and "Öffnen"
-    // when `offerOpenFile`.
-    virtual WrittenChoice showWritten(const QString& text, bool offerOpenFile) = 0;
+    // The message box of a written document, which also offers "Ordner öffnen", "Öffnen"
+    // when `offerOpenFile`, and "Prüfbericht" when `offerFindings`.
+    virtual WrittenChoice showWritten(const QString& text, bool offerOpenFile,
+                                      bool offerFindings) = 0;
+    // The report of the check of the records, as a list to read and copy, until it is closed.
+    virtual void showFindings(const QString& report) = 0;
     // The error box: application title, the stop icon, one OK button.
     virtual void showError(const QString& text) = 0;
     // Opens the folder in the desktop's file manager, or the file in the program the desktop
@@ -64,7 +67,8 @@ public:
     bool execute(FileDialog& dialog, const QString& proposal) override;
     bool confirmReplace(const QString& path) override;
     void showMessage(const QString& text) override;
-    WrittenChoice showWritten(const QString& text, bool offerOpenFile) override;
+    WrittenChoice showWritten(const QString& text, bool offerOpenFile, bool offerFindings) override;
+    void showFindings(const QString& report) override;
     void showError(const QString& text) override;
     bool openOnDesktop(const QUrl& location) override;
     std::unique_ptr<ProgressBox> showProgress(QWidget& window,

@@ -2,6 +2,7 @@
 
 #include "base/ConversionError.h"
 #include "base/ProgressMeter.h"
+#include "check/RecordCheck.h"
 #include "conversion/Edge.h"
 #include "document/DocumentWriter.h"
 #include "document/EntryGroups.h"
@@ -14,6 +15,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
 
 namespace kvconv {
 
@@ -150,7 +154,68 @@ std::string sourceNameOf(const FileLocation& source) {
     return separator == std::string::npos ? source.path : source.path.substr(separator + 1);
 }
 
-void convert(const FileLocation& source, const FileLocation& target,
+// What the check of the records read found, and the notice of a source that
+// looks like no Kalvor file.
+struct RecordsChecked {
+    RecordCheck check;
+    std::string notice;
+};
+
+// The check only reports: memory that runs out for it leaves the check
+// undone, never the conversion. No exception leaves it.
+RecordsChecked checkRecordsRead(const Store& store, const FileLocation& source, bool legacy,
+                                const CheckOptions& options) noexcept {
+    RecordsChecked checked;
+    try {
+        checked.check = checkRecords(store, options, latestPlausibleSecond(source));
+        // Random bytes, a text or zeros read as legacy records give times of no plausible date.
+        const std::uint64_t implausible = checked.check.count(FindingKind::ImplausibleDate);
+        if (legacy && implausible > 0 && implausible * 2 > checked.check.entries)
+            checked.notice = legacyWithoutDatesText(implausible, checked.check.entries);
+    } catch (...) {
+        checked = {};
+    }
+    return checked;
+}
+
+// The check runs beside the writing, which leaves the store as it is.
+// Measured: a kvx conversion of a million entries takes 15 % longer with the
+// check before the writing, within the runs' spread of it beside.
+class RecordCheckBesideWriting {
+public:
+    RecordCheckBesideWriting(const Store& store, const FileLocation& source, bool legacy,
+                             const CheckOptions& options)
+        : m_store(store), m_source(source), m_legacy(legacy), m_options(options) {
+        try {
+            m_thread = std::jthread([this] { m_checked = run(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the check waits for the writing's end.
+        }
+    }
+
+    // Waits for the check (or runs it now) and hands its result over.
+    RecordsChecked finish() {
+        if (m_thread.joinable())
+            m_thread.join();
+        else
+            m_checked = run();
+        return std::move(m_checked);
+    }
+
+private:
+    RecordsChecked run() const { return checkRecordsRead(m_store, m_source, m_legacy, m_options); }
+
+    const Store& m_store;
+    const FileLocation& m_source;
+    bool m_legacy;
+    CheckOptions m_options;
+    RecordsChecked m_checked;
+    // Last: an exception of the writing joins the thread before anything it uses goes.
+    std::jthread m_thread;
+};
+
+// With a null target the source is read and checked only.
+void convert(const FileLocation& source, const FileLocation* target,
              const DocumentOptions& givenOptions, ProgressMeter& progress,
              ConversionOutcome& outcome) {
     DocumentOptions options = givenOptions;
@@ -180,10 +245,20 @@ void convert(const FileLocation& source, const FileLocation& target,
             throw ConversionError(kTextStreamReadError, FileError::Step::ReadSource, 0);
     };
     checkSource();
+    if (target == nullptr) {
+        RecordsChecked checked = checkRecordsRead(store, source, reading.legacy, options.check);
+        outcome.check = std::move(checked.check);
+        if (const std::string cut = sourceEndsEarlyText(outcome.source); !cut.empty())
+            outcome.notices.push_back(cut);
+        if (!checked.notice.empty())
+            outcome.notices.push_back(std::move(checked.notice));
+        return;
+    }
+    RecordCheckBesideWriting checking(store, source, reading.legacy, options.check);
     // Grouping checks every time first, so that a bad one leaves the target folder untouched.
     const EntryGroups groups(store, options);
     progress.beginWriting(groups.size());
-    TargetFile file(target);
+    TargetFile file(*target);
     TargetFileSink sink(file, progress);
     outcome.document = options.format->writer->write(store, groups, options, sink);
     checkSource();
@@ -194,7 +269,12 @@ void convert(const FileLocation& source, const FileLocation& target,
     progress.checkStop();
     // What the outcome tells is made before the target is put in place: a
     // failure of memory after that would call a written target a failure.
+    RecordsChecked checked = checking.finish();
+    outcome.check = std::move(checked.check);
     addNotices(options, unknownProjects(store, options), outcome);
+    // The notice of a source that looks like none comes after those of the document.
+    if (!checked.notice.empty())
+        outcome.notices.push_back(std::move(checked.notice));
     outcome.messages.emplace_back(MessageKind::Done, kTextConversionDone);
     file.commit();
 }
@@ -207,6 +287,10 @@ void fail(ConversionOutcome& outcome, std::exception_ptr error) noexcept {
     outcome.messages.clear();
     outcome.notices.clear();
     outcome.errorText = failureText(error);
+    // Every time of a Kalvor file is a number; one that is none says more of the file than
+    // of the conversion.
+    if (outcome.errorText.starts_with(kTextInvalidFloat))
+        outcome.errorHelp = kTextProbablyNoKalvorFile;
 }
 
 } // namespace
@@ -221,11 +305,18 @@ Refusal refusalOfLocations(const FileLocation& source, const FileLocation& targe
     return {};
 }
 
-ConversionOutcome runConversion(const FileLocation& source, const FileLocation& target,
-                                const DocumentOptions& options, const ConversionControl& control) {
+namespace {
+
+// A conversion, or with a null target a check alone, ending in its outcome.
+ConversionOutcome runToOutcome(const FileLocation& source, const FileLocation* target,
+                               const DocumentOptions& options, const ConversionControl& control) {
     ConversionOutcome outcome;
     try {
-        if (Refusal refusal = refusalOfLocations(source, target)) {
+        Refusal refusal = target != nullptr ? refusalOfLocations(source, *target)
+                          : isTerminalSource(source)
+                              ? refusalOfLocations(source, FileLocation::standardStream())
+                              : Refusal{};
+        if (refusal) {
             outcome.result = ConversionOutcome::Result::Refused;
             outcome.refusal = std::move(refusal);
             return outcome;
@@ -248,11 +339,26 @@ ConversionOutcome runConversion(const FileLocation& source, const FileLocation& 
         fail(outcome, std::current_exception());
     }
     if (outcome.fileError.step != FileError::Step::None) {
-        const FileLocation& file = outcome.fileError.isTargets() ? target : source;
+        const FileLocation& file =
+            outcome.fileError.isTargets() && target != nullptr ? *target : source;
         outcome.fileError.path = file.path;
         outcome.fileError.isStandardStream = file.isStandardStream;
     }
     return outcome;
+}
+
+} // namespace
+
+ConversionOutcome runConversion(const FileLocation& source, const FileLocation& target,
+                                const DocumentOptions& options, const ConversionControl& control) {
+    return runToOutcome(source, &target, options, control);
+}
+
+ConversionOutcome checkSourceRecords(const FileLocation& source, const DocumentOptions& options,
+                                     const ConversionControl& control) {
+    DocumentOptions checking = options;
+    checking.check.describe = true;
+    return runToOutcome(source, nullptr, checking, control);
 }
 
 void removeUnfinishedTargets() noexcept { removeTemporaryFiles(); }

@@ -14,8 +14,11 @@ SourceReading loadSourceFile(Store& store, const FileLocation& source,
     SourceFile file(source, lostReads);
     char head[6];
     const std::string_view headBytes(head, file.read(head, sizeof head));
-    if (!hasSignedHeader(headBytes))
-        return loadLegacyFile(store, file, headBytes, progress);
+    if (!hasSignedHeader(headBytes)) {
+        SourceReading reading = loadLegacyFile(store, file, headBytes, progress);
+        reading.legacy = true;
+        return reading;
+    }
     store.clear();
     MemoryStream stream;
     stream.loadFromFile(file, headBytes);

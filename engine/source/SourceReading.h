@@ -15,6 +15,8 @@ struct SourceReading {
     bool recovered = false;
     // What the source announced of itself and how much of it was there.
     SourceCounts counts;
+    // Read as legacy records (the format without a signature).
+    bool legacy = false;
 };
 
 } // namespace kvconv

@@ -39,6 +39,23 @@ const std::string kExampleDocument = sampleDocument();
 
 // A shell line's exit status (-1 when it did not end by itself). Paths in
 // these tests hold no quote.
+// kvconv-cli's line of a written document: the count, the format and the target.
+std::string doneLine(int entries, const std::string& format, const std::string& target) {
+    return "Konvertierung fertig: " + std::to_string(entries) +
+           (entries == 1 ? " Eintrag" : " Eintr\xC3\xA4ge") + " als " + format +
+           (target == "-" ? std::string(" auf die Standardausgabe") : " nach " + target) +
+           " geschrieben.\n";
+}
+const std::string kKvxName = "Kalvor-XML-Dokument";
+
+// The line of a written document into `target`, whatever its count and format.
+bool isDoneLine(const std::string& out, const std::string& target) {
+    const std::string end = " nach " + target + " geschrieben.\n";
+    return out.rfind("Konvertierung fertig: ", 0) == 0 && out.size() > end.size() &&
+           out.compare(out.size() - end.size(), end.size(), end) == 0 &&
+           out.find('\n') == out.size() - 1;
+}
+
 int shell(const std::string& line) {
     const int status = std::system(line.c_str());
 #if defined(_WIN32)
@@ -71,7 +88,7 @@ TEST_F(CliTest, ConvertsTheExampleByteForByte) {
     write(path("zeit.kvf"), exampleSource());
     const ChildResult result = runChild(kCli, {path("zeit.kvf"), path("zeit.kvx")});
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.out, "Konvertierung fertig\n");
+    EXPECT_EQ(result.out, doneLine(3, kKvxName, path("zeit.kvx")));
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(read(path("zeit.kvx")), kExampleDocument);
 }
@@ -83,7 +100,7 @@ TEST_F(CliTest, ConvertsALegacyFileUpToAnIncompleteLastRecord) {
                                std::string(100, '\x01'));
     const ChildResult result = runChild(kCli, {path("alt.kvf"), path("alt.kvx")});
     EXPECT_EQ(result.exitCode, 3);
-    EXPECT_EQ(result.out, "Konvertierung fertig\n");
+    EXPECT_EQ(result.out, doneLine(2, kKvxName, path("alt.kvx")));
     EXPECT_EQ(result.err, "Die Quelle endet vorzeitig: 2 Eintr\xC3\xA4ge gelesen, der letzte "
                           "Datensatz hat nur 100 von 280 Bytes.\n");
     EXPECT_EQ(read(path("alt.kvx")),
@@ -282,24 +299,25 @@ TEST_F(CliTest, TheFormatComesFromTheOptionOrTheTargetsName) {
         std::vector<std::string> options;
         std::string target;
         std::string begins;
+        std::string name = {}; // of the format written, when it is not the .kvx document
     };
     const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<kvx version";
     const std::string csv = "\xEF\xBB\xBFProjektnummer;";
     const std::string json = "{\"defaultProject\":2,";
     const std::vector<FormatCase> cases = {
         {{}, "a.kvx", "<kvx version"},
-        {{}, "a.XML", xml},
-        {{}, "a.csv", csv},
-        {{}, "a.Json", json},
+        {{}, "a.XML", xml, "XML-Dokument"},
+        {{}, "a.csv", csv, "CSV-Tabelle"},
+        {{}, "a.Json", json, "JSON-Dokument"},
         {{}, "a.txt", "<kvx version"},
         {{}, "json", "<kvx version"},
-        {{"-f", "xml"}, "b.csv", xml},
-        {{"--format=json"}, "c.xml", json},
-        {{"--format", "csv"}, "d", csv},
+        {{"-f", "xml"}, "b.csv", xml, "XML-Dokument"},
+        {{"--format=json"}, "c.xml", json, "JSON-Dokument"},
+        {{"--format", "csv"}, "d", csv, "CSV-Tabelle"},
         {{"-f", "kvx"}, "e.xml", "<kvx version"},
-        {{"-f", "CSV"}, "g.txt", csv},
-        {{"--format=Json"}, "h.txt", json},
-        {{"--csv-separator=,"}, "f.csv", "\xEF\xBB\xBFProjektnummer,"},
+        {{"-f", "CSV"}, "g.txt", csv, "CSV-Tabelle"},
+        {{"--format=Json"}, "h.txt", json, "JSON-Dokument"},
+        {{"--csv-separator=,"}, "f.csv", "\xEF\xBB\xBFProjektnummer,", "CSV-Tabelle"},
     };
     for (const FormatCase& testCase : cases) {
         std::vector<std::string> arguments = testCase.options;
@@ -307,7 +325,9 @@ TEST_F(CliTest, TheFormatComesFromTheOptionOrTheTargetsName) {
         arguments.push_back(path(testCase.target));
         const ChildResult result = runChild(kCli, arguments);
         EXPECT_EQ(result.exitCode, 0) << testCase.target;
-        EXPECT_EQ(result.out, "Konvertierung fertig\n") << testCase.target;
+        EXPECT_EQ(result.out, doneLine(3, testCase.name.empty() ? kKvxName : testCase.name,
+                                       path(testCase.target)))
+            << testCase.target;
         EXPECT_EQ(read(path(testCase.target)).rfind(testCase.begins, 0), 0u) << testCase.target;
     }
     EXPECT_EQ(read(path("a.kvx")), kExampleDocument);
@@ -410,9 +430,9 @@ TEST_F(CliTest, DashIsStandardInputAndOutput) {
     };
     const std::string source = quoted(path("zeit.kvf"));
     const std::vector<PipeCase> cases = {
-        {"- - < " + source, kExampleDocument, "Konvertierung fertig\n"},
+        {"- - < " + source, kExampleDocument, doneLine(3, kKvxName, "-")},
         {"-q -f csv - - < " + source, read(path("datei.csv")), ""},
-        {source + " -", kExampleDocument, "Konvertierung fertig\n"},
+        {source + " -", kExampleDocument, doneLine(3, kKvxName, "-")},
     };
     const fs::path before = fs::current_path();
     fs::current_path(m_dir.path());
@@ -528,7 +548,8 @@ TEST_F(CliTest, OutputDirConvertsEverySourceAndGivesTheWorstStatus) {
     arguments.insert(arguments.end(), sources.begin(), sources.end());
     const ChildResult result = runChild(kCli, arguments);
     EXPECT_EQ(result.exitCode, 2);
-    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.out, "Konvertierung fertig: 4 Eintr\xC3\xA4ge aus 2 Quellen nach " + folder +
+                              " geschrieben.\n");
     EXPECT_EQ(read(path("aus/zeit.kvx")), kExampleDocument);
     EXPECT_EQ(read(path("aus/alt.kvx")), read(path("alt-einzeln.kvx")));
     EXPECT_EQ(read(path("aus/neu.kvx")), "alt");
@@ -541,14 +562,17 @@ TEST_F(CliTest, OutputDirConvertsEverySourceAndGivesTheWorstStatus) {
         return found;
     }();
     const std::set<std::string> expected = {
-        path("zeit.kvf") + " -> " + folder + "/zeit.kvx: Konvertierung fertig",
-        path("alt.kvf") + " -> " + folder + "/alt.kvx: Konvertierung fertig",
+        path("zeit.kvf") + " -> " + folder + "/zeit.kvx: Konvertierung fertig (3 Eintr\xC3\xA4ge)",
+        path("alt.kvf") + " -> " + folder + "/alt.kvx: Konvertierung fertig (1 Eintrag)",
         path("neu.kvf") + ": Version des Dateiformates der Datei \"" + path("neu.kvf") +
             "\" wird nicht unterst\xC3\xBCtzt!",
         path("fehlt.kvf") + ": Cannot open file " + path("fehlt.kvf") + ". Die Datei \"" +
             path("fehlt.kvf") +
             "\" gibt es nicht (mehr): wurde sie verschoben, umbenannt oder gel\xC3\xB6scht?",
-        path("nan.kvf") + ": Invalid floating point operation.",
+        path("nan.kvf") + ": Invalid floating point operation. Die Quelle ist wahrscheinlich keine "
+                          "Kalvor-Datei oder besch\xC3\xA4"
+                          "digt: eine ihrer Zeiten ist keine "
+                          "g\xC3\xBCltige Zeitangabe.",
     };
     EXPECT_EQ(lines, expected);
 
@@ -556,6 +580,7 @@ TEST_F(CliTest, OutputDirConvertsEverySourceAndGivesTheWorstStatus) {
     const ChildResult quiet =
         runChild(kCli, {"-q", "--output-dir=" + folder, path("zeit.kvf"), path("neu.kvf")});
     EXPECT_EQ(quiet.exitCode, 1);
+    EXPECT_EQ(quiet.out, "");
     EXPECT_EQ(quiet.err.find("zeit.kvf"), std::string::npos);
     EXPECT_NE(quiet.err.find("neu.kvf"), std::string::npos);
 }
@@ -701,11 +726,13 @@ TEST_F(CliTest, ALongConversionShowsProgressOnATerminalOnly) {
     ASSERT_NE(last, std::string::npos) << terminal;
     EXPECT_EQ(terminal.find('\r'), 0U) << terminal;
     // Emptied before "Konvertierung fertig" stands there.
-    EXPECT_EQ(terminal.substr(last + 5), "\r     \rKonvertierung fertig\r\n");
+    const auto onTerminalLine = [](std::string line) { return line.insert(line.size() - 1, "\r"); };
+    EXPECT_EQ(terminal.substr(last + 5),
+              "\r     \r" + onTerminalLine(doneLine(3, kKvxName, path("a.kvx"))));
     EXPECT_EQ(read(path("quiet.log")), "");
     EXPECT_EQ(read(path("file.log")), "");
-    EXPECT_EQ(read(path("pipe.log")), "Konvertierung fertig\n");
-    EXPECT_EQ(read(path("quick.log")), "Konvertierung fertig\r\n");
+    EXPECT_EQ(read(path("pipe.log")), doneLine(3, kKvxName, path("d.kvx")));
+    EXPECT_EQ(read(path("quick.log")), onTerminalLine(doneLine(3, kKvxName, path("e.kvx"))));
     for (const char* target : {"a.kvx", "b.kvx", "c.kvx", "d.kvx", "e.kvx"})
         EXPECT_EQ(read(path(target)), kExampleDocument) << target;
 }
@@ -777,8 +804,8 @@ TEST_F(CliTest, ControlCharactersInNamesReachATerminalEscaped) {
             << batch;
         EXPECT_EQ(batch.find(each.raw), std::string::npos) << batch;
         const ChildResult batchPiped = runChild(kCli, {"-o", path("aus"), missing});
-        EXPECT_EQ(batchPiped.err,
-                  missing + " -> " + path("aus/" + each.name) + ".kvx: Konvertierung fertig\n");
+        EXPECT_EQ(batchPiped.err, missing + " -> " + path("aus/" + each.name) +
+                                      ".kvx: Konvertierung fertig (3 Eintr\xC3\xA4ge)\n");
         EXPECT_EQ(read(path("aus/" + each.name + ".kvx")), kExampleDocument);
         fs::remove(missing);
     }
@@ -934,7 +961,7 @@ TEST_F(CliTest, ASourceCutShortIsWrittenButIncompleteInEveryFormat) {
             const std::string readTarget = path("read." + format);
             const ChildResult cut = runChild(kCli, {path("cut.kvf"), cutTarget});
             EXPECT_EQ(cut.exitCode, 3) << each.notice << format;
-            EXPECT_EQ(cut.out, "Konvertierung fertig\n") << each.notice << format;
+            EXPECT_TRUE(isDoneLine(cut.out, cutTarget)) << cut.out << format;
             EXPECT_EQ(cut.err, each.notice + "\n") << format;
             const ChildResult quiet = runChild(kCli, {"-q", path("cut.kvf"), cutTarget});
             EXPECT_EQ(quiet.exitCode, 3);
@@ -951,7 +978,7 @@ TEST_F(CliTest, ASourceCutShortIsWrittenButIncompleteInEveryFormat) {
         write(path("ganz.kvf"), complete);
         const ChildResult result = runChild(kCli, {path("ganz.kvf"), path("ganz.json")});
         EXPECT_EQ(result.exitCode, 0);
-        EXPECT_EQ(result.out, "Konvertierung fertig\n");
+        EXPECT_TRUE(isDoneLine(result.out, path("ganz.json"))) << result.out;
         EXPECT_EQ(result.err, "");
     }
     // In a batch, the source's line says it.
@@ -959,7 +986,8 @@ TEST_F(CliTest, ASourceCutShortIsWrittenButIncompleteInEveryFormat) {
     const ChildResult batch = runChild(kCli, {"-q", "-o", path("aus"), path("cut.kvf")});
     EXPECT_EQ(batch.exitCode, 3);
     EXPECT_EQ(batch.err, path("cut.kvf") + " -> " + path("aus") +
-                             "/cut.kvx: Konvertierung fertig; " + cases[1].notice + "\n");
+                             "/cut.kvx: Konvertierung fertig (2 Eintr\xC3\xA4ge); " +
+                             cases[1].notice + "\n");
 }
 
 // Entries .kvx has no place for are counted and said; -q does not silence it.
@@ -971,6 +999,8 @@ TEST_F(CliTest, EntriesLeftOutOfTheKvxDocumentAreSaid) {
     const std::string notice =
         "2 Eintr\xC3\xA4ge nicht geschrieben: ihre Projektnummer nennt kein Projekt der Quelle, "
         "und .kvx hat f\xC3\xBCr sie keinen Platz.\n";
+    const std::string found =
+        "2 Eintr\xC3\xA4ge haben eine Projektnummer, die die Quelle nicht auff\xC3\xBChrt.\n";
     for (const std::vector<std::string>& options :
          std::vector<std::vector<std::string>>{{}, {"-q"}}) {
         std::vector<std::string> arguments = options;
@@ -978,15 +1008,15 @@ TEST_F(CliTest, EntriesLeftOutOfTheKvxDocumentAreSaid) {
         arguments.push_back(path("neg.kvx"));
         const ChildResult result = runChild(kCli, arguments);
         EXPECT_EQ(result.exitCode, 0);
-        EXPECT_EQ(result.out, options.empty() ? "Konvertierung fertig\n" : "");
-        EXPECT_EQ(result.err, notice);
+        EXPECT_EQ(result.out, options.empty() ? doneLine(3, kKvxName, path("neg.kvx")) : "");
+        EXPECT_EQ(result.err, notice + found);
         EXPECT_EQ(read(path("neg.kvx")), kExampleDocument);
     }
     const ChildResult batch = runChild(kCli, {"-q", "-o", path("aus"), path("neg.kvf")});
     EXPECT_EQ(batch.exitCode, 0);
     EXPECT_EQ(batch.err, path("neg.kvf") + " -> " + path("aus") +
-                             "/neg.kvx: Konvertierung fertig; " +
-                             notice.substr(0, notice.size() - 1) + "\n");
+                             "/neg.kvx: Konvertierung fertig (3 Eintr\xC3\xA4ge); " +
+                             notice.substr(0, notice.size() - 1) + "; " + found);
 }
 
 // A selection that matches nothing, or names a project the source does not
@@ -1018,7 +1048,7 @@ TEST_F(CliTest, SelectionsThatFindNothingAreSaid) {
         arguments.push_back(path("z.csv"));
         const ChildResult result = runChild(kCli, arguments);
         EXPECT_EQ(result.exitCode, 0) << each.options[0];
-        EXPECT_EQ(result.out, "Konvertierung fertig\n") << each.options[0];
+        EXPECT_TRUE(isDoneLine(result.out, path("z.csv"))) << result.out;
         // The entries of no listed project have lines of their own, which are not looked at here.
         for (const std::string& hint : each.hints)
             EXPECT_NE(result.err.find(hint + "\n"), std::string::npos) << hint;
@@ -1033,6 +1063,154 @@ TEST_F(CliTest, SelectionsThatFindNothingAreSaid) {
         EXPECT_EQ(used.exitCode, 0);
         EXPECT_EQ(used.err.find("hat kein Projekt"), std::string::npos) << number;
     }
+}
+
+// The entries of a freelancer's week with the faults the check finds: a
+// duplicate, an overlap across projects, a timer left running, an end before
+// its start, an entry of no duration and one without a date.
+std::string faultySource() {
+    kvconv::testsupport::Version1Content content;
+    const double monday = 45362; // 11 March 2024
+    content.entries = {
+        {monday + 9 / 24.0, monday + 12 / 24.0, 1, "Besprechung", {}, {}},
+        {monday + 11.5 / 24, monday + 13 / 24.0, 2, "Review", {}, {}},
+        {monday + 9 / 24.0, monday + 12 / 24.0, 1, "Besprechung", {}, {}},
+        {monday + 1 + 8 / 24.0, monday + 1 + (22 * 60 + 2) / 1440.0, 1, "Timer vergessen", {}, {}},
+        {monday + 2 + 8 / 24.0, monday + 2 + 7 / 24.0, 1, "", {}, {}},
+        {monday + 3 + 8 / 24.0, monday + 3 + 8 / 24.0, 0, "", {}, {}},
+        {0.0, 0.0, 0, "", {}, {}},
+    };
+    content.captions = {"Kunde A", "Kunde B"};
+    return version1File(content);
+}
+
+const std::string kFaultyCounts =
+    "1 Eintrag ist doppelt: gleicher Beginn, gleiches Ende, Projekt und Kommentar wie ein "
+    "fr\xC3\xBCherer Eintrag.\n"
+    "1 Eintrag \xC3\xBC"
+    "berschneidet sich mit einem fr\xC3\xBCheren Eintrag.\n"
+    "1 Eintrag dauert l\xC3\xA4nger als 12 Stunden (ein weitergelaufener Zeitnehmer?).\n"
+    "1 Eintrag endet vor seinem Beginn.\n"
+    "1 Eintrag hat keine Dauer (Ende gleich Beginn).\n"
+    "1 Eintrag hat kein glaubhaftes Datum (vor 1990, nach der letzten \xC3\x84nderung der "
+    "Quelle oder keines).\n";
+
+// --check writes nothing and prints the report, grouped by kind with the
+// counts last, and exits with 4 when it found something, 0 when not.
+TEST_F(CliTest, CheckPrintsTheReportAndItsOwnStatus) {
+    write(path("zeit.kvf"), faultySource());
+    const ChildResult found = runChild(kCli, {"--check", path("zeit.kvf")});
+    EXPECT_EQ(found.exitCode, 4);
+    EXPECT_EQ(found.err, "");
+    EXPECT_EQ(found.out,
+              "Doppelte Eintr\xC3\xA4ge (1):\n"
+              "  11.03.2024 09:00\xE2\x80\x93"
+              "12:00  \xE2\x80\x9EKunde A\xE2\x80\x9C  \xE2\x80\x9E"
+              "Besprechung\xE2\x80\x9C  (Eintrag 3): doppelt zu Eintrag 1\n"
+              "\n"
+              "\xC3\x9C"
+              "berschneidungen (1):\n"
+              "  11.03.2024 11:30\xE2\x80\x93"
+              "13:00  \xE2\x80\x9EKunde B\xE2\x80\x9C  \xE2\x80\x9EReview\xE2\x80\x9C  "
+              "(Eintrag 2) \xC3\xBC"
+              "berschneidet sich mit 11.03.2024 09:00\xE2\x80\x93"
+              "12:00  \xE2\x80\x9EKunde A\xE2\x80\x9C  \xE2\x80\x9E"
+              "Besprechung\xE2\x80\x9C  (Eintrag 1)\n"
+              "\n"
+              "Zu lange Eintr\xC3\xA4ge (1):\n"
+              "  12.03.2024 08:00\xE2\x80\x93"
+              "22:02  \xE2\x80\x9EKunde A\xE2\x80\x9C  \xE2\x80\x9ETimer "
+              "vergessen\xE2\x80\x9C  (Eintrag 4): 14:02 h\n"
+              "\n"
+              "Ende vor dem Beginn (1):\n"
+              "  13.03.2024 08:00\xE2\x80\x93"
+              "07:00  \xE2\x80\x9EKunde A\xE2\x80\x9C  (Eintrag 5): endet 1:00 h vor dem "
+              "Beginn\n"
+              "\n"
+              "Eintr\xC3\xA4ge ohne Dauer (1):\n"
+              "  14.03.2024 08:00\xE2\x80\x93"
+              "08:00  ohne Projekt  (Eintrag 6)\n"
+              "\n"
+              "Kein glaubhaftes Datum (1):\n"
+              "  30.12.1899 00:00\xE2\x80\x93"
+              "00:00  ohne Projekt  (Eintrag 7)\n"
+              "\n" +
+                  kFaultyCounts);
+    EXPECT_EQ(listing(), std::vector<std::string>{"zeit.kvf"});
+
+    // The same through a pipe, where "after today" is the bound of a plausible date.
+    write(path("sauber.kvf"), exampleSource());
+    EXPECT_EQ(shell(quoted(kCli) + " --check - < " + quoted(path("zeit.kvf")) + " > " +
+                    quoted(path("pipe.txt"))),
+              4);
+    EXPECT_EQ(read(path("pipe.txt")), found.out);
+    const ChildResult clean = runChild(kCli, {"--check", path("sauber.kvf")});
+    EXPECT_EQ(clean.exitCode, 0);
+    EXPECT_EQ(clean.out, "Die Pr\xC3\xBC"
+                         "fung hat nichts gefunden.\n");
+    EXPECT_EQ(clean.err, "");
+
+    // With the working-time law: 14:02 h on one day without a break.
+    const ChildResult law = runChild(kCli, {"--check", "--working-time", path("zeit.kvf")});
+    EXPECT_EQ(law.exitCode, 4);
+    EXPECT_TRUE(law.out.ends_with(kFaultyCounts +
+                                  "An 1 Tag mehr als 10 Stunden Arbeitszeit.\n"
+                                  "An 1 Tag zu kurze Pausen f\xC3\xBCr die Arbeitszeit (30 Minuten "
+                                  "\xC3\xBC"
+                                  "ber 6 Stunden, 45 \xC3\xBC"
+                                  "ber 9).\n"))
+        << law.out;
+    EXPECT_NE(law.out.find("  Di 12.03.2024: 14:02 h Arbeitszeit (ab Eintrag 4)\n"),
+              std::string::npos);
+    const ChildResult longest = runChild(kCli, {"--check", "--longest=15", path("zeit.kvf")});
+    EXPECT_EQ(longest.out.find("Zu lange"), std::string::npos);
+
+    // A source that could not be read, or only in part, ends as a conversion does.
+    const ChildResult missing = runChild(kCli, {"--check", path("fehlt.kvf")});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_EQ(missing.out, "");
+    write(path("kurz.kvf"), exampleSource().substr(0, 40));
+    const ChildResult cut = runChild(kCli, {"--check", path("kurz.kvf")});
+    EXPECT_EQ(cut.exitCode, 3);
+    EXPECT_EQ(cut.err, "Die Quelle endet vorzeitig: 1 von 3 Eintr\xC3\xA4gen gelesen, der letzte "
+                       "ohne seinen Kommentar.\n");
+    EXPECT_EQ(cut.out, "Die Pr\xC3\xBC"
+                       "fung hat nichts gefunden.\n");
+}
+
+// Every conversion says what the check found, one line per kind on standard
+// error, also with -q and in a batch's line; the document and the exit status
+// are those of the source alone.
+TEST_F(CliTest, EveryConversionSaysWhatTheCheckFound) {
+    write(path("zeit.kvf"), faultySource());
+    const ChildResult result = runChild(kCli, {path("zeit.kvf"), path("zeit.csv")});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, doneLine(7, "CSV-Tabelle", path("zeit.csv")));
+    EXPECT_EQ(result.err, kFaultyCounts);
+    const ChildResult quiet = runChild(kCli, {"-q", path("zeit.kvf"), path("leise.csv")});
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(quiet.err, kFaultyCounts);
+    EXPECT_EQ(read(path("zeit.csv")), read(path("leise.csv")));
+    const ChildResult batch = runChild(kCli, {"-q", "-o", path("aus"), path("zeit.kvf")});
+    EXPECT_EQ(batch.exitCode, 0);
+    std::string joined = kFaultyCounts;
+    for (std::size_t at = joined.find('\n'); at + 1 < joined.size(); at = joined.find('\n', at))
+        joined.replace(at, 1, "; ");
+    EXPECT_EQ(batch.err, path("zeit.kvf") + " -> " + path("aus") +
+                             "/zeit.kvx: Konvertierung fertig (7 Eintr\xC3\xA4ge); " + joined);
+}
+
+// The success line counts what was written: a selection that let nothing
+// through writes no entry and says why.
+TEST_F(CliTest, TheSuccessLineCountsWhatASelectionLetThrough) {
+    write(path("zeit.kvf"), exampleSource());
+    const ChildResult some = runChild(kCli, {"--project=1", path("zeit.kvf"), path("a.json")});
+    EXPECT_EQ(some.out, doneLine(1, "JSON-Dokument", path("a.json")));
+    const ChildResult none =
+        runChild(kCli, {"--from=2030-01-01", path("zeit.kvf"), path("b.json")});
+    EXPECT_EQ(none.exitCode, 0);
+    EXPECT_EQ(none.out, doneLine(0, "JSON-Dokument", path("b.json")));
+    EXPECT_EQ(none.err, "Kein Eintrag entspricht der Auswahl.\n");
 }
 
 } // namespace

@@ -208,5 +208,51 @@ TEST(EscapedForTerminal, ShowsControlsEscapedAndTextUnchanged) {
         EXPECT_EQ(escapedForTerminal(text), shown) << text;
 }
 
+// --check takes one source and the check's options; they also go with a conversion.
+TEST(CommandLine, CheckTakesOneSourceAndTheLimits) {
+    struct CheckCase {
+        std::vector<std::string> arguments;
+        Action action;
+        double longest;
+        bool workingTime;
+        std::string error;
+    };
+    const std::string hours = "Ung\xC3\xBCltige Stundenzahl f\xC3\xBCr --longest: ";
+    const std::string onePath = "Erwartet: --check QUELLE (eine Quelle, kein Ziel)";
+    const std::vector<CheckCase> cases = {
+        {{"--check", "a.kvf"}, Action::Check, 12.0, false, ""},
+        {{"a.kvf", "--check"}, Action::Check, 12.0, false, ""},
+        {{"--check", "--longest=8", "--working-time", "-"}, Action::Check, 8.0, true, ""},
+        {{"--check", "--longest", "0,5", "a.kvf"}, Action::Check, 0.5, false, ""},
+        {{"--longest=10.25", "a.kvf", "b.csv"}, Action::Convert, 10.25, false, ""},
+        {{"--working-time", "-o", "aus", "a.kvf"}, Action::ConvertIntoFolder, 12.0, true, ""},
+        {{"--check"}, Action::WrongCall, 12.0, false, onePath},
+        {{"--check", "a.kvf", "b.kvx"}, Action::WrongCall, 12.0, false, onePath},
+        {{"--check", "-o", "aus", "a.kvf"}, Action::WrongCall, 12.0, false, onePath},
+        {{"--longest=0", "a.kvf", "b.kvx"}, Action::WrongCall, 12.0, false, hours + "0"},
+        {{"--longest=-3", "a.kvf", "b.kvx"}, Action::WrongCall, 12.0, false, hours + "-3"},
+        {{"--longest=zw\xC3\xB6lf", "a.kvf", "b.kvx"},
+         Action::WrongCall,
+         12.0,
+         false,
+         hours + "zw\xC3\xB6lf"},
+        {{"--longest=nan", "a.kvf", "b.kvx"}, Action::WrongCall, 12.0, false, hours + "nan"},
+        {{"--longest=1e9", "a.kvf", "b.kvx"}, Action::WrongCall, 12.0, false, hours + "1e9"},
+        {{"--check", "--longest"}, Action::WrongCall, 12.0, false, hours},
+    };
+    for (const CheckCase& each : cases) {
+        std::vector<std::string> arguments = {"kvconv-cli"};
+        arguments.insert(arguments.end(), each.arguments.begin(), each.arguments.end());
+        const CommandLine line = parseCommandLine(arguments);
+        SCOPED_TRACE(::testing::PrintToString(each.arguments));
+        EXPECT_EQ(line.action, each.action);
+        EXPECT_EQ(line.error, each.error);
+        if (each.action == Action::WrongCall)
+            continue;
+        EXPECT_EQ(line.options.check.longestHours, each.longest);
+        EXPECT_EQ(line.options.check.workingTime, each.workingTime);
+    }
+}
+
 } // namespace
 } // namespace kvconv::cli

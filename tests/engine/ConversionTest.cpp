@@ -75,6 +75,10 @@ const std::string kNearlySignedDocument =
     document("<item starttime=\"18991230000000\" endtime=\"18991230000000\">\r\n<comment/>\r\n"
              "</item>\r\n");
 
+// A single legacy record of zero bytes has the date 30 December 1899.
+const std::string kOneOfOneWithoutDate = "Die Datei sieht nicht wie eine Kalvor-Datei aus: 1 von "
+                                         "1 Eintrag hat kein glaubhaftes Datum.";
+
 constexpr ConversionOutcome::Result kWritten = ConversionOutcome::Result::Written;
 // Bytes that are no whole legacy record: a record cut short, written as far as it goes.
 constexpr ConversionOutcome::Result kCut = ConversionOutcome::Result::Incomplete;
@@ -85,6 +89,8 @@ struct ConversionCase {
     std::string source;
     ConversionOutcome::Result result;
     std::string target; // the whole target afterwards; the old one when refused
+    // The last notice, when the source does not look like a Kalvor file.
+    std::string notLikeKalvor = {};
 };
 
 void PrintTo(const ConversionCase& testCase, std::ostream* out) { *out << testCase.name; }
@@ -108,7 +114,11 @@ TEST_P(RunConversionTable, WritesOrRefusesWithTheRightMessages) {
               written ? Refusal::Reason::None : Refusal::Reason::UnsupportedVersion);
     EXPECT_EQ(outcome.refusal.text, written ? "" : versionRefusal(source));
     EXPECT_EQ(outcome.errorText, "");
-    EXPECT_EQ(outcome.notices.size(), testCase.result == kCut ? 1u : 0u);
+    EXPECT_EQ(outcome.notices.size(),
+              (testCase.result == kCut ? 1u : 0u) + (testCase.notLikeKalvor.empty() ? 0u : 1u));
+    if (!testCase.notLikeKalvor.empty() && !outcome.notices.empty()) {
+        EXPECT_EQ(outcome.notices.back(), testCase.notLikeKalvor);
+    }
     EXPECT_EQ(readBytes(target), written ? testCase.target : kOldTarget);
     EXPECT_EQ(dir.names(), (std::set<std::string>{"quelle.kvf", "ziel.kvx"}));
 }
@@ -126,11 +136,11 @@ INSTANTIATE_TEST_SUITE_P(
             ConversionCase{"SignatureOnly", "\x03kvf", kCut, kEmptyDocument},
             ConversionCase{"SignatureAndVersion", "\x03kvf\x01", kCut, kEmptyDocument},
             ConversionCase{"OtherLengthByte", nearlySigned("\x04kvf\x01"), kWritten,
-                           kNearlySignedDocument},
+                           kNearlySignedDocument, kOneOfOneWithoutDate},
             ConversionCase{"OtherLastLetter", nearlySigned("\x03kvg\x01"), kWritten,
-                           kNearlySignedDocument},
+                           kNearlySignedDocument, kOneOfOneWithoutDate},
             ConversionCase{"CapitalLetters", nearlySigned("\x03KVF\x01"), kWritten,
-                           kNearlySignedDocument},
+                           kNearlySignedDocument, kOneOfOneWithoutDate},
             ConversionCase{"Legacy", legacyFile(twoLegacyRecords()), kWritten,
                            document("<item starttime=\"20040114060000\" endtime=\"20040114120000\">"
                                     "\r\n<comment><![CDATA[Besprechung]]></comment>\r\n</item>\r\n"

@@ -377,7 +377,10 @@ def check_notices():
                   and consequence in lines,
                   f"{format_name}: no line of {overlapping} overlapping entries: {lines}")
         else:
-            check("früheren" not in lines, f"{format_name}: overlaps named: {lines}")
+            # The check of the records names overlaps for every format; only the format's own
+            # line of what its readers make of them is not to be there.
+            check("beginnen vor dem Ende eines früheren" not in lines,
+                  f"{format_name}: overlaps named: {lines}")
         if format_name == "timeclock":
             check("Zeitzone" not in lines, f"timeclock names a zone: {lines}")
         else:

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 
 namespace kvconv::testing {
@@ -87,12 +89,18 @@ TEST_P(HostileSize, EndsInItsOutcome) {
     const std::string source = scratch.file("in.kvf");
     const std::string target = scratch.file("out.kvx");
     writeBytes(source, testCase.bytes);
+    // Changed long after its last entry (2031), so that every date is plausible to the check.
+    std::filesystem::last_write_time(source, std::filesystem::file_time_type::clock::now() +
+                                                 std::chrono::hours(24 * 366 * 60));
     writeBytes(target, kOldTarget);
     const auto namesBefore = scratch.names();
 
     const ChildResult result = runChild(KVCONV_CLI_PATH, {source, target}, kAddressSpaceCap);
     EXPECT_EQ(result.exitCode, testCase.exitCode);
-    EXPECT_EQ(result.out, testCase.out);
+    EXPECT_EQ(result.out, testCase.out.empty()
+                              ? std::string()
+                              : "Konvertierung fertig: " + testCase.out +
+                                    " als Kalvor-XML-Dokument nach " + target + " geschrieben.\n");
     EXPECT_EQ(result.err, testCase.err);
     EXPECT_EQ(scratch.names(), namesBefore);
     if (testCase.check)
@@ -101,14 +109,15 @@ TEST_P(HostileSize, EndsInItsOutcome) {
         EXPECT_EQ(readBytes(target), kOldTarget);
 }
 
-const std::string kDone = "Konvertierung fertig\n";
+// The count of entries the line of the written document gives.
+const std::string kTwo = "2 Eintr\xC3\xA4ge";
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, HostileSize,
     ::testing::Values(
         // The count is taken as it stands, but the reading ends with the data,
         // which is said: what was read is a part of what was announced.
-        HostileCase{"EntryCountMaxWithTwoEntries", entryCountMax(), 3, kDone,
+        HostileCase{"EntryCountMaxWithTwoEntries", entryCountMax(), 3, kTwo,
                     "Die Quelle endet vorzeitig: 2 von 4 294 967 295 Eintr\xC3\xA4gen gelesen.\n",
                     [](const std::string& document) {
                         EXPECT_EQ(document, kHead +
@@ -121,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                 kTail);
                     }},
         // Data that ends inside the comment: the entry stays, without its comment.
-        HostileCase{"CommentClaimingTwoGiBIn40Bytes", commentClaimingTwoGiB(), 3, kDone,
+        HostileCase{"CommentClaimingTwoGiBIn40Bytes", commentClaimingTwoGiB(), 3, "1 Eintrag",
                     "Die Quelle endet vorzeitig: 1 von 1 Eintrag gelesen, der letzte ohne "
                     "seinen Kommentar.\n",
                     [](const std::string& document) {
@@ -135,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"ProjectNumberMax", projectNumber(0x7FFFFFFF), 2, "", "Out of memory.\n",
                     nullptr},
         HostileCase{"TenThousandEntriesUpToProjectOneMillion",
-                    tenThousandEntriesUpToProjectOneMillion(), 0, kDone, "",
+                    tenThousandEntriesUpToProjectOneMillion(), 0, "10 000 Eintr\xC3\xA4ge", "",
                     [](const std::string& document) {
                         EXPECT_TRUE(document.starts_with(kHead));
                         EXPECT_TRUE(document.ends_with("</project>\r\n" + kTail));

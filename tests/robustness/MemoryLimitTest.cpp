@@ -3,6 +3,7 @@
 // 1 or 2) and the system's available memory. An endless source and a project
 // number of 2^31 - 1 end with the out-of-memory error under each, instead of
 // the system ending the process.
+#include "CheckLines.h"
 #include "ChildProcess.h"
 #include "SourceBuilder.h"
 #include "SourceGenerator.h"
@@ -184,7 +185,8 @@ TEST(CgroupLimit, ReclaimableFileCacheIsNotTakenForUsedMemory) {
     const ChildResult result =
         runChild(KVCONV_CLI_PATH, {source, scratch.file("out.kvx")}, 0, cgroup.procs());
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.err, "");
+    // What the check of the generated records finds is no concern here.
+    EXPECT_EQ(withoutFindingCountLines(result.err), "");
     // Not EXPECT_EQ: a difference of two large documents is too long to print.
     EXPECT_TRUE(readBytes(scratch.file("out.kvx")) == readBytes(scratch.file("frei.kvx")));
 }
@@ -277,7 +279,7 @@ TEST(CgroupLimit, ManyMonthsAndManyProjectsNeverGetTheProcessKilled) {
                 KVCONV_CLI_PATH, {"-q", "-f", format, testCase.source, target}, 0, cgroup.procs());
             ASSERT_LT(result.exitCode, 128) << "ended by a signal";
             if (result.exitCode == 0) {
-                EXPECT_EQ(result.err, "");
+                EXPECT_EQ(withoutFindingCountLines(result.err), "");
                 EXPECT_NE(readBytes(target), kOldTarget);
             } else {
                 EXPECT_EQ(result.exitCode, 2);
@@ -321,14 +323,19 @@ TEST(IncompleteDocument, ExitsWithThreeAfterTheRecoveryMessage) {
             << "ended by a signal at a cap of " << (cap >> 20) << " MiB";
         if (result.exitCode == 3) {
             ++recovered;
+            // The check's lines of the part read follow; the generated records' findings are
+            // no concern here.
+            const std::string err = withoutFindingCountLines(result.err);
             const std::string counts = "Der Arbeitsspeicher reichte nicht: ";
             const std::string announced = " von 300 000 Eintr\xC3\xA4gen gelesen.\n";
-            ASSERT_TRUE(result.err.starts_with(kRecovery + counts)) << result.err;
-            ASSERT_TRUE(result.err.ends_with(announced)) << result.err;
-            const std::string read = result.err.substr(kRecovery.size() + counts.size(),
-                                                       result.err.size() - kRecovery.size() -
-                                                           counts.size() - announced.size());
-            EXPECT_EQ(result.out, "Konvertierung fertig\n");
+            ASSERT_TRUE(err.starts_with(kRecovery + counts)) << err;
+            ASSERT_TRUE(err.ends_with(announced)) << err;
+            const std::string read =
+                err.substr(kRecovery.size() + counts.size(),
+                           err.size() - kRecovery.size() - counts.size() - announced.size());
+            EXPECT_EQ(result.out, "Konvertierung fertig: " + read +
+                                      " Eintr\xC3\xA4ge als Kalvor-XML-Dokument nach " + target +
+                                      " geschrieben.\n");
             const std::string document = readBytes(target);
             EXPECT_TRUE(document.ends_with("</data>\r\n</kvx>"));
             EXPECT_NE(document, kOldTarget);
@@ -343,7 +350,7 @@ TEST(IncompleteDocument, ExitsWithThreeAfterTheRecoveryMessage) {
             EXPECT_EQ(read, grouped);
         } else if (result.exitCode == 0) {
             completed = true;
-            EXPECT_EQ(result.err, "");
+            EXPECT_EQ(withoutFindingCountLines(result.err), "");
         } else {
             // Failed: the recovery message would tell of a document that is not there.
             // At the smallest caps the source itself finds no room (the

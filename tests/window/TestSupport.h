@@ -81,10 +81,15 @@ public:
     // Each question before replacing a file takes the next answer; "Nein" once none is left.
     std::deque<bool> replaceAnswers;
     std::vector<QString> replaceQuestions;
-    // What the user chooses in the box of a written document: OK, "Ordner öffnen" or "Öffnen".
+    // What the user chooses in the box of a written document: OK, "Ordner öffnen" or "Öffnen";
+    // the choices queued here come first, one per box.
     Prompts::WrittenChoice writtenChoice = Prompts::WrittenChoice::Close;
-    // Whether each box of a written document offered "Öffnen".
+    std::deque<Prompts::WrittenChoice> writtenChoices;
+    // Whether each box of a written document offered "Öffnen", and "Prüfbericht".
     std::vector<bool> openFileOffers;
+    std::vector<bool> findingsOffers;
+    // Every report of the check shown, in turn.
+    std::vector<QString> reportsShown;
     // The folders and files the window asked the desktop to open, and whether it could.
     std::vector<QUrl> openedOnDesktop;
     bool desktopOpens = true;
@@ -116,11 +121,18 @@ public:
         return answer;
     }
     void showMessage(const QString& text) override { record({false, text}); }
-    WrittenChoice showWritten(const QString& text, bool offerOpenFile) override {
+    WrittenChoice showWritten(const QString& text, bool offerOpenFile,
+                              bool offerFindings) override {
         record({false, text});
         openFileOffers.push_back(offerOpenFile);
-        return writtenChoice;
+        findingsOffers.push_back(offerFindings);
+        if (writtenChoices.empty())
+            return writtenChoice;
+        const WrittenChoice choice = writtenChoices.front();
+        writtenChoices.pop_front();
+        return choice;
     }
+    void showFindings(const QString& report) override { reportsShown.push_back(report); }
     void showError(const QString& text) override { record({true, text}); }
     bool openOnDesktop(const QUrl& location) override {
         openedOnDesktop.push_back(location);

@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <new>
 #include <stdexcept>
 
@@ -51,6 +52,8 @@ private slots:
     void writtenBoxOpensTheFolderOrTheFile();
     void writtenBoxSaysHowFarTheMemoryReached();
     void writtenBoxTellsWhatTheFormatCouldNotHold();
+    void writtenBoxTellsWhatTheCheckFoundAndShowsItsReport();
+    void errorBoxSaysASourceIsProbablyNoKalvorFile();
 
 private:
     // Picks both paths through the (scripted) dialogs and presses "Konvertieren".
@@ -261,7 +264,8 @@ void TestConversion::whatTheDocumentLacksStandsUnderDone_data() {
         << early +
                QStringLiteral("das Standardprojekt fehlt.\n1 Eintrag nicht geschrieben: seine "
                               "Projektnummer nennt kein Projekt der Quelle, und .kvx hat f\u00fcr "
-                              "ihn keinen Platz.")
+                              "ihn keinen Platz.\n1 Eintrag hat eine Projektnummer, die die Quelle "
+                              "nicht auff\u00fchrt.")
         << QByteArray::fromStdString(sampleDocument()).replace(" default=\"1\"", "");
 }
 
@@ -569,9 +573,19 @@ void TestConversion::writtenBoxSaysHowFarTheMemoryReached() {
                        "Eintr\u00e4gen gelesen.")
             .arg(QString::fromStdString(kvconv::groupedCount(rows)),
                  QString::fromStdString(kvconv::groupedCount(content.entries.size())));
+    // Below it what the check found in the entries read, as the engine words it.
+    Version1Content part = content;
+    part.entries.resize(std::size_t(rows));
+    QVERIFY(writeBytes(path("teil.kvf"), version1File(part)));
+    QString found;
+    for (const std::string& line : kvconv::findingCountLines(
+             kvconv::checkSourceRecords(kvconv::FileLocation(path("teil.kvf").toStdString())).check,
+             {}))
+        found += QLatin1Char('\n') + fromEngineText(line);
     QCOMPARE(prompts.boxes,
-             (std::vector<ShownBox>{{false, recovery},
-                                    written(target, rows, QStringLiteral("CSV-Tabelle"), howFar)}));
+             (std::vector<ShownBox>{
+                 {false, recovery},
+                 written(target, rows, QStringLiteral("CSV-Tabelle"), howFar + found)}));
 }
 
 void TestConversion::writtenBoxTellsWhatTheFormatCouldNotHold() {
@@ -586,6 +600,66 @@ void TestConversion::writtenBoxTellsWhatTheFormatCouldNotHold() {
     QCOMPARE(prompts.boxes,
              (std::vector<ShownBox>{written(path("q.xml"), 1, QStringLiteral("XML-Dokument"),
                                             "3 Steuerzeichen durch U+FFFD ersetzt")}));
+}
+
+// The lines of the check stand below the counts; "Prüfbericht" shows the report and returns to
+// the box, whose other choices still work. A clean source offers no report.
+void TestConversion::writtenBoxTellsWhatTheCheckFoundAndShowsItsReport() {
+    Version1Content content;
+    content.entries = {{45362.375, 45362.5, 1, "Besprechung", {}, {}},
+                       {45362.375, 45362.5, 1, "Besprechung", {}, {}},
+                       {45362.4375, 45362.54166666666, 0, "", {}, {}}};
+    content.captions = {"Kunde A"};
+    const QString source = path("zeit.kvf");
+    const QString target = path("zeit.kvx");
+    QVERIFY(writeBytes(source, version1File(content)));
+    ScriptedPrompts prompts;
+    prompts.writtenChoices = {Prompts::WrittenChoice::ShowFindings,
+                              Prompts::WrittenChoice::OpenFolder};
+    MainForm form(prompts);
+    convert(form, prompts, source, target);
+    const ShownBox box = written(
+        target, 3, QStringLiteral("Kalvor-XML-Dokument"),
+        QStringLiteral("1 Eintrag ist doppelt: gleicher Beginn, gleiches Ende, Projekt und "
+                       "Kommentar wie ein fr\u00fcherer Eintrag.\n"
+                       "1 Eintrag \u00fcberschneidet sich mit einem fr\u00fcheren Eintrag."));
+    QCOMPARE(prompts.boxes, (std::vector<ShownBox>{box, box}));
+    QCOMPARE(prompts.findingsOffers, (std::vector<bool>{true, true}));
+    QCOMPARE(prompts.reportsShown.size(), std::size_t(1));
+    const QString report = prompts.reportsShown.front();
+    QVERIFY2(report.startsWith(QStringLiteral("Doppelte Eintr\u00e4ge (1):\n  11.03.2024 "
+                                              "09:00\u201312:00  \u201eKunde A\u201c  "
+                                              "\u201e"
+                                              "Besprechung\u201c  (Eintrag 2): doppelt zu "
+                                              "Eintrag 1\n")),
+             qPrintable(report));
+    QVERIFY(report.contains(QStringLiteral("(Eintrag 3) \u00fcberschneidet sich mit")));
+    QCOMPARE(prompts.openedOnDesktop, (std::vector<QUrl>{QUrl::fromLocalFile(m_folder->path())}));
+    // The document is the source's, whatever the check found.
+    QVERIFY(readBytes(target).startsWith("<kvx version=\"1.0\">\r\n<data>\r\n<item "));
+
+    ScriptedPrompts clean;
+    MainForm cleanForm(clean);
+    QVERIFY(writeBytes(path("leer.kvf"), signedHeader()));
+    convert(cleanForm, clean, path("leer.kvf"), path("leer.kvx"));
+    QCOMPARE(clean.boxes, (std::vector<ShownBox>{written(path("leer.kvx"), 0)}));
+    QCOMPARE(clean.findingsOffers, (std::vector<bool>{false}));
+    QVERIFY(clean.reportsShown.empty());
+}
+
+// A time that is no number: the platform's text, and below it that the file is probably none
+// of Kalvor's.
+void TestConversion::errorBoxSaysASourceIsProbablyNoKalvorFile() {
+    ScriptedPrompts prompts;
+    MainForm form(prompts);
+    QVERIFY(writeBytes(path("bild.kvf"), legacyFile({{std::nan(""), 1.0, "", 0, 0}})));
+    convert(form, prompts, path("bild.kvf"), path("bild.kvx"));
+    QCOMPARE(prompts.boxes,
+             (std::vector<ShownBox>{
+                 {true, QStringLiteral("Invalid floating point operation.\nDie Quelle ist "
+                                       "wahrscheinlich keine Kalvor-Datei oder besch\u00e4digt: "
+                                       "eine ihrer Zeiten ist keine g\u00fcltige Zeitangabe.")}}));
+    QVERIFY(!QFile::exists(path("bild.kvx")));
 }
 
 KVCONV_WINDOW_TEST_MAIN(TestConversion)

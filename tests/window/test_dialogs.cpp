@@ -1,8 +1,10 @@
 // The real file dialogs and boxes, driven the way a user drives them.
 #include "MainForm.h"
+#include "SourceBuilder.h"
 #include "TestSupport.h"
 #include "kvconv/DocumentFormats.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -14,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -43,6 +46,7 @@ private slots:
     void fileListDetailsAreGermanAndUncut();
     void writtenBoxOffersToOpenTheFolder_data();
     void writtenBoxOffersToOpenTheFolder();
+    void writtenBoxOpensTheCheckReportAsACopyableList();
     void boxesCarryTitleIconAndOneButton_data();
     void boxesCarryTitleIconAndOneButton();
 
@@ -708,6 +712,81 @@ void TestDialogs::writtenBoxOffersToOpenTheFolder() {
     QCOMPARE(shown, expected);
     // The name chose the format: a CSV table with its byte order mark.
     QVERIFY(readBytes(path("leer.csv")).startsWith("\xEF\xBB\xBFProjektnummer"));
+}
+
+// A source whose check found something: the box says it below the counts and offers
+// "Prüfbericht", which opens the findings as a list that can be read, selected and copied, and
+// closes back to the box.
+void TestDialogs::writtenBoxOpensTheCheckReportAsACopyableList() {
+    kvconv::testsupport::Version1Content content;
+    content.entries = {{45362.375, 45362.5, 1, "Besprechung", {}, {}},
+                       {45362.4375, 45362.54166666666, 2, "Review", {}, {}}};
+    content.captions = {"Kunde A", "Kunde B"};
+    QVERIFY(writeBytes(path("zeit.kvf"), kvconv::testsupport::version1File(content)));
+    QVERIFY(m_form->takeSource(path("zeit.kvf")));
+    QVERIFY(m_form->takeTarget(path("zeit.kvx")));
+    QApplication::clipboard()->clear();
+    QString boxText;
+    QStringList buttons;
+    QString report;
+    bool readOnly = false;
+    QString copied;
+    int boxesShown = 0;
+    const auto clickButton = [](QWidget& top, const QString& caption) {
+        for (QAbstractButton* button : top.findChildren<QAbstractButton*>())
+            if (button->text().remove('&') == caption && button->isVisible()) {
+                button->click();
+                return;
+            }
+        qWarning("no button %s", qPrintable(caption));
+    };
+    const auto isReport = [](QWidget& top) {
+        return top.objectName() == QStringLiteral("checkReport");
+    };
+    ModalScript script({{isMessageBox,
+                         [&](QWidget& top) {
+                             ++boxesShown;
+                             auto& box = static_cast<QMessageBox&>(top);
+                             boxText = box.text();
+                             for (QAbstractButton* button : box.buttons())
+                                 buttons << button->text().remove('&');
+                             clickButton(top, QStringLiteral("Pr\u00fcfbericht"));
+                         }},
+                        {isReport,
+                         [&](QWidget& top) {
+                             auto* list =
+                                 top.findChild<QPlainTextEdit*>(QStringLiteral("checkReportText"));
+                             if (list == nullptr)
+                                 return;
+                             report = list->toPlainText();
+                             readOnly = list->isReadOnly() && (list->textInteractionFlags() &
+                                                               Qt::TextSelectableByKeyboard) != 0;
+                             clickButton(top, QStringLiteral("Alles kopieren"));
+                             copied = QApplication::clipboard()->text();
+                             clickButton(top, QStringLiteral("Schlie\u00dfen"));
+                         }},
+                        {isMessageBox, [&](QWidget& top) {
+                             ++boxesShown;
+                             clickButton(top, QStringLiteral("OK"));
+                         }}});
+    QTest::mouseClick(m_controls->convertButton, Qt::LeftButton);
+    QVERIFY(script.finished() && !script.timedOut());
+    QCOMPARE(boxesShown, 2);
+    QCOMPARE(boxText, "Konvertierung fertig\n2 Eintr\u00e4ge als Kalvor-XML-Dokument geschrieben.\n"
+                      "1 Eintrag \u00fcberschneidet sich mit einem fr\u00fcheren Eintrag.\n\n"
+                      "Geschrieben: " +
+                          QDir::toNativeSeparators(path("zeit.kvx")));
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{"OK", "Ordner \u00f6ffnen", "Pr\u00fcfbericht"}));
+    QCOMPARE(report, QStringLiteral(
+                         "\u00dcberschneidungen (1):\n"
+                         "  11.03.2024 10:30\u201313:00  \u201eKunde B\u201c  \u201eReview\u201c  "
+                         "(Eintrag 2) \u00fcberschneidet sich mit 11.03.2024 09:00\u201312:00  "
+                         "\u201eKunde A\u201c  \u201e"
+                         "Besprechung\u201c  (Eintrag 1)\n\n"
+                         "1 Eintrag \u00fcberschneidet sich mit einem fr\u00fcheren Eintrag.\n"));
+    QVERIFY(readOnly);
+    QCOMPARE(copied, report);
 }
 
 void TestDialogs::boxesCarryTitleIconAndOneButton_data() {

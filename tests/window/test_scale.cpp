@@ -103,7 +103,7 @@ void TestScale::dialogsAndBoxesFitTheScreen() {
                                  shown = static_cast<QMessageBox&>(top).text();
                                  measure("written box")(top);
                              }}});
-        prompts.showWritten(text, true);
+        prompts.showWritten(text, true, true);
         QVERIFY(script.finished() && !script.timedOut());
     }
     // The path may wrap, at invisible marks only.

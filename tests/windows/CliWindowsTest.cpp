@@ -124,7 +124,11 @@ TEST_F(WindowsCli, WidePathsReachTheEngineAndComeBackAsUtf8) {
         std::string out;
         std::string err;
     } cases[] = {
-        {{source, target}, 0, "Konvertierung fertig\n", ""},
+        {{source, target},
+         0,
+         "Konvertierung fertig: 0 Eintr\xC3\xA4ge als Kalvor-XML-Dokument nach " + utf8(target) +
+             " geschrieben.\n",
+         ""},
         {{missing, target},
          2,
          "",
@@ -198,7 +202,9 @@ TEST_F(WindowsCli, TheWorkbookIsWrittenByExtensionAndByOption) {
         SCOPED_TRACE(utf8(arguments.back()));
         const RunResult result = run(arguments);
         EXPECT_EQ(result.exitCode, 0u);
-        EXPECT_EQ(result.out, "Konvertierung fertig\n");
+        EXPECT_EQ(result.out,
+                  "Konvertierung fertig: 0 Eintr\xC3\xA4ge als Excel-Arbeitsmappe nach " +
+                      utf8(arguments.back()) + " geschrieben.\n");
         EXPECT_EQ(result.err, "");
     }
     const std::string workbook = readFile(byExtension);

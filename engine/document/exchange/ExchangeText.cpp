@@ -235,4 +235,16 @@ void addTimeOrderCounts(const EntryGroups& groups, const TimeOrder& order,
     counts.adaptedCharacters = tally.adapted;
 }
 
+ProjectNames::Name oneLineProjectName(const Store& store, const Entry& entry,
+                                      const OneLineText& text) {
+    ProjectNames::Name name;
+    ExchangeTally tally;
+    ProjectRoom room;
+    if (!text.append(name.text, projectNameOf(store, entry, room), tally))
+        name.text = numberedProjectName(entry.project, room);
+    name.replaced = tally.replaced;
+    name.adapted = tally.adapted;
+    return name;
+}
+
 } // namespace kvconv

@@ -92,6 +92,12 @@ private:
     std::vector<Name> m_kept; // by project number, 0 to the count, where kept
 };
 
+// The name of the entry's project written by `text` on one line, "Projekt N"
+// where nothing of the caption is left (an empty account or tag is refused by
+// the programs that read these formats), with what writing it counted.
+ProjectNames::Name oneLineProjectName(const Store& store, const Entry& entry,
+                                      const OneLineText& text);
+
 // An entry as a notice names it: "2004-03-01 09:30:00 bis 10:30:00 (Beratung)",
 // the wall clock as the source shows it, the end's date only where it differs.
 std::string describeEntry(const Store& store, const TimedEntry& timed);

@@ -54,14 +54,7 @@ public:
 private:
     // Two spaces end an account in both programs: the caption is written on one line.
     ProjectNames::Name accountOf(const Entry& entry) const {
-        ProjectNames::Name name;
-        ExchangeTally tally;
-        ProjectRoom room;
-        if (!m_account.append(name.text, projectNameOf(m_store, entry, room), tally))
-            name.text = numberedProjectName(entry.project, room);
-        name.replaced = tally.replaced;
-        name.adapted = tally.adapted;
-        return name;
+        return oneLineProjectName(m_store, entry, m_account);
     }
 
     const Store& m_store;

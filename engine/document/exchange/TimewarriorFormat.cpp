@@ -58,14 +58,7 @@ public:
 private:
     // An empty tag fails the import: a caption that leaves nothing is numbered.
     ProjectNames::Name tagOf(const Entry& entry) const {
-        ProjectNames::Name name;
-        ExchangeTally tally;
-        ProjectRoom room;
-        if (!m_text.append(name.text, projectNameOf(m_store, entry, room), tally))
-            name.text = numberedProjectName(entry.project, room);
-        name.replaced = tally.replaced;
-        name.adapted = tally.adapted;
-        return name;
+        return oneLineProjectName(m_store, entry, m_text);
     }
 
     const Store& m_store;

@@ -6,6 +6,7 @@
 #include "kvconv/DocumentFormats.h"
 #include "kvconv/FileError.h"
 #include "kvconv/FileLocation.h"
+#include "kvconv/RecordCheck.h"
 #include "kvconv/Refusal.h"
 #include "kvconv/SourceCounts.h"
 
@@ -48,6 +49,10 @@ struct ConversionOutcome {
     // The error's text as the error box shows it, when it failed: any
     // exception that reached the conversion's edge (exceptionText).
     std::string errorText;
+    // A German line that programs show below errorText where the error
+    // tells something of the source (a time that is no number: the file is
+    // probably no Kalvor file); empty otherwise.
+    std::string errorHelp;
     // When a file's error ended it: which file, at which step, and why, with
     // its path; fileErrorHelpText gives the German line that programs show
     // below errorText.
@@ -58,6 +63,9 @@ struct ConversionOutcome {
     // source cut short makes the result Incomplete.
     SourceCounts source;
     DocumentCounts document;
+    // What the check of the records found in the source (all its entries,
+    // whatever the options select); not performed when nothing was read.
+    RecordCheck check;
     // The target was a pipe (or standard output leading to one) whose reader
     // went away while the document was written: a failure as any write
     // error, which a program at the head of a pipeline may end quietly.
@@ -74,6 +82,14 @@ struct ConversionOutcome {
 ConversionOutcome runConversion(const FileLocation& source, const FileLocation& target,
                                 const DocumentOptions& options = {},
                                 const ConversionControl& control = {});
+
+// Loads the source and checks its records as a conversion does, without
+// writing anything: the outcome's result is Written for a source read whole,
+// Incomplete for one read in part, and its check holds the findings, each
+// with its line (the options' check.describe is set).
+ConversionOutcome checkSourceRecords(const FileLocation& source,
+                                     const DocumentOptions& options = {},
+                                     const ConversionControl& control = {});
 
 // Removes the hidden files that documents of this process are being written
 // into, for a program that ends on a signal: the engine installs no handler of

@@ -4,6 +4,9 @@
 // build writes it. A new format is one row and one writer file.
 #pragma once
 
+#include "kvconv/RecordCheck.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -52,6 +55,8 @@ struct DocumentOptions {
     std::string sourceName;
     // PDF only: rounding and rate.
     BillingRules billing;
+    // What the check of the records looks for; it reports and changes nothing written.
+    CheckOptions check;
     // Formats of moments in UTC (iCalendar, Timewarrior): the zone whose
     // wall clock the source's times show, as an IANA name ("Europe/Berlin");
     // empty: the system's.

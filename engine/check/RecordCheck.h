@@ -1,0 +1,31 @@
+// The check of the records in a store, for the conversion that read them.
+#pragma once
+
+#include "kvconv/FileLocation.h"
+#include "kvconv/RecordCheck.h"
+#include "model/Store.h"
+
+#include <cstdint>
+
+namespace kvconv {
+
+// Seconds since the start of 30 December 1899 (the day of the value 0), in
+// the wall-clock time the entries are recorded in.
+using WallSecond = std::int64_t;
+
+// The first second of 1 January 1990: earlier entries are no plausible date.
+inline constexpr WallSecond kEarliestPlausibleSecond = WallSecond(32874) * 86400;
+
+// The latest plausible moment of an entry of this source: its file's last
+// change, or now for a source that is no file with a time of change (a pipe),
+// in local wall-clock time.
+WallSecond latestPlausibleSecond(const FileLocation& source);
+
+// Checks every entry of the store; changes nothing. Entries after `latest`
+// have no plausible date.
+RecordCheck checkRecords(const Store& store, const CheckOptions& options, WallSecond latest);
+
+// The line of each finding (RecordCheck::lines), from the store it was found in.
+void describeFindings(const Store& store, const CheckOptions& options, RecordCheck& check);
+
+} // namespace kvconv
