@@ -170,7 +170,9 @@ std::string describeFinding(const Finding& finding, const EntryText& entries, co
         return dayText(finding.day) + ": " + durationText(finding.seconds) +
                " Arbeitszeit (ab Eintrag " + groupedCount(finding.entry + 1) + ")";
     case FindingKind::ShortBreak: {
-        const std::int64_t needed = finding.seconds > 9 * 3600 ? 45 * 60 : 30 * 60;
+        const std::int64_t needed = finding.seconds > std::int64_t{9} * 3600
+                                        ? std::int64_t{45} * 60
+                                        : std::int64_t{30} * 60;
         return dayText(finding.day) + ": " + durationText(finding.seconds) + " Arbeitszeit, " +
                durationText(finding.measured) + " Pause, verlangt " + durationText(needed) +
                " (ab Eintrag " + groupedCount(finding.entry + 1) + ")";

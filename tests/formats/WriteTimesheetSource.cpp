@@ -119,7 +119,8 @@ Version1Content layoutContent() {
     for (int project = 3; project < 63; ++project) {
         content.captions.push_back("Kunde " + std::to_string(project));
         for (int index = 0; index < project + 17; ++index) {
-            const double start = kFirstOfMarch2004 + index % 31 + (8.0 + index / 31) / 24;
+            const int laterHours = index / 31;
+            const double start = kFirstOfMarch2004 + index % 31 + (8.0 + laterHours) / 24;
             add(content, start, start + 0.5 / 24, project, "Arbeit");
         }
     }
