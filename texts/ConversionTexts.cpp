@@ -60,6 +60,11 @@ std::string cutHeadsText(std::uint64_t count) {
            " mit gek\xC3\xBCrztem Kopf: Projekt oder Name hatten mehr als drei Zeilen.";
 }
 
+std::string longWordsBrokenText(std::uint64_t count) {
+    return countedText(count, "Wort", "W\xC3\xB6rter") +
+           " mit mehr als 1024 Zeichen ohne Leerzeichen alle 4 Zeichen umbrochen.";
+}
+
 std::string unavailableFormatText(std::string_view format, std::string_view libraries) {
     return "Das Format " + std::string(format) + " kann diese Ausgabe von kvconv nicht schreiben " +
            "(ohne " + std::string(libraries) + " gebaut)";

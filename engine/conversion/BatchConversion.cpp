@@ -4,6 +4,7 @@
 #include "conversion/Edge.h"
 #include "system/Parallel.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <filesystem>
@@ -138,19 +139,49 @@ BatchOutcome runConversionsIntoFolder(const std::string& folder,
     // file holds up one thread and not a share of the others' work.
     std::atomic<std::size_t> next{0};
     std::mutex reporting;
+    const auto report = [&](std::size_t index) {
+        const ConversionOutcome& outcome = batch.outcomes[index];
+        batch.result = worseResult(batch.result, outcome.result);
+        if (progress.finished)
+            progress.finished(index, batch.targets[index], outcome);
+    };
+    // The conversions share the memory: one that ran out of it while others
+    // ran beside it (failed, or read only in part) is converted again once
+    // the others have ended, alone.
+    std::atomic<std::size_t> running{0};
+    std::atomic<std::size_t> begun{0};
+    std::vector<std::size_t> again;
     parallelFor(threadsFor(sources.size(), 1), [&](std::size_t) {
         for (;;) {
             const std::size_t index = next.fetch_add(1);
             if (index >= sources.size())
                 return;
             ConversionOutcome& outcome = batch.outcomes[index];
+            const bool othersRunning = running.fetch_add(1) > 0;
+            const std::size_t begunAt = begun.fetch_add(1) + 1;
             outcome = runConversion(sources[index], batch.targets[index], options);
+            const bool shared =
+                running.fetch_sub(1) > 1 || othersRunning || begun.load() != begunAt;
             const std::lock_guard<std::mutex> guard(reporting);
-            batch.result = worseResult(batch.result, outcome.result);
-            if (progress.finished)
-                progress.finished(index, batch.targets[index], outcome);
+            const bool outOfMemory = (outcome.result == ConversionOutcome::Result::Failed &&
+                                      outcome.errorText == kTextOutOfMemoryBox) ||
+                                     outcome.source.memoryRanOut;
+            if (shared && outOfMemory) {
+                again.push_back(index);
+                continue;
+            }
+            report(index);
         }
     });
+    std::sort(again.begin(), again.end());
+    for (const std::size_t index : again) {
+        ConversionOutcome alone = runConversion(sources[index], batch.targets[index], options);
+        // A document written in part the first time stays, and so does its
+        // outcome, where alone it could not be written at all.
+        if (alone.written() || !batch.outcomes[index].written())
+            batch.outcomes[index] = std::move(alone);
+        report(index);
+    }
     return batch;
 }
 

@@ -113,6 +113,8 @@ void addNotices(const DocumentOptions& options, const std::vector<std::int32_t>&
             replacedCharactersText(counts.replacedCharacters, options.format->replacedCharacters));
     if (counts.textsCut > 0)
         notices.push_back(cutTextsText(counts.textsCut));
+    if (counts.longWordsBroken > 0)
+        notices.push_back(longWordsBrokenText(counts.longWordsBroken));
     if (counts.headsCut > 0)
         notices.push_back(cutHeadsText(counts.headsCut));
     // The formats for other programs: what their reader will make of it.
@@ -226,6 +228,7 @@ void convert(const FileLocation& source, const FileLocation* target,
     std::atomic<std::uint64_t> lostReads{0};
     Store store;
     SourceReading reading = loadSourceFile(store, source, &lostReads, &progress);
+    store.releasePlannedMemory();
     outcome.source = reading.counts;
     if (reading.refusal) {
         outcome.result = ConversionOutcome::Result::Refused;

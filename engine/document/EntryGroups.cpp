@@ -3,15 +3,21 @@
 #include "base/ConversionError.h"
 #include "system/AllocationFailure.h"
 #include "system/LargePages.h"
+#include "system/MemoryBudget.h"
 #include "system/Parallel.h"
 #include "time/Timestamp.h"
 
 #include <algorithm>
+#include <new>
+#include <optional>
 #include <string_view>
 
 namespace kvconv {
 
 namespace {
+
+// Below this the memory figures are not worth reading (a few system calls).
+constexpr std::uint64_t kPlannedAlways = std::uint64_t(1) << 20;
 
 // Dates as digits: a longer year is the later one.
 bool isEarlier(std::string_view left, std::string_view right) {
@@ -68,7 +74,7 @@ EntryGroups::EntryGroups(const Store& store, const DocumentOptions& options)
     // entries follow those of the parts before it in every group.
     // Measured: with one thread a conversion of a million entries takes 11 to 14 % longer.
     constexpr std::size_t kEntriesPerPart = std::size_t(1) << 16;
-    const std::size_t parts = threadsFor(entries.size(), kEntriesPerPart);
+    std::size_t parts = threadsFor(entries.size(), kEntriesPerPart);
     const auto partBegin = [&](std::size_t part) { return entries.size() * part / parts; };
     // Whether the entry goes into the document; what does not is counted.
     struct PartCounts {
@@ -111,6 +117,22 @@ EntryGroups::EntryGroups(const Store& store, const DocumentOptions& options)
         m_timesWithoutDate = counts.withoutDate;
         return;
     }
+    // Each part counts every group: with many projects that is most of the
+    // memory, so there are no more parts than the memory left has room for,
+    // and with too little room for one the conversion ends with "Out of memory.".
+    const std::uint64_t perPart = (std::uint64_t(m_projectCount) + 2) * sizeof(std::size_t);
+    const std::uint64_t shared = (std::uint64_t(m_projectCount) + 3) * sizeof(std::size_t) +
+                                 std::uint64_t(entries.size()) * sizeof(const Entry*);
+    MemoryReservation reserved;
+    std::optional<MemoryPlanning> planning;
+    if (parts * perPart + shared > kPlannedAlways) {
+        planning.emplace();
+        const std::uint64_t room = availableMemoryBytes();
+        if (room < perPart + shared)
+            throw std::bad_alloc();
+        parts = static_cast<std::size_t>(std::min<std::uint64_t>(parts, (room - shared) / perPart));
+        reserved = MemoryReservation(parts * perPart + shared);
+    }
     allocationPoint();
     std::vector<std::vector<std::size_t>> next(parts, std::vector<std::size_t>(m_projectCount + 2));
     std::vector<PartCounts> partCounts(parts);
@@ -145,6 +167,11 @@ EntryGroups::EntryGroups(const Store& store, const DocumentOptions& options)
     // The array holds pointers, so its bytes are pointers' sizes.
     adviseLargePages(m_ordered.get(),
                      placed * sizeof(const Entry*)); // NOLINT(bugprone-sizeof-expression)
+    backPagesNow(m_ordered.get(),
+                 placed * sizeof(const Entry*)); // NOLINT(bugprone-sizeof-expression)
+    planning.reset();
+    // From here the system's figures hold what was planned: the place list is
+    // filled on every page below.
     parallelFor(parts, [&](std::size_t part) {
         std::vector<std::size_t>& place = next[part];
         PartCounts ignored;
@@ -154,6 +181,7 @@ EntryGroups::EntryGroups(const Store& store, const DocumentOptions& options)
                 m_ordered[place[groupOf(entry)]++] = &entry;
         }
     });
+    reserved.release();
 }
 
 void EntryGroups::groupSparsely(const std::vector<Entry>& entries,

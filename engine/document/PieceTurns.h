@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <new>
 #include <vector>
 
 namespace kvconv {
@@ -67,9 +68,17 @@ std::vector<ThreadLocal<Local>> runPiecesInTurns(std::size_t count, const Piece&
     // one. Measured: a JSON document of a million entries took 47 MiB on one
     // thread and 62 MiB on fifteen, which a 64 MiB cgroup killed now and then.
     constexpr std::uint64_t kBytesPerThread = std::uint64_t(2) << 20;
-    const std::size_t threads = std::min(threadsFor(count, kPiecesPerThread),
-                                         static_cast<std::size_t>(std::max<std::uint64_t>(
-                                             1, availableMemoryBytes() / kBytesPerThread)));
+    std::size_t threads = std::min(threadsFor(count, kPiecesPerThread),
+                                   static_cast<std::size_t>(std::max<std::uint64_t>(
+                                       1, availableMemoryBytes() / kBytesPerThread)));
+    // Held while the pieces are written, so that the other conversions of a
+    // batch do not plan with the same room; one thread goes without.
+    MemoryReservation threadsRoom;
+    try {
+        threadsRoom = MemoryReservation((threads - 1) * kBytesPerThread);
+    } catch (const std::bad_alloc&) {
+        threads = 1;
+    }
     std::vector<ThreadLocal<Local>> locals(threads);
     std::atomic<std::size_t> nextPiece{0};
     OrderedTurns turns;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
 #include <utility>
 
 namespace kvconv {
@@ -24,19 +25,30 @@ template <typename List> void prepareAppend(List& list) {
         throw std::bad_alloc();
 }
 
-template <typename List> void reserveAhead(List& list, std::uint64_t count) noexcept {
+template <typename List>
+void reserveAhead(List& list, std::uint64_t count, MemoryReservation& planned) noexcept {
     // A few elements are not worth a reservation of their own.
     constexpr std::uint64_t kWorthReserving = 1024;
     if (count < kWorthReserving || list.capacity() - list.size() >= count)
         return;
-    if (count > list.max_size() - list.size() || !fitsInAvailableMemory(count * sizeof(list[0])))
+    if (count > list.max_size() - list.size())
         return;
     try {
+        // Planned against the room that the other conversions of the process
+        // have not planned for themselves, and in use before another program
+        // reads the figures (a small list is not worth the lock).
+        const std::uint64_t bytes = count * sizeof(list[0]);
+        std::optional<MemoryPlanning> planning;
+        if (bytes > (std::uint64_t(1) << 20))
+            planning.emplace();
+        MemoryReservation reservation(bytes);
         list.reserve(list.size() + static_cast<std::size_t>(count));
+        planned = std::move(reservation);
+        adviseLargePages(list.data(), list.capacity() * sizeof(list[0]));
+        backPagesNow(list.data() + list.size(), (list.capacity() - list.size()) * sizeof(list[0]));
     } catch (const std::exception&) {
         return;
     }
-    adviseLargePages(list.data(), list.capacity() * sizeof(list[0]));
 }
 
 } // namespace
@@ -54,6 +66,8 @@ Store& Store::operator=(Store&& other) noexcept {
         m_textCursor = std::exchange(other.m_textCursor, nullptr);
         m_textRoom = std::exchange(other.m_textRoom, 0);
         m_keptBytes = std::exchange(other.m_keptBytes, {});
+        m_plannedEntries = std::move(other.m_plannedEntries);
+        m_plannedProjects = std::move(other.m_plannedProjects);
     }
     return *this;
 }
@@ -91,9 +105,13 @@ void Store::addProject(Project project) {
     projects.push_back(project);
 }
 
-void Store::reserveEntries(std::uint64_t count) noexcept { reserveAhead(entries, count); }
+void Store::reserveEntries(std::uint64_t count) noexcept {
+    reserveAhead(entries, count, m_plannedEntries);
+}
 
-void Store::reserveProjects(std::uint64_t count) noexcept { reserveAhead(projects, count); }
+void Store::reserveProjects(std::uint64_t count) noexcept {
+    reserveAhead(projects, count, m_plannedProjects);
+}
 
 std::string_view Store::keepText(std::string_view text) {
     if (text.empty())

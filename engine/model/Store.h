@@ -2,6 +2,8 @@
 // source file to the target document.
 #pragma once
 
+#include "system/MemoryBudget.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -74,6 +76,12 @@ public:
     // saves copying, so a count the memory left cannot back is ignored.
     void reserveEntries(std::uint64_t count) noexcept;
     void reserveProjects(std::uint64_t count) noexcept;
+    // The room reserved ahead counts as taken for the other conversions of
+    // the process until the lists are filled: given back once reading ends.
+    void releasePlannedMemory() noexcept {
+        m_plannedEntries.release();
+        m_plannedProjects.release();
+    }
 
     // A copy of `text` that lives as long as the store's texts.
     std::string_view keepText(std::string_view text);
@@ -88,6 +96,8 @@ private:
     char* m_textCursor = nullptr;
     std::size_t m_textRoom = 0;
     std::vector<std::shared_ptr<const char>> m_keptBytes;
+    MemoryReservation m_plannedEntries;
+    MemoryReservation m_plannedProjects;
 };
 
 } // namespace kvconv

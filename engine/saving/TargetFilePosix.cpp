@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -23,10 +24,10 @@ namespace {
 bool unnamedFiles() { return engineTuning().unnamedTemporaryFiles; }
 #endif
 
-// The signals that programs end a run with, held back for this thread while a
-// file it makes is not yet known by name to removeTemporaryFiles(), so that
-// the handler cannot come in between. (A thread of another run may still take
-// one there; that window is one system call wide.)
+// The signals that programs end a run with, held back for this thread while it
+// makes a file that removeTemporaryFiles() is to find: a handler on another
+// thread waits for the making to end, a handler on this one would wait for
+// itself.
 class HeldEndingSignals {
 public:
     HeldEndingSignals() {
@@ -61,6 +62,10 @@ ConversionError cannotCreate(const std::string& userPath, int error) {
 ConversionError writeError(int error) {
     return ConversionError(kTextStreamWriteError, FileError::Step::WriteTarget, error);
 }
+
+// A file system that cannot sync at all (some FUSE and network mounts say so):
+// there is nothing more to wait for, and the document is complete.
+bool cannotSync(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
 
 } // namespace
 
@@ -137,6 +142,7 @@ TargetFile::TargetFile(const FileLocation& location) : m_userPath(location.path)
         // signal ends the run.
         {
             const HeldEndingSignals held;
+            TemporaryFileMaking making;
             // The link is followed by the system (O_EXCL would not follow it);
             // that the file did not exist a moment ago makes it this run's.
             probe =
@@ -147,8 +153,20 @@ TargetFile::TargetFile(const FileLocation& location) : m_userPath(location.path)
             close(probe);
             if (m_finalPath.empty())
                 throw refuse(0);
+            // Its name is known only now; the handler waits for `making` meanwhile.
+            // A file that a signal could not remove is not kept.
+            bool remembered = false;
+            try {
+                remembered = making.remember(m_finalPath);
+            } catch (...) {
+                unlink(m_finalPath.c_str());
+                throw;
+            }
+            if (!remembered) {
+                unlink(m_finalPath.c_str());
+                throw refuse(ENAMETOOLONG);
+            }
             m_createdPath = m_finalPath;
-            rememberTemporaryFile(m_createdPath);
         }
         try {
             openNewFile(m_finalPath, 0666);
@@ -188,19 +206,24 @@ void TargetFile::openNewFile(const std::string& finalPath, unsigned mode) {
     // file system, and the handler of Ctrl-C and kill removes it.
     for (unsigned attempt = 0; m_descriptor < 0; ++attempt) {
         const std::string name = hiddenName(m_finalName, attempt);
-        m_temporaryPath = directoryOf(finalPath);
-        m_temporaryPath.append("/").append(name);
-        // Named before it exists, so that a signal in between cannot miss it.
-        rememberTemporaryFile(m_temporaryPath);
+        std::string temporaryPath = directoryOf(finalPath);
+        temporaryPath.append("/").append(name);
+        // Named before it exists, so that a signal in between cannot miss it;
+        // a name the list cannot take is not made.
+        const HeldEndingSignals held;
+        TemporaryFileMaking making;
+        if (!making.remember(temporaryPath))
+            throw refuse(temporaryPath.size() > PATH_MAX ? ENAMETOOLONG : EINTR);
         m_descriptor = openat(m_folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                               static_cast<mode_t>(mode));
         if (m_descriptor < 0) {
             const int error = errno;
-            forgetTemporaryFile(m_temporaryPath);
-            m_temporaryPath.clear();
+            forgetTemporaryFile(temporaryPath);
             if (error != EEXIST || attempt >= 1000)
                 throw refuse(error);
+            continue;
         }
+        m_temporaryPath = temporaryPath;
     }
 }
 
@@ -247,19 +270,23 @@ void TargetFile::linkIntoPlace() {
     const std::string self = "/proc/self/fd/" + std::to_string(m_descriptor);
     for (unsigned attempt = 0;; ++attempt) {
         const std::string name = hiddenName(m_finalName, attempt);
-        m_temporaryPath = directoryOf(m_finalPath);
-        m_temporaryPath.append("/").append(name);
-        rememberTemporaryFile(m_temporaryPath);
+        std::string temporaryPath = directoryOf(m_finalPath);
+        temporaryPath.append("/").append(name);
+        const HeldEndingSignals held;
+        TemporaryFileMaking making;
+        if (!making.remember(temporaryPath))
+            throw refuse(temporaryPath.size() > PATH_MAX ? ENAMETOOLONG : EINTR);
         int linked = linkat(AT_FDCWD, self.c_str(), m_folder, name.c_str(), AT_SYMLINK_FOLLOW);
 #if defined(AT_EMPTY_PATH)
         if (linked != 0 && errno == ENOENT)
             linked = linkat(m_descriptor, "", m_folder, name.c_str(), AT_EMPTY_PATH);
 #endif
-        if (linked == 0)
+        if (linked == 0) {
+            m_temporaryPath = temporaryPath;
             return;
+        }
         const int error = errno;
-        forgetTemporaryFile(m_temporaryPath);
-        m_temporaryPath.clear();
+        forgetTemporaryFile(temporaryPath);
         if (error != EEXIST || attempt >= 1000)
             throw refuse(error);
     }
@@ -274,6 +301,11 @@ void TargetFile::commit() {
         m_committed = true;
         return;
     }
+    // The document reaches the disk before its name does: after a power cut the
+    // target holds the old document or the whole new one, never an empty or
+    // short file under the new name (the rename alone may reach the disk first).
+    if (fsync(m_descriptor) != 0 && !cannotSync(errno))
+        throw writeError(errno);
     if (m_unnamed)
         linkIntoPlace();
     // Some file systems report a full disk only when the file is closed.
@@ -286,6 +318,10 @@ void TargetFile::commit() {
         throw cannotCreate(m_userPath, errno);
     forgetTemporaryFile(m_temporaryPath);
     m_temporaryPath.clear();
+    // The new name is made lasting too. A failure here is not reported: the
+    // document already stands in the target's place, and the system writes the
+    // folder out on its own soon; calling the run failed would be untrue.
+    fsync(m_folder);
     // The document stands where the run made the file; a signal from now on
     // leaves it there.
     if (!m_createdPath.empty())

@@ -41,7 +41,8 @@ bool replaceExisting(const std::wstring& final, const std::wstring& temporary,
     if (GetFileAttributesW(final.c_str()) == INVALID_FILE_ATTRIBUTES)
         MoveFileExW(backup.c_str(), final.c_str(), 0);
     // where the file system cannot replace, a plain rename still does it in one step.
-    return MoveFileExW(temporary.c_str(), final.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    return MoveFileExW(temporary.c_str(), final.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 // Puts the finished temporary file in the target's place.
@@ -49,7 +50,8 @@ bool replaceTarget(const std::wstring& final, const std::wstring& temporary,
                    const std::wstring& backup) {
     const DWORD attributes = GetFileAttributesW(final.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
-        return MoveFileExW(temporary.c_str(), final.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+        return MoveFileExW(temporary.c_str(), final.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         return false;
     // a read-only target refuses to be replaced; the user asked for it to be
@@ -146,6 +148,10 @@ void TargetFile::write(const char* data, std::size_t count) {
 }
 
 void TargetFile::commit() {
+    // The document reaches the disk before it takes the target's name, so that
+    // a power cut leaves the old document or the whole new one.
+    if (!m_inPlace && !FlushFileBuffers(static_cast<HANDLE>(m_handle)))
+        throw writeError();
     const bool closed = CloseHandle(static_cast<HANDLE>(m_handle)) != 0;
     m_handle = nullptr;
     if (!closed)

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <mutex>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +14,11 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
@@ -175,13 +182,7 @@ std::uint64_t measureAvailableBytes() {
     // depth of the hierarchy it is set.
     available = std::min({available, cgroupRoom(true), cgroupRoom(false)});
     // The address space left: the limit less what the process maps already.
-    rlimit addressLimit{};
-    if (getrlimit(RLIMIT_AS, &addressLimit) == 0 && addressLimit.rlim_cur != RLIM_INFINITY) {
-        std::uint64_t mapped = 0;
-        readKibibytes("/proc/self/status", "VmSize:", mapped);
-        const auto limit = static_cast<std::uint64_t>(addressLimit.rlim_cur);
-        available = std::min(available, limit > mapped ? limit - mapped : 0);
-    }
+    available = std::min(available, addressSpaceLeftBytes());
     if (available == UINT64_MAX)
         return UINT64_MAX; // nothing to go by: leave it to the allocator
     // Room kept for the document's buffers, the threads and the rest of the system.
@@ -198,15 +199,101 @@ std::uint64_t measureAvailableBytes() {
 #endif
 } // namespace
 
+std::uint64_t addressSpaceLeftBytes() {
+#if defined(_WIN32)
+    return UINT64_MAX;
+#else
+    rlimit addressLimit{};
+    if (getrlimit(RLIMIT_AS, &addressLimit) != 0 || addressLimit.rlim_cur == RLIM_INFINITY)
+        return UINT64_MAX;
+    std::uint64_t mapped = 0;
+    readKibibytes("/proc/self/status", "VmSize:", mapped);
+    const auto limit = static_cast<std::uint64_t>(addressLimit.rlim_cur);
+    return limit > mapped ? limit - mapped : 0;
+#endif
+}
+
+namespace {
+// Blocks below a MiB are not worth a look at the figures.
+constexpr std::uint64_t kAlwaysFits = std::uint64_t(1) << 20;
+// What the conversions of this process have reserved and not yet given back.
+std::atomic<std::uint64_t> reservedBytes{0};
+// Reserving is one step for all conversions: the figure read and the
+// reservation made before another conversion reads it.
+std::mutex reserving;
+} // namespace
+
 std::uint64_t availableMemoryBytes() {
     // Pinned by a test or fuzzer.
-    if (const std::uint64_t pinned = engineTuning().availableMemoryBytes)
-        return pinned;
-    return measureAvailableBytes();
+    std::uint64_t available = engineTuning().availableMemoryBytes;
+    if (available == 0)
+        available = measureAvailableBytes();
+    const std::uint64_t reserved = reservedBytes.load();
+    return available == UINT64_MAX ? available : available > reserved ? available - reserved : 0;
+}
+
+MemoryPlanning::MemoryPlanning() noexcept {
+#if !defined(_WIN32)
+    char path[64];
+    std::snprintf(path, sizeof path, "/dev/shm/kvconv-memory-%u.lock",
+                  static_cast<unsigned>(getuid()));
+    // Only ever locked, never read or written: a file put there by someone else
+    // can delay a plan by a second at most.
+    m_lock = open(path, O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    if (m_lock < 0)
+        return;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        if (flock(m_lock, LOCK_EX | LOCK_NB) == 0)
+            return;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            break;
+        const timespec pause{0, 1000000};
+        nanosleep(&pause, nullptr);
+    }
+    close(m_lock);
+    m_lock = -1;
+#endif
+}
+
+MemoryPlanning::~MemoryPlanning() {
+#if !defined(_WIN32)
+    if (m_lock >= 0)
+        close(m_lock); // releases the lock
+#endif
+}
+
+void MemoryGrowth::look() {
+    if (availableMemoryBytes() < m_step + m_reserve)
+        throw std::bad_alloc();
+    m_nextLook = m_counted + m_step;
+}
+
+MemoryReservation::MemoryReservation(std::uint64_t bytes) {
+    // As with fitsInAvailableMemory: a small block is not worth the figures.
+    if (bytes <= kAlwaysFits)
+        return;
+    const std::lock_guard<std::mutex> guard(reserving);
+    if (bytes > availableMemoryBytes())
+        throw std::bad_alloc();
+    reservedBytes.fetch_add(bytes);
+    m_bytes = bytes;
+}
+
+MemoryReservation& MemoryReservation::operator=(MemoryReservation&& other) noexcept {
+    if (this != &other) {
+        release();
+        m_bytes = other.m_bytes;
+        other.m_bytes = 0;
+    }
+    return *this;
+}
+
+void MemoryReservation::release() noexcept {
+    reservedBytes.fetch_sub(m_bytes);
+    m_bytes = 0;
 }
 
 bool fitsInAvailableMemory(std::uint64_t bytes) {
-    constexpr std::uint64_t kAlwaysFits = std::uint64_t(1) << 20;
     return bytes <= kAlwaysFits || bytes <= availableMemoryBytes();
 }
 

@@ -1,6 +1,7 @@
 #include "system/Parallel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -10,7 +11,18 @@
 
 namespace kvconv {
 
+#if defined(KVCONV_TESTING)
+namespace {
+std::atomic<std::size_t> pinnedProcessorCount{0};
+}
+void overrideProcessorCount(std::size_t count) { pinnedProcessorCount = count; }
+#endif
+
 std::size_t processorCount() {
+#if defined(KVCONV_TESTING)
+    if (const std::size_t pinned = pinnedProcessorCount.load(std::memory_order_relaxed))
+        return pinned;
+#endif
 #if defined(__linux__)
     // A container or taskset may narrow the processors to fewer than the machine has.
     cpu_set_t allowed;

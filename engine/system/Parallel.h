@@ -12,6 +12,10 @@ namespace kvconv {
 
 // The processors this process may run on (at least 1).
 std::size_t processorCount();
+#if defined(KVCONV_TESTING)
+// Pins the count (tests of many threads on any machine); 0 restores the measurement.
+void overrideProcessorCount(std::size_t count);
+#endif
 
 // Threads worth starting for `work` units when one thread should get at least
 // `workPerThread` of them: at least 1, at most the processors.

@@ -588,6 +588,7 @@ TEST_P(DanglingLinkOnSignal, TheFileMadeThroughItIsRemoved) {
             file.commit();
         }
         removeTemporaryFiles();
+        resumeMakingTemporaryFiles();
         EXPECT_EQ(readBytes(dir.file("neu.kvx")), "ganz");
     }
 }

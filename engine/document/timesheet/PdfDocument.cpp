@@ -12,9 +12,31 @@
 
 namespace kvconv::timesheet {
 
-PdfDocument::PdfDocument(DocumentSink& sink, std::string_view title) : m_sink(sink) {
+namespace {
+const char* const kTextDrawingFailed =
+    "Der Stundennachweis lie\xC3\x9F sich nicht zeichnen (die Zeichenbibliothek cairo meldet den "
+    "Fehler oben); nichts wurde geschrieben.";
+} // namespace
+
+namespace {
+// What cairo keeps until the end of the document, measured with /usr/bin/time:
+// 0.34 KiB for a page of one entry with its outline entry (80 000 months:
+// 47.2 MiB against 24.5 MiB for 20 000, the entries' own 40 bytes each taken
+// off). Planned with room to spare: 512 bytes a page, 256 an outline entry
+// and its text, looked at every MiB, with 8 MiB for the end (the fonts, the
+// outline and the page tree are written then).
+constexpr std::uint64_t kKeptPerPage = 512;
+constexpr std::uint64_t kKeptPerOutlineEntry = 256;
+constexpr std::uint64_t kKeptLookStep = std::uint64_t(1) << 20;
+constexpr std::uint64_t kReservedForTheEnd = std::uint64_t(8) << 20;
+} // namespace
+
+PdfDocument::PdfDocument(DocumentSink& sink, std::string_view title)
+    : m_sink(sink), m_kept(kKeptLookStep, kReservedForTheEnd) {
+    m_kept.grow(kKeptPerPage);
     m_surface = cairo_pdf_surface_create_for_stream(&PdfDocument::write, this, kPageWidthPoints,
                                                     kPageHeightPoints);
+    checkStatus();
     const std::string titleText(title);
     cairo_pdf_surface_set_metadata(m_surface, CAIRO_PDF_METADATA_TITLE, titleText.c_str());
     cairo_pdf_surface_set_metadata(m_surface, CAIRO_PDF_METADATA_CREATOR, "kvconv");
@@ -30,7 +52,10 @@ PdfDocument::~PdfDocument() {
     m_abandoned = true;
     if (m_context != nullptr)
         cairo_destroy(m_context);
-    if (m_surface != nullptr)
+    // A failed surface is left as it is: destroying it finishes it, and
+    // finishing a failed PDF surface has crashed and asserted inside cairo.
+    // Its memory goes back with the process.
+    if (m_surface != nullptr && cairo_surface_status(m_surface) == CAIRO_STATUS_SUCCESS)
         cairo_surface_destroy(m_surface);
 }
 
@@ -67,13 +92,15 @@ void PdfDocument::checkStatus() const {
     if (status == CAIRO_STATUS_NO_MEMORY)
         throw std::bad_alloc();
     if (status != CAIRO_STATUS_SUCCESS)
-        throw ConversionError(cairo_status_to_string(status));
+        throw ConversionError(std::string(cairo_status_to_string(status)) + "\n" +
+                              kTextDrawingFailed);
 }
 
 void PdfDocument::showPage() {
     cairo_show_page(m_context);
     ++m_pagesShown;
     checkStatus();
+    m_kept.grow(kKeptPerPage);
 }
 
 void PdfDocument::beginStructure(const char* name) { cairo_tag_begin(m_context, name, ""); }
@@ -81,6 +108,7 @@ void PdfDocument::beginStructure(const char* name) { cairo_tag_begin(m_context, 
 void PdfDocument::endStructure(const char* name) { cairo_tag_end(m_context, name); }
 
 int PdfDocument::addOutline(int parent, std::string_view utf8) {
+    m_kept.grow(kKeptPerOutlineEntry + utf8.size());
     m_hasOutline = true;
     const std::string text(utf8);
     const std::string link = "page=" + std::to_string(pageNumber());
@@ -182,6 +210,7 @@ std::string PdfDocument::catalogUpdate() const {
 void PdfDocument::drawLine(PangoLayoutLine* line, std::int64_t x, std::int64_t baseline) const {
     cairo_move_to(m_context, toPoints(x), toPoints(baseline));
     pango_cairo_show_layout_line(m_context, line);
+    checkStatus();
 }
 
 void PdfDocument::drawRule(std::int64_t left, std::int64_t right, std::int64_t y, double width,
@@ -193,6 +222,7 @@ void PdfDocument::drawRule(std::int64_t left, std::int64_t right, std::int64_t y
     cairo_line_to(m_context, toPoints(right), toPoints(y));
     cairo_stroke(m_context);
     cairo_restore(m_context);
+    checkStatus();
 }
 
 } // namespace kvconv::timesheet

@@ -5,6 +5,7 @@
 
 #include "document/DocumentSink.h"
 #include "kvconv/DocumentFormats.h"
+#include "system/MemoryBudget.h"
 
 #include <cairo.h>
 #include <pango/pango.h>
@@ -72,6 +73,8 @@ private:
     cairo_surface_t* m_surface = nullptr;
     cairo_t* m_context = nullptr;
     int m_pagesShown = 0;
+    // What cairo keeps of every page and outline entry until the end.
+    MemoryGrowth m_kept;
     bool m_hasOutline = false;
     // The bytes cairo has written, and while it finishes: its catalog object
     // and the last bytes (its trailer), and the bytes before them (to find

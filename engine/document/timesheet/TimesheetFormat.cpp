@@ -16,8 +16,10 @@
 #include "document/EntryGroups.h"
 #include "document/FormatWriters.h"
 #include "document/StandardText.h"
+#include "document/timesheet/FontCheck.h"
 #include "document/timesheet/PageFiller.h"
 #include "document/timesheet/PdfDocument.h"
+#include "document/timesheet/SafeText.h"
 #include "document/timesheet/TimesheetLayout.h"
 #include "document/timesheet/TimesheetRows.h"
 
@@ -71,6 +73,7 @@ public:
                     // A start is on a later day only where billing rounds it up to midnight.
                     billingRounds(options.billing) ? cellWidthFor("00:00 (+1)") : 0,
                     cellWidthFor("00:00:00 (+99)")) {
+        m_givenReplaced = safeText(options.name).replaced + safeText(options.sourceName).replaced;
         // What every page shows alike is laid out once.
         m_labelWidth = m_billingText.empty() ? kHeadLabelWidth : kWideHeadLabelWidth;
         m_title = m_layout.makeLayout(TextStyle::Title, "Stundennachweis", kTextWidth);
@@ -121,7 +124,8 @@ public:
         m_pdf.endStructure("Document");
         m_pdf.finish();
         DocumentCounts counts = groupCounts(m_groups);
-        counts.replacedCharacters = m_replaced;
+        counts.replacedCharacters = m_replaced + m_givenReplaced;
+        counts.longWordsBroken = m_longWordsBroken;
         counts.headsCut = m_headsCut;
         return counts;
     }
@@ -466,6 +470,7 @@ private:
             m_layout.forEachTextLine(row.comment, pageText(), m_columns.textWidth(Activity),
                                      drawLine, m_replaced);
         }
+        m_longWordsBroken += timesheet::longWordsIn(row.comment);
         while (lineAt < shape.lines)
             drawLine(nullptr, 0);
     }
@@ -616,6 +621,8 @@ private:
     LayoutPointer m_month;
     HeadPlace m_head;
     std::uint64_t m_replaced = 0;
+    std::uint64_t m_givenReplaced = 0; // in the name and the source's file name
+    std::uint64_t m_longWordsBroken = 0;
     std::uint64_t m_headsCut = 0;
     // The entries drawn so far, of all timesheets.
     std::uint64_t m_entriesDrawn = 0;
@@ -637,6 +644,10 @@ private:
 
 DocumentCounts writeTimesheetDocument(const Store& store, const EntryGroups& groups,
                                       const DocumentOptions& options, DocumentSink& sink) {
+    // The libraries' fixed needs and the font, before the first page: what
+    // cannot be had ends the conversion here, with its reason.
+    timesheet::reserveLibraryNeeds();
+    timesheet::checkTimesheetFont("DejaVu Sans");
     return TimesheetWriter(store, groups, options, sink).write();
 }
 

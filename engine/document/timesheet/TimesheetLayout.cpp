@@ -1,8 +1,11 @@
 #include "document/timesheet/TimesheetLayout.h"
 
+#include "document/timesheet/SafeText.h"
+
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <memory>
 #include <new>
 
 namespace kvconv::timesheet {
@@ -172,6 +175,7 @@ LayoutPointer TextLayout::keptTextLayout(std::string_view bytes, const ByteTrans
         return nullptr;
     m_text.clear();
     replaced += translation.append(m_text, bytes);
+    breakLongWords(m_text);
     LayoutPointer layout(pango_layout_copy(m_emptyText.get()));
     setLayout(layout.get(), TextStyle::Cell, m_text, width);
     return layout;
@@ -186,6 +190,9 @@ TextLayout::forEachLine(PangoLayout* layout,
                         const std::function<void(PangoLayoutLine*, std::int64_t)>& onLine) {
     std::int64_t count = 0;
     PangoLayoutIter* const iterator = pango_layout_get_iter(layout);
+    // Freed also when drawing a line fails.
+    const std::unique_ptr<PangoLayoutIter, void (*)(PangoLayoutIter*)> owned(
+        iterator, pango_layout_iter_free);
     do {
         PangoRectangle logical;
         pango_layout_iter_get_line_extents(iterator, nullptr, &logical);
@@ -193,7 +200,6 @@ TextLayout::forEachLine(PangoLayout* layout,
             onLine(pango_layout_iter_get_line_readonly(iterator), logical.x);
         ++count;
     } while (pango_layout_iter_next_line(iterator));
-    pango_layout_iter_free(iterator);
     return count;
 }
 
@@ -212,6 +218,7 @@ std::int64_t TextLayout::forEachTextLine(
         const std::string_view part = isLast ? bytes : bytes.substr(0, kTextPartBytes);
         m_text.clear();
         const std::uint64_t partReplaced = translation.append(m_text, part);
+        const bool broken = breakLongWords(m_text) > 0;
         PangoLayout* const layout = layOut(Activity, TextStyle::Cell, m_text, width);
         if (isLast) {
             replaced += partReplaced;
@@ -236,7 +243,9 @@ std::int64_t TextLayout::forEachTextLine(
         });
         lines += kept;
         // Each byte of a store text is one character of the translation.
-        const auto consumed = static_cast<std::size_t>(g_utf8_strlen(m_text.data(), resume));
+        // (The zero-width spaces that break a long word are not.)
+        const auto consumed = static_cast<std::size_t>(g_utf8_strlen(m_text.data(), resume)) -
+                              (broken ? breaksBefore(m_text, static_cast<std::size_t>(resume)) : 0);
         std::string counted;
         replaced += translation.append(counted, part.substr(0, consumed));
         bytes.remove_prefix(consumed);

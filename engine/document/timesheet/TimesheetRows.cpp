@@ -2,6 +2,7 @@
 
 #include "document/Billing.h"
 #include "document/StandardText.h"
+#include "document/timesheet/SafeText.h"
 #include "kvconv/Calendar.h"
 
 #include <glib.h>
@@ -95,19 +96,7 @@ const ByteTranslation& pageText() {
     return translation;
 }
 
-std::string pageUtf8(std::string_view text) {
-    gchar* const valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    std::string shown;
-    for (const gchar* at = valid; *at != '\0'; at = g_utf8_next_char(at)) {
-        const gunichar character = g_utf8_get_char(at);
-        if (character < 0x20 || (character >= 0x7F && character < 0xA0))
-            shown += kReplacementCharacter;
-        else
-            shown.append(at, static_cast<std::size_t>(g_utf8_next_char(at) - at));
-    }
-    g_free(valid);
-    return shown;
-}
+std::string pageUtf8(std::string_view text) { return safeText(text).utf8; }
 
 GroupSheets::GroupSheets(const EntryGroups& groups, std::size_t group) {
     const bool listed = group != groups.unlistedGroup();

@@ -121,8 +121,8 @@ std::string decimalHoursText(std::int64_t seconds);
 // the control characters the other formats replace, DEL and the five bytes
 // Windows-1252 leaves undefined, which no font draws, become U+FFFD.
 const ByteTranslation& pageText();
-// A text given as UTF-8 (the name, the source's file name) with what is not
-// UTF-8 and the control characters made U+FFFD.
+// A text given as UTF-8 (the name, the source's file name) as pango and cairo
+// can take it (see SafeText.h).
 std::string pageUtf8(std::string_view text);
 
 } // namespace kvconv::timesheet

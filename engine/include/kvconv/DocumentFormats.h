@@ -78,6 +78,8 @@ struct DocumentCounts {
     std::uint64_t timesWithoutDate = 0;
     // Texts longer than a spreadsheet's cell holds (32 767 characters), cut to it.
     std::uint64_t textsCut = 0;
+    // The timesheet's words of more than 1024 characters, broken every 4.
+    std::uint64_t longWordsBroken = 0;
     // Timesheets whose head showed a caption or a name cut to the lines a
     // head has room for, so that its page keeps room for the rows.
     std::uint64_t headsCut = 0;

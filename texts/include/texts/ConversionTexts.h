@@ -50,8 +50,12 @@ inline const char* const kTextControlCharacters = "Steuerzeichen";
 std::string replacedCharactersText(std::uint64_t count, std::string_view replaced);
 // Texts longer than a spreadsheet's cell holds.
 std::string cutTextsText(std::uint64_t count);
+// The timesheet's words too long to be broken by its layout alone.
+std::string longWordsBrokenText(std::uint64_t count);
 // Timesheets whose head was cut (a caption or name of more lines than it shows).
 std::string cutHeadsText(std::uint64_t count);
+// The timesheet's words too long to be broken by its layout alone.
+std::string longWordsBrokenText(std::uint64_t count);
 // The formats for other programs: entries they cannot hold, left out
 // (`extension` names the format: ".ics"), characters they would read
 // otherwise, entries that overlap, the zone of the wall clock and the entries
