@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -344,8 +345,13 @@ ConversionOutcome runToOutcome(const FileLocation& source, const FileLocation* t
     if (outcome.fileError.step != FileError::Step::None) {
         const FileLocation& file =
             outcome.fileError.isTargets() && target != nullptr ? *target : source;
-        outcome.fileError.path = file.path;
         outcome.fileError.isStandardStream = file.isStandardStream;
+        // No exception leaves a conversion: without memory for the path's copy the
+        // error stays, without its path.
+        try {
+            outcome.fileError.path = file.path;
+        } catch (const std::bad_alloc&) {
+        }
     }
     return outcome;
 }
