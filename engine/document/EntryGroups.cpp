@@ -122,6 +122,7 @@ EntryGroups::EntryGroups(const Store& store, const DocumentOptions& options)
     // and with too little room for one the conversion ends with "Out of memory.".
     const std::uint64_t perPart = (std::uint64_t(m_projectCount) + 2) * sizeof(std::size_t);
     const std::uint64_t shared = (std::uint64_t(m_projectCount) + 3) * sizeof(std::size_t) +
+                                 // NOLINTNEXTLINE(bugprone-sizeof-expression): a list of pointers
                                  std::uint64_t(entries.size()) * sizeof(const Entry*);
     MemoryReservation reserved;
     std::optional<MemoryPlanning> planning;

@@ -73,7 +73,7 @@ TEST(TemporaryFileRegistry, RemovesEveryHiddenFileOfManyThreadsAndMakesNoneAfter
             changed.wait(guard, [&] { return open == kThreads; });
         }
         // Every file was made and listed: 40 hidden files beside 40 targets.
-        if (dir.names().size() != 2 * kThreads || temporaryFilePlaces() < kThreads)
+        if (dir.names().size() != std::size_t{2} * kThreads || temporaryFilePlaces() < kThreads)
             _exit(3);
         removeTemporaryFiles();
         bool madeAfterwards = false;
