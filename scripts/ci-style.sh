@@ -31,8 +31,8 @@ mapfile -t units < <(python3 -c '
 import json, sys
 for entry in json.load(open(sys.argv[1])):
     path = entry["file"]
-    # Code that Qt generates in the build folder is not ours.
-    if path.startswith(sys.argv[2]) and not path.startswith(sys.argv[3]):
+    # Code that Qt generates in the build folder is not ours; resource scripts are no C++.
+    if path.startswith(sys.argv[2]) and not path.startswith(sys.argv[3]) and path.endswith(".cpp"):
         print(path)' "$build/compile_commands.json" "$root/" "$(cd "$build" && pwd)/" | sort -u)
 run-clang-tidy -quiet -p "$build" -j "$(nproc)" "${extra[@]}" "${units[@]}" >"$build/clang-tidy.log" 2>&1 || {
     sed 's/\x1b\[[0-9;]*m//g' "$build/clang-tidy.log" | grep -E "warning:|error:" | sort -u | head -50

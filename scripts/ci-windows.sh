@@ -1,7 +1,8 @@
 #!/bin/bash
-# Cross-builds the engine, kvconv-cli and their tests for 64-bit Windows with
-# mingw-w64 and runs them under Wine; any failing test fails the script. Then
-# makes the ZIP archive for Windows users (cpack -G ZIP) and checks it.
+# Cross-builds the engine, kvconv-cli, the window kvconv.exe and their tests for
+# 64-bit Windows with mingw-w64 and runs them under Wine (the window's on an X
+# server of its own, Xvfb); any failing test fails the script. Then makes the
+# ZIP archive for Windows users (cpack -G ZIP) and checks it.
 # Installs nothing itself (the packages are in scripts/debian-packages.txt).
 #   scripts/ci-windows.sh [BUILD-FOLDER]     default: build-windows beside the sources
 set -euo pipefail
@@ -45,7 +46,8 @@ cmake -S "$root" -B "$build/host" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DKVCONV_BUILD_WINDOW=OFF >/dev/null
 cmake --build "$build/host" -j "$jobs" --target kvconv_cli_tests kvconv_test_spreadsheet_source
 
-# Nothing here opens a window; Wine stays off any X display the other tests use.
+# Only the window's test opens windows, on a display of its own; Wine stays off
+# any X display the other tests use.
 unset DISPLAY WAYLAND_DISPLAY
 export WINEPREFIX="$build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
@@ -87,8 +89,33 @@ fi
 # holds the same sheets and cells as the Linux program's.
 /usr/bin/python3 "$root/tests/windows/workbook_as_on_linux_test.py" "$cli" \
     "$build/host/kvconv-cli" "$build/host/kvconv_test_spreadsheet_source" || status=1
-# The archive for Windows users, made as the README says, holds the program, the
-# README and the licence and nothing else; its program needs no DLL beside it and runs.
+# The window kvconv.exe, driven from outside by a Windows program as a user would
+# drive it: its controls, its boxes, and its documents byte for byte as the Linux
+# kvconv-cli writes them from the same source.
+fixtures="$build/window-fixtures"
+rm -rf "$fixtures"
+mkdir -p "$fixtures"
+"$build/host/kvconv_test_spreadsheet_source" hostile "$fixtures/source.kvf"
+for format in kvx csv; do
+    "$build/host/kvconv-cli" -q "$fixtures/source.kvf" "$fixtures/expected.$format" 2>/dev/null
+done
+# On a display of its own with a window manager, as a person's desktop has one:
+# without any, Wine waits two seconds for one at every window that closes.
+window_tests=("$root/tests/window/under-xvfb.sh" with-window-manager
+    "$wine" "$build/windows/kvconv_window_windows_tests.exe" --gtest_brief=1)
+if ! KVCONV_WINDOW_FIXTURES="$fixtures" "${window_tests[@]}" >"$build/window-tests.log" 2>&1; then
+    cat "$build/window-tests.log"
+    # As above: once more alone what failed, where a loaded machine made Wine slow.
+    failed="$(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_./]*\) (.*/\1/p' "$build/window-tests.log" | sort -u | paste -sd:)"
+    echo "Running again: ${failed:-every window test}"
+    KVCONV_WINDOW_FIXTURES="$fixtures" "${window_tests[@]}" \
+        ${failed:+"--gtest_filter=$failed"} || status=1
+else
+    grep -v '^X connection to' "$build/window-tests.log" || true
+fi
+
+# The archive for Windows users, made as the README says, holds the programs, the
+# README and the licence and nothing else; its programs need no DLL beside them and run.
 rm -f "$build/windows"/kvconv-*.zip
 (cd "$build/windows" && cpack -G ZIP >/dev/null)
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/windows/CMakeCache.txt")"
@@ -99,7 +126,7 @@ if [ ! -f "$zip" ]; then
     status=1
 else
     listing="$(cmake -E tar tf "$zip" | grep -v '/$' | LC_ALL=C sort)"
-    expected="$(printf '%s\n' "$top/LICENSE" "$top/README.md" "$top/kvconv-cli.exe")"
+    expected="$(printf '%s\n' "$top/LICENSE" "$top/README.md" "$top/kvconv-cli.exe" "$top/kvconv.exe")"
     if [ "$listing" != "$expected" ]; then
         printf 'The Windows archive holds:\n%s\ninstead of:\n%s\n' "$listing" "$expected" >&2
         status=1
@@ -108,21 +135,32 @@ else
     mkdir -p "$build/zip-unpacked"
     (cd "$build/zip-unpacked" && cmake -E tar xf "$zip")
     # Wine brings DLLs of its own (zlib1.dll among them), so only the import
-    # table tells that the program needs no DLL that Windows lacks.
-    imported="$(x86_64-w64-mingw32-objdump -p "$build/zip-unpacked/$top/kvconv-cli.exe" |
-        sed -n 's/^[[:space:]]*DLL Name: //p' |
-        grep -v -i -x -e KERNEL32.dll -e msvcrt.dll -e SHELL32.dll || true)"
-    if [ -n "$imported" ]; then
-        echo "kvconv-cli.exe from the archive needs DLLs besides Windows' own: ${imported//$'\n'/ }" >&2
+    # table tells that a program needs no DLL that Windows lacks.
+    for program in kvconv-cli kvconv; do
+        imported="$(x86_64-w64-mingw32-objdump -p "$build/zip-unpacked/$top/$program.exe" |
+            sed -n 's/^[[:space:]]*DLL Name: //p' |
+            grep -v -i -x -e KERNEL32.dll -e msvcrt.dll -e SHELL32.dll -e USER32.dll \
+                -e GDI32.dll -e COMCTL32.dll -e comdlg32.dll -e ADVAPI32.dll -e ole32.dll \
+                -e SHLWAPI.dll || true)"
+        if [ -n "$imported" ]; then
+            echo "$program.exe from the archive needs DLLs besides Windows' own: ${imported//$'\n'/ }" >&2
+            status=1
+        fi
+        shown="$("$wine" "$build/zip-unpacked/$top/$program.exe" --version 2>/dev/null || true)"
+        if [ "$shown" != "$program $version" ]; then
+            echo "$program.exe from the archive says \"$shown\" to --version" >&2
+            status=1
+        fi
+    done
+    # The window is a GUI program: started from Explorer it opens no console.
+    subsystem="$(x86_64-w64-mingw32-objdump -p "$build/zip-unpacked/$top/kvconv.exe" |
+        sed -n 's/^Subsystem[[:space:]]*[0-9a-f]*[[:space:]]*//p')"
+    if [ "$subsystem" != "(Windows GUI)" ]; then
+        echo "kvconv.exe from the archive is no GUI program: $subsystem" >&2
         status=1
     fi
-    shown="$("$wine" "$build/zip-unpacked/$top/kvconv-cli.exe" --version 2>/dev/null || true)"
-    if [ "$shown" != "kvconv-cli $version" ]; then
-        echo "kvconv-cli.exe from the archive says \"$shown\" to --version" >&2
-        status=1
-    else
-        echo "$(basename "$zip"): kvconv-cli.exe, README.md, LICENSE; the program runs"
-    fi
+    [ $status -ne 0 ] ||
+        echo "$(basename "$zip"): kvconv-cli.exe, kvconv.exe, README.md, LICENSE; the programs run"
 fi
 echo "Windows build and tests took $((SECONDS - started)) s"
 exit $status

@@ -2,6 +2,7 @@
 
 #include "FormScale.h"
 #include "Placement.h"
+#include "common/DialogFilters.h"
 #include "kvconv/DocumentFormats.h"
 #include "texts/WindowTexts.h"
 
@@ -14,11 +15,10 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMimeDatabase>
-#include <QRegularExpression>
 #include <QTreeView>
 
 #include <functional>
-#include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -122,8 +122,28 @@ void widenDetailColumns(QFileDialog& dialog) {
 
 } // namespace
 
-FileDialog::FileDialog(QWidget* owner, QFileDialog::AcceptMode mode, const QList<Filter>& filters)
-    : m_owner(owner), m_mode(mode), m_filters(filters) {}
+namespace {
+
+QString fromUtf8Text(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string toUtf8Text(const QString& text) { return text.toUtf8().toStdString(); }
+
+// The dialog lists by the pattern after the visible text, which HideNameFilterDetails leaves out.
+QList<FileDialog::Filter> qtFilters(const std::vector<kvconv::window::DialogFilter>& choices) {
+    QList<FileDialog::Filter> filters;
+    for (const kvconv::window::DialogFilter& choice : choices)
+        filters.append({fromUtf8Text(choice.description + " (" + choice.pattern + ")"),
+                        fromUtf8Text(choice.extension)});
+    return filters;
+}
+
+} // namespace
+
+FileDialog::FileDialog(QWidget* owner, QFileDialog::AcceptMode mode,
+                       std::vector<kvconv::window::DialogFilter> choices)
+    : m_owner(owner), m_mode(mode), m_filters(qtFilters(choices)), m_choices(std::move(choices)) {}
 
 // Building Qt's file dialog takes about as long as all the rest of the start-up, so it waits
 // until the dialog is first wanted.
@@ -170,15 +190,9 @@ int FileDialog::selectedFilterIndex() const {
 
 void FileDialog::takeFileName(const QString& path) {
     m_confirmedName = QDir::toNativeSeparators(path);
-    const QString name = QFileInfo(path).fileName();
-    for (int index = 0; index < m_filters.size(); ++index) {
-        // The patterns stand in the entry's last brackets.
-        const QString patterns = m_filters.at(index).entry.section(QLatin1Char('('), -1).chopped(1);
-        if (QDir::match(patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts), name)) {
-            m_confirmedFilter = index;
-            return;
-        }
-    }
+    m_confirmedFilter = static_cast<int>(
+        kvconv::window::filterIndexShowing(m_choices, QFileInfo(path).fileName().toStdString(),
+                                           static_cast<std::size_t>(m_confirmedFilter)));
 }
 
 bool FileDialog::run(const QString& proposal) {
@@ -204,70 +218,27 @@ bool FileDialog::run(const QString& proposal) {
     return true;
 }
 
-// "*.*" would hide names without a dot here; the entry's own pattern, "*", lists them
-// while the visible text stays "Alle Dateien (*.*)".
-namespace {
-const char* const kAllFilesFilter = kvconv::kTextAllFilesFilter;
-
-QString fromEngineText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
-
 QString withFilterExtension(const QString& path, const QString& suffix) {
-    if (suffix.isEmpty())
-        return path;
-    const QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (name.isEmpty() || dot == name.size() - 1)
-        return path;
-    // A dot only in front (".stunden") begins a hidden name, no extension.
-    if (dot <= 0)
-        return path + QLatin1Char('.') + suffix;
-    const QByteArray ending = name.mid(dot).toUtf8();
-    for (const kvconv::DocumentFormat& format : kvconv::documentFormats())
-        if (ending.compare(QByteArray(format.extension.data(),
-                                      static_cast<qsizetype>(format.extension.size())),
-                           Qt::CaseInsensitive) == 0)
-            return path;
-    // Digits after the dot are a date or a version ("v1.2"), though the system knows ".1" to
-    // ".9" as manual pages.
-    static const QRegularExpression digits(QStringLiteral("^\\.[0-9]+$"));
-    if (!digits.match(name.mid(dot)).hasMatch() &&
-        !QMimeDatabase().mimeTypesForFileName(name).isEmpty())
-        return path;
-    return path + QLatin1Char('.') + suffix;
+    return fromUtf8Text(kvconv::window::withFilterExtension(
+        toUtf8Text(path), toUtf8Text(suffix), [](std::string_view name) {
+            return !QMimeDatabase()
+                        .mimeTypesForFileName(
+                            QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())))
+                        .isEmpty();
+        }));
 }
 
 std::unique_ptr<FileDialog> createSourceDialog(QWidget* owner) {
-    return std::make_unique<FileDialog>(
-        owner, QFileDialog::AcceptOpen,
-        QList<FileDialog::Filter>{{QString::fromUtf8(kvconv::kTextSourceFilter), QString()},
-                                  {QString::fromLatin1(kAllFilesFilter), QString()}});
+    return std::make_unique<FileDialog>(owner, QFileDialog::AcceptOpen,
+                                        kvconv::window::sourceFilters());
 }
 
 std::unique_ptr<FileDialog> createTargetDialog(QWidget* owner) {
-    QList<FileDialog::Filter> filters;
-    for (const kvconv::DocumentFormat& format : kvconv::documentFormats()) {
-        const QString suffix = fromEngineText(format.extension.substr(1));
-        filters.append({fromEngineText(format.dialogFilter) + QStringLiteral(" (*.") + suffix +
-                            QLatin1Char(')'),
-                        suffix});
-    }
-    // Any name is written as what kvconv-cli writes for it: the .kvx document unless its
-    // extension names another format.
-    filters.append({QString::fromLatin1(kAllFilesFilter),
-                    fromEngineText(kvconv::kvxDocumentFormat().extension.substr(1))});
-    return std::make_unique<FileDialog>(owner, QFileDialog::AcceptSave, filters);
+    return std::make_unique<FileDialog>(owner, QFileDialog::AcceptSave,
+                                        kvconv::window::targetFilters());
 }
 
 const kvconv::DocumentFormat& targetFormat(const FileDialog& targetDialog) {
-    const QByteArray name = targetDialog.fileName().toUtf8();
-    if (const kvconv::DocumentFormat* named = kvconv::findDocumentFormatOfPath(
-            std::string_view(name.constData(), static_cast<std::size_t>(name.size()))))
-        return *named;
-    const std::span<const kvconv::DocumentFormat> formats = kvconv::documentFormats();
-    const auto index = static_cast<std::size_t>(targetDialog.filterIndex());
-    return index < formats.size() ? formats[index] : kvconv::kvxDocumentFormat();
+    return kvconv::window::targetFormat(toUtf8Text(targetDialog.fileName()), targetDialog.choices(),
+                                        static_cast<std::size_t>(targetDialog.filterIndex()));
 }

@@ -2,11 +2,14 @@
 // use opens with the name and the filter confirmed last.
 #pragma once
 
+#include "common/DialogFilters.h"
+
 #include <QFileDialog>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 namespace kvconv {
 struct DocumentFormat;
@@ -21,8 +24,9 @@ public:
         QString suffix;
     };
 
-    // The first filter entry is selected at the first use.
-    FileDialog(QWidget* owner, QFileDialog::AcceptMode mode, const QList<Filter>& filters);
+    // The entries as both windows decide them; the first is selected at the first use.
+    FileDialog(QWidget* owner, QFileDialog::AcceptMode mode,
+               std::vector<kvconv::window::DialogFilter> choices);
 
     // Shows the dialog modally; true when the user confirmed a name. Until a name has been
     // confirmed, the dialog opens with the proposal, when there is one.
@@ -41,6 +45,8 @@ public:
     // confirmed here, with the first filter entry that shows it.
     void takeFileName(const QString& path);
 
+    const std::vector<kvconv::window::DialogFilter>& choices() const { return m_choices; }
+
     // The dialog itself, for those who drive it like a user; built at its first use.
     QFileDialog& dialog();
 
@@ -50,6 +56,7 @@ private:
     QWidget* m_owner;
     QFileDialog::AcceptMode m_mode;
     QList<Filter> m_filters;
+    std::vector<kvconv::window::DialogFilter> m_choices;
     QFileDialog* m_dialog = nullptr; // owned by the owner widget
     QString m_confirmedName;
     int m_confirmedFilter = 0;

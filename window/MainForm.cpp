@@ -4,6 +4,9 @@
 #include "ErrorBox.h"
 #include "FormScale.h"
 #include "Placement.h"
+#include "common/DialogFilters.h"
+#include "common/HandedOver.h"
+#include "common/OutcomeTexts.h"
 #include "kvconv/Conversion.h"
 #include "kvconv/RecordCheck.h"
 #include "texts/ConversionTexts.h"
@@ -22,7 +25,6 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSysInfo>
 #include <QTimer>
@@ -60,11 +62,9 @@ QString fromEngineText(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// "http://...", "file:/...": a scheme of two letters or more (one is a Windows drive) before
-// the colon, and no file or folder of that name here.
+// Only where no file or folder of that name exists is such a text an address.
 bool isAddress(const QString& text) {
-    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
-    return scheme.match(text).hasMatch() && !QFileInfo::exists(text);
+    return kvconv::window::looksLikeAddress(text.toStdString()) && !QFileInfo::exists(text);
 }
 
 // The file an address names on this computer: a file: address without a host, with
@@ -91,67 +91,36 @@ QString droppedFile(const QList<QUrl>& addresses) {
     return addresses.size() == 1 ? localFileOf(addresses.first()) : QString();
 }
 
-bool isExistingFile(const QString& path) {
+// What the file system says of a path handed over.
+kvconv::window::PathFacts factsOf(const QString& path) {
+    kvconv::window::PathFacts facts;
+    if (path.isEmpty()) {
+        facts.hasFileName = false;
+        return facts;
+    }
     const QFileInfo file(path);
-    return !path.isEmpty() && file.exists() && !file.isDir();
-}
-
-// An existing file, or a new name in an existing folder.
-bool canBeTarget(const QString& path) {
-    if (path.isEmpty())
-        return false;
-    const QFileInfo file(path);
-    if (file.exists())
-        return !file.isDir();
-    return !file.fileName().isEmpty() && file.absoluteDir().exists();
+    facts.exists = file.exists();
+    facts.isFolder = file.isDir();
+    facts.folderExists = file.absoluteDir().exists();
+    facts.hasFileName = !file.fileName().isEmpty();
+    return facts;
 }
 
 std::string shownPath(const QString& path) {
     return QDir::toNativeSeparators(path).toUtf8().toStdString();
 }
 
-// Why a drag's addresses cannot become the source, or the target; empty when they can.
-std::string whyNotTaken(const QList<QUrl>& addresses, bool asTarget) {
-    if (addresses.size() > 1)
-        return kvconv::severalFilesDroppedText(static_cast<std::uint64_t>(addresses.size()));
+// What a drag carries, for the decision whether it can become the source or the target.
+kvconv::window::HandedOver handedOver(const QList<QUrl>& addresses) {
+    kvconv::window::HandedOver dropped;
+    dropped.count = static_cast<std::size_t>(addresses.size());
     const QString path = droppedFile(addresses);
-    if (path.isEmpty())
-        return kvconv::sourceNotLocalText(
-            addresses.value(0).toDisplayString().toUtf8().toStdString());
-    const QFileInfo file(path);
-    if (file.isDir())
-        return kvconv::sourceIsFolderText(shownPath(path));
-    if (asTarget && !file.exists() && !file.absoluteDir().exists())
-        return kvconv::targetFolderNotFoundText(shownPath(file.absolutePath()));
-    if (!asTarget && !file.exists())
-        return kvconv::sourceNotFoundText(shownPath(path));
-    return {};
-}
-
-// "Konvertierung fertig", what was written, under it a line for each thing the document
-// lacks (read together with the success, closed with it), and then the document's path.
-QString writtenText(const QString& doneText, const QString& target,
-                    const kvconv::ConversionOutcome& outcome, const kvconv::DocumentFormat& format,
-                    const kvconv::CheckOptions& checkOptions) {
-    QString text = doneText + QLatin1Char('\n') +
-                   fromEngineText(kvconv::writtenEntriesText(outcome.document.entriesWritten,
-                                                             format.shownName));
-    for (const std::string& notice : outcome.notices)
-        text += QLatin1Char('\n') + fromEngineText(notice);
-    for (const std::string& found : kvconv::findingCountLines(outcome.check, checkOptions))
-        text += QLatin1Char('\n') + fromEngineText(found);
-    return text + QStringLiteral("\n\n") + QString::fromUtf8(kvconv::kTextWrittenFile) + target;
-}
-
-// The platform's text of an error, and below it the German line of what it means and what to
-// do, when the cause tells one.
-QString errorText(const kvconv::ConversionOutcome& outcome) {
-    QString text = fromEngineText(outcome.errorText);
-    if (!outcome.errorHelp.empty())
-        text += QLatin1Char('\n') + fromEngineText(outcome.errorHelp);
-    if (const std::string help = kvconv::fileErrorHelpText(outcome.fileError); !help.empty())
-        text += QLatin1Char('\n') + fromEngineText(help);
-    return text;
+    dropped.isLocalFile = !path.isEmpty();
+    dropped.shownAddress = addresses.value(0).toDisplayString().toUtf8().toStdString();
+    dropped.shownPath = shownPath(path);
+    dropped.shownFolder = shownPath(QFileInfo(path).absolutePath());
+    dropped.facts = factsOf(path);
+    return dropped;
 }
 
 } // namespace
@@ -275,11 +244,10 @@ void MainForm::chooseSource() {
 void MainForm::chooseTarget() {
     // Until a target is confirmed, the source's name with the target's extension, beside it.
     QString proposal;
-    if (!m_sourceEdit->text().isEmpty()) {
-        const QFileInfo source(m_sourceEdit->text());
-        proposal = QDir::toNativeSeparators(source.dir().filePath(
-            source.completeBaseName() + QLatin1Char('.') + m_targetDialog->defaultSuffix()));
-    }
+    if (!m_sourceEdit->text().isEmpty())
+        proposal = QDir::toNativeSeparators(fromEngineText(kvconv::window::proposedTarget(
+            QDir::fromNativeSeparators(m_sourceEdit->text()).toUtf8().toStdString(),
+            m_targetDialog->defaultSuffix().toStdString())));
     if (m_prompts.execute(*m_targetDialog, proposal))
         m_targetEdit->setText(m_targetDialog->fileName());
 }
@@ -291,7 +259,7 @@ bool MainForm::take(QLineEdit& edit, FileDialog& dialog, const QString& path) {
 }
 
 bool MainForm::takeSource(const QString& path) {
-    if (!isExistingFile(path))
+    if (!kvconv::window::canBeSource(factsOf(path)))
         return false;
     return take(*m_sourceEdit, *m_sourceDialog, path);
 }
@@ -301,7 +269,7 @@ bool MainForm::takeTarget(const QString& handedOver) {
     const QString path = QFileInfo::exists(handedOver)
                              ? handedOver
                              : withFilterExtension(handedOver, m_targetDialog->defaultSuffix());
-    if (!canBeTarget(path))
+    if (!kvconv::window::canBeTarget(factsOf(path)))
         return false;
     if (QFileInfo::exists(path) && !m_prompts.confirmReplace(path))
         return false;
@@ -316,17 +284,19 @@ void MainForm::takeCommandLine(const QStringList& arguments) {
     if (isAddress(path)) {
         const QString local = localFileOf(QUrl(path));
         if (local.isEmpty()) {
-            explainLater(kvconv::sourceNotLocalText(path.toStdString()));
+            kvconv::window::HandedOver argument;
+            argument.isLocalFile = false;
+            argument.shownAddress = path.toStdString();
+            explainLater(kvconv::window::whyNotArgument(argument));
             return;
         }
         path = local;
     }
-    const QFileInfo file(path);
-    const std::string shown = QDir::toNativeSeparators(path).toStdString();
-    if (file.isDir())
-        explainLater(kvconv::sourceIsFolderText(shown));
-    else if (!file.exists())
-        explainLater(kvconv::sourceNotFoundText(shown));
+    kvconv::window::HandedOver argument;
+    argument.shownPath = QDir::toNativeSeparators(path).toStdString();
+    argument.facts = factsOf(path);
+    if (const std::string why = kvconv::window::whyNotArgument(argument); !why.empty())
+        explainLater(why);
     else
         takeSource(path);
 }
@@ -377,7 +347,8 @@ void MainForm::dropEvent(QDropEvent* event) {
     }
     const QList<QUrl> addresses = droppedAddresses(event->mimeData());
     const bool asTarget = onTarget(event->position());
-    if (const std::string why = whyNotTaken(addresses, asTarget); !why.empty()) {
+    if (const std::string why = kvconv::window::whyNotDropped(handedOver(addresses), asTarget);
+        !why.empty()) {
         // The program the drop came from learns that nothing was taken.
         event->ignore();
         explainLater(why);
@@ -417,30 +388,25 @@ public:
 
 void MainForm::convert() {
     const QString target = m_targetEdit->text();
-    kvconv::DocumentOptions options;
-    options.format = &targetFormat(*m_targetDialog);
-    // Each finding gets its line, for the report the box offers.
-    options.check.describe = true;
-    const kvconv::DocumentFormat& format = *options.format;
+    const kvconv::DocumentOptions options =
+        kvconv::window::conversionOptions(targetFormat(*m_targetDialog));
     const kvconv::ConversionOutcome outcome =
         runBesideWindow(m_sourceEdit->text(), target, options);
-    // Every refusal in the box that the old program refused a source with.
-    if (outcome.refusal)
-        m_prompts.showMessage(fromEngineText(outcome.refusal.text));
-    if (outcome.result == kvconv::ConversionOutcome::Result::Cancelled)
-        m_prompts.showMessage(QString::fromUtf8(kvconv::kTextConversionCancelled));
-    for (const auto& [kind, text] : outcome.messages) {
-        if (kind == kvconv::MessageKind::Done && outcome.written())
-            showWritten(writtenText(fromEngineText(text), target, outcome, format, options.check),
-                        target, format.opensOnDesktop,
-                        outcome.check.found()
-                            ? fromEngineText(kvconv::checkReportText(outcome.check, options.check))
-                            : QString());
-        else
-            m_prompts.showMessage(fromEngineText(text));
+    for (const kvconv::window::OutcomeBox& box :
+         kvconv::window::outcomeBoxes(outcome, options, target.toUtf8().toStdString())) {
+        switch (box.kind) {
+        case kvconv::window::OutcomeBox::Kind::Message:
+            m_prompts.showMessage(fromEngineText(box.text));
+            break;
+        case kvconv::window::OutcomeBox::Kind::Written:
+            showWritten(fromEngineText(box.text), target, box.offerOpenFile,
+                        fromEngineText(box.findings));
+            break;
+        case kvconv::window::OutcomeBox::Kind::Error:
+            m_prompts.showError(fromEngineText(box.text));
+            break;
+        }
     }
-    if (!outcome.errorText.empty())
-        m_prompts.showError(errorText(outcome));
     if (std::exchange(m_closeWhenEnded, false))
         close();
 }

@@ -6,6 +6,7 @@
 #include "model/Store.h"
 
 #include <cstdint>
+#include <string>
 
 namespace kvconv {
 
@@ -27,5 +28,13 @@ RecordCheck checkRecords(const Store& store, const CheckOptions& options, WallSe
 
 // The line of each finding (RecordCheck::lines), from the store it was found in.
 void describeFindings(const Store& store, const CheckOptions& options, RecordCheck& check);
+
+// A finding's kind in the singular, for a row of its own ("Ã" "berschneidung").
+const char* findingKindName(FindingKind kind);
+// What the mark of an entry with a finding of the kind means, for a
+// document's legend ("ueberschneidet sich mit einem anderen Eintrag"), in German.
+std::string findingMarkText(FindingKind kind, const CheckOptions& options);
+// What was measured of a finding, without its entries ("dauert 14:02 h"), in German.
+std::string findingDetailText(const Finding& finding);
 
 } // namespace kvconv

@@ -218,6 +218,99 @@ const char* findingKindHeading(FindingKind kind) {
     return "";
 }
 
+const char* findingKindName(FindingKind kind) {
+    switch (kind) {
+    case FindingKind::Duplicate:
+        return "Doppelter Eintrag";
+    case FindingKind::Overlap:
+        return "\xC3\x9C"
+               "berschneidung";
+    case FindingKind::TooLong:
+        return "Zu lang";
+    case FindingKind::EndBeforeStart:
+        return "Ende vor dem Beginn";
+    case FindingKind::NoDuration:
+        return "Ohne Dauer";
+    case FindingKind::ImplausibleDate:
+        return "Kein glaubhaftes Datum";
+    case FindingKind::UnlistedProject:
+        return "Projekt nicht aufgef\xC3\xBChrt";
+    case FindingKind::LongWorkday:
+        return "Mehr als 10 Stunden am Tag";
+    case FindingKind::ShortBreak:
+        return "Zu kurze Pause";
+    case FindingKind::ShortRest:
+        return "Zu kurze Ruhezeit";
+    case FindingKind::SundayWork:
+        return "Arbeit am Sonntag";
+    }
+    return "";
+}
+
+std::string findingMarkText(FindingKind kind, const CheckOptions& options) {
+    switch (kind) {
+    case FindingKind::Duplicate:
+        return "doppelt: gleicher Beginn, gleiches Ende, Projekt und Kommentar wie ein anderer "
+               "Eintrag";
+    case FindingKind::Overlap:
+        return "\xC3\xBC"
+               "berschneidet sich mit einem anderen Eintrag";
+    case FindingKind::TooLong:
+        return "dauert l\xC3\xA4nger als " + hoursText(options.longestHours) +
+               " Stunden (ein weitergelaufener Zeitnehmer?)";
+    case FindingKind::EndBeforeStart:
+        return "endet vor seinem Beginn";
+    case FindingKind::NoDuration:
+        return "hat keine Dauer (Ende gleich Beginn)";
+    case FindingKind::ImplausibleDate:
+        return "hat kein glaubhaftes Datum (vor 1990, nach der letzten \xC3\x84nderung der "
+               "Quelle oder keines)";
+    case FindingKind::UnlistedProject:
+        return "hat eine Projektnummer, die die Quelle nicht auff\xC3\xBChrt";
+    case FindingKind::LongWorkday:
+        return "erster Eintrag eines Tages mit mehr als 10 Stunden Arbeitszeit";
+    case FindingKind::ShortBreak:
+        return "erster Eintrag eines Tages mit zu kurzen Pausen f\xC3\xBCr die Arbeitszeit";
+    case FindingKind::ShortRest:
+        return "erster Eintrag nach weniger als 11 Stunden Ruhezeit";
+    case FindingKind::SundayWork:
+        return "erster Eintrag eines Sonntags mit Arbeit";
+    }
+    return {};
+}
+
+std::string findingDetailText(const Finding& finding) {
+    switch (finding.kind) {
+    case FindingKind::Duplicate:
+        return "gleicher Beginn, gleiches Ende, Projekt und Kommentar wie ein fr\xC3\xBCherer "
+               "Eintrag";
+    case FindingKind::Overlap:
+        return "\xC3\xBC"
+               "berschneidet sich mit einem anderen Eintrag";
+    case FindingKind::TooLong:
+        return "dauert " + durationText(finding.seconds);
+    case FindingKind::EndBeforeStart:
+        return "endet " + durationText(-finding.seconds) + " vor dem Beginn";
+    case FindingKind::NoDuration:
+        return "Ende gleich Beginn";
+    case FindingKind::ImplausibleDate:
+        return "vor 1990, nach der letzten \xC3\x84nderung der Quelle oder kein Datum";
+    case FindingKind::UnlistedProject:
+        return "die Projektnummer nennt kein Projekt der Quelle";
+    case FindingKind::LongWorkday:
+    case FindingKind::SundayWork:
+        return durationText(finding.seconds) + " Arbeitszeit";
+    case FindingKind::ShortBreak: {
+        const std::int64_t needed = finding.seconds > 9 * 3600 ? 45 * 60 : 30 * 60;
+        return durationText(finding.seconds) + " Arbeitszeit, " + durationText(finding.measured) +
+               " Pause, verlangt " + durationText(needed);
+    }
+    case FindingKind::ShortRest:
+        return durationText(finding.seconds) + " Ruhezeit seit dem Ende des Vortags";
+    }
+    return {};
+}
+
 std::string findingCountText(FindingKind kind, std::uint64_t count, const CheckOptions& options) {
     const bool one = count == 1;
     const std::string entries = countOf(count, "Eintrag", "Eintr\xC3\xA4ge");

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <exception>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -258,7 +259,17 @@ void convert(const FileLocation& source, const FileLocation* target,
             outcome.notices.push_back(std::move(checked.notice));
         return;
     }
-    RecordCheckBesideWriting checking(store, source, reading.legacy, options.check);
+    // A document that shows the findings needs them before its writing; every
+    // other is written with the check beside it, as fast as without it.
+    std::optional<RecordsChecked> checkedFirst;
+    if (options.format->showsFindings) {
+        checkedFirst = checkRecordsRead(store, source, reading.legacy, options.check);
+        if (checkedFirst->check.performed)
+            options.findings = &checkedFirst->check;
+    }
+    std::optional<RecordCheckBesideWriting> checking;
+    if (!checkedFirst)
+        checking.emplace(store, source, reading.legacy, options.check);
     // Grouping checks every time first, so that a bad one leaves the target folder untouched.
     const EntryGroups groups(store, options);
     progress.beginWriting(groups.size());
@@ -273,7 +284,7 @@ void convert(const FileLocation& source, const FileLocation* target,
     progress.checkStop();
     // What the outcome tells is made before the target is put in place: a
     // failure of memory after that would call a written target a failure.
-    RecordsChecked checked = checking.finish();
+    RecordsChecked checked = checkedFirst ? std::move(*checkedFirst) : checking->finish();
     outcome.check = std::move(checked.check);
     addNotices(options, unknownProjects(store, options), outcome);
     // The notice of a source that looks like none comes after those of the document.

@@ -51,7 +51,7 @@ constexpr const DocumentWriter* kTimewarriorWriter = nullptr;
 // The table: as many formats as rows.
 const DocumentFormat kFormats[] = {
     // name, extension, dialog filter, shown name, writer, standard, replaced characters,
-    // opens on desktop, binary, libraries the writer needs
+    // opens on desktop, binary, libraries the writer needs, shows the check's findings
     {"kvx", ".kvx", "Kalvor XML File (*.kvx)", "Kalvor-XML-Dokument", &kKvxWriter, false, "", false,
      false, ""},
     {"xml", ".xml", "XML-Dokument (*.xml)", "XML-Dokument", &kXmlWriter, true,
@@ -61,12 +61,12 @@ const DocumentFormat kFormats[] = {
     {"json", ".json", "JSON-Dokument (*.json)", "JSON-Dokument", &kJsonWriter, true,
      kTextControlCharacters, false, false, ""},
     {"xlsx", ".xlsx", "Excel-Arbeitsmappe (*.xlsx)", "Excel-Arbeitsmappe", kXlsxWriter, true,
-     kTextControlCharacters, true, true, "zlib"},
+     kTextControlCharacters, true, true, "zlib", true},
     // The timesheet's font draws no control character, DEL and C1 included.
     {"pdf", ".pdf", "Stundennachweis (*.pdf)", "PDF-Stundennachweis", kTimesheetWriter, true,
-     kTextControlCharacters, true, true, "cairo und pango"},
+     kTextControlCharacters, true, true, "cairo und pango", true},
     {"ods", ".ods", "OpenDocument-Tabelle (*.ods)", "OpenDocument-Tabelle", kOdsWriter, true,
-     kTextControlCharacters, true, true, "zlib"},
+     kTextControlCharacters, true, true, "zlib", true},
     // In time order, for other programs; each holds entries of unlisted projects too.
     {"timeclock", ".timeclock", "timeclock-Datei f\xC3\xBCr hledger und Ledger (*.timeclock)",
      "timeclock-Datei", &kTimeclockWriter, true, kTextControlCharacters, false, false, ""},

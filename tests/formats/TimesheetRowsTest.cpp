@@ -2,6 +2,7 @@
 // month, start), each timesheet's rows with their texts and sums, and the
 // billing rules' rounding and amounts.
 #include "document/timesheet/TimesheetRows.h"
+#include "check/RecordCheck.h"
 #include "document/Billing.h"
 #include "document/EntryGroups.h"
 #include "model/Store.h"
@@ -43,9 +44,12 @@ DocumentOptions pdfOptions() {
 std::string rowText(const Row& row) {
     const char* const kinds[] = {"entry", "week", "carried", "total"};
     std::string text = kinds[static_cast<int>(row.kind)];
-    for (const std::string& cell : row.cells) {
+    // The mark of a finding is tested on its own (MarksTheEntriesOfFindings).
+    for (int column = 0; column < Activity; ++column) {
+        if (column == Mark)
+            continue;
         text += '|';
-        text += cell;
+        text += row.cells[column];
     }
     if (row.kind == Row::Kind::Entry) {
         text += '|';
@@ -135,6 +139,48 @@ TEST(TimesheetRows, EntriesWeekSumsAndTheTotal) {
         "total|Summe M\xC3\xA4rz 2004: 40:29:30 h (40,49 h)|||||",
     };
     EXPECT_EQ(rowsOf(store), expected);
+}
+
+// The entries a finding concerns carry the mark, both of an overlap across
+// projects and of a duplicate; the total explains each kind marked in its
+// timesheet, and a timesheet without marks has no explanation.
+TEST(TimesheetRows, MarksTheEntriesOfFindings) {
+    Store store;
+    store.projects = {{"Eins"}, {"Zwei"}, {"Drei"}};
+    store.entries = {
+        entry(at(0, 9, 0), at(0, 12, 0), 1, "A"),
+        entry(at(0, 11, 0), at(0, 13, 0), 2, "B, ueberschneidet A"),
+        entry(at(1, 9, 0), at(1, 10, 0), 1, "C"),
+        entry(at(1, 9, 0), at(1, 10, 0), 1, "C"),
+        entry(at(2, 8, 0), at(2, 9, 0), 1, "sauber"),
+        entry(at(3, 8, 0), at(3, 9, 0), 3, "sauber"),
+    };
+    const RecordCheck check = checkRecords(store, {}, kEarliestPlausibleSecond * 4);
+    const EntryMarks marks(store, &check);
+    const EntryGroups groups(store, pdfOptions());
+    const auto marked = [&](std::size_t group) {
+        const GroupSheets sheets(groups, group);
+        std::vector<std::string> rows;
+        forEachRow(
+            sheets.sheets().at(0), {},
+            [&](const Row& row) {
+                if (row.kind == Row::Kind::Entry)
+                    rows.push_back(row.cells[Mark] + std::string(row.comment));
+                if (row.kind == Row::Kind::Total)
+                    rows.push_back(row.cells[0].substr(row.legendFrom));
+            },
+            &marks);
+        return rows;
+    };
+    EXPECT_EQ(marked(1), (std::vector<std::string>{
+                             "!A", "!C", "!C", "sauber",
+                             "\n! doppelt: gleicher Beginn, gleiches Ende, Projekt und Kommentar "
+                             "wie ein anderer Eintrag\n! \xC3\xBC"
+                             "berschneidet sich mit einem anderen Eintrag"}));
+    EXPECT_EQ(marked(2), (std::vector<std::string>{"!B, ueberschneidet A",
+                                                   "\n! \xC3\xBC"
+                                                   "berschneidet sich mit einem anderen Eintrag"}));
+    EXPECT_EQ(marked(3), (std::vector<std::string>{"sauber", ""}));
 }
 
 TEST(TimesheetRows, BilledTimesAddUpAndCarryTheirAmounts) {

@@ -3,6 +3,8 @@
 //                                                 drop, unlisted projects, dates
 //                                                 past what readers take, 2 000
 //                                                 one-minute entries
+//   kvconv_test_spreadsheet_source findings FILE  two clients' entries with an
+//                                                 overlap, a duplicate, a long one
 //   kvconv_test_spreadsheet_source many FILE N    N plain entries
 //   kvconv_test_spreadsheet_source texts FILE N CAPTION COMMENT
 //                                                 N entries of one project whose
@@ -137,6 +139,30 @@ Version1Content textsContent(long count, std::size_t captionLength, std::size_t 
     return content;
 }
 
+// Two clients' entries with what the check of the records finds: an overlap
+// across them, a duplicate of one and a timer left running of the other.
+Version1Content findingsContent() {
+    Version1Content content;
+    content.captions = {"Kunde A", "Kunde B"};
+    const double day = 45365; // 14 March 2024
+    const auto add = [&](double begin, double end, std::int32_t project, std::string comment) {
+        SourceEntry entry;
+        entry.startTime = begin;
+        entry.endTime = end;
+        entry.project = project;
+        entry.comment = std::move(comment);
+        content.entries.push_back(std::move(entry));
+    };
+    add(day + 9.0 / 24, day + 12.0 / 24, 1, "Besprechung A");
+    add(day + 11.5 / 24, day + 13.0 / 24, 2, "Vertrauliches von B");
+    add(day + 1 + 9.0 / 24, day + 1 + 10.0 / 24, 1, "Angebot");
+    add(day + 1 + 9.0 / 24, day + 1 + 10.0 / 24, 1, "Angebot");
+    add(day + 4 + 8.0 / 24, day + 5 + 0.5 / 24, 2,
+        "Zeitnehmer vergessen, ein Kommentar von mehr als vierzig Zeichen");
+    add(day + 6 + 10.0 / 24, day + 6 + 11.0 / 24, 1, "sauber");
+    return content;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -144,15 +170,18 @@ int main(int argc, char** argv) {
     Version1Content content;
     if (kind == "hostile" && argc == 3) {
         content = hostileContent();
+    } else if (kind == "findings" && argc == 3) {
+        content = findingsContent();
     } else if (kind == "many" && argc == 4) {
         content = manyContent(std::atol(argv[3]));
     } else if (kind == "texts" && argc == 6) {
         content = textsContent(std::atol(argv[3]), std::strtoul(argv[4], nullptr, 10),
                                std::strtoul(argv[5], nullptr, 10));
     } else {
-        std::fputs("usage: kvconv_test_spreadsheet_source hostile FILE | many FILE N | texts FILE "
-                   "N CAPTION COMMENT\n",
-                   stderr);
+        std::fputs(
+            "usage: kvconv_test_spreadsheet_source hostile FILE | findings FILE | many FILE N | "
+            "texts FILE N CAPTION COMMENT\n",
+            stderr);
         return 64;
     }
     std::ofstream file(argv[2], std::ios::binary | std::ios::trunc);

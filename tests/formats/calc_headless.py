@@ -39,7 +39,7 @@ def check_printed(check, pages, where):
     page) at the top of every page, "Seite N von M" below."""
     check(len(pages) > 2, (where, "pages", len(pages)))
     for number, lines in enumerate(pages, 1):
-        check(len(lines) > 3 and lines[0] in ("Eintr\u00e4ge", "Summen", "Jahre"),
+        check(len(lines) > 3 and lines[0] in ("Eintr\u00e4ge", "Summen", "Jahre", "Pr\u00fcfung"),
               (where, number, lines[:1]))
         check(lines[-1] == f"Seite {number} von {len(pages)}", (where, number, lines[-1:]))
         if len(lines) > 1 and lines[0] == "Eintr\u00e4ge":

@@ -30,3 +30,15 @@ def cell_text(text):
     LF and CR replaced, at most 32767 characters."""
     text = re.sub("[\x00-\x08\x0b\x0c\x0e-\x1f]", "\ufffd", text)
     return text[:32767]
+
+
+# The sheet of what the check of the records found, after the others.
+FINDINGS_SHEET = "Pr\u00fcfung"
+
+
+def sheets_of(cli, source, sheets):
+    """The sheets a spreadsheet of the whole source has: `sheets`, and after
+    them "Prüfung" where the check of the records finds something in it
+    (kvconv-cli --check then exits with 4)."""
+    found = run(cli, "--check", source, check_status=False).returncode == 4
+    return sheets + [FINDINGS_SHEET] if found else list(sheets)

@@ -23,7 +23,7 @@ import openpyxl
 import pandas
 
 from calc_headless import calc_convert, calc_printed_pages, check_printed
-from checks import FAILURES, check, report, run, cell_text
+from checks import FAILURES, FINDINGS_SHEET, check, report, run, cell_text, sheets_of
 
 CLI, SOURCE_WRITER, SOFFICE, SSCONVERT = sys.argv[1:5]
 TABLE = "{urn:oasis:names:tc:opendocument:xmlns:table:1.0}"
@@ -35,6 +35,8 @@ ENTRY_HEADER = ["Projektnummer", "Projekt", "Datum", "Beginn", "Ende", "Dauer", 
 SUMS_HEADER = ["Projektnummer", "Projekt", "Monat", "Eintr\u00e4ge", "Dauer", "Stunden"]
 YEARS_HEADER = ["Projektnummer", "Projekt", "Jahr", "Eintr\u00e4ge", "Dauer", "Stunden"]
 SHEETS = ["Eintr\u00e4ge", "Summen", "Jahre"]
+# The hostile source's, with "Prüfung" (set in main).
+HOSTILE_SHEETS = SHEETS
 GNUMERIC = "{http://www.gnumeric.org/v10.dtd}"
 
 
@@ -122,7 +124,7 @@ def check_package(target, entries):
                 check(f'manifest:full-path="{name}"' in manifest, ("not in the manifest", name))
         content = ElementTree.fromstring(archive.read("content.xml"))
         tables = [table.get(TABLE + "name") for table in content.iter(TABLE + "table")]
-        check(tables == SHEETS, tables)
+        check(tables == HOSTILE_SHEETS, tables)
         for cell in content.iter(TABLE + "table-cell"):
             check(cell.get(TABLE + "formula") is None, "a formula")
             if cell.find("{urn:oasis:names:tc:opendocument:xmlns:text:1.0}p") is not None:
@@ -149,7 +151,7 @@ def check_pandas(target, rows, sums):
     """pandas: dates as Timestamps, durations and hours as numbers (days and
     hours), texts as strings; it drops a line feed at a text's either end."""
     sheets = pandas.read_excel(target, engine="odf", sheet_name=None)
-    check(list(sheets) == SHEETS, list(sheets))
+    check(list(sheets) == HOSTILE_SHEETS, list(sheets))
     frame = sheets["Eintr\u00e4ge"]
     check(list(frame.columns) == ENTRY_HEADER, list(frame.columns))
     check(len(frame) == len(rows), (len(frame), len(rows)))
@@ -199,7 +201,7 @@ def check_workbook_of(reader, path, rows, sums, entry_formats):
     """A reader's own workbook of the spreadsheet, read with openpyxl: every
     value, the display formats it took over, the filters."""
     book = openpyxl.load_workbook(path)
-    check(book.sheetnames == SHEETS, (reader, book.sheetnames))
+    check(book.sheetnames == HOSTILE_SHEETS, (reader, book.sheetnames))
     check(book.properties.title == "hostile.kvf", (reader, book.properties.title))
     sheet = book["Eintr\u00e4ge"]
     got_rows = list(sheet.iter_rows())
@@ -310,6 +312,11 @@ def main():
         os.environ["TMPDIR"] = scratch
         source = os.path.join(folder, "hostile.kvf")
         run(SOURCE_WRITER, "hostile", source)
+        # Its entries have findings (an end before its start, one of 26 hours, dates no
+        # reader takes): its spreadsheet ends with the sheet of them.
+        global HOSTILE_SHEETS
+        HOSTILE_SHEETS = sheets_of(CLI, source, SHEETS)
+        check(HOSTILE_SHEETS == SHEETS + [FINDINGS_SHEET], HOSTILE_SHEETS)
         run(CLI, "-q", source, os.path.join(folder, "hostile.json"))
         # The extension chooses the format, in any case.
         target = os.path.join(folder, "hostile.ODS")
@@ -333,7 +340,7 @@ def main():
             check_workbook_of("Gnumeric", gnumeric, rows, sums,
                               {2: 'dd"."mm"."yyyy', 3: 'dd"."mm"."yyyy hh:mm:ss',
                                4: 'dd"."mm"."yyyy hh:mm:ss', 5: "[hh]:mm:ss"})
-            check_gnumeric_view(folder, target, SHEETS)
+            check_gnumeric_view(folder, target, HOSTILE_SHEETS)
             # Without entries: a header alone on every table.
             empty = os.path.join(folder, "leer.kvf")
             run(SOURCE_WRITER, "many", empty, "0")

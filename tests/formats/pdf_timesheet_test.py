@@ -7,7 +7,7 @@ on a page), pdffonts (every font embedded, with a Unicode map), qpdf
 --check, pdfinfo (the pages that the feet count); the same bytes twice. A
 timesheet with billing rules: rounded times, sums of the rows shown, amounts.
 
-    pdf_timesheet_test.py KVCONV_CLI SOURCE_WRITER BILLED_WRITER
+    pdf_timesheet_test.py KVCONV_CLI SOURCE_WRITER BILLED_WRITER FINDINGS_WRITER
 """
 import datetime
 import json
@@ -19,7 +19,7 @@ import tempfile
 from collections import defaultdict
 from checks import FAILURES, check, report, run
 
-CLI, SOURCE_WRITER, BILLED_WRITER = sys.argv[1], sys.argv[2], sys.argv[3]
+CLI, SOURCE_WRITER, BILLED_WRITER, FINDINGS_WRITER = sys.argv[1:5]
 MONTHS = ["Januar", "Februar", "M\u00e4rz", "April", "Mai", "Juni", "Juli", "August",
           "September", "Oktober", "November", "Dezember"]
 WEEKDAYS = ["Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"]
@@ -43,6 +43,17 @@ def row_patterns(billed):
     }
 
 FOOT = re.compile(r"^ *Seite (\d+) von (\d+)$")
+# Below the total, what the mark of a row with a finding of the check means.
+LEGEND = re.compile(r"^! (.+)$")
+
+
+def take_mark(row):
+    """A row's mark of a finding ("!"), in its column before the activity."""
+    activity = row["activity"]
+    row["marked"] = activity == "!" or activity.startswith("! ")
+    if row["marked"]:
+        row["activity"] = activity[2:]
+    return row
 
 
 def shown_text(text):
@@ -162,6 +173,7 @@ def read_pages(pdf, billed=False):
             sheets.append({"project": int(project.group(2)), "caption": project.group(1),
                            "month": head.group(1), "pages": count, "numbers": [], "rows": [],
                            "weeks": [], "carried": [], "total": None, "signatures": False,
+                           "legend": [],
                            "head lines": fields - 1})
         sheet = sheets[-1]
         sheet["numbers"].append(number)
@@ -171,15 +183,15 @@ def read_pages(pdf, billed=False):
         for line in body:
             stripped = line.strip()
             if match := patterns["dated"].match(stripped):
-                sheet["rows"].append({"date": match.group(1), "day": match.group(2),
-                                      "begin": match.group(3), "end": match.group(4),
-                                      "duration": match.group(5), "amount": match.group(6),
-                                      "activity": match.group(7) or ""})
+                sheet["rows"].append(take_mark(
+                    {"date": match.group(1), "day": match.group(2), "begin": match.group(3),
+                     "end": match.group(4), "duration": match.group(5), "amount": match.group(6),
+                     "activity": match.group(7) or ""}))
                 row_lines += 1
             elif match := patterns["undated"].match(stripped):
-                sheet["rows"].append({"date": "ohne Datum", "day": None, "begin": None,
-                                      "end": match.group(1), "duration": None, "amount": None,
-                                      "activity": match.group(2) or ""})
+                sheet["rows"].append(take_mark(
+                    {"date": "ohne Datum", "day": None, "begin": None, "end": match.group(1),
+                     "duration": None, "amount": None, "activity": match.group(2) or ""}))
                 row_lines += 1
             elif match := patterns["week"].match(stripped):
                 sheet["weeks"].append((int(match.group(1)), match.group(2), len(sheet["rows"]),
@@ -194,6 +206,8 @@ def read_pages(pdf, billed=False):
                 # Never the total and the signatures alone under the table's head.
                 check(row_lines > 0,
                       f"{sheet['month']} of {sheet['project']}: the total alone on page {number}")
+            elif sheet["total"] and not line.startswith(" ") and (match := LEGEND.match(line)):
+                sheet["legend"].append(match.group(1))
             elif stripped.startswith("Ort, Datum, Unterschrift Auftragnehmer"):
                 sheet["signatures"] = stripped.endswith("Ort, Datum, Unterschrift Auftraggeber")
             elif sheet["rows"] and line.startswith(" "):
@@ -286,6 +300,9 @@ def check_document(folder, source, name, extra=(), billing=None):
         check(len(sheet["carried"]) == sheet["pages"] - 1,
               f"{where}: {len(sheet['carried'])} sums carried over {sheet['pages']} pages")
         check(sheet["signatures"], f"{where}: no signature lines")
+        # The marks of the check's findings are explained below the total, and only they.
+        check(bool(sheet["legend"]) == any(row["marked"] for row in sheet["rows"]),
+              f"{where}: legend {sheet['legend']} for the marks")
         # A week's sum follows its last row and adds up its rows' durations.
         weeks = defaultdict(int)
         for row in rows:
@@ -296,6 +313,41 @@ def check_document(folder, source, name, extra=(), billing=None):
                   for week, total in weeks.items()],
               f"{where}: week sums {sheet['weeks']}")
     return sheets, info, document
+
+
+def check_marks(folder):
+    """The rows the check of the records found something in are marked, and
+    the marks explained under each month's total, one line per kind; a
+    timesheet of a client's entries marks their overlap with another's
+    without naming it, and one without findings has no marks at all."""
+    source = os.path.join(folder, "pruefung.kvf")
+    run(FINDINGS_WRITER, "findings", source)
+    overlap = "\u00fcberschneidet sich mit einem anderen Eintrag"
+    duplicate = ("doppelt: gleicher Beginn, gleiches Ende, Projekt und Kommentar wie ein "
+                 "anderer Eintrag")
+    too_long = "dauert l\u00e4nger als 12 Stunden (ein weitergelaufener Zeitnehmer?)"
+    sheet_a = ("Kunde A", [("Besprechung A", True), ("Angebot", True), ("Angebot", True),
+                           ("sauber", False)], [duplicate, overlap])
+    sheet_b = ("Kunde B", [("VertraulichesvonB", True),
+                           ("Zeitnehmervergessen,einKommentarvonmehralsvierzigZeichen", True)],
+               [overlap, too_long])
+    for name, options, expected in (("alle", [], [sheet_a, sheet_b]),
+                                    ("kunde-a", ["--project=1"], [sheet_a]),
+                                    ("sauber", ["--from=2024-03-20"],
+                                     [("Kunde A", [("sauber", False)], [])])):
+        pdf = os.path.join(folder, f"pruefung-{name}.pdf")
+        run(CLI, "-q", *options, source, pdf)
+        sheets, _ = read_pages(pdf)
+        got = [(sheet["caption"], [(row["activity"], row["marked"]) for row in sheet["rows"]],
+                sheet["legend"]) for sheet in sheets]
+        want = [(caption, [(re.sub(r"\s+", "", text), marked) for text, marked in rows], legend)
+                for caption, rows, legend in expected]
+        check(got == want, (name, got, want))
+        text = run("pdftotext", "-layout", pdf, "-").stdout.decode()
+        if name == "kunde-a":
+            check("Kunde B" not in text and "Vertraulich" not in text, "another client's text")
+        if name == "sauber":
+            check("!" not in text, "a mark without findings")
 
 
 def main():
@@ -340,6 +392,8 @@ def main():
         check(b"Steuerzeichen durch U+FFFD ersetzt" in result.stderr, result.stderr)
         check(b"2 Zeiten au\xc3\x9ferhalb der Jahre 1 bis 9999 leer geschrieben." in result.stderr,
               result.stderr)
+
+        check_marks(folder)
 
         month = os.path.join(folder, "month.kvf")
         run(SOURCE_WRITER, "month", month, "3000")

@@ -20,7 +20,7 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ElementTree
 import zipfile
-from checks import FAILURES, check, report, run, cell_text
+from checks import FAILURES, FINDINGS_SHEET, check, report, run, cell_text, sheets_of
 
 CLI, SOURCE_WRITER, NODE, SSCONVERT = sys.argv[1:5]
 NPM_READERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "npm_readers.js")
@@ -29,6 +29,8 @@ ENTRY_HEADER = ["Projektnummer", "Projekt", "Datum", "Beginn", "Ende", "Dauer", 
 SUMS_HEADER = ["Projektnummer", "Projekt", "Monat", "Eintr\u00e4ge", "Dauer", "Stunden"]
 YEARS_HEADER = ["Projektnummer", "Projekt", "Jahr", "Eintr\u00e4ge", "Dauer", "Stunden"]
 SHEETS = ["Eintr\u00e4ge", "Summen", "Jahre"]
+# The hostile source's, with "Prüfung" (set in main).
+HOSTILE_SHEETS = SHEETS
 GNUMERIC = "{http://www.gnumeric.org/v10.dtd}"
 EPOCH = datetime.datetime(1899, 12, 30)
 # A millisecond in days: the workbook writes times to the millisecond.
@@ -292,7 +294,7 @@ def line_end_texts(cells):
 
 def check_sheets(reader, sheets, entries, sums, years, shown):
     names = [name for name, _ in sheets]
-    check(names == SHEETS, (reader, names))
+    check(names == HOSTILE_SHEETS, (reader, names))
     got = dict(sheets)
     if "Eintr\u00e4ge" in got:
         compare(reader, "Eintr\u00e4ge", got["Eintr\u00e4ge"], entries, shown)
@@ -352,6 +354,10 @@ def main():
         os.environ["TMPDIR"] = scratch
         source = os.path.join(folder, "hostile.kvf")
         run(SOURCE_WRITER, "hostile", source)
+        # Its entries have findings: its workbook ends with the sheet of them.
+        global HOSTILE_SHEETS
+        HOSTILE_SHEETS = sheets_of(CLI, source, SHEETS)
+        check(HOSTILE_SHEETS == SHEETS + [FINDINGS_SHEET], HOSTILE_SHEETS)
         run(CLI, "-q", source, os.path.join(folder, "hostile.json"))
         workbook = os.path.join(folder, "hostile.xlsx")
         run(CLI, "-q", source, workbook)

@@ -20,7 +20,7 @@ from collections import defaultdict
 import openpyxl
 
 from calc_headless import calc_convert, calc_printed_pages, check_printed
-from checks import FAILURES, check, report, run, cell_text
+from checks import FAILURES, FINDINGS_SHEET, check, report, run, cell_text, sheets_of
 
 CLI, SOURCE_WRITER, SOFFICE = sys.argv[1], sys.argv[2], sys.argv[3]
 MAIN = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
@@ -55,7 +55,11 @@ def check_workbook(folder):
     entries = document["entries"]
 
     book = openpyxl.load_workbook(target)
-    check(book.sheetnames == ["Eintr\u00e4ge", "Summen", "Jahre"], book.sheetnames)
+    # Its entries have findings (an end before its start, one of 26 hours, dates no
+    # reader takes): the workbook ends with the sheet of them.
+    sheets = sheets_of(CLI, source, ["Eintr\u00e4ge", "Summen", "Jahre"])
+    check(sheets[-1] == FINDINGS_SHEET, sheets)
+    check(book.sheetnames == sheets, book.sheetnames)
     check(book.properties.title == "hostile.kvf", book.properties.title)
     for sheet in book.worksheets:
         for row in sheet.iter_rows():
@@ -291,7 +295,8 @@ def check_printed_by_calc(folder, target):
     table_styles = {item.get(style + "name"): item.get(style + "master-page-name")
                     for item in content.iter(style + "style")}
     tables = list(content.iter(table + "table"))
-    check(len(tables) == 3, ("Calc: tables", len(tables)))
+    check([sheet.get(table + "name") for sheet in tables] ==
+          ["Eintr\u00e4ge", "Summen", "Jahre", FINDINGS_SHEET], ("Calc: tables", len(tables)))
     for sheet in tables:
         name = sheet.get(table + "name")
         page = pages.get(table_styles.get(sheet.get(table + "style-name")))
@@ -348,8 +353,10 @@ def check_second_sheet(folder):
     target = os.path.join(folder, "many.xlsx")
     run(CLI, "-q", source, target)
     book = openpyxl.load_workbook(target, read_only=True)
-    check(book.sheetnames == ["Eintr\u00e4ge", "Eintr\u00e4ge 2", "Summen", "Jahre"],
-          book.sheetnames)
+    # Entries every quarter of an hour from 2004 on reach past the file's last change:
+    # no plausible date, a finding each.
+    check(book.sheetnames == sheets_of(CLI, source, ["Eintr\u00e4ge", "Eintr\u00e4ge 2", "Summen",
+                                                     "Jahre"]), book.sheetnames)
     first, second = book["Eintr\u00e4ge"], book["Eintr\u00e4ge 2"]
     check(first.max_row == 1048576, first.max_row)
     rows = list(second.iter_rows(values_only=True))
@@ -373,7 +380,8 @@ def check_replacement(folder):
     run(CLI, "-q", source, os.path.join(folder, "link.xlsx"))
     check(os.path.islink(os.path.join(folder, "link.xlsx")), "the link was replaced")
     check(os.stat(real).st_mode & 0o777 == 0o640, oct(os.stat(real).st_mode))
-    check(openpyxl.load_workbook(real).sheetnames[-1] == "Jahre", "the link's file is no workbook")
+    check(openpyxl.load_workbook(real).sheetnames[-1] == FINDINGS_SHEET,
+          "the link's file is no workbook")
     result = run(CLI, source, os.path.join(folder, "missing", "a.xlsx"), check_status=False)
     check(result.returncode == 2 and b"Cannot create file" in result.stderr, result)
     os.remove(real)

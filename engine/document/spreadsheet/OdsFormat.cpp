@@ -76,7 +76,7 @@ private:
 DocumentCounts writeOdsDocument(const Store& store, const EntryGroups& groups,
                                 const DocumentOptions& options, DocumentSink& sink) {
     OdsPackage package(options);
-    return writeSpreadsheet(package, store, groups, sink);
+    return writeSpreadsheet(package, store, groups, options, sink);
 }
 
 } // namespace kvconv

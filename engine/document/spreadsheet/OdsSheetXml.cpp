@@ -167,6 +167,27 @@ void OdsRowWriter::ownText(std::string_view text, OdsStyle style) {
     m_out += "</text:p></table:table-cell>";
 }
 
+void OdsRowWriter::ownLink(std::string_view text, std::string_view target) {
+    open(OdsStyle::Plain, "string");
+    // The link's namespace is declared on it, so that the content's head and
+    // every document without links stay as they are.
+    m_out += "><text:p><text:a xmlns:xlink=\"http://www.w3.org/1999/xlink\" xlink:type=\"simple\" "
+             "xlink:href=\"#";
+    m_out += target;
+    m_out += "\">";
+    m_out += text;
+    m_out += "</text:a></text:p></table:table-cell>";
+}
+
+void OdsCells::link(std::string_view text) {
+    // "Sheet!A17" as OpenDocument names the cell: "Sheet.A17".
+    std::string target(text);
+    const std::size_t mark = target.rfind('!');
+    if (mark != std::string::npos)
+        target[mark] = '.';
+    m_row.ownLink(text, target);
+}
+
 void OdsRowWriter::date(const ShownTime& time) {
     if (!time.hasDate) {
         skip();

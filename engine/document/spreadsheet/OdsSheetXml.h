@@ -35,6 +35,8 @@ public:
     void storeText(std::string_view text, TextCounts& counts);
     // One of the program's own texts, UTF-8 without markup.
     void ownText(std::string_view text, OdsStyle style = OdsStyle::Plain);
+    // The same as a link to the cell `target` of the document ("'Sheet'.A17").
+    void ownLink(std::string_view text, std::string_view target);
     // The time's day, and the time itself; skipped for a time without a date.
     void date(const ShownTime& time);
     void dateTime(const ShownTime& time);
@@ -63,6 +65,9 @@ public:
     void integer(std::int64_t value) { m_row.integer(value); }
     void text(std::string_view bytes, TextCounts& counts) { m_row.storeText(bytes, counts); }
     void label(std::string_view text) { m_row.ownText(text); }
+    // A text that names a cell of the document ("Eintraege!A17" in German),
+    // linked to it.
+    void link(std::string_view text);
     void date(const ShownTime& time) { m_row.date(time); }
     void dateTime(const ShownTime& time) { m_row.dateTime(time); }
     void duration(std::int64_t seconds) { m_row.duration(seconds); }

@@ -1,5 +1,6 @@
 #include "document/spreadsheet/SheetLists.h"
 
+#include "check/RecordCheck.h"
 #include "document/EntryGroups.h"
 #include "document/StandardText.h"
 #include "document/spreadsheet/MonthlySums.h"
@@ -9,6 +10,7 @@
 #include "model/Store.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace kvconv {
@@ -207,6 +209,155 @@ private:
     YearRow m_total;
 };
 
+// "Prüfung": one row per finding of the check of the records whose entry
+// the document holds, with the rows of "Einträge" it concerns named. A
+// finding of entries the filters left out is not shown, nor anything of an
+// entry left out: a workbook made for one client shows no other's texts.
+class FindingsList final : public SheetListOf<FindingsList> {
+public:
+    // A row's other entry: none, or one the document does not hold.
+    static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+    static constexpr std::size_t kLeftOut = kNone - 1;
+
+    struct FindingRow {
+        const Finding* finding = nullptr;
+        std::size_t row = 0;       // of the entry on "Einträge", in document order
+        std::size_t other = kNone; // of the other entry, for an overlap, a duplicate, a rest
+    };
+
+    FindingsList(const SheetSource& source, std::vector<FindingRow> rows)
+        : m_source(source), m_rows(std::move(rows)) {}
+
+    // The findings of the entries the document holds, in the check's order.
+    static std::vector<FindingRow> rowsOf(const SheetSource& source) {
+        std::vector<FindingRow> rows;
+        if (source.findings == nullptr || source.findings->findings.empty())
+            return rows;
+        const std::vector<Finding>& findings = source.findings->findings;
+        // The entries the findings name, and where each stands in the document:
+        // memory grows with the findings kept, not with the entries.
+        std::vector<std::uint64_t> named;
+        for (const Finding& finding : findings) {
+            named.push_back(finding.entry);
+            if (finding.other != kNoEntry)
+                named.push_back(finding.other);
+        }
+        std::sort(named.begin(), named.end());
+        named.erase(std::unique(named.begin(), named.end()), named.end());
+        std::vector<std::size_t> rowOfNamed(named.size(), kLeftOut);
+        const Entry* const first = source.store.entries.data();
+        for (std::size_t row = 0; row < source.groups.size(); ++row) {
+            const auto index = static_cast<std::uint64_t>(&source.groups.entry(row) - first);
+            const auto found = std::lower_bound(named.begin(), named.end(), index);
+            if (found != named.end() && *found == index)
+                rowOfNamed[static_cast<std::size_t>(found - named.begin())] = row;
+        }
+        const auto rowOf = [&](std::uint64_t entry) {
+            if (entry == kNoEntry)
+                return kNone;
+            return rowOfNamed[static_cast<std::size_t>(
+                std::lower_bound(named.begin(), named.end(), entry) - named.begin())];
+        };
+        for (const Finding& finding : findings) {
+            FindingRow shown{&finding, rowOf(finding.entry), rowOf(finding.other)};
+            // An overlap concerns both entries: the one written is shown.
+            if (shown.row == kLeftOut && finding.kind == FindingKind::Overlap &&
+                shown.other < kLeftOut)
+                std::swap(shown.row, shown.other);
+            if (shown.row != kLeftOut)
+                rows.push_back(shown);
+        }
+        return rows;
+    }
+
+    std::string sheetName(std::size_t sheet) const override { return findingsSheetName(sheet); }
+    const std::vector<ColumnHead>& heads() const override { return kHeads; }
+    std::size_t rows() const override { return m_rows.size(); }
+    std::uint64_t textsBound(std::size_t row, SheetCaptions::TextBound textBound) const override {
+        // The program's own texts (kind, what was found, the rows named) take less than this.
+        constexpr std::uint64_t kOwnTexts = 1024;
+        const Entry& entry = m_source.groups.entry(m_rows[row].row);
+        return kOwnTexts + m_source.captions.bound(entry.project) + textBound(kCommentStart + 1);
+    }
+    std::uint64_t entriesDelivered(std::size_t) const override { return m_source.groups.size(); }
+
+    template <typename Cells>
+    void writeCells(std::size_t row, Cells& cells, TextCounts& texts) const {
+        const FindingRow& shown = m_rows[row];
+        const Finding& finding = *shown.finding;
+        const Entry& entry = m_source.groups.entry(shown.row);
+        cells.label(findingKindName(finding.kind));
+        if (isDayKind(finding.kind)) {
+            // A day's finding is about the day, not about one of its entries.
+            cells.date(showTime(static_cast<double>(finding.day)));
+            for (int column = 0; column < 4; ++column)
+                cells.empty();
+        } else {
+            const ShownTime start = showTime(entry.startTime);
+            cells.date(start);
+            cells.dateTime(start);
+            cells.dateTime(showTime(entry.endTime));
+            writeCaption(m_source.captions, entry.project, cells, texts);
+            if (entry.comment.size() > kCommentStart) {
+                // Windows-1252's "…", as the store's bytes are.
+                std::string start(entry.comment.substr(0, kCommentStart));
+                start += '\x85';
+                cells.text(start, texts);
+            } else {
+                cells.text(entry.comment, texts);
+            }
+        }
+        cells.label(findingDetailText(finding));
+        cells.link(entryPlace(shown.row));
+        if (shown.other == kNone)
+            cells.empty();
+        else if (shown.other == kLeftOut)
+            cells.label("nicht in diesem Dokument");
+        else
+            cells.link(entryPlace(shown.other));
+    }
+
+    // The workbook's links from "Zeile" and "Andere Zeile" to the rows they name.
+    std::string xlsxLinks(std::size_t firstRow, std::size_t rows) const override {
+        std::string links;
+        const auto add = [&links](char column, std::size_t row, std::size_t entry) {
+            links += "<hyperlink ref=\"";
+            links += column;
+            links += std::to_string(row + 2) + "\" location=\"" + entryPlace(entry) + "\"/>";
+        };
+        for (std::size_t row = 0; row < rows; ++row) {
+            const FindingRow& shown = m_rows[firstRow + row];
+            add(columnLetter(kRowColumn), row, shown.row);
+            if (shown.other < kLeftOut)
+                add(columnLetter(kRowColumn + 1), row, shown.other);
+        }
+        return links.empty() ? links : "<hyperlinks>" + links + "</hyperlinks>";
+    }
+
+private:
+    static constexpr std::size_t kCommentStart = 40;
+    // The column "Zeile"; "Andere Zeile" follows it.
+    static constexpr std::size_t kRowColumn = 7;
+    static inline const std::vector<ColumnHead> kHeads = {
+        {"Art"},       {"Datum"},        {"Beginn"}, {"Ende"},        {"Projekt"},
+        {"Kommentar"}, {"Befund", true}, {"Zeile"},  {"Andere Zeile"}};
+
+    static bool isDayKind(FindingKind kind) {
+        return kind == FindingKind::LongWorkday || kind == FindingKind::ShortBreak ||
+               kind == FindingKind::ShortRest || kind == FindingKind::SundayWork;
+    }
+
+    // The cell of an entry's row on its sheet, as a formula names it: "Einträge!A17".
+    static std::string entryPlace(std::size_t row) {
+        const std::string sheet = entriesSheetName(row / rowsPerSheet());
+        const std::string name = sheet.find(' ') == std::string::npos ? sheet : "'" + sheet + "'";
+        return name + "!A" + std::to_string(row % rowsPerSheet() + 2);
+    }
+
+    SheetSource m_source;
+    std::vector<FindingRow> m_rows;
+};
+
 } // namespace
 
 std::vector<std::unique_ptr<SheetList>> spreadsheetLists(const SheetSource& source) {
@@ -216,6 +367,11 @@ std::vector<std::unique_ptr<SheetList>> spreadsheetLists(const SheetSource& sour
     lists.push_back(std::make_unique<EntriesList>(source));
     lists.push_back(std::make_unique<MonthSumsList>(source, std::move(months)));
     lists.push_back(std::make_unique<YearSumsList>(source, std::move(years)));
+    // Only a document that holds entries with findings has the sheet: one
+    // made of a clean source stays as it was, and a client's has no empty page of it.
+    if (std::vector<FindingsList::FindingRow> findings = FindingsList::rowsOf(source);
+        !findings.empty())
+        lists.push_back(std::make_unique<FindingsList>(source, std::move(findings)));
     return lists;
 }
 

@@ -1,7 +1,9 @@
 // The lists of rows a spreadsheet's sheets hold, whatever its package: the
 // entries on "Einträge", their sums per project and month on "Summen" and
 // per project and year on "Jahre" (with the total of all entries below),
-// each continued on further sheets past the rows one sheet holds. A list says
+// and, where the check of the records found something in the entries
+// written, one row per finding on "Prüfung"; each continued on further
+// sheets past the rows one sheet holds. A list says
 // what stands in each column of its rows; the package's cells (XlsxCells,
 // OdsCells) turn each value into the package's markup, so both packages
 // write the same cells from one place.
@@ -26,6 +28,7 @@ namespace kvconv {
 
 class EntryGroups;
 class Store;
+struct RecordCheck;
 class XlsxCells;
 class OdsCells;
 
@@ -51,13 +54,20 @@ public:
     // Row `row` (counted from 0 over all the list's sheets) into the cells.
     virtual void writeRow(std::size_t row, XlsxCells& cells, TextCounts& texts) const = 0;
     virtual void writeRow(std::size_t row, OdsCells& cells, TextCounts& texts) const = 0;
+    // A workbook sheet's links to other cells (its <hyperlinks>, which stand
+    // after the rows), for the sheet of `rows` rows from `firstRow` on; empty for none.
+    virtual std::string xlsxLinks(std::size_t firstRow, std::size_t rows) const {
+        (void)firstRow;
+        (void)rows;
+        return {};
+    }
 };
 
 // A list that writes a row's cells once for every package: Derived has
 //   template <typename Cells>
 //   void writeCells(std::size_t row, Cells& cells, TextCounts& texts) const;
-// calling on `cells` integer, text, label, date, dateTime, duration, hours,
-// month or empty for each column in turn.
+// calling on `cells` integer, text, label, link, date, dateTime, duration,
+// hours, month or empty for each column in turn.
 template <typename Derived> class SheetListOf : public SheetList {
 public:
     void writeRow(std::size_t row, XlsxCells& cells, TextCounts& texts) const final {
@@ -68,12 +78,14 @@ public:
     }
 };
 
-// What the lists read: the store, its entries in document order, and the
-// captions with the package's bound of a text.
+// What the lists read: the store, its entries in document order, the
+// captions with the package's bound of a text, and what the check of the
+// records found (null: nothing shown).
 struct SheetSource {
     const Store& store;
     const EntryGroups& groups;
     const SheetCaptions& captions;
+    const RecordCheck* findings = nullptr;
 };
 
 // The lists in the order of their sheets. The sums are summed here, before

@@ -21,4 +21,12 @@ std::string yearsSheetName(std::size_t sheet) {
     return sheet == 0 ? "Jahre" : "Jahre " + std::to_string(sheet + 1);
 }
 
+std::string findingsSheetName(std::size_t sheet) {
+    return sheet == 0 ? "Pr\xC3\xBC"
+                        "fung"
+                      : "Pr\xC3\xBC"
+                        "fung " +
+                            std::to_string(sheet + 1);
+}
+
 } // namespace kvconv

@@ -41,6 +41,8 @@ std::string entriesSheetName(std::size_t sheet);
 std::string sumsSheetName(std::size_t sheet);
 // "Jahre", "Jahre 2", ... for sheet 0, 1, ... of the yearly sums.
 std::string yearsSheetName(std::size_t sheet);
+// "Prüfung", "Prüfung 2", ... for sheet 0, 1, ... of the check's findings.
+std::string findingsSheetName(std::size_t sheet);
 
 // A column as a sheet's head shows it.
 struct ColumnHead {

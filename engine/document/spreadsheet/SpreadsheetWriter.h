@@ -31,11 +31,11 @@ namespace kvconv {
 
 template <typename Package>
 DocumentCounts writeSpreadsheet(Package& package, const Store& store, const EntryGroups& groups,
-                                DocumentSink& sink) {
+                                const DocumentOptions& options, DocumentSink& sink) {
     ZipArchive archive(sink);
     const SheetCaptions captions(store, Package::kTextBound);
     const std::vector<std::unique_ptr<SheetList>> lists =
-        spreadsheetLists({store, groups, captions});
+        spreadsheetLists({store, groups, captions, options.findings});
     const std::vector<PlannedSheet> sheets = planSheets(lists);
     package.begin(archive, sheets);
 

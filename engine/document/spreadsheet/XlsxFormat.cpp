@@ -47,7 +47,8 @@ public:
     }
 
     static void appendTail(std::string& out, const PlannedSheet& sheet) {
-        appendSheetTail(out, sheet.filtered, sheet.columns());
+        appendSheetTail(out, sheet.filtered, sheet.columns(),
+                        sheet.list->xlsxLinks(sheet.firstRow, sheet.rows));
     }
 
     static void end(ZipArchive&, std::span<const PlannedSheet>) {}
@@ -61,7 +62,7 @@ private:
 DocumentCounts writeXlsxDocument(const Store& store, const EntryGroups& groups,
                                  const DocumentOptions& options, DocumentSink& sink) {
     XlsxPackage package(options);
-    return writeSpreadsheet(package, store, groups, sink);
+    return writeSpreadsheet(package, store, groups, options, sink);
 }
 
 } // namespace kvconv

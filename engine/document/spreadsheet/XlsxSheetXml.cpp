@@ -92,15 +92,18 @@ void appendSheetHead(std::string& out, std::size_t rows, const std::vector<Colum
     row.finish();
 }
 
-void appendSheetTail(std::string& out, std::size_t filtered, std::size_t columns) {
+void appendSheetTail(std::string& out, std::size_t filtered, std::size_t columns,
+                     std::string_view links) {
     out += "</sheetData><autoFilter ref=\"A1:";
     out += columnLetter(columns - 1);
     out += std::to_string(filtered + 1);
+    out += "\"/>";
+    out += links;
     // Printed legibly: landscape, every column on the width of one page (as
     // many pages down as it takes), grid lines, the header row on every page
     // (the workbook's print titles), the sheet's name above and a German
     // page number below.
-    out += "\"/><printOptions gridLines=\"1\"/><pageMargins left=\"0.7\" right=\"0.7\" "
+    out += "<printOptions gridLines=\"1\"/><pageMargins left=\"0.7\" right=\"0.7\" "
            "top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>"
            "<pageSetup paperSize=\"9\" orientation=\"landscape\" fitToWidth=\"1\" "
            "fitToHeight=\"0\"/><headerFooter><oddHeader>&amp;C&amp;A</oddHeader>"

@@ -154,6 +154,9 @@ public:
     }
     // One of the program's own texts, UTF-8 without markup.
     void label(std::string_view text) { m_row.ownText(next(), text); }
+    // The same for a text that names a cell of the document ("Eintraege!A17"
+    // in German), which the sheet's list links to it (SheetList::xlsxLinks).
+    void link(std::string_view text) { m_row.ownText(next(), text); }
     void date(const ShownTime& time) { writeDate(m_row, next(), time); }
     void dateTime(const ShownTime& time) { writeDateTime(m_row, next(), time); }
     void duration(std::int64_t seconds) { writeDuration(m_row, next(), seconds); }
@@ -175,7 +178,9 @@ private:
 void appendSheetHead(std::string& out, std::size_t rows, const std::vector<ColumnHead>& columns,
                      bool selected);
 // The sheet's end after its last row: the filter over the header and the
-// `filtered` rows below it, and how the sheet is printed.
-void appendSheetTail(std::string& out, std::size_t filtered, std::size_t columns);
+// `filtered` rows below it, the sheet's `links` (its <hyperlinks>), and how
+// the sheet is printed.
+void appendSheetTail(std::string& out, std::size_t filtered, std::size_t columns,
+                     std::string_view links = {});
 
 } // namespace kvconv

@@ -5,7 +5,9 @@
 // number, after the listed projects). Its rows are the month's entries in
 // the order of their start, a sum after each calendar week and the month's
 // total with two signature lines; every page counts "Seite x von y" within
-// its timesheet.
+// its timesheet. Where the check of the records found something in entries
+// of the document, their rows carry a mark ("!") in a narrow column and each
+// total explains the marks of its timesheet; without, nothing of it shows.
 //
 // What the rows say comes from TimesheetRows.h. Each timesheet is measured
 // first, to count its pages: each row's activity is laid out then and kept
@@ -64,7 +66,9 @@ public:
     TimesheetWriter(const Store& store, const EntryGroups& groups, const DocumentOptions& options,
                     DocumentSink& sink)
         : m_store(store), m_groups(groups), m_sink(sink), m_rules(options.billing),
-          m_billingText(billingText(options.billing)), m_name(pageUtf8(options.name)),
+          m_check(options.check), m_marks(store, options.findings),
+          m_marked(marksAnyOf(m_marks, groups)), m_billingText(billingText(options.billing)),
+          m_name(pageUtf8(options.name)),
           m_pdf(sink, options.sourceName.empty()
                           ? std::string("Stundennachweis")
                           : "Stundennachweis \xE2\x80\x93 " + pageUtf8(options.sourceName)),
@@ -72,7 +76,7 @@ public:
           m_columns(billingCharges(options.billing),
                     // A start is on a later day only where billing rounds it up to midnight.
                     billingRounds(options.billing) ? cellWidthFor("00:00 (+1)") : 0,
-                    cellWidthFor("00:00:00 (+99)")) {
+                    cellWidthFor("00:00:00 (+99)"), m_marked) {
         m_givenReplaced = safeText(options.name).replaced + safeText(options.sourceName).replaced;
         // What every page shows alike is laid out once.
         m_labelWidth = m_billingText.empty() ? kHeadLabelWidth : kWideHeadLabelWidth;
@@ -89,7 +93,8 @@ public:
                            valueWidth(), PANGO_ALIGN_LEFT, kHeadValueLines);
         m_month = m_layout.makeLayout(TextStyle::Title, "", kTextWidth, PANGO_ALIGN_RIGHT);
         const char* const titles[ColumnCount] = {
-            "Datum", "Tag", "Beginn", "Ende", "Dauer", "Betrag (\xE2\x82\xAC)", "T\xC3\xA4tigkeit"};
+            "Datum",           "Tag", "Beginn", "Ende", "Dauer", "Betrag (\xE2\x82\xAC)", "",
+            "T\xC3\xA4tigkeit"};
         for (int column = 0; column < ColumnCount; ++column)
             m_columnTitles[column] = m_layout.makeLayout(
                 TextStyle::TableHead, titles[column],
@@ -140,6 +145,29 @@ private:
     // The activities of a timesheet's first rows are kept from measuring to
     // drawing; those of a longer timesheet's further rows are laid out again.
     static constexpr std::size_t kKeptActivities = 4096;
+
+    // Whether the check found something in an entry the document holds: only
+    // then the table has the column of marks.
+    static bool marksAnyOf(const EntryMarks& marks, const EntryGroups& groups) {
+        if (marks.empty())
+            return false;
+        for (std::size_t index = 0; index < groups.size(); ++index)
+            if (marks.kindsOf(groups.entry(index)) != 0)
+                return true;
+        return false;
+    }
+
+    // The total's text laid out, the explanation of the marks below it small.
+    // With marks in a layout of its own, so that the small style stays off
+    // the shared slot's later texts.
+    PangoLayout* totalLayout(const Row& row) {
+        if (row.legendFrom >= row.cells[0].size())
+            return m_layout.layOut(TextLayout::kOtherSlot, TextStyle::Total, row.cells[0],
+                                   totalTextWidth());
+        m_legendTotal = m_layout.makeLayout(TextStyle::Total, row.cells[0], totalTextWidth());
+        m_layout.setStyleFrom(m_legendTotal.get(), row.legendFrom, TextStyle::Small);
+        return m_legendTotal.get();
+    }
 
     // The width of a column whose cell holds `text` on one line.
     std::int64_t cellWidthFor(std::string_view text) {
@@ -257,8 +285,7 @@ private:
         if (row.kind == Row::Kind::Total) {
             // Measured once a timesheet: drawing finds it again in m_totalLines.
             if (m_totalLines == 0)
-                m_totalLines = TextLayout::lineCount(m_layout.layOut(
-                    TextLayout::kOtherSlot, TextStyle::Total, row.cells[0], totalTextWidth()));
+                m_totalLines = TextLayout::lineCount(totalLayout(row));
             shape.lineHeight = totalHeight(m_totalLines);
             shape.padding = 0;
             return shape;
@@ -479,8 +506,7 @@ private:
         turnTo(part.page);
         const std::int64_t top = m_head.bodyTop + part.top;
         m_pdf.drawRule(kLeftMargin, kLeftMargin + kTextWidth, top + kTotalGap / 2, 1.0);
-        PangoLayout* const text = m_layout.layOut(TextLayout::kOtherSlot, TextStyle::Total,
-                                                  row.cells[0], totalTextWidth());
+        PangoLayout* const text = totalLayout(row);
         drawLayout(text, TextStyle::Total, kLeftMargin + kCellPadding, top + kTotalGap);
         const std::int64_t lineY =
             top + kTotalGap + TextLayout::lineCount(text) * m_layout.lineHeight(TextStyle::Total) +
@@ -509,7 +535,7 @@ private:
         };
         std::vector<Held> held;
         std::size_t entry = 0;
-        forEachRow(sheet, m_rules, [&](const Row& row) {
+        const auto shaped = [&](const Row& row) {
             KeptActivity* kept = nullptr;
             if (row.kind == Row::Kind::Entry && entry++ < m_kept.size())
                 kept = &m_kept[entry - 1];
@@ -530,7 +556,8 @@ private:
                     onRow(each.row, each.shape, each.kept);
             }
             onRow(row, shape, kept);
-        });
+        };
+        forEachRow(sheet, m_rules, shaped, m_marked ? &m_marks : nullptr, &m_check);
     }
 
     // Counts the pages of `sheet`, keeping the first rows' activities.
@@ -606,6 +633,11 @@ private:
     const EntryGroups& m_groups;
     DocumentSink& m_sink;
     BillingRules m_rules;
+    CheckOptions m_check;
+    // The entries the check found something in; marked in a column of
+    // their own where the document holds any (m_marked).
+    EntryMarks m_marks;
+    bool m_marked = false;
     std::string m_billingText;
     std::string m_name;
     PdfDocument m_pdf;
@@ -619,6 +651,8 @@ private:
     // The current timesheet's head: its fields' values, its month, where they go.
     LayoutPointer m_values[HeadFieldCount];
     LayoutPointer m_month;
+    // The current timesheet's total with the explanation of its marks.
+    LayoutPointer m_legendTotal;
     HeadPlace m_head;
     std::uint64_t m_replaced = 0;
     std::uint64_t m_givenReplaced = 0; // in the name and the source's file name

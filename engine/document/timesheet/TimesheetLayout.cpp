@@ -32,9 +32,10 @@ constexpr std::size_t kTextPartBytes = 16384;
 
 void PangoLayoutDeleter::operator()(PangoLayout* layout) const { g_object_unref(layout); }
 
-TableColumns::TableColumns(bool withAmount, std::int64_t beginWidth, std::int64_t endWidth) {
+TableColumns::TableColumns(bool withAmount, std::int64_t beginWidth, std::int64_t endWidth,
+                           bool withMarks) {
     // The widths of the columns before the activity, in points.
-    constexpr double kWidths[Activity] = {68, 28, 48, 70, 54, 66};
+    constexpr double kWidths[Activity] = {68, 28, 48, 70, 54, 66, 12};
     m_left[0] = kLeftMargin;
     for (int column = 0; column < Activity; ++column) {
         std::int64_t width = points(kWidths[column]);
@@ -42,7 +43,7 @@ TableColumns::TableColumns(bool withAmount, std::int64_t beginWidth, std::int64_
             width = std::max(width, beginWidth);
         if (column == End)
             width = std::max(width, endWidth);
-        if (column == Amount && !withAmount)
+        if ((column == Amount && !withAmount) || (column == Mark && !withMarks))
             width = 0;
         m_left[column + 1] = m_left[column] + width;
     }

@@ -44,8 +44,10 @@ inline constexpr std::int64_t kRowPadding = points(4);  // above and below a row
 class TableColumns {
 public:
     // The start's and the end's columns at least `beginWidth` and
-    // `endWidth` wide, for a time and its mark of a later day.
-    TableColumns(bool withAmount, std::int64_t beginWidth, std::int64_t endWidth);
+    // `endWidth` wide, for a time and its mark of a later day; the column of
+    // the check's marks only `withMarks`.
+    TableColumns(bool withAmount, std::int64_t beginWidth, std::int64_t endWidth,
+                 bool withMarks = false);
     std::int64_t left(Column column) const { return m_left[column]; }
     std::int64_t width(Column column) const { return m_left[column + 1] - m_left[column]; }
     // The width a cell's text may take.

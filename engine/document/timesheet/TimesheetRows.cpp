@@ -1,5 +1,6 @@
 #include "document/timesheet/TimesheetRows.h"
 
+#include "check/RecordCheck.h"
 #include "document/Billing.h"
 #include "document/StandardText.h"
 #include "document/timesheet/SafeText.h"
@@ -128,8 +129,42 @@ GroupSheets::GroupSheets(const EntryGroups& groups, std::size_t group) {
     }
 }
 
+EntryMarks::EntryMarks(const Store& store, const RecordCheck* findings)
+    : m_first(store.entries.data()) {
+    if (findings == nullptr)
+        return;
+    for (const Finding& finding : findings->findings) {
+        const std::uint32_t kind = std::uint32_t(1) << static_cast<unsigned>(finding.kind);
+        m_marks.emplace_back(finding.entry, kind);
+        // Both entries of an overlap or a duplicate are concerned.
+        if (finding.other != kNoEntry &&
+            (finding.kind == FindingKind::Overlap || finding.kind == FindingKind::Duplicate))
+            m_marks.emplace_back(finding.other, kind);
+    }
+    std::sort(m_marks.begin(), m_marks.end());
+    // One element an entry, with the kinds of all its findings.
+    std::size_t kept = 0;
+    for (std::size_t at = 0; at < m_marks.size(); ++at) {
+        if (kept > 0 && m_marks[kept - 1].first == m_marks[at].first)
+            m_marks[kept - 1].second |= m_marks[at].second;
+        else
+            m_marks[kept++] = m_marks[at];
+    }
+    m_marks.resize(kept);
+}
+
+std::uint32_t EntryMarks::kindsOf(const Entry& entry) const {
+    const auto index = static_cast<std::uint64_t>(&entry - m_first);
+    const auto found = std::lower_bound(m_marks.begin(), m_marks.end(), index,
+                                        [](const std::pair<std::uint64_t, std::uint32_t>& mark,
+                                           std::uint64_t of) { return mark.first < of; });
+    return found != m_marks.end() && found->first == index ? found->second : 0;
+}
+
 void forEachRow(const Sheet& sheet, const BillingRules& rules,
-                const std::function<void(const Row&)>& onRow) {
+                const std::function<void(const Row&)>& onRow, const EntryMarks* marks,
+                const CheckOptions* check) {
+    std::uint32_t markedKinds = 0;
     Row row;
     std::int64_t weekSeconds = 0;
     std::int64_t monthSeconds = 0;
@@ -152,6 +187,12 @@ void forEachRow(const Sheet& sheet, const BillingRules& rules,
         for (std::string& cell : row.cells)
             cell.clear();
         row.comment = at->entry->comment;
+        if (marks != nullptr) {
+            const std::uint32_t kinds = marks->kindsOf(*at->entry);
+            if (kinds != 0)
+                row.cells[Mark].assign(1, '!');
+            markedKinds |= kinds;
+        }
         row.keptWithTotal = at + 1 == sheet.end;
         // The date and week are those of the exact start, so that billing
         // never moves an entry to another row's day or timesheet.
@@ -196,6 +237,14 @@ void forEachRow(const Sheet& sheet, const BillingRules& rules,
     Row total;
     total.kind = Row::Kind::Total;
     total.cells[0] = totalText(sheet, monthSeconds, rules);
+    total.legendFrom = total.cells[0].size();
+    const CheckOptions shownOptions = check != nullptr ? *check : CheckOptions{};
+    for (std::size_t kind = 0; kind < kFindingKindCount; ++kind) {
+        if ((markedKinds >> kind & 1) == 0)
+            continue;
+        total.cells[0] += "\n! ";
+        total.cells[0] += findingMarkText(static_cast<FindingKind>(kind), shownOptions);
+    }
     total.seconds = monthSeconds;
     total.cents = billedCents(rules, monthSeconds);
     onRow(total);

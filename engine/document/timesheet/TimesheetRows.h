@@ -9,6 +9,7 @@
 #include "document/EntryGroups.h"
 #include "document/StandardText.h"
 #include "kvconv/DocumentFormats.h"
+#include "kvconv/RecordCheck.h"
 #include "model/Store.h"
 
 #include <cstddef>
@@ -17,13 +18,15 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kvconv::timesheet {
 
 // The table's columns, left to right; the activity takes what is left. The
-// amount's column shows only where a rate is given.
-enum Column { Date, Day, Begin, End, Duration, Amount, Activity, ColumnCount };
+// amount's column shows only where a rate is given, the mark's only in a
+// document with entries the check of the records found something in.
+enum Column { Date, Day, Begin, End, Duration, Amount, Mark, Activity, ColumnCount };
 
 inline constexpr std::int64_t kNoDate = std::numeric_limits<std::int64_t>::max();
 
@@ -88,12 +91,32 @@ struct Row {
     bool hasDuration = false;
     // The last entry and its week's sum stay on the page of the total.
     bool keptWithTotal = false;
+    // The total's: where in its text the explanation of the marks begins
+    // (its size: none).
+    std::size_t legendFrom = 0;
+};
+
+// The entries of a store that a finding of the check concerns (for an
+// overlap and a duplicate both entries), each with the kinds found in it.
+class EntryMarks {
+public:
+    EntryMarks(const Store& store, const RecordCheck* findings);
+    bool empty() const { return m_marks.empty(); }
+    // The kinds of the entry's findings, one bit a FindingKind; 0 for none.
+    std::uint32_t kindsOf(const Entry& entry) const;
+
+private:
+    const Entry* m_first = nullptr;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> m_marks; // by entry, ascending
 };
 
 // Calls onRow for each row of the sheet's table, in order; times billed by
-// `rules`. The same Row is reused from call to call.
+// `rules`, the entries `marks` names marked ("!"), and below the total one
+// line per kind of finding marked in the sheet. The same Row is reused from
+// call to call.
 void forEachRow(const Sheet& sheet, const BillingRules& rules,
-                const std::function<void(const Row&)>& onRow);
+                const std::function<void(const Row&)>& onRow, const EntryMarks* marks = nullptr,
+                const CheckOptions* check = nullptr);
 
 // The head's texts. The month ("März 2004", "ohne Datum").
 std::string monthText(const Sheet& sheet);

@@ -57,6 +57,10 @@ struct DocumentOptions {
     BillingRules billing;
     // What the check of the records looks for; it reports and changes nothing written.
     CheckOptions check;
+    // A format that shows the check's findings (DocumentFormat::showsFindings):
+    // what the check found, filled in by the conversion before the writing;
+    // null: nothing is shown.
+    const RecordCheck* findings = nullptr;
     // Formats of moments in UTC (iCalendar, Timewarrior): the zone whose
     // wall clock the source's times show, as an IANA name ("Europe/Berlin");
     // empty: the system's.
@@ -139,6 +143,9 @@ struct DocumentFormat {
     // The libraries its writer needs, named where a build without them refuses
     // it ("zlib"); empty for a format every build writes.
     std::string_view libraries;
+    // The document shows what the check of the records found in its entries,
+    // so the check runs before the writing rather than beside it.
+    bool showsFindings = false;
 
     // Whether this build writes the format.
     bool writable() const { return writer != nullptr; }
