@@ -301,7 +301,9 @@ std::string findingDetailText(const Finding& finding) {
     case FindingKind::SundayWork:
         return durationText(finding.seconds) + " Arbeitszeit";
     case FindingKind::ShortBreak: {
-        const std::int64_t needed = finding.seconds > 9 * 3600 ? 45 * 60 : 30 * 60;
+        const std::int64_t needed = finding.seconds > std::int64_t{9} * 3600
+                                        ? std::int64_t{45} * 60
+                                        : std::int64_t{30} * 60;
         return durationText(finding.seconds) + " Arbeitszeit, " + durationText(finding.measured) +
                " Pause, verlangt " + durationText(needed);
     }
