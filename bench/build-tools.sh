@@ -10,7 +10,7 @@ jobs="${KVCONV_BENCH_JOBS:-2}"
 "$root/scripts/install-deps.sh" "$root/bench/debian-packages.txt"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVCONV_BUILD_WINDOW=OFF \
     -DKVCONV_BUILD_TESTS=OFF -DKVCONV_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build "$build" -j "$jobs" --target kvconv-cli kvconv-bench-generate ${extra_targets:-}
+cmake --build "$build" -j "$jobs" --target kvconv-cli kvconv-make-source ${extra_targets:-}
 cli="$build/kvconv-cli"
-generate="$build/kvconv-bench-generate"
+generate="$build/kvconv-make-source"
 mkdir -p "$data"

@@ -13,41 +13,25 @@ fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# Fields as printf escapes, collected in $bytes and written at once, without
-# starting a process per field.
-bytes=''
-u32() {
-    local v=$(($1 & 0xFFFFFFFF))
-    printf -v field '\\x%02x\\x%02x\\x%02x\\x%02x' $((v & 255)) $((v >> 8 & 255)) \
-        $((v >> 16 & 255)) $((v >> 24 & 255))
-    bytes+="$field"
-}
-raw() { bytes+="$1"; }
-flush() {
-    printf "$bytes" >"$1"
-    bytes=''
-}
-header() { raw '\x03kvf\x01\x00'; }
-# 38000.375 and 38000.5 (14 January 2004, 09:00 to 12:00) as doubles.
-times() { raw '\x00\x00\x00\x00\x0c\x8e\xe2\x40\x00\x00\x00\x00\x10\x8e\xe2\x40'; }
-entry() { # project, comment length, comment bytes
-    times
-    u32 "$1"
-    u32 0
-    u32 "$2"
-    raw "${3:-}"
-}
-
-header; u32 0xFFFFFFFF; entry 0 4 eins; entry 0 0; u32 0; u32 0
-flush "$work/entry-count-max.kvf"
-header; u32 1; entry 0 0x7FFFFFFF AB
-flush "$work/comment-claims-2GiB.kvf"
-header; u32 1; entry 0x7FFFFFFF 0; u32 0; u32 0
-flush "$work/project-number-max.kvf"
-header; u32 10000
-for ((index = 0; index < 9999; ++index)); do entry $((index * 100 + 1)) 0; done
-entry 1000000 0; u32 0; u32 0
-flush "$work/project-1000000-10000-entries.kvf"
+# The sources are described field by field and made by kvconv-make-source,
+# built beside kvconv-cli; every entry lasts from 09:00 to 12:00 on 14 January 2004.
+make_source="$(dirname "$cli")/kvconv-make-source"
+if [ ! -x "$make_source" ]; then
+    echo "no kvconv-make-source beside $cli; build it first" >&2
+    exit 1
+fi
+day='2004-01-14 09:00 2004-01-14 12:00'
+printf 'header\nu32 0xFFFFFFFF\nentry %s 0 eins\nentry %s 0\nu32 0\nu32 0\n' "$day" "$day" |
+    "$make_source" "$work/entry-count-max.kvf"
+printf 'header\nu32 1\ntime 2004-01-14 09:00\ntime 2004-01-14 12:00\nu32 0\nu32 0\nu32 0x7FFFFFFF\ntext AB\n' |
+    "$make_source" "$work/comment-claims-2GiB.kvf"
+printf 'header\nu32 1\nentry %s 0x7FFFFFFF\nu32 0\nu32 0\n' "$day" |
+    "$make_source" "$work/project-number-max.kvf"
+{
+    printf 'header\nu32 10000\n'
+    for ((index = 0; index < 9999; ++index)); do echo "entry $day $((index * 100 + 1))"; done
+    printf 'entry %s 1000000\nu32 0\nu32 0\n' "$day"
+} | "$make_source" "$work/project-1000000-10000-entries.kvf"
 
 printf '%-34s %8s %6s %10s %14s\n' source bytes exit seconds "peak RSS KiB"
 for name in entry-count-max comment-claims-2GiB project-number-max project-1000000-10000-entries; do

@@ -1,7 +1,9 @@
 #include "CommandLine.h"
 
+#include "kvconv/Calendar.h"
 #include "kvconv/SourceOverview.h"
-#include "kvconv/UserTexts.h"
+#include "texts/CommandLineTexts.h"
+#include "texts/ConversionTexts.h"
 
 #include <charconv>
 #include <cstdint>
@@ -13,13 +15,6 @@
 namespace kvconv::cli {
 
 namespace {
-
-bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int daysInMonth(int year, int month) {
-    constexpr int kDaysInMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return kDaysInMonth[month - 1] + (month == 2 && isLeapYear(year) ? 1 : 0);
-}
 
 // The number of 1 to `most` digits, all of the text; -1 for any other text.
 int digitsNumber(std::string_view text, std::size_t most) {
@@ -240,7 +235,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             const DocumentFormat* format = findDocumentFormat(*value);
             if (format == nullptr)
                 return wrongCall(kTextUnknownFormat + *value);
-            if (format->write == nullptr)
+            if (!format->writable())
                 return wrongCall(unavailableFormatText(format->name, format->libraries));
             line.options.format = format;
             line.formatGiven = true;
@@ -362,7 +357,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         return wrongCall(kTextWrongPathCount);
     if (!line.formatGiven)
         if (const DocumentFormat* format = findDocumentFormatOfPath(line.paths[1])) {
-            if (format->write == nullptr)
+            if (!format->writable())
                 return wrongCall(unavailableFormatText(format->name, format->libraries));
             line.options.format = format;
         }

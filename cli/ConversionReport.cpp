@@ -4,7 +4,8 @@
 #include "ProgressLine.h"
 #include "kvconv/BatchConversion.h"
 #include "kvconv/RecordCheck.h"
-#include "kvconv/UserTexts.h"
+#include "texts/CommandLineTexts.h"
+#include "texts/ConversionTexts.h"
 
 #include <algorithm>
 #include <chrono>

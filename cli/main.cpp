@@ -4,7 +4,8 @@
 #include "ConversionReport.h"
 #include "kvconv/Conversion.h"
 #include "kvconv/DocumentFormats.h"
-#include "kvconv/UserTexts.h"
+#include "texts/CommandLineTexts.h"
+#include "texts/ConversionTexts.h"
 
 #include <csignal>
 #include <cstdio>

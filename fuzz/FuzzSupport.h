@@ -11,8 +11,10 @@
 #include "source/SourceLoader.h"
 #include "system/AllocationFailure.h"
 #include "system/MemoryBudget.h"
+#include "system/Tuning.h"
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +37,9 @@ inline constexpr std::string_view kTail = "</kvx>";
 // the out-of-memory refusal quickly instead of building huge lists each run.
 inline constexpr std::uint64_t kMemoryBudgetBytes = std::uint64_t(1) << 20;
 
-inline void pinMemoryBudget() { overrideAvailableMemoryBytes(kMemoryBudgetBytes); }
+inline void pinMemoryBudget() {
+    tuneEngine(&EngineTuning::availableMemoryBytes, kMemoryBudgetBytes);
+}
 
 // libFuzzer reports an abort as a crash and keeps the input that caused it.
 inline void require(bool holds, const char* property) {
@@ -90,7 +94,8 @@ inline const ScratchSource& scratchSource() {
 inline SourceReading loadSource(Store& store, std::string_view bytes, SourceWay way,
                                 std::atomic<std::uint64_t>* lostReads = nullptr) {
     scratchSource().write(bytes);
-    setSmallestMappedSize(way == SourceWay::Mapped ? 1 : std::numeric_limits<std::uint64_t>::max());
+    tuneEngine(&EngineTuning::smallestMappedSize,
+               way == SourceWay::Mapped ? 1 : std::numeric_limits<std::uint64_t>::max());
     return loadSourceFile(store, scratchSource().path(), lostReads);
 }
 
@@ -99,8 +104,10 @@ using testsupport::StringSink;
 
 // Entries compared field by field, times by their bits (a NaN equals itself).
 inline bool sameFixedFields(const Entry& left, const Entry& right) {
-    return std::memcmp(&left.startTime, &right.startTime, sizeof(double)) == 0 &&
-           std::memcmp(&left.endTime, &right.endTime, sizeof(double)) == 0 &&
+    return std::bit_cast<std::uint64_t>(left.startTime) ==
+               std::bit_cast<std::uint64_t>(right.startTime) &&
+           std::bit_cast<std::uint64_t>(left.endTime) ==
+               std::bit_cast<std::uint64_t>(right.endTime) &&
            left.project == right.project && left.extra == right.extra;
 }
 

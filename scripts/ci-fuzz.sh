@@ -14,12 +14,12 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++-14 -DKVCONV_BUILD_FUZZERS=ON \
     -DKVCONV_BUILD_TESTS=OFF -DKVCONV_BUILD_WINDOW=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target kvconv-fuzz-conversion kvconv-fuzz-version1-body \
-    kvconv-fuzz-timestamp kvconv-fuzz-standard-formats kvconv-fuzz-seeds
+    kvconv-fuzz-timestamp kvconv-fuzz-standard-formats kvconv-make-source
 
 # A fresh corpus each time: the seeds, then what this run finds.
 corpus="$build/corpus"
 rm -rf "$corpus"
-"$root/fuzz/make-corpus.sh" "$corpus" "$build/kvconv-fuzz-seeds"
+"$root/fuzz/make-corpus.sh" "$corpus" "$build/kvconv-make-source"
 # The standard formats start from the same whole sources as the conversion.
 cp -r "$corpus/conversion" "$corpus/standard-formats"
 

@@ -115,7 +115,7 @@ check "/usr/bin/kvconv-cli --version" \
 check "/usr/bin/kvconv finds its libraries" \
     bash -c '! ldd /usr/bin/kvconv /usr/bin/kvconv-cli | grep "not found"'
 # The installed program converts as the one just built does.
-"$root/fuzz/make-corpus.sh" "$work/corpus" >/dev/null
+"$root/fuzz/make-corpus.sh" "$work/corpus" "$build/kvconv-make-source" >/dev/null
 converts_like_the_build() {
     local source="$work/corpus/conversion/$1.kvf" out
     out="$(/usr/bin/kvconv-cli "$source" "$work/$1.kvx")" || return 1

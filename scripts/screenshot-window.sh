@@ -9,9 +9,11 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 program="${1:-}"
 if [ -z "$program" ]; then
     cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build "$root/build" --target kvconv -j "$(nproc)"
+    cmake --build "$root/build" --target kvconv kvconv-make-source -j "$(nproc)"
     program="$root/build/kvconv"
 fi
+# The source is made by kvconv-make-source, built beside the program.
+makeSource="$(dirname "$(realpath "$program")")/kvconv-make-source"
 output="$root/docs/window.png"
 dialogOutput="$root/docs/save-dialog.png"
 mkdir -p "$root/docs"
@@ -22,7 +24,7 @@ trap 'rm -rf "$work"' EXIT
 # the desktop the script may run in gets into it.
 # A source to start with, and two earlier documents for the dialog to list.
 mkdir -p "$work/Zeiten" "$work/home"
-printf '\003kvf\001\000' >"$work/Zeiten/Stunden.kvf"
+echo header | "$makeSource" "$work/Zeiten/Stunden.kvf"
 for week in 1 2; do
     {
         printf '<kvx version="1.0">\r\n<data>\r\n'

@@ -5,7 +5,7 @@
 # no program is given.
 #   scripts/screenshot-workbook.sh [path/to/kvconv-cli]
 #
-# Needs xvfb, xauth, imagemagick, xdotool and python3 (all in
+# Needs xvfb, xauth, imagemagick and xdotool (all in
 # scripts/debian-packages.txt), and a LibreOffice with a window. The machines
 # here have Debian's libreoffice-calc-nogui, which the tests use and which
 # cannot open one; its window-capable twins libreoffice-core and
@@ -25,9 +25,11 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 program="${1:-}"
 if [ -z "$program" ]; then
     cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build "$root/build" --target kvconv-cli -j "$(nproc)"
+    cmake --build "$root/build" --target kvconv-cli kvconv-make-source -j "$(nproc)"
     program="$root/build/kvconv-cli"
 fi
+# The source is described here and made by kvconv-make-source, built beside the program.
+makeSource="$(dirname "$(realpath "$program")")/kvconv-make-source"
 program="$(realpath "$program")"
 output="$root/docs/workbook.png"
 sumsOutput="$root/docs/workbook-sums.png"
@@ -147,46 +149,27 @@ mkdir -p "$work/home" "$work/profile/user"
 
 # A small source: three projects over two months, the comments in the source's
 # Windows-1252 as the time recording stores them.
-python3 - "$work/Zeiten.kvf" <<'SOURCE'
-import datetime
-import struct
-import sys
-
-epoch = datetime.datetime(1899, 12, 30)
-
-
-def day(text):
-    moment = datetime.datetime.strptime(text, "%Y-%m-%d %H:%M")
-    return (moment - epoch).total_seconds() / 86400
-
-
-captions = ["Intern", "Praxis Dr. Weiß", "Bäckerei Schröder"]
-entries = [
-    ("2026-03-02 08:00", "2026-03-02 12:30", 2, "Terminkalender eingerichtet"),
-    ("2026-03-02 13:15", "2026-03-02 16:45", 1, "Teambesprechung"),
-    ("2026-03-04 09:00", "2026-03-04 11:15", 3, "Kassensystem geprüft"),
-    ("2026-03-05 08:30", "2026-03-05 17:00", 2, "Datenübernahme aus dem Altsystem"),
-    ("2026-03-11 10:00", "2026-03-11 12:00", 3, "Schulung für Frau Schröder"),
-    ("2026-03-18 14:00", "2026-03-18 15:30", 1, ""),
-    ("2026-03-26 08:00", "2026-03-26 11:45", 2, "Drucker im Empfang"),
-    ("2026-04-01 09:30", "2026-04-01 12:00", 3, "Preisliste für Ostern"),
-    ("2026-04-07 13:00", "2026-04-07 16:15", 2, "Sicherung geprüft, Bänder getauscht"),
-    ("2026-04-09 08:00", "2026-04-09 09:00", 1, "Rechnungen März"),
-    ("2026-04-15 10:15", "2026-04-15 14:45", 3, "Neue Waage angeschlossen"),
-    ("2026-04-22 08:45", "2026-04-22 12:15", 2, "Update der Praxissoftware"),
-]
-source = bytearray(b"\x03kvf\x01\x00")
-source += struct.pack("<I", len(entries))
-for start, end, project, comment in entries:
-    text = comment.encode("cp1252")
-    source += struct.pack("<ddi4xi", day(start), day(end), project, len(text)) + text
-source += struct.pack("<I", len(captions))
-for caption in captions:
-    text = caption.encode("cp1252")
-    source += struct.pack("<i", len(text)) + text
-source += struct.pack("<i", 1)
-with open(sys.argv[1], "wb") as file:
-    file.write(source)
+# Twelve entries of three projects in March and April 2026, project 1 the default.
+"$makeSource" "$work/Zeiten.kvf" <<'SOURCE'
+header
+u32 12
+entry 2026-03-02 08:00 2026-03-02 12:30 2 Terminkalender eingerichtet
+entry 2026-03-02 13:15 2026-03-02 16:45 1 Teambesprechung
+entry 2026-03-04 09:00 2026-03-04 11:15 3 Kassensystem geprüft
+entry 2026-03-05 08:30 2026-03-05 17:00 2 Datenübernahme aus dem Altsystem
+entry 2026-03-11 10:00 2026-03-11 12:00 3 Schulung für Frau Schröder
+entry 2026-03-18 14:00 2026-03-18 15:30 1
+entry 2026-03-26 08:00 2026-03-26 11:45 2 Drucker im Empfang
+entry 2026-04-01 09:30 2026-04-01 12:00 3 Preisliste für Ostern
+entry 2026-04-07 13:00 2026-04-07 16:15 2 Sicherung geprüft, Bänder getauscht
+entry 2026-04-09 08:00 2026-04-09 09:00 1 Rechnungen März
+entry 2026-04-15 10:15 2026-04-15 14:45 3 Neue Waage angeschlossen
+entry 2026-04-22 08:45 2026-04-22 12:15 2 Update der Praxissoftware
+u32 3
+project Intern
+project Praxis Dr. Weiß
+project Bäckerei Schröder
+u32 1
 SOURCE
 "$program" "$work/Zeiten.kvf" "$work/Zeiten.xlsx"
 

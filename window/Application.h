@@ -1,7 +1,7 @@
 // The application object: title, icon and the last net for errors.
 #pragma once
 
-#include "kvconv/UserTexts.h"
+#include "texts/WindowTexts.h"
 
 #include <QApplication>
 #include <QTranslator>

@@ -1,6 +1,7 @@
 #include "ConversionRun.h"
 
 #include "Prompts.h"
+#include "texts/ConversionTexts.h"
 
 #include <QEventLoop>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "ErrorBox.h"
 
 #include "Prompts.h"
-#include "kvconv/UserTexts.h"
+#include "texts/ConversionTexts.h"
 
 #include <new>
 #include <string>

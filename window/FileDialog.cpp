@@ -4,6 +4,7 @@
 #include "Placement.h"
 #include "common/DialogFilters.h"
 #include "kvconv/DocumentFormats.h"
+#include "texts/WindowTexts.h"
 
 #include <QApplication>
 #include <QDir>

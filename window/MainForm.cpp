@@ -12,7 +12,8 @@
 #include "kvconv/RecordCheck.h"
 #include "kvconv/SourceOverview.h"
 #include "kvconv/SplitConversion.h"
-#include "kvconv/UserTexts.h"
+#include "texts/ConversionTexts.h"
+#include "texts/WindowTexts.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -411,7 +412,7 @@ void MainForm::convert() {
     const kvconv::DocumentFormat& format = *options.format;
     // A timesheet is made for someone: first the questions of whose, which and how.
     bool split = false;
-    if (format.name == "pdf" && format.write != nullptr &&
+    if (format.name == "pdf" && format.writable() &&
         !askForTimesheet(source, target, options, split)) {
         if (std::exchange(m_closeWhenEnded, false))
             close();

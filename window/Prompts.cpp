@@ -5,7 +5,8 @@
 #include "Placement.h"
 #include "TimesheetDialog.h"
 #include "kvconv/RecordCheck.h"
-#include "kvconv/UserTexts.h"
+#include "texts/ConversionTexts.h"
+#include "texts/WindowTexts.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -25,6 +26,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -251,7 +253,7 @@ public:
     DialogProgressBox& operator=(const DialogProgressBox&) = delete;
 
     void showShare(double share) override {
-        m_dialog->setValue(static_cast<int>(share * kSteps + 0.5));
+        m_dialog->setValue(static_cast<int>(std::lround(share * kSteps)));
     }
 
 private:

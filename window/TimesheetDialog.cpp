@@ -1,7 +1,8 @@
 #include "TimesheetDialog.h"
 
 #include "FormScale.h"
-#include "kvconv/UserTexts.h"
+#include "texts/ConversionTexts.h"
+#include "texts/WindowTexts.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

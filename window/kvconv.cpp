@@ -2,7 +2,7 @@
 #include "Application.h"
 #include "MainForm.h"
 #include "Prompts.h"
-#include "kvconv/UserTexts.h"
+#include "texts/WindowTexts.h"
 
 #include <cstdio>
 #include <cstring>

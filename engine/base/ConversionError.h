@@ -3,7 +3,7 @@
 #pragma once
 
 #include "kvconv/FileError.h"
-#include "kvconv/UserTexts.h"
+#include "texts/ConversionTexts.h"
 
 #include <stdexcept>
 #include <string>

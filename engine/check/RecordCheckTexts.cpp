@@ -1,7 +1,7 @@
 // The check's texts for people: the count of each kind, and a line per finding.
 #include "check/RecordCheck.h"
 #include "document/StandardText.h"
-#include "kvconv/UserTexts.h"
+#include "texts/ConversionTexts.h"
 #include "time/Timestamp.h"
 
 #include <cstdio>
@@ -170,7 +170,9 @@ std::string describeFinding(const Finding& finding, const EntryText& entries, co
         return dayText(finding.day) + ": " + durationText(finding.seconds) +
                " Arbeitszeit (ab Eintrag " + groupedCount(finding.entry + 1) + ")";
     case FindingKind::ShortBreak: {
-        const std::int64_t needed = finding.seconds > 9 * 3600 ? 45 * 60 : 30 * 60;
+        const std::int64_t needed = finding.seconds > std::int64_t{9} * 3600
+                                        ? std::int64_t{45} * 60
+                                        : std::int64_t{30} * 60;
         return dayText(finding.day) + ": " + durationText(finding.seconds) + " Arbeitszeit, " +
                durationText(finding.measured) + " Pause, verlangt " + durationText(needed) +
                " (ab Eintrag " + groupedCount(finding.entry + 1) + ")";
@@ -299,7 +301,9 @@ std::string findingDetailText(const Finding& finding) {
     case FindingKind::SundayWork:
         return durationText(finding.seconds) + " Arbeitszeit";
     case FindingKind::ShortBreak: {
-        const std::int64_t needed = finding.seconds > 9 * 3600 ? 45 * 60 : 30 * 60;
+        const std::int64_t needed = finding.seconds > std::int64_t{9} * 3600
+                                        ? std::int64_t{45} * 60
+                                        : std::int64_t{30} * 60;
         return durationText(finding.seconds) + " Arbeitszeit, " + durationText(finding.measured) +
                " Pause, verlangt " + durationText(needed);
     }

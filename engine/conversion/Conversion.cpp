@@ -8,6 +8,7 @@
 #include "conversion/ProjectOverviews.h"
 #include "document/DocumentWriter.h"
 #include "document/EntryGroups.h"
+#include "document/FormatWriters.h"
 #include "document/StandardText.h"
 #include "saving/FileIdentity.h"
 #include "saving/TargetFile.h"
@@ -19,6 +20,7 @@
 #include <exception>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -271,14 +273,15 @@ void convert(const FileLocation& source, const FileLocation* target,
     progress.beginWriting(groups.size());
     TargetFile file(*target);
     TargetFileSink sink(file, progress);
-    outcome.document = options.format->write(store, groups, options, sink);
+    outcome.document = options.format->writer->write(store, groups, options, sink);
     checkSource();
     // Entries the format could not hold are missing from the document, as from one cut short.
     if (outcome.document.lacksEntries())
         outcome.result = ConversionOutcome::Result::Incomplete;
     // The last moment at which a stop still leaves the old target in place.
     progress.checkStop();
-    file.commit();
+    // What the outcome tells is made before the target is put in place: a
+    // failure of memory after that would call a written target a failure.
     RecordsChecked checked = checkedFirst ? std::move(*checkedFirst) : checking->finish();
     outcome.check = std::move(checked.check);
     addNotices(options, outcome);
@@ -286,6 +289,7 @@ void convert(const FileLocation& source, const FileLocation* target,
     if (!checked.notice.empty())
         outcome.notices.push_back(std::move(checked.notice));
     outcome.messages.emplace_back(MessageKind::Done, kTextConversionDone);
+    file.commit();
 }
 
 // The outcome of an exception that ended the conversion: nothing written, and
@@ -350,8 +354,13 @@ ConversionOutcome runToOutcome(const FileLocation& source, const FileLocation* t
     if (outcome.fileError.step != FileError::Step::None) {
         const FileLocation& file =
             outcome.fileError.isTargets() && target != nullptr ? *target : source;
-        outcome.fileError.path = file.path;
         outcome.fileError.isStandardStream = file.isStandardStream;
+        // No exception leaves a conversion: without memory for the path's copy the
+        // error stays, without its path.
+        try {
+            outcome.fileError.path = file.path;
+        } catch (const std::bad_alloc&) {
+        }
     }
     return outcome;
 }
@@ -567,7 +576,8 @@ void convertSplit(const FileLocation& source, const std::string& folder,
         currentFile = part.path;
         TargetFile file(part.path);
         SplitFileSink sink(file, progress, total.entriesWritten);
-        const DocumentCounts counts = options.format->write(partStore, groups, partOptions, sink);
+        const DocumentCounts counts =
+            options.format->writer->write(partStore, groups, partOptions, sink);
         checkSource();
         progress.checkStop();
         file.commit();

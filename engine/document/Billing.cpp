@@ -85,8 +85,8 @@ ShownTime billedTime(const BillingRules& rules, const ShownTime& time, bool isEn
     return billed;
 }
 
-std::vector<Column<EntryField>> billedEntryColumns(const BillingRules& rules) {
-    std::vector<Column<EntryField>> columns;
+std::vector<FieldColumn<EntryField>> billedEntryColumns(const BillingRules& rules) {
+    std::vector<FieldColumn<EntryField>> columns;
     if (billingRounds(rules)) {
         columns.push_back({"Beginn gerundet", EntryField::BilledStart});
         columns.push_back({"Ende gerundet", EntryField::BilledEnd});

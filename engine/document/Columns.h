@@ -1,5 +1,5 @@
 // The columns of the tables the standard formats write, the CSV's rows and
-// the workbook's sheets: each column's header and what its cells hold, in the
+// the spreadsheets' sheets (xlsx and ods): each column's header and what its cells hold, in the
 // order the columns stand. A format's header row and its cells are both made
 // from its list, so a column is named in one place.
 #pragma once
@@ -52,7 +52,9 @@ enum class YearField : std::uint8_t {
     Hours,
 };
 
-template <typename Field> struct Column {
+// A column of a table that shows one field of its rows (the timesheet's page
+// has columns of its own, TimesheetLayout.h's Column).
+template <typename Field> struct FieldColumn {
     std::string_view header;
     Field field;
     bool wide = false; // a text column given more room where a format has widths
@@ -62,7 +64,7 @@ template <typename Field> struct Column {
 // entries' sheets: the rounded start, end, duration and hours where they
 // round, the amount where they name a rate; none without rules, so that
 // those documents stay as they are (Billing.cpp).
-std::vector<Column<EntryField>> billedEntryColumns(const BillingRules& rules);
+std::vector<FieldColumn<EntryField>> billedEntryColumns(const BillingRules& rules);
 
 // Whether an entry's cell depends on its project alone (and can be made once
 // for all entries of the project).

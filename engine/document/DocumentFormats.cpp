@@ -1,90 +1,82 @@
 #include "kvconv/DocumentFormats.h"
 
-#include "kvconv/UserTexts.h"
-
-#include <array>
+#include "document/FormatWriters.h"
+#include "texts/ConversionTexts.h"
 
 namespace kvconv {
 
-// One writer file per format.
-DocumentCounts writeKvxDocument(const Store&, const EntryGroups&, const DocumentOptions&,
-                                DocumentSink&);
-DocumentCounts writeXmlDocument(const Store&, const EntryGroups&, const DocumentOptions&,
-                                DocumentSink&);
-DocumentCounts writeCsvDocument(const Store&, const EntryGroups&, const DocumentOptions&,
-                                DocumentSink&);
-DocumentCounts writeJsonDocument(const Store&, const EntryGroups&, const DocumentOptions&,
-                                 DocumentSink&);
-#if defined(KVCONV_HAVE_XLSX)
-DocumentCounts writeXlsxDocument(const Store&, const EntryGroups&, const DocumentOptions&,
-                                 DocumentSink&);
-constexpr DocumentWriterFunction kXlsxWriter = writeXlsxDocument;
-DocumentCounts writeOdsDocument(const Store&, const EntryGroups&, const DocumentOptions&,
-                                DocumentSink&);
-constexpr DocumentWriterFunction kOdsWriter = writeOdsDocument;
-#else
-// Built without zlib (a Windows build whose cross compiler has none): named, but refused.
-constexpr DocumentWriterFunction kXlsxWriter = nullptr;
-constexpr DocumentWriterFunction kOdsWriter = nullptr;
-#endif
-#if defined(KVCONV_HAVE_PDF)
-DocumentCounts writeTimesheetDocument(const Store&, const EntryGroups&, const DocumentOptions&,
-                                      DocumentSink&);
-constexpr DocumentWriterFunction kTimesheetWriter = writeTimesheetDocument;
-#else
-// Built without cairo and pango (the Windows cross build): named, but refused.
-constexpr DocumentWriterFunction kTimesheetWriter = nullptr;
-#endif
-
-// The formats for other programs (document/exchange/). Timeclock keeps the
-// wall clock; iCalendar and Timewarrior hold UTC moments and need the zone
-// rules of the system's tz database, which the Windows build has not.
-DocumentCounts writeTimeclockDocument(const Store&, const EntryGroups&, const DocumentOptions&,
-                                      DocumentSink&);
-#if defined(KVCONV_HAVE_TIME_ZONES)
-DocumentCounts writeIcsDocument(const Store&, const EntryGroups&, const DocumentOptions&,
-                                DocumentSink&);
-DocumentCounts writeTimewarriorDocument(const Store&, const EntryGroups&, const DocumentOptions&,
-                                        DocumentSink&);
-constexpr DocumentWriterFunction kIcsWriter = writeIcsDocument;
-constexpr DocumentWriterFunction kTimewarriorWriter = writeTimewarriorDocument;
-#else
-constexpr DocumentWriterFunction kIcsWriter = nullptr;
-constexpr DocumentWriterFunction kTimewarriorWriter = nullptr;
-
+#if !defined(KVCONV_HAVE_TIME_ZONES)
+// Without the zone rules of the system's tz database (the Windows build) no zone is known.
 bool isKnownTimeZone(std::string_view) { return false; }
 std::string systemTimeZoneName() { return {}; }
 #endif
 
 namespace {
 
-const std::array<DocumentFormat, 10> kFormats = {{
+constexpr DocumentWriter kKvxWriter{writeKvxDocument};
+constexpr DocumentWriter kXmlWriter{writeXmlDocument};
+constexpr DocumentWriter kCsvWriter{writeCsvDocument};
+constexpr DocumentWriter kJsonWriter{writeJsonDocument};
+#if defined(KVCONV_HAVE_XLSX)
+constexpr DocumentWriter kXlsxWriterRow{writeXlsxDocument};
+constexpr const DocumentWriter* kXlsxWriter = &kXlsxWriterRow;
+constexpr DocumentWriter kOdsWriterRow{writeOdsDocument};
+constexpr const DocumentWriter* kOdsWriter = &kOdsWriterRow;
+#else
+// Built without zlib (a Windows build whose cross compiler has none): named, but refused.
+constexpr const DocumentWriter* kXlsxWriter = nullptr;
+constexpr const DocumentWriter* kOdsWriter = nullptr;
+#endif
+#if defined(KVCONV_HAVE_PDF)
+constexpr DocumentWriter kTimesheetWriterRow{writeTimesheetDocument};
+constexpr const DocumentWriter* kTimesheetWriter = &kTimesheetWriterRow;
+#else
+// Built without cairo and pango (the Windows cross build): named, but refused.
+constexpr const DocumentWriter* kTimesheetWriter = nullptr;
+#endif
+// The formats for other programs (document/exchange/). Timeclock keeps the
+// wall clock; iCalendar and Timewarrior hold UTC moments and need the zone
+// rules of the system's tz database, which the Windows build has not.
+constexpr DocumentWriter kTimeclockWriter{writeTimeclockDocument};
+#if defined(KVCONV_HAVE_TIME_ZONES)
+constexpr DocumentWriter kIcsWriterRow{writeIcsDocument};
+constexpr const DocumentWriter* kIcsWriter = &kIcsWriterRow;
+constexpr DocumentWriter kTimewarriorWriterRow{writeTimewarriorDocument};
+constexpr const DocumentWriter* kTimewarriorWriter = &kTimewarriorWriterRow;
+#else
+constexpr const DocumentWriter* kIcsWriter = nullptr;
+constexpr const DocumentWriter* kTimewarriorWriter = nullptr;
+#endif
+
+// The table: as many formats as rows.
+const DocumentFormat kFormats[] = {
     // name, extension, dialog filter, shown name, writer, standard, replaced characters,
     // opens on desktop, binary, libraries the writer needs, shows the check's findings
-    {"kvx", ".kvx", kTextFilterKvx, kTextNameKvx, writeKvxDocument, false, "", false, false, ""},
-    {"xml", ".xml", kTextFilterXml, kTextNameXml, writeXmlDocument, true, kTextControlCharacters,
-     false, false, ""},
-    {"csv", ".csv", kTextFilterCsv, kTextNameCsv, writeCsvDocument, true, kTextControlCharacters,
-     true, false, ""},
-    {"json", ".json", kTextFilterJson, kTextNameJson, writeJsonDocument, true,
+    {"kvx", ".kvx", "Kalvor XML File (*.kvx)", "Kalvor-XML-Dokument", &kKvxWriter, false, "", false,
+     false, ""},
+    {"xml", ".xml", "XML-Dokument (*.xml)", "XML-Dokument", &kXmlWriter, true,
      kTextControlCharacters, false, false, ""},
-    {"xlsx", ".xlsx", kTextFilterXlsx, kTextNameXlsx, kXlsxWriter, true, kTextControlCharacters,
-     true, true, "zlib", true},
+    {"csv", ".csv", "CSV-Tabelle (*.csv)", "CSV-Tabelle", &kCsvWriter, true, kTextControlCharacters,
+     true, false, ""},
+    {"json", ".json", "JSON-Dokument (*.json)", "JSON-Dokument", &kJsonWriter, true,
+     kTextControlCharacters, false, false, ""},
+    {"xlsx", ".xlsx", "Excel-Arbeitsmappe (*.xlsx)", "Excel-Arbeitsmappe", kXlsxWriter, true,
+     kTextControlCharacters, true, true, "zlib", true},
     // The timesheet's font draws no control character, DEL and C1 included.
-    {"pdf", ".pdf", kTextFilterPdf, kTextNamePdf, kTimesheetWriter, true, kTextControlCharacters,
-     true, true, "cairo und pango", true},
-    {"ods", ".ods", kTextFilterOds, kTextNameOds, kOdsWriter, true, kTextControlCharacters, true,
-     true, "zlib", true},
+    {"pdf", ".pdf", "Stundennachweis (*.pdf)", "PDF-Stundennachweis", kTimesheetWriter, true,
+     kTextControlCharacters, true, true, "cairo und pango", true},
+    {"ods", ".ods", "OpenDocument-Tabelle (*.ods)", "OpenDocument-Tabelle", kOdsWriter, true,
+     kTextControlCharacters, true, true, "zlib", true},
     // In time order, for other programs; each holds entries of unlisted projects too.
-    {"timeclock", ".timeclock", kTextFilterTimeclock, kTextNameTimeclock, writeTimeclockDocument,
-     true, kTextControlCharacters, false, false, ""},
-    {"ics", ".ics", kTextFilterIcs, kTextNameIcs, kIcsWriter, true, kTextControlCharacters, false,
-     false, "die Zeitzonen-Datenbank"},
+    {"timeclock", ".timeclock", "timeclock-Datei f\xC3\xBCr hledger und Ledger (*.timeclock)",
+     "timeclock-Datei", &kTimeclockWriter, true, kTextControlCharacters, false, false, ""},
+    {"ics", ".ics", "iCalendar-Kalender (*.ics)", "iCalendar-Kalender", kIcsWriter, true,
+     kTextControlCharacters, false, false, "die Zeitzonen-Datenbank"},
     // One extension: ".timew.json" would be taken for JSON wherever the last
     // extension decides (this table, the save dialog, file managers).
-    {"timewarrior", ".timew", kTextFilterTimewarrior, kTextNameTimewarrior, kTimewarriorWriter,
-     true, kTextControlCharacters, false, false, "die Zeitzonen-Datenbank"},
-}};
+    {"timewarrior", ".timew", "Timewarrior-Import (*.timew)", "Timewarrior-Import",
+     kTimewarriorWriter, true, kTextControlCharacters, false, false, "die Zeitzonen-Datenbank"},
+};
 
 bool equalIgnoringCase(std::string_view one, std::string_view other) {
     if (one.size() != other.size())
@@ -104,7 +96,7 @@ bool equalIgnoringCase(std::string_view one, std::string_view other) {
 
 } // namespace
 
-const DocumentFormat& kvxDocumentFormat() { return kFormats.front(); }
+const DocumentFormat& kvxDocumentFormat() { return kFormats[0]; }
 
 std::span<const DocumentFormat> documentFormats() { return kFormats; }
 

@@ -11,8 +11,12 @@
 //   tail(out)                                 the document's end
 // each appending to `out` (a PieceText, which the text helpers hand on to
 // the sink when it grows long) and counting replaced characters in `replaced`.
+// A format that keeps something from entry to entry on the thread that
+// formats them declares a `struct ThreadState`; item() then gets that thread's
+// as its last argument, made for this document and gone with it.
 #pragma once
 
+#include "document/DocumentSink.h"
 #include "document/EntryGroups.h"
 #include "document/PieceTurns.h"
 #include "document/StandardText.h"
@@ -23,6 +27,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace kvconv {
@@ -89,9 +94,22 @@ private:
     PieceDelivery& m_delivery;
 };
 
+struct NoThreadState {};
+
+template <typename Format> auto threadStateOf() {
+    if constexpr (requires { typename Format::ThreadState; })
+        return typename Format::ThreadState{};
+    else
+        return NoThreadState{};
+}
+
+// What a format keeps on each thread that formats its pieces.
+template <typename Format> using ThreadStateOf = decltype(threadStateOf<Format>());
+
 template <typename Format>
 void formatEntries(const EntryGroups& groups, const Format& format, std::size_t project,
-                   std::size_t begin, std::size_t end, PieceText& out, std::uint64_t& replaced) {
+                   std::size_t begin, std::size_t end, PieceText& out, std::uint64_t& replaced,
+                   ThreadStateOf<Format>& state) {
     // A group's entries lie scattered over the whole store, so waiting for
     // memory would dominate: the entries ahead are fetched early (the fields
     // written reach into a second cache line), and the first and last bytes
@@ -110,13 +128,17 @@ void formatEntries(const EntryGroups& groups, const Format& format, std::size_t 
             __builtin_prefetch(ahead.data());
             __builtin_prefetch(ahead.data() + ahead.size());
         }
-        format.item(out, groups.entry(index), project, index, replaced);
+        if constexpr (std::is_same_v<ThreadStateOf<Format>, NoThreadState>)
+            format.item(out, groups.entry(index), project, index, replaced);
+        else
+            format.item(out, groups.entry(index), project, index, replaced, state);
     }
 }
 
 template <typename Format>
 void formatPiece(const EntryGroups& groups, const Format& format, const Piece& piece, bool isFirst,
-                 bool isLast, PieceText& out, std::uint64_t& replaced) {
+                 bool isLast, PieceText& out, std::uint64_t& replaced,
+                 ThreadStateOf<Format>& state) {
     if (isFirst)
         format.head(out, replaced);
     for (std::size_t project = piece.firstProject; project <= piece.lastProject;
@@ -128,7 +150,7 @@ void formatPiece(const EntryGroups& groups, const Format& format, const Piece& p
         const bool isProject = project > 0 && project <= groups.projects();
         if (isProject && begin == groups.groupBegin(project))
             format.projectStart(out, project, replaced);
-        formatEntries(groups, format, project, begin, end, out, replaced);
+        formatEntries(groups, format, project, begin, end, out, replaced, state);
         if (isProject && end == groups.groupEnd(project))
             format.projectEnd(out);
     }
@@ -143,6 +165,7 @@ DocumentCounts writePieces(const EntryGroups& groups, const Format& format, Docu
     struct Thread {
         std::string out;
         std::uint64_t replaced = 0;
+        ThreadStateOf<Format> state;
     };
     const std::vector<ThreadLocal<Thread>> threads =
         runPiecesInTurns<Thread>(pieces.size(), [&](PieceTurn& turn, Thread& thread) {
@@ -153,7 +176,7 @@ DocumentCounts writePieces(const EntryGroups& groups, const Format& format, Docu
             out.swap(thread.out);
             out.clear();
             formatPiece(groups, format, pieces[index], index == 0, index + 1 == pieces.size(), out,
-                        thread.replaced);
+                        thread.replaced, thread.state);
             turn.take();
             sink.deliver(out.data(), out.size());
             sink.entriesDelivered(pieces[index].endEntry);

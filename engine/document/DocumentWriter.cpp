@@ -2,12 +2,13 @@
 
 #include "base/ConversionError.h"
 #include "document/EntryGroups.h"
-#include "kvconv/UserTexts.h"
+#include "document/FormatWriters.h"
+#include "texts/ConversionTexts.h"
 
 namespace kvconv {
 
 void checkFormatWritable(const DocumentFormat& format) {
-    if (format.write == nullptr)
+    if (!format.writable())
         throw ConversionError(unavailableFormatText(format.name, format.libraries));
 }
 
@@ -15,7 +16,7 @@ DocumentCounts writeDocument(const Store& store, DocumentSink& sink,
                              const DocumentOptions& options) {
     checkFormatWritable(*options.format);
     const EntryGroups groups(store, options);
-    return options.format->write(store, groups, options, sink);
+    return options.format->writer->write(store, groups, options, sink);
 }
 
 } // namespace kvconv

@@ -1,6 +1,7 @@
 // Writing a store as a document, to any sink.
 #pragma once
 
+#include "document/DocumentSink.h"
 #include "kvconv/DocumentFormats.h"
 #include "model/Store.h"
 

@@ -122,6 +122,7 @@ EntryGroups::EntryGroups(const Store& store, const DocumentOptions& options)
     // and with too little room for one the conversion ends with "Out of memory.".
     const std::uint64_t perPart = (std::uint64_t(m_projectCount) + 2) * sizeof(std::size_t);
     const std::uint64_t shared = (std::uint64_t(m_projectCount) + 3) * sizeof(std::size_t) +
+                                 // NOLINTNEXTLINE(bugprone-sizeof-expression): a list of pointers
                                  std::uint64_t(entries.size()) * sizeof(const Entry*);
     MemoryReservation reserved;
     std::optional<MemoryPlanning> planning;
@@ -164,8 +165,11 @@ EntryGroups::EntryGroups(const Store& store, const DocumentOptions& options)
     m_groupStart[unlistedGroup() + 1] = placed;
     allocationPoint();
     m_ordered.reset(new const Entry*[placed]);
-    adviseLargePages(m_ordered.get(), placed * sizeof(const Entry*));
-    backPagesNow(m_ordered.get(), placed * sizeof(const Entry*));
+    // The array holds pointers, so its bytes are pointers' sizes.
+    adviseLargePages(m_ordered.get(),
+                     placed * sizeof(const Entry*)); // NOLINT(bugprone-sizeof-expression)
+    backPagesNow(m_ordered.get(),
+                 placed * sizeof(const Entry*)); // NOLINT(bugprone-sizeof-expression)
     planning.reset();
     // From here the system's figures hold what was planned: the place list is
     // filled on every page below.

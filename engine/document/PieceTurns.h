@@ -1,6 +1,6 @@
 // The one way every format's pieces are written: threads take the pieces in
 // the order of their numbers, each prepares its piece on its own (formats
-// it, and for the workbook deflates it) and hands it on in its turn, so that
+// it, and for a spreadsheet deflates it) and hands it on in its turn, so that
 // while one thread hands a piece to the system the others are preparing.
 #pragma once
 
@@ -62,7 +62,7 @@ std::vector<ThreadLocal<Local>> runPiecesInTurns(std::size_t count, const Piece&
     // Measured: with one thread a conversion of a million entries takes 16 to 31 % longer,
     // a workbook of a million entries 4.1 s instead of 3.3 s.
     constexpr std::size_t kPiecesPerThread = 4;
-    // Each thread holds a piece's text (and a workbook's deflater and deflated
+    // Each thread holds a piece's text (and a spreadsheet's deflater and deflated
     // part) while it works, a MiB or two that no budget sees: in a container
     // with little memory left, as many threads as that room holds, at least
     // one. Measured: a JSON document of a million entries took 47 MiB on one

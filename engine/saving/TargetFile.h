@@ -51,10 +51,4 @@ private:
     bool m_committed = false;
 };
 
-#if defined(KVCONV_TESTING) && !defined(_WIN32)
-// Off: the new file is made with a hidden name from the start, as where the
-// system has no files without a name (tests of that way); on by default.
-void useUnnamedTemporaryFiles(bool use);
-#endif
-
 } // namespace kvconv

@@ -5,6 +5,7 @@
 #include "saving/PosixFiles.h"
 #include "saving/TemporaryFiles.h"
 #include "system/Streams.h"
+#include "system/Tuning.h"
 
 #include <atomic>
 #include <cerrno>
@@ -19,11 +20,8 @@ namespace kvconv {
 
 namespace {
 
-#if defined(KVCONV_TESTING)
-std::atomic<bool> unnamedFilesSet{true};
-bool unnamedFiles() { return unnamedFilesSet.load(std::memory_order_relaxed); }
-#elif defined(O_TMPFILE)
-constexpr bool unnamedFiles() { return true; }
+#if defined(O_TMPFILE)
+bool unnamedFiles() { return engineTuning().unnamedTemporaryFiles; }
 #endif
 
 // The signals that programs end a run with, held back for this thread while it
@@ -52,10 +50,6 @@ private:
 };
 
 } // namespace
-
-#if defined(KVCONV_TESTING)
-void useUnnamedTemporaryFiles(bool use) { unnamedFilesSet = use; }
-#endif
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "source/SignedFile.h"
 
-#include "kvconv/UserTexts.h"
 #include "source/Version1Reader.h"
+#include "texts/ConversionTexts.h"
 
 #include <cstring>
 

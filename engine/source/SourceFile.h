@@ -50,10 +50,4 @@ private:
 #endif
 };
 
-#if defined(KVCONV_TESTING)
-// Sources from this size on are mapped (tests and fuzzers lower it, so that
-// small files take the mapped way too); 0 restores the usual size.
-void setSmallestMappedSize(std::uint64_t bytes);
-#endif
-
 } // namespace kvconv

@@ -2,6 +2,7 @@
 
 #include "base/ConversionError.h"
 #include "system/Streams.h"
+#include "system/Tuning.h"
 
 #include <atomic>
 #include <csignal>
@@ -149,22 +150,10 @@ void unmap(const char* bytes, std::size_t size) noexcept {
     }
 }
 
-// Below this, reading a file costs less than mapping it.
-constexpr std::uint64_t kWorthMapping = std::uint64_t(4) << 20;
-#if defined(KVCONV_TESTING)
-std::atomic<std::uint64_t> smallestMappedSizeSet{kWorthMapping};
-std::uint64_t smallestMappedSize() { return smallestMappedSizeSet.load(); }
-#else
-constexpr std::uint64_t smallestMappedSize() { return kWorthMapping; }
-#endif
+// Below it, reading a file costs less than mapping it (EngineTuning).
+std::uint64_t smallestMappedSize() { return engineTuning().smallestMappedSize; }
 
 } // namespace
-
-#if defined(KVCONV_TESTING)
-void setSmallestMappedSize(std::uint64_t bytes) {
-    smallestMappedSizeSet = bytes != 0 ? bytes : kWorthMapping;
-}
-#endif
 
 std::shared_ptr<const char> SourceFile::mapWhole(std::string_view head) {
 #if defined(__linux__)

@@ -71,8 +71,4 @@ std::size_t SourceFile::read(char* buffer, std::size_t count) {
 // Mapping pays on Linux, where it was measured; elsewhere the file is read.
 std::shared_ptr<const char> SourceFile::mapWhole(std::string_view) { return nullptr; }
 
-#if defined(KVCONV_TESTING)
-void setSmallestMappedSize(std::uint64_t) {}
-#endif
-
 } // namespace kvconv

@@ -1,5 +1,7 @@
 #include "system/MemoryBudget.h"
 
+#include "system/Tuning.h"
+
 #include <algorithm>
 #include <atomic>
 #include <fstream>
@@ -24,9 +26,6 @@
 namespace kvconv {
 
 namespace {
-#if defined(KVCONV_TESTING)
-std::atomic<std::uint64_t> pinnedAvailableBytes{0};
-#endif
 
 #if !defined(_WIN32)
 // A number from a one-line file such as a cgroup limit; "max" or no file gives none.
@@ -225,10 +224,8 @@ std::mutex reserving;
 } // namespace
 
 std::uint64_t availableMemoryBytes() {
-    std::uint64_t available = 0;
-#if defined(KVCONV_TESTING)
-    available = pinnedAvailableBytes.load(std::memory_order_relaxed);
-#endif
+    // Pinned by a test or fuzzer.
+    std::uint64_t available = engineTuning().availableMemoryBytes;
     if (available == 0)
         available = measureAvailableBytes();
     const std::uint64_t reserved = reservedBytes.load();
@@ -299,9 +296,5 @@ void MemoryReservation::release() noexcept {
 bool fitsInAvailableMemory(std::uint64_t bytes) {
     return bytes <= kAlwaysFits || bytes <= availableMemoryBytes();
 }
-
-#if defined(KVCONV_TESTING)
-void overrideAvailableMemoryBytes(std::uint64_t bytes) { pinnedAvailableBytes = bytes; }
-#endif
 
 } // namespace kvconv

@@ -99,9 +99,4 @@ struct CgroupFolder {
 CgroupFolder ownCgroupFolder(bool version2);
 #endif
 
-#if defined(KVCONV_TESTING)
-// Pins the figure (tests and fuzzers); 0 restores the measurement.
-void overrideAvailableMemoryBytes(std::uint64_t bytes);
-#endif
-
 } // namespace kvconv

@@ -29,13 +29,8 @@ int copyOfStandardDescriptor(int descriptor);
 
 // How long a named pipe waits for the program at its other end, so that no
 // run hangs for ever on a pipe nobody reads or feeds.
-#if defined(KVCONV_TESTING)
+// Ten seconds (EngineTuning), which tests shorten.
 int pipeWaitMilliseconds();
-// The usual ten seconds are long for a test; 0 restores them.
-void setPipeWaitMilliseconds(int milliseconds);
-#else
-constexpr int pipeWaitMilliseconds() { return 10000; }
-#endif
 
 // True when a pipe opened for reading without blocking gets its first bytes
 // (or its end) from a writer within the wait.

@@ -1,5 +1,7 @@
 #include "system/Streams.h"
 
+#include "system/Tuning.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -11,11 +13,6 @@
 namespace kvconv {
 
 namespace {
-
-#if defined(KVCONV_TESTING)
-constexpr int kUsualPipeWait = 10000;
-std::atomic<int> pipeWait{kUsualPipeWait};
-#endif
 
 // Repeats `call` through signals; EAGAIN from a descriptor without blocking
 // waits for `events` first.
@@ -38,13 +35,7 @@ template <typename Call> ssize_t waiting(int descriptor, short events, Call call
 
 int copyOfStandardDescriptor(int descriptor) { return fcntl(descriptor, F_DUPFD_CLOEXEC, 0); }
 
-#if defined(KVCONV_TESTING)
-int pipeWaitMilliseconds() { return pipeWait.load(std::memory_order_relaxed); }
-
-void setPipeWaitMilliseconds(int milliseconds) {
-    pipeWait = milliseconds > 0 ? milliseconds : kUsualPipeWait;
-}
-#endif
+int pipeWaitMilliseconds() { return engineTuning().pipeWaitMilliseconds; }
 
 bool pipeHasWriter(int descriptor) {
     pollfd ready{descriptor, POLLIN, 0};

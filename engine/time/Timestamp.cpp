@@ -135,7 +135,7 @@ void civilFromDays(std::int64_t days, std::int64_t& year, unsigned& month, unsig
 struct DigitPairs {
     char text[200] = {};
     constexpr DigitPairs() {
-        for (int value = 0; value < 100; ++value) {
+        for (std::size_t value = 0; value < 100; ++value) {
             text[2 * value] = static_cast<char>('0' + value / 10);
             text[2 * value + 1] = static_cast<char>('0' + value % 10);
         }
@@ -145,7 +145,7 @@ constexpr DigitPairs kDigitPairs;
 
 // `value` below 100.
 char* putTwoDigits(char* out, unsigned value) {
-    std::memcpy(out, kDigitPairs.text + 2 * value, 2);
+    std::memcpy(out, kDigitPairs.text + std::size_t{2} * value, 2);
     return out + 2;
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -819,7 +820,7 @@ TEST_F(CliTest, ABinaryDocumentIsNotWrittenToATerminal) {
         GTEST_SKIP() << "needs script(1) and the native program";
     write(path("zeit.kvf"), exampleSource());
     for (const kvconv::DocumentFormat& format : kvconv::documentFormats()) {
-        if (format.write == nullptr)
+        if (!format.writable())
             continue;
         const std::string name(format.name);
         SCOPED_TRACE(name);
@@ -914,10 +915,12 @@ TEST_F(CliTest, ASourceCutShortIsWrittenButIncompleteInEveryFormat) {
     const auto readPart = [&content](std::size_t entries, std::size_t captions,
                                      bool lastCommentLost) {
         Version1Content part;
-        part.entries.assign(content.entries.begin(), content.entries.begin() + entries);
+        part.entries.assign(content.entries.begin(),
+                            content.entries.begin() + static_cast<std::ptrdiff_t>(entries));
         if (lastCommentLost)
             part.entries.back().comment.clear();
-        part.captions.assign(content.captions.begin(), content.captions.begin() + captions);
+        part.captions.assign(content.captions.begin(),
+                             content.captions.begin() + static_cast<std::ptrdiff_t>(captions));
         return version1File(part);
     };
     const std::string early = "Die Quelle endet vorzeitig: ";

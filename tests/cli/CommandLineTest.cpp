@@ -3,7 +3,7 @@
 #include "Console.h"
 
 #include "kvconv/DocumentFormats.h"
-#include "kvconv/UserTexts.h"
+#include "texts/CommandLineTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -96,7 +96,7 @@ TEST(RunConversionsIntoFolder, EverySourceEndsOnItsOwnAndTheOthersGoOn) {
         // The large source is mapped and its entries cannot all fit in what is left.
         const SmallestMappedSize mapping(1);
         const InjectionGuard guard;
-        overrideAvailableMemoryBytes(2u << 20);
+        tuneEngine(&EngineTuning::availableMemoryBytes, 2u << 20);
         batch = runConversionsIntoFolder(folder, sources, DocumentOptions{}, progress);
     }
     EXPECT_EQ(begun, 1);

@@ -99,7 +99,7 @@ std::string writeSource(const TempDir& dir, SourceKind kind,
 // Windows has no new file without a name; elsewhere both ways are taken.
 void useUnnamedWhereTheSystemHasThem(bool unnamed) {
 #if !defined(_WIN32)
-    useUnnamedTemporaryFiles(unnamed);
+    tuneEngine(&EngineTuning::unnamedTemporaryFiles, unnamed);
 #else
     (void)unnamed;
 #endif
@@ -288,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StopRequest,
 // source is smaller, as a page takes longer than a piece of the others.
 TEST(TimesheetProgress, ToldPageByPageAndStoppedBetweenPages) {
     const DocumentOptions options = optionsFor("pdf");
-    if (options.format->write == nullptr)
+    if (!options.format->writable())
         GTEST_SKIP() << "this build cannot write the timesheet";
     constexpr std::uint32_t kSheetEntries = 800;
     TempDir dir;

@@ -7,6 +7,7 @@
 #include "TestFiles.h"
 #include "base/ConversionError.h"
 #include "conversion/Edge.h"
+#include "document/FormatWriters.h"
 #include "source/SignedFile.h"
 #include "source/SourceFile.h"
 #include "system/AllocationFailure.h"
@@ -263,7 +264,7 @@ TEST(RunConversion, CaptionsThatCannotFitEndItWithOutOfMemoryAndWriteNothing) {
     writeBytes(dir.file("a.kvf"), version1File(content));
     writeBytes(dir.file("a.kvx"), kOldTarget);
     InjectionGuard guard;
-    overrideAvailableMemoryBytes(64u << 20);
+    tuneEngine(&EngineTuning::availableMemoryBytes, 64u << 20);
     expectFailure(runConversion(dir.file("a.kvf"), dir.file("a.kvx")), "Out of memory");
     EXPECT_EQ(readBytes(dir.file("a.kvx")), kOldTarget);
     EXPECT_EQ(dir.names(), (std::set<std::string>{"a.kvf", "a.kvx"}));
@@ -281,7 +282,7 @@ TEST(RunConversion, AHugeProjectNumberConvertsToCsvInASmallMemory) {
     TempDir dir;
     writeBytes(dir.file("a.kvf"), version1File(content));
     InjectionGuard guard;
-    overrideAvailableMemoryBytes(4u << 20);
+    tuneEngine(&EngineTuning::availableMemoryBytes, 4u << 20);
     DocumentOptions options;
     options.format = findDocumentFormat("csv");
     const ConversionOutcome outcome = runConversion(dir.file("a.kvf"), dir.file("a.csv"), options);
@@ -309,7 +310,7 @@ TEST(RunConversion, ARecoveryThatEndsInAFailureReportsTheFailureAlone) {
     writeBytes(dir.file("a.kvx"), kOldTarget);
     InjectionGuard guard;
     // Room for the source (mapped) but not for all of its entries.
-    overrideAvailableMemoryBytes(4u << 20);
+    tuneEngine(&EngineTuning::availableMemoryBytes, 4u << 20);
     // What the reader meets: the recovery; the failure comes with writing.
     Store store;
     SourceReading reading;
@@ -328,7 +329,7 @@ TEST(RunConversion, AnEndlessSourceEndsWithOutOfMemoryAndWritesNothing) {
     TempDir dir;
     writeBytes(dir.file("a.kvx"), kOldTarget);
     InjectionGuard guard;
-    overrideAvailableMemoryBytes(32u << 20);
+    tuneEngine(&EngineTuning::availableMemoryBytes, 32u << 20);
     expectFailure(runConversion("/dev/zero", dir.file("a.kvx")), "Out of memory");
     EXPECT_EQ(readBytes(dir.file("a.kvx")), kOldTarget);
 }
@@ -416,7 +417,7 @@ TEST(RunConversion, AFailureInsideTheBodyIsReportedBeforeCompletion) {
 TEST(RunConversion, AWorkbookWhoseMemoryRunsOutLeavesTheTargetAsItWas) {
     const DocumentFormat* workbook = findDocumentFormat("xlsx");
     ASSERT_NE(workbook, nullptr);
-    if (workbook->write == nullptr)
+    if (!workbook->writable())
         GTEST_SKIP() << "this build cannot write the workbook";
     // Enough rows for several pieces, of two projects and a few months.
     Version1Content content;
@@ -425,7 +426,7 @@ TEST(RunConversion, AWorkbookWhoseMemoryRunsOutLeavesTheTargetAsItWas) {
         content.entries.push_back({38000.0 + index / 40.0,
                                    38000.0 + index / 40.0 + 0.02,
                                    1 + index % 2,
-                                   std::string(300, 'a' + index % 26),
+                                   std::string(300, static_cast<char>('a' + index % 26)),
                                    {},
                                    {}});
     TempDir dir;
@@ -603,7 +604,7 @@ TEST(RunConversion, ALargeSourceWhoseEntriesCannotFitIsCutOrRefused) {
     writeBytes(dir.file("alt.kvf"), legacyFile(records));
     writeBytes(dir.file("alt.kvx"), kOldTarget);
     InjectionGuard guard;
-    overrideAvailableMemoryBytes(kMemoryLeft);
+    tuneEngine(&EngineTuning::availableMemoryBytes, kMemoryLeft);
 
     const ConversionOutcome cut = runConversion(dir.file("neu.kvf"), dir.file("neu.kvx"));
     EXPECT_EQ(cut.result, ConversionOutcome::Result::Incomplete);
@@ -797,7 +798,8 @@ TEST(RunConversion, AnyExceptionAtItsEdgeIsAFailureWithItsText) {
     for (const Thrown& each : cases) {
         writeBytes(dir.file("a.kvx"), kOldTarget);
         DocumentFormat throwing = kvxDocumentFormat();
-        throwing.write = each.write;
+        const DocumentWriter writer{each.write};
+        throwing.writer = &writer;
         DocumentOptions options;
         options.format = &throwing;
         ConversionOutcome outcome;

@@ -349,7 +349,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PieceThreads, AsManyAsTheMemoryLeftHasRoomFor) {
     const auto threadsAndOrder = [](std::uint64_t available) {
         const testing::InjectionGuard guard;
-        overrideAvailableMemoryBytes(available);
+        tuneEngine(&EngineTuning::availableMemoryBytes, available);
         std::vector<std::size_t> order;
         const auto locals = runPiecesInTurns<int>(64, [&](PieceTurn& turn, int&) {
             turn.take();

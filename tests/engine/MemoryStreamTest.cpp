@@ -107,8 +107,8 @@ TEST(MemoryStream, RefusesToGrowBeyondTheAvailableMemory) {
     const std::string big = dir.file("big.kvf");
     writeBytes(big, std::string(3 << 20, 'x'));
     struct Pin {
-        Pin() { overrideAvailableMemoryBytes(2 << 20); }
-        ~Pin() { overrideAvailableMemoryBytes(0); }
+        Pin() { tuneEngine(&EngineTuning::availableMemoryBytes, 2 << 20); }
+        ~Pin() { restoreEngineTuning(&EngineTuning::availableMemoryBytes); }
     } pin;
     std::vector<std::string> sources{big};
 #if !defined(_WIN32)

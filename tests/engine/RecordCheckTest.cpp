@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {at(1, 8, 0), at(1, 22, 2), 1, "Zeitnehmer vergessen", {}, {}},
                                  {at(2, 20, 0), at(4, 8, 0), 0, "", {}, {}}},
                                 {{FindingKind::TooLong, 1, kNone, 0, 14 * 3600 + 120},
-                                 {FindingKind::TooLong, 2, kNone, 0, 36 * 3600}}},
+                                 {FindingKind::TooLong, 2, kNone, 0, std::int64_t{36} * 3600}}},
                       CheckCase{"LongestGivenInHours",
                                 {{at(0, 8, 0), at(0, 16, 0), 1, "", {}, {}},
                                  {at(1, 8, 0), at(1, 16, 0, 1), 1, "", {}, {}}},

@@ -4,10 +4,12 @@
 #include "StreamOf.h"
 #include "TestFiles.h"
 #include "document/EntryGroups.h"
+#include "document/FormatWriters.h"
 #include "kvconv/Conversion.h"
 #include "kvconv/DocumentFormats.h"
 #include "source/SourceLoader.h"
 #include "source/Version1Reader.h"
+#include "texts/WindowTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -167,7 +169,7 @@ TEST(ConversionOfACutSource, IsIncompleteWithItsNotice) {
 // A refused source and a failed one are no document: nothing to tell of one.
 TEST(ConversionOfACutSource, NothingWrittenHasNoNotices) {
     TempDir dir;
-    testing::writeBytes(dir.file("neu.kvf"), signedHeader(2) + "\x01\x00");
+    testing::writeBytes(dir.file("neu.kvf"), signedHeader(2) + std::string("\x01\x00", 2));
     const ConversionOutcome refused = runConversion(dir.file("neu.kvf"), dir.file("neu.kvx"));
     EXPECT_EQ(refused.result, ConversionOutcome::Result::Refused);
     EXPECT_TRUE(refused.notices.empty());
@@ -252,9 +254,9 @@ DocumentCounts writeCountingDocument(const Store&, const EntryGroups&, const Doc
 TEST(ConversionNotices, OneLineForEachKindInOrder) {
     TempDir dir;
     testing::writeBytes(dir.file("alt.kvf"), legacyFile({{38000.25, 38000.5, "a", 0, 0}}) + "xy");
-    const DocumentFormat counting{
-        "test", ".tst", "", "", writeCountingDocument, false, kTextControlCharacters,
-        false,  false,  ""};
+    const DocumentWriter writer{writeCountingDocument};
+    const DocumentFormat counting{"test", ".tst", "", "", &writer, false, kTextControlCharacters,
+                                  false,  false,  ""};
     DocumentOptions options;
     options.format = &counting;
     const ConversionOutcome outcome =

@@ -2,6 +2,7 @@
 
 #include "StreamOf.h"
 #include "system/MemoryBudget.h"
+#include "system/Tuning.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +28,10 @@ Entry entry(std::int32_t project, std::string_view comment = {}) {
 
 // Switches the pinned memory figure off again, whatever the test did.
 struct MemoryPin {
-    explicit MemoryPin(std::uint64_t bytes) { overrideAvailableMemoryBytes(bytes); }
-    ~MemoryPin() { overrideAvailableMemoryBytes(0); }
+    explicit MemoryPin(std::uint64_t bytes) {
+        tuneEngine(&EngineTuning::availableMemoryBytes, bytes);
+    }
+    ~MemoryPin() { restoreEngineTuning(&EngineTuning::availableMemoryBytes); }
 };
 
 TEST(Store, AppendsCopiesThatOutliveTheCallersRecord) {

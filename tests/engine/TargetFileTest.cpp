@@ -404,8 +404,10 @@ TEST(TargetFile, APipeGivenAsDevFdIsWrittenInPlaceInOrder) {
 
 class PipeWait {
 public:
-    explicit PipeWait(int milliseconds) { setPipeWaitMilliseconds(milliseconds); }
-    ~PipeWait() { setPipeWaitMilliseconds(0); }
+    explicit PipeWait(int milliseconds) {
+        tuneEngine(&EngineTuning::pipeWaitMilliseconds, milliseconds);
+    }
+    ~PipeWait() { restoreEngineTuning(&EngineTuning::pipeWaitMilliseconds); }
     PipeWait(const PipeWait&) = delete;
     PipeWait& operator=(const PipeWait&) = delete;
 };
@@ -507,7 +509,7 @@ pid_t startHalfWrittenChild(const std::string& target, bool unnamed,
         return -1;
     const pid_t child = fork();
     if (child == 0) {
-        useUnnamedTemporaryFiles(unnamed);
+        tuneEngine(&EngineTuning::unnamedTemporaryFiles, unnamed);
         TargetFile file(target);
         file.write("half a document", 15);
         prepare();
@@ -572,12 +574,12 @@ TEST_P(DanglingLinkOnSignal, TheFileMadeThroughItIsRemoved) {
         EXPECT_TRUE(isLink(dir.file("link.kvx")));
 
         // A failure, as a write error or an exception of the document's, removes it too.
-        useUnnamedTemporaryFiles(unnamed);
+        tuneEngine(&EngineTuning::unnamedTemporaryFiles, unnamed);
         {
             TargetFile file(dir.file("link.kvx"));
             file.write("half", 4);
         }
-        useUnnamedTemporaryFiles(true);
+        tuneEngine(&EngineTuning::unnamedTemporaryFiles, true);
         EXPECT_EQ(dir.names(), std::set<std::string>{"link.kvx"}) << unnamed;
         // Committed, the document stays there: a later signal removes nothing.
         {
@@ -601,9 +603,9 @@ TEST_P(TargetFilePermissions, TheNamedNewFileHasNoRightsBeyondTheOldOnes) {
     const std::string path = dir.file("ziel.kvx");
     writeBytes(path, "old");
     ASSERT_EQ(chmod(path.c_str(), GetParam()), 0);
-    useUnnamedTemporaryFiles(false);
+    tuneEngine(&EngineTuning::unnamedTemporaryFiles, false);
     TargetFile file(path);
-    useUnnamedTemporaryFiles(true);
+    tuneEngine(&EngineTuning::unnamedTemporaryFiles, true);
     file.write("new", 3);
     const std::set<std::string> names = dir.names();
     ASSERT_EQ(names.size(), 2u);
@@ -622,9 +624,9 @@ TEST(TargetFile, AnUnnamedTemporaryFileLeavesNoNameBehindWhileWritten) {
         file.write("half", 4);
         EXPECT_EQ(dir.names(), std::set<std::string>{"ziel.kvx"});
     }
-    useUnnamedTemporaryFiles(false);
+    tuneEngine(&EngineTuning::unnamedTemporaryFiles, false);
     writeTargetFile(sampleStore(), path);
-    useUnnamedTemporaryFiles(true);
+    tuneEngine(&EngineTuning::unnamedTemporaryFiles, true);
     EXPECT_EQ(readBytes(path), buildTargetDocument(sampleStore()));
     EXPECT_EQ(dir.names(), std::set<std::string>{"ziel.kvx"});
 }
@@ -683,7 +685,7 @@ TEST(TargetFile, AFullDiskLeavesTheOldTargetAndNoTemporaryFile) {
     TempDir dir;
     const std::string diskPath = dir.file("klein");
     fs::create_directory(diskPath);
-    testsupport::SmallDisk disk(diskPath, 64 * 1024);
+    testsupport::SmallDisk disk(diskPath, std::size_t{64} * 1024);
     if (!disk.ready())
         GTEST_SKIP() << disk.why();
 

@@ -351,7 +351,7 @@ TEST(ReadVersion1Body, MissingCaptionsUpToAnyNumberAreGeneratedWithoutBeingKept)
         Read read;
         {
             InjectionGuard guard;
-            overrideAvailableMemoryBytes(4u << 20);
+            tuneEngine(&EngineTuning::availableMemoryBytes, 4u << 20);
             readBody(version1Body(content({entry(1, highest), entry(2, 3)}, {"Eins"})), read);
         }
         const Store& store = read.store;

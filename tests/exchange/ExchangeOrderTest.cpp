@@ -157,10 +157,12 @@ std::int64_t wallSecond(int year, unsigned month, unsigned day, int hour, int mi
     const int shifted = month <= 2 ? year - 1 : year;
     const int era = shifted / 400;
     const int yearOfEra = shifted - era * 400;
-    const int dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const std::int64_t daysFrom1970 = static_cast<std::int64_t>(era) * 146097 + yearOfEra * 365 +
-                                      yearOfEra / 4 - yearOfEra / 100 + dayOfYear - 719468;
-    return (daysFrom1970 + 719163) * 86400 + hour * 3600 + minute * 60;
+    const int dayOfYear =
+        static_cast<int>((153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1);
+    const std::int64_t daysFrom1970 = static_cast<std::int64_t>(era) * 146097 +
+                                      std::int64_t{yearOfEra} * 365 + yearOfEra / 4 -
+                                      yearOfEra / 100 + dayOfYear - 719468;
+    return (daysFrom1970 + 719163) * 86400 + std::int64_t{hour} * 3600 + std::int64_t{minute} * 60;
 }
 
 std::string utcText(std::int64_t second) {

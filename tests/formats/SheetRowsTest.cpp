@@ -37,8 +37,8 @@ Store nineEntries() {
 
 class LoweredRowsPerSheet : public ::testing::Test {
 protected:
-    void SetUp() override { overrideRowsPerSheet(3); }
-    void TearDown() override { overrideRowsPerSheet(0); }
+    void SetUp() override { tuneEngine(&EngineTuning::rowsPerSheet, 3); }
+    void TearDown() override { restoreEngineTuning(&EngineTuning::rowsPerSheet); }
 };
 
 std::string readBack(const char* format, const char* script) {

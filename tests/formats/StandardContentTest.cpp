@@ -5,7 +5,7 @@
 #include "CsvRows.h"
 #include "document/DocumentWriter.h"
 #include "document/EntryGroups.h"
-#include "kvconv/UserTexts.h"
+#include "texts/ConversionTexts.h"
 #include "time/Timestamp.h"
 
 #include <expat.h>

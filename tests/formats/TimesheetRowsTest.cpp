@@ -282,17 +282,18 @@ TEST(Billing, EachModeRoundsStartAndEndOnTheGridOfTheirDay) {
     const Case cases[] = {
         {Rounding::None, 15, 9 * 3600 + 7 * 60, false, 9 * 3600 + 7 * 60},
         {Rounding::BeginDownEndUp, 0, 9 * 3600 + 7 * 60, false, 9 * 3600 + 7 * 60},
-        {Rounding::BeginDownEndUp, 15, 9 * 3600 + 7 * 60, false, 9 * 3600},
+        {Rounding::BeginDownEndUp, 15, 9 * 3600 + 7 * 60, false, std::int64_t{9} * 3600},
         {Rounding::BeginDownEndUp, 15, 9 * 3600 + 7 * 60, true, 9 * 3600 + 15 * 60},
-        {Rounding::BeginDownEndUp, 15, 9 * 3600, true, 9 * 3600}, // on the grid: unchanged
-        {Rounding::Nearest, 15, 9 * 3600 + 7 * 60 + 29, false, 9 * 3600},
+        {Rounding::BeginDownEndUp, 15, std::int64_t{9} * 3600, true,
+         std::int64_t{9} * 3600}, // on the grid: unchanged
+        {Rounding::Nearest, 15, 9 * 3600 + 7 * 60 + 29, false, std::int64_t{9} * 3600},
         {Rounding::Nearest, 15, 9 * 3600 + 7 * 60 + 30, true, 9 * 3600 + 15 * 60}, // a half up
-        {Rounding::Down, 15, 9 * 3600 + 14 * 60 + 59, true, 9 * 3600},
+        {Rounding::Down, 15, 9 * 3600 + 14 * 60 + 59, true, std::int64_t{9} * 3600},
         {Rounding::Up, 15, 9 * 3600 + 1, false, 9 * 3600 + 15 * 60},
         {Rounding::Up, 15, 23 * 3600 + 50 * 60, true, kDay}, // to the next midnight
         {Rounding::Up, 7, 23 * 3600 + 58 * 60, true, kDay},  // 7 does not divide a day
         {Rounding::Down, 7, 23 * 3600 + 58 * 60, true, 23 * 3600 + 55 * 60},
-        {Rounding::Down, 7, 7 * 60 + 1, false, 7 * 60}, // the grid begins at midnight
+        {Rounding::Down, 7, 7 * 60 + 1, false, std::int64_t{7} * 60}, // the grid begins at midnight
     };
     for (const Case& each : cases) {
         BillingRules rules;
@@ -308,7 +309,7 @@ TEST(Billing, AmountsInCentsAndEuros) {
     BillingRules rules;
     rules.rateCents = 8000;
     EXPECT_EQ(billedCents(rules, 3600), 8000);
-    EXPECT_EQ(billedCents(rules, 45 * 60), 6000);
+    EXPECT_EQ(billedCents(rules, std::int64_t{45} * 60), 6000);
     EXPECT_EQ(billedCents(rules, 1), 2); // 2,22 cents
     EXPECT_EQ(billedCents(rules, -1), -2);
     rules.rateCents = 9000;
@@ -320,8 +321,10 @@ TEST(Billing, AmountsInCentsAndEuros) {
     rules.rateCents = -1;
     EXPECT_EQ(billedCents(rules, 3600), 0);
     rules.rateCents = std::int64_t(1) << 60;
-    EXPECT_EQ(billedCents(rules, 3600 * 100), std::numeric_limits<std::int64_t>::max());
-    EXPECT_EQ(billedCents(rules, -3600 * 100), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(billedCents(rules, std::int64_t{3600} * 100),
+              std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(billedCents(rules, std::int64_t{-3600} * 100),
+              std::numeric_limits<std::int64_t>::min());
 
     const std::pair<std::int64_t, std::string> euros[] = {
         {0, "0,00"},

@@ -98,7 +98,8 @@ Version1Content hostileContent() {
     add(noon, 2958466.5, 3, "nach dem Jahr 9999");
     // Milliseconds the texts do not show must not change the sums.
     for (int minute = 0; minute < 2000; ++minute) {
-        const double begin = noon + 10 + minute / 40 + (minute % 40) / 96.0 + 0.4 / 86400;
+        const int day = minute / 40;
+        const double begin = noon + 10 + day + (minute % 40) / 96.0 + 0.4 / 86400;
         add(begin, begin + 60.0 / 86400 + 0.3 / 86400, 1 + minute % 3, "eine Minute");
     }
     return content;

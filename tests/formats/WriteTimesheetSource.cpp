@@ -68,7 +68,7 @@ Version1Content hostileContent() {
     add(content, april + 8.0 / 24, april + 9.0 / 24, 2, words);
     add(content, april + 1 + 8.0 / 24, april + 1 + 9.0 / 24, 2, std::string(5000, 'W'));
     add(content, april + 2 + 8.0 / 24, april + 2 + 9.0 / 24, 2,
-        std::string("Null\0Byte\x01\x1F\x7F Ende\tTab", 22));
+        std::string("Null\0Byte\x01\x1F\x7F Ende\tTab", 21));
     std::string high = "Hoch:";
     for (int byte = 0x80; byte < 0xA0; ++byte)
         high += static_cast<char>(byte);
@@ -119,7 +119,8 @@ Version1Content layoutContent() {
     for (int project = 3; project < 63; ++project) {
         content.captions.push_back("Kunde " + std::to_string(project));
         for (int index = 0; index < project + 17; ++index) {
-            const double start = kFirstOfMarch2004 + index % 31 + (8.0 + index / 31) / 24;
+            const int laterHours = index / 31;
+            const double start = kFirstOfMarch2004 + index % 31 + (8.0 + laterHours) / 24;
             add(content, start, start + 0.5 / 24, project, "Arbeit");
         }
     }

@@ -227,7 +227,7 @@ TEST(TimesheetFault, ADiskFullEndsWithTheWriteErrorAndLeavesTheTarget) {
     writeBytes(source, largeSource()); // a timesheet of about 440 KB
     const std::string folder = scratch.file("target");
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-    SmallDisk disk(folder, 64 * 1024);
+    SmallDisk disk(folder, std::size_t{64} * 1024);
     if (!disk.ready())
         GTEST_SKIP() << disk.why();
     const std::string target = withOldTarget(folder);

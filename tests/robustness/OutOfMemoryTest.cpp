@@ -65,9 +65,10 @@ private:
 class SourceWay {
 public:
     explicit SourceWay(bool mapped) {
-        setSmallestMappedSize(mapped ? 1 : std::numeric_limits<std::uint64_t>::max());
+        tuneEngine(&EngineTuning::smallestMappedSize,
+                   mapped ? 1 : std::numeric_limits<std::uint64_t>::max());
     }
-    ~SourceWay() { setSmallestMappedSize(0); }
+    ~SourceWay() { restoreEngineTuning(&EngineTuning::smallestMappedSize); }
     SourceWay(const SourceWay&) = delete;
     SourceWay& operator=(const SourceWay&) = delete;
 };

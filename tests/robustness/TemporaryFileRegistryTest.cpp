@@ -52,7 +52,7 @@ TEST(TemporaryFileRegistry, RemovesEveryHiddenFileOfManyThreadsAndMakesNoneAfter
         writeBytes(dir.file("ziel" + std::to_string(index) + ".kvx"), "alt");
     const pid_t child = fork();
     if (child == 0) {
-        useUnnamedTemporaryFiles(false);
+        tuneEngine(&EngineTuning::unnamedTemporaryFiles, false);
         std::mutex lock;
         std::condition_variable changed;
         int open = 0;
@@ -73,7 +73,7 @@ TEST(TemporaryFileRegistry, RemovesEveryHiddenFileOfManyThreadsAndMakesNoneAfter
             changed.wait(guard, [&] { return open == kThreads; });
         }
         // Every file was made and listed: 40 hidden files beside 40 targets.
-        if (dir.names().size() != 2 * kThreads || temporaryFilePlaces() < kThreads)
+        if (dir.names().size() != std::size_t{2} * kThreads || temporaryFilePlaces() < kThreads)
             _exit(3);
         removeTemporaryFiles();
         bool madeAfterwards = false;
@@ -109,7 +109,7 @@ TEST(TemporaryFileRegistry, ABatchOnSixteenThreadsEndedBySignalLeavesNoHiddenFil
     }
     const auto runBatch = [&](const std::string& folder) {
         overrideProcessorCount(kSources);
-        useUnnamedTemporaryFiles(false);
+        tuneEngine(&EngineTuning::unnamedTemporaryFiles, false);
         std::signal(SIGINT, removeAndEnd);
         const BatchOutcome outcome = runConversionsIntoFolder(folder, paths, DocumentOptions{});
         _exit(outcome.result == ConversionOutcome::Result::Written ? 0 : 5);

@@ -89,7 +89,7 @@ TEST(SafeText, ReplacesWhatPangoAndCairoCannotTakeAndCountsIt) {
         {"thirty nested embeddings: the deeper ones and their ends left out",
          repeated(rle, 30) + "x"s + repeated(pdf, 30),
          repeated(rle, timesheet::kBidiDepthKept) + "x"s + repeated(pdf, timesheet::kBidiDepthKept),
-         2 * (30 - timesheet::kBidiDepthKept)},
+         std::uint64_t{2} * (30 - timesheet::kBidiDepthKept)},
         {"forty isolates never closed", repeated(rli, 40) + "y",
          repeated(rli, timesheet::kBidiDepthKept) + "y", 40 - timesheet::kBidiDepthKept},
         {"levels closed in between are kept", repeated(rli + "a"s + pdi, 20),

@@ -2,8 +2,10 @@
 // and benchmarks.
 #pragma once
 
+#include "document/DocumentSink.h"
 #include "document/DocumentWriter.h"
 #include "document/EntryGroups.h"
+#include "document/FormatWriters.h"
 #include "saving/TargetFile.h"
 
 #include <stdexcept>
@@ -39,7 +41,7 @@ inline DocumentCounts writeTargetFile(const Store& store, const FileLocation& ta
         void deliver(const char* data, std::size_t count) override { file.write(data, count); }
         TargetFile& file;
     } sink(file);
-    const DocumentCounts counts = options.format->write(store, groups, options, sink);
+    const DocumentCounts counts = options.format->writer->write(store, groups, options, sink);
     file.commit();
     return counts;
 }

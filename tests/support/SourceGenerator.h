@@ -66,7 +66,8 @@ inline std::string generatedComment(SourceRandom& random) {
 // Start and end of the index-th entry: working days from 2004 on, quarter-hour
 // starts, half an hour to four hours long, with odd seconds now and then.
 inline void generatedTimes(SourceRandom& random, std::uint64_t index, double& start, double& end) {
-    const double day = 38000.0 + static_cast<double>(index / 6);
+    const std::uint64_t workingDay = index / 6;
+    const double day = 38000.0 + static_cast<double>(workingDay);
     const double startMinutes = 7 * 60 + 15.0 * random.below(40) + random.below(3) / 60.0;
     const double length = 30.0 + 15.0 * random.below(15) + random.below(60) / 60.0;
     start = day + startMinutes / 1440.0;

@@ -1,10 +1,12 @@
 // Scratch files for the engine's tests and the knobs they turn.
 #pragma once
 
-#include "kvconv/UserTexts.h"
+#include "kvconv/Conversion.h"
 #include "source/SourceFile.h"
 #include "system/AllocationFailure.h"
 #include "system/MemoryBudget.h"
+#include "system/Tuning.h"
+#include "texts/ConversionTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -74,8 +76,12 @@ using Messages = std::vector<std::pair<MessageKind, std::string>>;
 // way a large one takes; the usual size comes back afterwards.
 class SmallestMappedSize {
 public:
-    explicit SmallestMappedSize(std::uint64_t bytes) { setSmallestMappedSize(bytes); }
-    ~SmallestMappedSize() { setSmallestMappedSize(0); }
+    explicit SmallestMappedSize(std::uint64_t bytes) {
+        // 0: the usual size.
+        tuneEngine(&EngineTuning::smallestMappedSize,
+                   bytes != 0 ? bytes : EngineTuning{}.smallestMappedSize);
+    }
+    ~SmallestMappedSize() { restoreEngineTuning(&EngineTuning::smallestMappedSize); }
     SmallestMappedSize(const SmallestMappedSize&) = delete;
     SmallestMappedSize& operator=(const SmallestMappedSize&) = delete;
 };
@@ -86,7 +92,7 @@ struct InjectionGuard {
     InjectionGuard() { clearAllocationPointCounter(); }
     ~InjectionGuard() {
         failAllocationAfter(-1);
-        overrideAvailableMemoryBytes(0);
+        restoreEngineTuning(&EngineTuning::availableMemoryBytes);
     }
     InjectionGuard(const InjectionGuard&) = delete;
     InjectionGuard& operator=(const InjectionGuard&) = delete;

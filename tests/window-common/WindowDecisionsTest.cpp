@@ -7,7 +7,8 @@
 #include "kvconv/Conversion.h"
 #include "kvconv/DocumentFormats.h"
 #include "kvconv/RecordCheck.h"
-#include "kvconv/UserTexts.h"
+#include "texts/ConversionTexts.h"
+#include "texts/WindowTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ TEST(DialogFilters, TargetDialogListsTheWritableFormatsInTableOrderThenEveryFile
     const std::vector<DialogFilter> filters = kvconv::window::targetFilters();
     std::vector<const kvconv::DocumentFormat*> writable;
     for (const kvconv::DocumentFormat& format : kvconv::documentFormats())
-        if (format.write != nullptr)
+        if (format.writable())
             writable.push_back(&format);
     ASSERT_EQ(filters.size(), writable.size() + 1);
     EXPECT_EQ(filters[0].description, "Kalvor XML File (*.kvx)");

@@ -9,7 +9,8 @@
 #include "common/DialogFilters.h"
 #include "common/OutcomeTexts.h"
 #include "kvconv/Conversion.h"
-#include "kvconv/UserTexts.h"
+#include "texts/ConversionTexts.h"
+#include "texts/WindowTexts.h"
 
 #include "../windows/WideTempDir.h"
 

@@ -5,9 +5,10 @@
 #include "base/ConversionError.h"
 #include "kvconv/Conversion.h"
 #include "kvconv/DocumentFormats.h"
-#include "kvconv/UserTexts.h"
 #include "system/AllocationFailure.h"
 #include "system/MemoryBudget.h"
+#include "system/Tuning.h"
+#include "texts/ConversionTexts.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -100,7 +101,7 @@ void TestConversion::init() {
 
 void TestConversion::cleanup() {
     kvconv::failAllocationAfter(-1);
-    kvconv::overrideAvailableMemoryBytes(0);
+    kvconv::restoreEngineTuning(&kvconv::EngineTuning::availableMemoryBytes);
     m_folder.reset();
 }
 
@@ -328,7 +329,8 @@ void TestConversion::errorsEndInTheErrorBox() {
     Version1Content hugeProject;
     hugeProject.entries = {{38000.0, 38000.5, 2000000000, "", {}, {}}};
     QVERIFY(writeBytes(path("huge-project.kvf"), version1File(hugeProject)));
-    kvconv::overrideAvailableMemoryBytes(static_cast<std::uint64_t>(availableMemory));
+    kvconv::tuneEngine(&kvconv::EngineTuning::availableMemoryBytes,
+                       static_cast<std::uint64_t>(availableMemory));
     ScriptedPrompts prompts;
     MainForm form(prompts);
     const FormControls controls(form);
@@ -555,11 +557,11 @@ void TestConversion::writtenBoxSaysHowFarTheMemoryReached() {
     const QString source = path("gross.kvf");
     const QString target = path("gross.csv");
     QVERIFY(writeBytes(source, version1File(content)));
-    kvconv::overrideAvailableMemoryBytes(std::uint64_t(2) << 20);
+    kvconv::tuneEngine(&kvconv::EngineTuning::availableMemoryBytes, std::uint64_t(2) << 20);
     ScriptedPrompts prompts;
     MainForm form(prompts);
     convert(form, prompts, source, target);
-    kvconv::overrideAvailableMemoryBytes(0);
+    kvconv::restoreEngineTuning(&kvconv::EngineTuning::availableMemoryBytes);
     // One row per entry below the header, each ending in CR LF.
     const int rows = int(readBytes(target).count("\r\n")) - 1;
     QVERIFY(rows > 0);

@@ -9,7 +9,7 @@
 #include "SourceGenerator.h"
 #include "TestSupport.h"
 #include "kvconv/Conversion.h"
-#include "kvconv/UserTexts.h"
+#include "texts/WindowTexts.h"
 
 #include <QDir>
 #include <QMessageBox>

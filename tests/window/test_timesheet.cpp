@@ -5,7 +5,8 @@
 #include "TimesheetDialog.h"
 #include "kvconv/DocumentFormats.h"
 #include "kvconv/SourceOverview.h"
-#include "kvconv/UserTexts.h"
+#include "texts/ConversionTexts.h"
+#include "texts/WindowTexts.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -78,7 +79,10 @@ QString doneBox(int entries, const QString& target) {
     return QStringLiteral("Konvertierung fertig\n%1 Eintr\u00e4ge als %2 geschrieben.\n\n"
                           "Geschrieben: %3")
         .arg(entries)
-        .arg(QString::fromUtf8(kvconv::kTextNamePdf), QDir::toNativeSeparators(target));
+        .arg(QString::fromUtf8(
+                 kvconv::findDocumentFormat("pdf")->shownName.data(),
+                 static_cast<qsizetype>(kvconv::findDocumentFormat("pdf")->shownName.size())),
+             QDir::toNativeSeparators(target));
 }
 
 // The text of a PDF as pdftotext reads it; empty where pdftotext is missing.
@@ -141,7 +145,7 @@ void TestTimesheet::convert(MainForm& form, ScriptedPrompts& prompts, const QStr
 
 void TestTimesheet::onlyTheTimesheetAsks() {
     for (const kvconv::DocumentFormat& format : kvconv::documentFormats()) {
-        if (format.write == nullptr)
+        if (!format.writable())
             continue;
         ScriptedPrompts prompts;
         MainForm form(prompts);

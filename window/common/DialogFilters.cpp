@@ -1,7 +1,8 @@
 #include "common/DialogFilters.h"
 
 #include "kvconv/DocumentFormats.h"
-#include "kvconv/UserTexts.h"
+#include "texts/ConversionTexts.h"
+#include "texts/WindowTexts.h"
 
 #include <algorithm>
 #include <cctype>
@@ -66,7 +67,7 @@ std::vector<DialogFilter> targetFilters() {
     std::vector<DialogFilter> filters;
     for (const DocumentFormat& format : documentFormats()) {
         // A format this build cannot write would only end in its refusal.
-        if (format.write == nullptr)
+        if (!format.writable())
             continue;
         DialogFilter filter;
         filter.description = std::string(format.dialogFilter);

@@ -1,6 +1,7 @@
 #include "common/HandedOver.h"
 
-#include "kvconv/UserTexts.h"
+#include "texts/ConversionTexts.h"
+#include "texts/WindowTexts.h"
 
 #include <cstdint>
 

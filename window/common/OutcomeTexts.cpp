@@ -1,6 +1,7 @@
 #include "common/OutcomeTexts.h"
 
-#include "kvconv/UserTexts.h"
+#include "texts/ConversionTexts.h"
+#include "texts/WindowTexts.h"
 
 namespace kvconv::window {
 

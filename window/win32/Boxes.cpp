@@ -3,7 +3,8 @@
 #include "win32/WideText.h"
 
 #include "kvconv/RecordCheck.h"
-#include "kvconv/UserTexts.h"
+#include "texts/ConversionTexts.h"
+#include "texts/WindowTexts.h"
 
 #include <algorithm>
 #include <vector>

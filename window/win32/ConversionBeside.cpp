@@ -3,7 +3,8 @@
 #include "win32/Boxes.h"
 #include "win32/WideText.h"
 
-#include "kvconv/UserTexts.h"
+#include "texts/ConversionTexts.h"
+#include "texts/WindowTexts.h"
 
 #include <commctrl.h>
 

@@ -7,7 +7,8 @@
 #include "common/DialogFilters.h"
 #include "common/HandedOver.h"
 #include "common/OutcomeTexts.h"
-#include "kvconv/UserTexts.h"
+#include "texts/ConversionTexts.h"
+#include "texts/WindowTexts.h"
 
 #include <objbase.h>
 #include <shellapi.h>

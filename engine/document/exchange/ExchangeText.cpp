@@ -1,6 +1,6 @@
 #include "document/exchange/ExchangeText.h"
 
-#include "kvconv/UserTexts.h"
+#include "texts/ConversionTexts.h"
 
 #include <algorithm>
 #include <charconv>

@@ -7,6 +7,7 @@
 // its end, so that the same source gives the same bytes and a calendar that
 // imports the file twice keeps one copy. CR LF line ends, lines folded at 75
 // octets between characters.
+#include "document/FormatWriters.h"
 #include "document/exchange/ExchangeText.h"
 #include "document/exchange/ZoneClock.h"
 

@@ -3,8 +3,9 @@
 // included (Ledger needs them), the wall clock as the source shows it (both
 // programs count wall-clock time). The project's caption is the account,
 // the comment the description, each on one line.
+#include "document/FormatWriters.h"
 #include "document/exchange/ExchangeText.h"
-#include "kvconv/UserTexts.h"
+#include "texts/ConversionTexts.h"
 
 namespace kvconv {
 

@@ -3,9 +3,10 @@
 // them), the project's caption as the one tag, the comment as the
 // annotation, each on one line: Timewarrior's database breaks at a line
 // break, and its import fails at a backslash or an empty tag.
+#include "document/FormatWriters.h"
 #include "document/exchange/ExchangeText.h"
 #include "document/exchange/ZoneClock.h"
-#include "kvconv/UserTexts.h"
+#include "texts/ConversionTexts.h"
 
 namespace kvconv {
 

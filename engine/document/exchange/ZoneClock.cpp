@@ -3,7 +3,7 @@
 #include "base/ConversionError.h"
 #include "document/StandardText.h"
 #include "kvconv/DocumentFormats.h"
-#include "kvconv/UserTexts.h"
+#include "texts/ConversionTexts.h"
 
 #include <date/tz.h>
 

@@ -1,4 +1,4 @@
-// A caption or comment as a workbook's text cell holds it: UTF-8, control
+// A caption or comment as a spreadsheet's text cell holds it (xlsx and ods): UTF-8, control
 // characters replaced, markup escaped, at most the characters a cell holds.
 #pragma once
 

@@ -1,4 +1,4 @@
-// The OpenDocument spreadsheet: the sheets of SheetLists.h with the workbook's
+// The OpenDocument spreadsheet: the sheets of SheetLists.h with the xlsx workbook's
 // columns and sums, dates and times as date values, durations and hours as
 // numbers with their display styles, every text a string, never a formula.
 //
@@ -7,6 +7,7 @@
 // member, content.xml, which the package begins before the first sheet's
 // rows and ends after the last one's.
 #include "document/Billing.h"
+#include "document/FormatWriters.h"
 #include "document/spreadsheet/OdsPackageParts.h"
 #include "document/spreadsheet/OdsSheetXml.h"
 #include "document/spreadsheet/SpreadsheetWriter.h"

@@ -10,7 +10,7 @@ namespace kvconv {
 namespace {
 
 // Dates from 1 March 1900 up to the year 2261 are date values; a date
-// outside is written as the text the other formats show, as the workbook
+// outside is written as the text the other formats show, as the xlsx workbook
 // writes one before 1 March 1900. Gnumeric reads an earlier date value a day
 // off (4 May 1850 as 3 May) and an earlier date and time as #VALUE!, Calc
 // shows a day before 15 October 1582 in the Julian calendar (1 March 1500 as
@@ -121,7 +121,7 @@ void OdsRowWriter::storeText(std::string_view text, TextCounts& counts) {
         skip();
         return;
     }
-    // The same cut as the workbook's, which keeps what one row takes bounded.
+    // The same cut as the xlsx workbook's, which keeps what one row takes bounded.
     // Each byte of the store's text is one character.
     const bool cut = text.size() > kCellCharacters;
     if (cut)
@@ -231,7 +231,7 @@ void OdsRowWriter::dateTime(const ShownTime& time) {
 // Measured: with the shown texts content.xml of a million entries is 1.21 GB
 // instead of 0.96 GB, and the conversion takes 7.1 s of CPU instead of 4.9 s.
 void OdsRowWriter::duration(std::int64_t seconds) {
-    // A number of days shown as a duration, as the workbook's, rather than a
+    // A number of days shown as a duration, as the xlsx workbook's, rather than a
     // time value ("PT1H30M0S"): pandas reads a time value by its shown text as
     // a time of day, and raises for the whole sheet at 24 hours or more (every
     // month's sum) or below zero; Gnumeric takes a negative one for a text.

@@ -90,7 +90,7 @@ public:
         const ShownTime end = showTime(entry.endTime);
         std::int64_t seconds = 0;
         const bool hasDuration = shownDuration(start, end, seconds);
-        for (const Column<EntryField>& column : kEntriesColumns) {
+        for (const FieldColumn<EntryField>& column : kEntriesColumns) {
             switch (column.field) {
             case EntryField::ProjectNumber:
                 cells.integer(project);
@@ -142,7 +142,7 @@ private:
         const ShownTime billedEnd = billedTime(rules, end, true);
         std::int64_t seconds = 0;
         const bool hasDuration = shownDuration(billedStart, billedEnd, seconds);
-        for (const Column<EntryField>& column : m_billedColumns) {
+        for (const FieldColumn<EntryField>& column : m_billedColumns) {
             switch (column.field) {
             case EntryField::BilledStart:
                 cells.dateTime(billedStart);
@@ -178,7 +178,7 @@ private:
     SheetSource m_source;
     std::vector<ColumnHead> m_heads;
     std::size_t m_defaultProject;
-    std::vector<Column<EntryField>> m_billedColumns;
+    std::vector<FieldColumn<EntryField>> m_billedColumns;
 };
 
 // "Summen": each project's entries, time and hours per month.
@@ -200,7 +200,7 @@ public:
     template <typename Cells>
     void writeCells(std::size_t row, Cells& cells, TextCounts& texts) const {
         const MonthRow& sum = m_months[row];
-        for (const Column<MonthField>& column : kSumsColumns) {
+        for (const FieldColumn<MonthField>& column : kSumsColumns) {
             switch (column.field) {
             case MonthField::ProjectNumber:
                 cells.integer(sum.project);
@@ -264,7 +264,7 @@ public:
     void writeCells(std::size_t row, Cells& cells, TextCounts& texts) const {
         const bool total = row == m_years.size();
         const YearRow& sum = total ? m_total : m_years[row];
-        for (const Column<YearField>& column : kYearsColumns) {
+        for (const FieldColumn<YearField>& column : kYearsColumns) {
             switch (column.field) {
             case YearField::ProjectNumber:
                 if (total)

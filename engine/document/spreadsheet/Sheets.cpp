@@ -1,25 +1,13 @@
 #include "document/spreadsheet/Sheets.h"
 
-#if defined(KVCONV_TESTING)
-#include <atomic>
-#endif
+#include "system/Tuning.h"
 
 namespace kvconv {
 
-#if defined(KVCONV_TESTING)
-namespace {
-std::atomic<std::size_t> pinnedRowsPerSheet{0};
-} // namespace
-
 std::size_t rowsPerSheet() {
-    const std::size_t pinned = pinnedRowsPerSheet.load(std::memory_order_relaxed);
-    return pinned != 0 ? pinned : kRowsPerSheet;
+    const std::size_t tuned = engineTuning().rowsPerSheet;
+    return tuned != 0 ? tuned : kRowsPerSheet;
 }
-
-void overrideRowsPerSheet(std::size_t rows) { pinnedRowsPerSheet = rows; }
-#else
-std::size_t rowsPerSheet() { return kRowsPerSheet; }
-#endif
 
 std::string entriesSheetName(std::size_t sheet) {
     return sheet == 0 ? "Eintr\xC3\xA4ge" : "Eintr\xC3\xA4ge " + std::to_string(sheet + 1);

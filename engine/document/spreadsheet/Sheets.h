@@ -1,4 +1,4 @@
-// The sheets of a workbook, whatever its file format: the entries' rows on
+// The sheets of a spreadsheet, xlsx or ods alike: the entries' rows on
 // "Einträge", continued on "Einträge 2" and so on past the rows one sheet
 // holds, then the monthly sums on "Summen", continued on "Summen 2" and so on,
 // then the yearly sums on "Jahre" with their total.
@@ -17,13 +17,10 @@ namespace kvconv {
 // Rows of a sheet below its header row, as spreadsheets hold them.
 inline constexpr std::size_t kRowsPerSheet = 1048575;
 
-// The rows of a sheet below its header: kRowsPerSheet, or fewer in a test,
-// since lists past a million rows would make every test of the sheets slow.
+// The rows of a sheet below its header: kRowsPerSheet, or fewer in a test
+// (EngineTuning), since lists past a million rows would make every test of
+// the sheets slow.
 std::size_t rowsPerSheet();
-#if defined(KVCONV_TESTING)
-// 0 restores kRowsPerSheet.
-void overrideRowsPerSheet(std::size_t rows);
-#endif
 
 // The sheets a list of `rows` rows takes: at least one, for its header.
 inline std::size_t sheetsFor(std::size_t rows) {
@@ -61,7 +58,7 @@ template <typename Columns> std::vector<ColumnHead> headsOf(const Columns& colum
 }
 
 // The columns of the entries' sheets, of the monthly sums' and of the yearly sums'.
-inline constexpr std::array<Column<EntryField>, 8> kEntriesColumns = {{
+inline constexpr std::array<FieldColumn<EntryField>, 8> kEntriesColumns = {{
     {"Projektnummer", EntryField::ProjectNumber},
     {"Projekt", EntryField::Caption},
     {"Datum", EntryField::Date},
@@ -71,7 +68,7 @@ inline constexpr std::array<Column<EntryField>, 8> kEntriesColumns = {{
     {"Stunden", EntryField::Hours},
     {"Kommentar", EntryField::Comment, true},
 }};
-inline constexpr std::array<Column<MonthField>, 6> kSumsColumns = {{
+inline constexpr std::array<FieldColumn<MonthField>, 6> kSumsColumns = {{
     {"Projektnummer", MonthField::ProjectNumber},
     {"Projekt", MonthField::Caption},
     {"Monat", MonthField::Month},
@@ -79,7 +76,7 @@ inline constexpr std::array<Column<MonthField>, 6> kSumsColumns = {{
     {"Dauer", MonthField::Duration},
     {"Stunden", MonthField::Hours},
 }};
-inline constexpr std::array<Column<YearField>, 6> kYearsColumns = {{
+inline constexpr std::array<FieldColumn<YearField>, 6> kYearsColumns = {{
     {"Projektnummer", YearField::ProjectNumber},
     {"Projekt", YearField::Caption},
     {"Jahr", YearField::Year},

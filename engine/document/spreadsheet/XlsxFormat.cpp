@@ -5,6 +5,7 @@
 // The workbook is a zip archive of XML parts, one member per sheet, written
 // by the spreadsheets' skeleton (SpreadsheetWriter.h).
 #include "document/Billing.h"
+#include "document/FormatWriters.h"
 #include "document/spreadsheet/SpreadsheetWriter.h"
 #include "document/spreadsheet/XlsxPackageParts.h"
 #include "document/spreadsheet/XlsxSheetXml.h"

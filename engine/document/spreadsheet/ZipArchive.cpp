@@ -1,7 +1,7 @@
 #include "document/spreadsheet/ZipArchive.h"
 
 #include "base/ConversionError.h"
-#include "kvconv/UserTexts.h"
+#include "texts/ConversionTexts.h"
 
 #define ZLIB_CONST
 #include <zlib.h>

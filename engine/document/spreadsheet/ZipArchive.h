@@ -8,6 +8,7 @@
 // stream.
 #pragma once
 
+#include "document/DocumentSink.h"
 #include "kvconv/DocumentFormats.h"
 
 #include <cstddef>

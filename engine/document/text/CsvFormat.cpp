@@ -8,10 +8,10 @@
 #include "document/Billing.h"
 #include "document/Columns.h"
 #include "document/DocumentPieces.h"
+#include "document/FormatWriters.h"
 #include "document/StandardText.h"
 
 #include <array>
-#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -20,7 +20,7 @@ namespace kvconv {
 namespace {
 
 // The CSV's columns, the header row's words.
-constexpr std::array<Column<EntryField>, 9> kCsvColumns = {{
+constexpr std::array<FieldColumn<EntryField>, 9> kCsvColumns = {{
     {"Projektnummer", EntryField::ProjectNumber},
     {"Projekt", EntryField::Caption},
     {"Standardprojekt", EntryField::IsDefaultProject},
@@ -80,27 +80,24 @@ bool isGuarded(std::string_view text) {
     }
 }
 
-// The project fields of the group a thread writes, made when its first
-// entry of that group comes: made for every listed project ahead, they
-// would take more memory than the document's entries where a source lists
-// millions of projects.
-struct ProjectFieldsCache {
-    std::uint64_t format = 0; // the CsvFormat they were made for (its number)
-    std::size_t group = 0;
-    std::string fields;
-    std::uint64_t replaced = 0;
-};
-
-std::atomic<std::uint64_t> csvFormatsMade{0};
-
 class CsvFormat {
 public:
+    // The project fields of the group a thread writes, made when its first
+    // entry of that group comes: made for every listed project ahead, they
+    // would take more memory than the document's entries where a source lists
+    // millions of projects.
+    struct ThreadState {
+        bool made = false;
+        std::size_t group = 0;
+        std::string fields;
+        std::uint64_t replaced = 0;
+    };
+
     CsvFormat(const Store& store, const EntryGroups& groups, const DocumentOptions& options)
         : m_store(store), m_separator(options.csvSeparator),
           m_decimalPoint(m_separator == ';' ? ',' : '.'), m_raw(options.csvRaw),
           m_unlistedGroup(groups.unlistedGroup()), m_defaultProject(documentDefaultProject(store)),
-          m_number(++csvFormatsMade), m_billing(options.billing),
-          m_billedColumns(billedEntryColumns(options.billing)) {}
+          m_billing(options.billing), m_billedColumns(billedEntryColumns(options.billing)) {}
 
     // Empty groups add nothing to the document, so they need not be visited.
     static constexpr bool kSkipsEmptyGroups = true;
@@ -112,7 +109,7 @@ public:
                 out += m_separator;
             out.append(kCsvColumns[column].header);
         }
-        for (const Column<EntryField>& column : m_billedColumns) {
+        for (const FieldColumn<EntryField>& column : m_billedColumns) {
             out += m_separator;
             out.append(column.header);
         }
@@ -122,17 +119,16 @@ public:
     void projectStart(std::string&, std::size_t, std::uint64_t&) const {}
 
     void item(PieceText& out, const Entry& entry, std::size_t group, std::size_t,
-              std::uint64_t& replaced) const {
+              std::uint64_t& replaced, ThreadState& cache) const {
         if (group == m_unlistedGroup) {
             appendUnlistedProjectFields(out, entry.project);
         } else {
             // A group's entries follow each other within a piece.
-            thread_local ProjectFieldsCache cache;
-            if (cache.format != m_number || cache.group != group) {
-                cache.format = 0;
+            if (!cache.made || cache.group != group) {
+                cache.made = false;
                 cache.fields.clear();
                 cache.replaced = appendProjectFields(cache.fields, group);
-                cache.format = m_number;
+                cache.made = true;
                 cache.group = group;
             }
             out.append(cache.fields);
@@ -198,7 +194,7 @@ private:
         const bool hasDuration = shownDuration(billedStart, billedEnd, seconds);
         char fields[2 * kDateTimeLength + 3 * kNumberLength + 8];
         char* cursor = fields;
-        for (const Column<EntryField>& column : m_billedColumns) {
+        for (const FieldColumn<EntryField>& column : m_billedColumns) {
             *cursor++ = m_separator;
             switch (column.field) {
             case EntryField::BilledStart:
@@ -291,10 +287,8 @@ private:
     bool m_raw;
     std::size_t m_unlistedGroup;
     std::size_t m_defaultProject;
-    // Tells this conversion's cached project fields from an earlier one's.
-    std::uint64_t m_number;
     BillingRules m_billing;
-    std::vector<Column<EntryField>> m_billedColumns;
+    std::vector<FieldColumn<EntryField>> m_billedColumns;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 // entries of no listed project come last and carry their own number. Control
 // characters below 0x20 are escaped; DEL and C1 become U+FFFD.
 #include "document/DocumentPieces.h"
+#include "document/FormatWriters.h"
 #include "document/StandardText.h"
 
 namespace kvconv {

@@ -1,6 +1,7 @@
 // The .kvx document, byte for byte as the programs that read it expect:
 // captions and comments go in unchanged, without escaping.
 #include "document/DocumentPieces.h"
+#include "document/FormatWriters.h"
 #include "document/StandardText.h"
 #include "model/Store.h"
 #include "time/Timestamp.h"

@@ -3,6 +3,7 @@
 // carries its duration in seconds; entries of no listed project follow the
 // last project, directly in <data>, each item with its project number.
 #include "document/DocumentPieces.h"
+#include "document/FormatWriters.h"
 #include "document/StandardText.h"
 
 namespace kvconv {

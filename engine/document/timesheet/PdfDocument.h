@@ -3,6 +3,7 @@
 // fonts and the outline at the end), lines and laid-out text.
 #pragma once
 
+#include "document/DocumentSink.h"
 #include "kvconv/DocumentFormats.h"
 #include "system/MemoryBudget.h"
 

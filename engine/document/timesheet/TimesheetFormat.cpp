@@ -16,6 +16,7 @@
 // drawn page after page.
 #include "document/Billing.h"
 #include "document/EntryGroups.h"
+#include "document/FormatWriters.h"
 #include "document/StandardText.h"
 #include "document/timesheet/FontCheck.h"
 #include "document/timesheet/PageFiller.h"

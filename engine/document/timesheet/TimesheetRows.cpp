@@ -4,6 +4,7 @@
 #include "document/Billing.h"
 #include "document/StandardText.h"
 #include "document/timesheet/SafeText.h"
+#include "kvconv/Calendar.h"
 
 #include <glib.h>
 
@@ -31,13 +32,6 @@ int digitsValue(const char* digits, std::size_t count) {
     return value;
 }
 
-bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int daysInMonth(int year, int month) {
-    constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return kDays[month - 1] + (month == 2 && isLeapYear(year) ? 1 : 0);
-}
-
 // A shown time's calendar day (only for one with a date).
 struct CalendarDay {
     int year = 0;
@@ -52,21 +46,8 @@ CalendarDay calendarDayOf(const ShownTime& time) {
             digitsValue(time.digits + 6, 2), time.second / kSecondsPerDay};
 }
 
-// The calendar week of ISO 8601, as German calendars number them.
 int calendarWeek(const CalendarDay& day) {
-    const auto weeksIn = [](int year) {
-        const auto weekdayOfLastDay = [](int of) {
-            return (of + of / 4 - of / 100 + of / 400) % 7;
-        };
-        return 52 + (weekdayOfLastDay(year) == 4 || weekdayOfLastDay(year - 1) == 3 ? 1 : 0);
-    };
-    int dayOfYear = day.day;
-    for (int month = 1; month < day.month; ++month)
-        dayOfYear += daysInMonth(day.year, month);
-    const int week = (dayOfYear - (day.weekday() + 1) + 10) / 7;
-    if (week < 1)
-        return weeksIn(day.year - 1);
-    return week > weeksIn(day.year) ? 1 : week;
+    return kvconv::calendarWeek(day.year, day.month, day.day);
 }
 
 std::string twoDigits(int value) {

@@ -9,7 +9,6 @@
 #include "kvconv/RecordCheck.h"
 #include "kvconv/Refusal.h"
 #include "kvconv/SourceCounts.h"
-#include "kvconv/UserTexts.h"
 
 #include <cstdint>
 #include <string>
@@ -17,6 +16,12 @@
 #include <vector>
 
 namespace kvconv {
+
+// What a message of a written document tells, so that each program shows it its own way.
+enum class MessageKind {
+    Recovery, // the version-1 body could be read only up to a failure
+    Done,     // the target document has been written
+};
 
 struct ConversionOutcome {
     enum class Result {
@@ -87,9 +92,17 @@ ConversionOutcome checkSourceRecords(const FileLocation& source,
                                      const ConversionControl& control = {});
 
 // Removes the hidden files that documents of this process are being written
-// into, for a program that ends on a signal: the engine installs no handler,
-// the program decides what a signal does and calls this in its handler.
+// into, for a program that ends on a signal: the engine installs no handler of
+// the signals that end a process (SIGINT, SIGTERM, SIGHUP, SIGPIPE), the
+// program decides what such a signal does and calls this in its handler.
 // Async-signal-safe: it neither locks nor allocates.
+//
+// The one handler the engine does install is for SIGBUS, on Linux, when it
+// first maps a source: a mapped file that shrinks under its reader raises it,
+// and the handler gives the lost page zero bytes and fails that conversion
+// alone ("Stream read error") instead of ending the process. A bus error
+// outside a mapped source goes to the handler that was installed before, or
+// ends the process as it would have.
 void removeUnfinishedTargets() noexcept;
 
 } // namespace kvconv

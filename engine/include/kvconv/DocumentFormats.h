@@ -1,7 +1,7 @@
 // The kinds of document the engine writes, in one table: each row names a
 // format for the command line, gives its extension, the file dialog's filter
-// text and the name people know it by, says how it is used, and writes it. A
-// new format is one row and one writer file.
+// text and the name people know it by, says how it is used, and whether this
+// build writes it. A new format is one row and one writer file.
 #pragma once
 
 #include "kvconv/RecordCheck.h"
@@ -15,19 +15,9 @@
 
 namespace kvconv {
 
-class Store;
-class EntryGroups;
 struct DocumentFormat;
-
-// Where the document's bytes go, piece after piece, in document order.
-class DocumentSink {
-public:
-    virtual ~DocumentSink() = default;
-    virtual void deliver(const char* data, std::size_t count) = 0;
-    // Every entry before the `entries`th, in document order, has been
-    // delivered: told after each piece, for a sink that follows the progress.
-    virtual void entriesDelivered(std::uint64_t entries) { (void)entries; }
-};
+// The engine's own: what writes a format (document/FormatWriters.h).
+struct DocumentWriter;
 
 // The .kvx document, the default of every program.
 const DocumentFormat& kvxDocumentFormat();
@@ -96,7 +86,7 @@ struct DocumentCounts {
     // Times outside the years 1 to 9999, which a standard format writes empty
     // (no reader of dates takes them).
     std::uint64_t timesWithoutDate = 0;
-    // Texts longer than a workbook's cell holds (32 767 characters), cut to it.
+    // Texts longer than a spreadsheet's cell holds (32 767 characters), cut to it.
     std::uint64_t textsCut = 0;
     // The timesheet's words of more than 1024 characters, broken every 4.
     std::uint64_t longWordsBroken = 0;
@@ -135,22 +125,20 @@ struct DocumentCounts {
     bool lacksEntries() const { return entriesEndBeforeStart > 0 || entriesWithoutDate > 0; }
 };
 
-using DocumentWriterFunction = DocumentCounts (*)(const Store&, const EntryGroups&,
-                                                  const DocumentOptions&, DocumentSink&);
-
 struct DocumentFormat {
     std::string_view name;         // as --format takes it, lower case
     std::string_view extension;    // ".kvx"
     std::string_view dialogFilter; // the save dialog's text, patterns included
     std::string_view shownName;    // what people call such a file: "Excel-Arbeitsmappe"
-    // Null where this build cannot write the format (it is named, but refused).
-    DocumentWriterFunction write;
+    // The engine's writer of the format; null where this build cannot write
+    // it (it is named, but refused). The programs ask writable().
+    const DocumentWriter* writer;
     // A format for everyday tools: it holds every entry, those of no listed
     // project included, and writes a time outside the years 1 to 9999 empty.
     // The .kvx document is not one: it is written as the old program wrote it.
     bool isStandard;
     // What the count of characters written as U+FFFD calls them (a text of
-    // UserTexts.h); empty for a format that replaces none.
+    // the user texts); empty for a format that replaces none.
     std::string_view replacedCharacters;
     // A desktop program opens the file for a person to work with (a
     // spreadsheet), so the window offers to open it once it is written.
@@ -164,6 +152,9 @@ struct DocumentFormat {
     // The document shows what the check of the records found in its entries,
     // so the check runs before the writing rather than beside it.
     bool showsFindings = false;
+
+    // Whether this build writes the format.
+    bool writable() const { return writer != nullptr; }
 };
 
 // Whether this build knows the time zone of that IANA name ("Europe/Berlin");

@@ -34,4 +34,9 @@ struct FileError {
     bool isTargets() const { return step == Step::CreateTarget || step == Step::WriteTarget; }
 };
 
+// The German line that programs show below an error's text: what it means and
+// what to do, naming the file; empty for an error that is no file's or whose
+// cause says nothing more.
+std::string fileErrorHelpText(const FileError& error);
+
 } // namespace kvconv
