@@ -214,6 +214,38 @@ bool checkSelection(const Store& store, DocumentOptions& options, ConversionOutc
     return true;
 }
 
+// A mapped source that shrank under the conversion was read as zero bytes
+// in part: that fails like a file that shrinks while it is read.
+void checkSourceWhole(const std::atomic<std::uint64_t>& lostReads) {
+    if (lostReads.load() != 0)
+        throw ConversionError(kTextStreamReadError, FileError::Step::ReadSource, 0);
+}
+
+// The source read into the store, as every conversion reads it, and what the
+// outcome says of it: its counts, a refusal, a selection the source does not
+// have, the recovery message; false when nothing is to be written.
+bool readSource(const FileLocation& source, Store& store, DocumentOptions& options,
+                std::atomic<std::uint64_t>& lostReads, ProgressMeter& progress,
+                SourceReading& reading, ConversionOutcome& outcome) {
+    reading = loadSourceFile(store, source, &lostReads, &progress);
+    store.releasePlannedMemory();
+    outcome.source = reading.counts;
+    if (reading.refusal) {
+        outcome.result = ConversionOutcome::Result::Refused;
+        outcome.refusal = std::move(reading.refusal);
+        return false;
+    }
+    if (!checkSelection(store, options, outcome))
+        return false;
+    outcome.entriesRead = store.entries.size();
+    // Written as far as it goes, but not a whole success.
+    if (reading.recovered)
+        outcome.messages.emplace_back(MessageKind::Recovery, kTextRecovery);
+    if (reading.recovered || !outcome.source.complete())
+        outcome.result = ConversionOutcome::Result::Incomplete;
+    return true;
+}
+
 // With a null target the source is read and checked only.
 void convert(const FileLocation& source, const FileLocation* target,
              const DocumentOptions& givenOptions, ProgressMeter& progress,
@@ -225,28 +257,10 @@ void convert(const FileLocation& source, const FileLocation* target,
     // Declared before the store, which holds the mapping that counts into it.
     std::atomic<std::uint64_t> lostReads{0};
     Store store;
-    SourceReading reading = loadSourceFile(store, source, &lostReads, &progress);
-    store.releasePlannedMemory();
-    outcome.source = reading.counts;
-    if (reading.refusal) {
-        outcome.result = ConversionOutcome::Result::Refused;
-        outcome.refusal = std::move(reading.refusal);
+    SourceReading reading;
+    if (!readSource(source, store, options, lostReads, progress, reading, outcome))
         return;
-    }
-    if (!checkSelection(store, options, outcome))
-        return;
-    outcome.entriesRead = store.entries.size();
-    // Written as far as it goes, but not a whole success.
-    if (reading.recovered)
-        outcome.messages.emplace_back(MessageKind::Recovery, kTextRecovery);
-    if (reading.recovered || !outcome.source.complete())
-        outcome.result = ConversionOutcome::Result::Incomplete;
-    // A mapped source that shrank under the conversion was read as zero
-    // bytes in part: that fails like a file that shrinks while it is read.
-    const auto checkSource = [&lostReads] {
-        if (lostReads.load() != 0)
-            throw ConversionError(kTextStreamReadError, FileError::Step::ReadSource, 0);
-    };
+    const auto checkSource = [&lostReads] { checkSourceWhole(lostReads); };
     checkSource();
     if (target == nullptr) {
         RecordsChecked checked = checkRecordsRead(store, source, reading.legacy, options.check);
@@ -520,24 +534,10 @@ void convertSplit(const FileLocation& source, const std::string& folder,
     checkFormatWritable(*options.format);
     std::atomic<std::uint64_t> lostReads{0};
     Store store;
-    SourceReading reading = loadSourceFile(store, source, &lostReads, &progress);
-    outcome.source = reading.counts;
-    if (reading.refusal) {
-        outcome.result = ConversionOutcome::Result::Refused;
-        outcome.refusal = std::move(reading.refusal);
+    SourceReading reading;
+    if (!readSource(source, store, options, lostReads, progress, reading, outcome))
         return;
-    }
-    if (!checkSelection(store, options, outcome))
-        return;
-    outcome.entriesRead = store.entries.size();
-    if (reading.recovered)
-        outcome.messages.emplace_back(MessageKind::Recovery, kTextRecovery);
-    if (reading.recovered || !outcome.source.complete())
-        outcome.result = ConversionOutcome::Result::Incomplete;
-    const auto checkSource = [&lostReads] {
-        if (lostReads.load() != 0)
-            throw ConversionError(kTextStreamReadError, FileError::Step::ReadSource, 0);
-    };
+    const auto checkSource = [&lostReads] { checkSourceWhole(lostReads); };
     checkSource();
     // Every time is checked before the first file is written.
     const EntryGroups selected(store, options);
